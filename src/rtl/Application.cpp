@@ -1,0 +1,87 @@
+#include "rtl/Application.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace rtl {
+
+TApplication Application;
+
+TMessageEvent::TMessageEvent(int msg, int64_t wParam, std::string lParam)
+    : QEvent(EventType()), Msg(msg), WParam(wParam), LParam(std::move(lParam))
+{
+}
+
+QEvent::Type TMessageEvent::EventType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::SleepWithMessages(int ms)
+{
+    if (terminated_ || ms <= 0 || !QCoreApplication::instance()) {
+        ProcessMessages();
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    waits_.push_back(&loop);
+    loop.exec();
+    waits_.erase(std::remove(waits_.begin(), waits_.end(), &loop), waits_.end());
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    for (QEventLoop* loop : waits_)
+        loop->quit();
+}
+
+void TApplication::PostMessage(QObject* target, int msg, int64_t wParam, std::string lParam)
+{
+    if (target)
+        QCoreApplication::postEvent(target, new TMessageEvent(msg, wParam, std::move(lParam)));
+}
+
+void TApplication::HandleException(std::exception_ptr e)
+{
+    if (!e)
+        return;
+    if (handler_) {
+        try {
+            handler_(e);
+            return;
+        } catch (...) {
+            // A failing handler falls back to stderr below.
+        }
+    }
+    std::fprintf(stderr, "* %s\n", ExceptionMessage(e).c_str());
+}
+
+std::string ExceptionMessage(std::exception_ptr e)
+{
+    try {
+        if (e)
+            std::rethrow_exception(e);
+    } catch (const Exception& ex) {
+        return ex.Message;
+    } catch (const std::exception& ex) {
+        return ex.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+    return {};
+}
+
+} // namespace rtl

@@ -1,0 +1,948 @@
+#include "rtl/SysUtils.h"
+
+#include <QDateTime>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rtl {
+
+TFormatSettings FormatSettings;
+
+// ---- integers -------------------------------------------------------------
+
+std::string IntToStr(int64_t value) { return std::to_string(value); }
+
+std::string IntToHex(uint64_t value, int digits)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*llX", digits, static_cast<unsigned long long>(value));
+    return buf;
+}
+
+namespace {
+
+bool ParseInteger(std::string_view s, int64_t min, int64_t max, int64_t& out)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size())
+        return false;
+    uint64_t magnitude = 0;
+    auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), magnitude, base);
+    if (ec != std::errc() || end != s.data() + s.size())
+        return false;
+    if (base == 16 && !negative) {
+        // Hexadecimal fills the bits of the type, as "$FFFFFFFF" is -1.
+        if (max == INT32_MAX && magnitude <= 0xFFFFFFFFull) {
+            out = static_cast<int32_t>(static_cast<uint32_t>(magnitude));
+            return true;
+        }
+        if (max == INT64_MAX) {
+            out = static_cast<int64_t>(magnitude);
+            return true;
+        }
+    }
+    if (negative) {
+        if (magnitude > static_cast<uint64_t>(-(min + 1)) + 1)
+            return false;
+        out = static_cast<int64_t>(0 - magnitude);
+    } else {
+        if (magnitude > static_cast<uint64_t>(max))
+            return false;
+        out = static_cast<int64_t>(magnitude);
+    }
+    return true;
+}
+
+[[noreturn]] void RaiseNotInteger(std::string_view s)
+{
+    throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
+}
+
+} // namespace
+
+bool TryStrToInt(std::string_view s, int32_t& value)
+{
+    int64_t v;
+    if (!ParseInteger(s, INT32_MIN, INT32_MAX, v))
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool TryStrToInt64(std::string_view s, int64_t& value)
+{
+    return ParseInteger(s, INT64_MIN, INT64_MAX, value);
+}
+
+int32_t StrToInt(std::string_view s)
+{
+    int32_t v;
+    if (!TryStrToInt(s, v))
+        RaiseNotInteger(s);
+    return v;
+}
+
+int64_t StrToInt64(std::string_view s)
+{
+    int64_t v;
+    if (!TryStrToInt64(s, v))
+        RaiseNotInteger(s);
+    return v;
+}
+
+int32_t StrToIntDef(std::string_view s, int32_t def)
+{
+    int32_t v;
+    return TryStrToInt(s, v) ? v : def;
+}
+
+int64_t StrToInt64Def(std::string_view s, int64_t def)
+{
+    int64_t v;
+    return TryStrToInt64(s, v) ? v : def;
+}
+
+bool TryStrToFloat(std::string_view s, double& value)
+{
+    std::string t = Trim(s);
+    if (t.empty())
+        return false;
+    if (t[0] == '+')
+        t.erase(0, 1);
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    return ec == std::errc() && end == t.data() + t.size() && std::isfinite(value);
+}
+
+double StrToFloat(std::string_view s)
+{
+    double v;
+    if (!TryStrToFloat(s, v))
+        throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+    return v;
+}
+
+std::string FloatToStr(double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    return buf;
+}
+
+// ---- text -------------------------------------------------------------------
+
+std::string TrimLeft(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) <= ' ')
+        ++i;
+    return std::string(s.substr(i));
+}
+
+std::string TrimRight(std::string_view s)
+{
+    size_t n = s.size();
+    while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= ' ')
+        --n;
+    return std::string(s.substr(0, n));
+}
+
+std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+
+char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+std::string LowerCase(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        c = LowerChar(c);
+    return r;
+}
+
+std::string UpperCase(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        c = UpperChar(c);
+    return r;
+}
+
+int CompareText(std::string_view a, std::string_view b)
+{
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(LowerChar(a[i]));
+        unsigned char y = static_cast<unsigned char>(LowerChar(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int CompareStr(std::string_view a, std::string_view b)
+{
+    int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool SameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && CompareText(a, b) == 0;
+}
+
+int Pos(std::string_view sub, std::string_view s, int offset)
+{
+    if (sub.empty() || offset < 1 || size_t(offset) > s.size())
+        return 0;
+    size_t p = s.find(sub, size_t(offset - 1));
+    return p == std::string_view::npos ? 0 : int(p) + 1;
+}
+
+std::string Copy(std::string_view s, int index, int count)
+{
+    if (index < 1)
+        index = 1;
+    if (count <= 0 || size_t(index) > s.size())
+        return {};
+    return std::string(s.substr(size_t(index - 1), size_t(count)));
+}
+
+bool StartsText(std::string_view prefix, std::string_view s)
+{
+    return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+}
+
+bool EndsText(std::string_view suffix, std::string_view s)
+{
+    return s.size() >= suffix.size() && SameText(s.substr(s.size() - suffix.size()), suffix);
+}
+
+std::string QuotedStr(std::string_view s)
+{
+    std::string r = "'";
+    for (char c : s) {
+        r += c;
+        if (c == '\'')
+            r += c;
+    }
+    return r + "'";
+}
+
+std::string StringOfChar(char c, int count) { return count > 0 ? std::string(size_t(count), c) : std::string(); }
+
+std::string StringReplace(std::string_view s, std::string_view oldPattern,
+                          std::string_view newPattern, unsigned flags)
+{
+    if (oldPattern.empty())
+        return std::string(s);
+    const bool ignoreCase = flags & rfIgnoreCase;
+    const std::string hay = ignoreCase ? LowerCase(s) : std::string(s);
+    const std::string needle = ignoreCase ? LowerCase(oldPattern) : std::string(oldPattern);
+    std::string result;
+    size_t from = 0;
+    while (true) {
+        size_t p = hay.find(needle, from);
+        if (p == std::string::npos)
+            break;
+        result.append(s.substr(from, p - from));
+        result.append(newPattern);
+        from = p + needle.size();
+        if (!(flags & rfReplaceAll))
+            break;
+    }
+    result.append(s.substr(from));
+    return result;
+}
+
+// ---- Format -------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void FormatError(std::string_view fmt)
+{
+    throw EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+}
+
+std::string GroupThousands(const std::string& digits)
+{
+    // digits: optional "-", integer digits, optional fraction
+    size_t start = (!digits.empty() && digits[0] == '-') ? 1 : 0;
+    size_t dot = digits.find('.');
+    size_t intEnd = dot == std::string::npos ? digits.size() : dot;
+    std::string out = digits.substr(0, start);
+    for (size_t i = start; i < intEnd; ++i) {
+        out += digits[i];
+        size_t left = intEnd - i - 1;
+        if (left > 0 && left % 3 == 0 && FormatSettings.ThousandSeparator)
+            out += FormatSettings.ThousandSeparator;
+    }
+    if (dot != std::string::npos) {
+        out += FormatSettings.DecimalSeparator;
+        out += digits.substr(dot + 1);
+    }
+    return out;
+}
+
+std::string LocalDecimal(std::string s)
+{
+    for (char& c : s)
+        if (c == '.')
+            c = FormatSettings.DecimalSeparator;
+    return s;
+}
+
+} // namespace
+
+std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args)
+{
+    return Format(fmt, std::vector<FormatArg>(args));
+}
+
+std::string Format(std::string_view fmt, const std::vector<FormatArg>& args)
+{
+    std::string out;
+    size_t argIndex = 0;
+    size_t i = 0;
+    auto nextInt = [&](int& value) {
+        if (argIndex >= args.size() || !std::holds_alternative<int64_t>(args[argIndex].Value))
+            FormatError(fmt);
+        value = int(std::get<int64_t>(args[argIndex++].Value));
+    };
+    while (i < fmt.size()) {
+        char c = fmt[i++];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        if (i >= fmt.size())
+            FormatError(fmt);
+        if (fmt[i] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        // [index ":"] ["-"] [width] ["." prec] type
+        size_t specStart = i;
+        int number = -1;
+        auto readNumber = [&](int& value) -> bool {
+            if (i < fmt.size() && fmt[i] == '*') {
+                ++i;
+                nextInt(value);
+                return true;
+            }
+            size_t b = i;
+            while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9')
+                ++i;
+            if (b == i)
+                return false;
+            value = std::stoi(std::string(fmt.substr(b, i - b)));
+            return true;
+        };
+        if (readNumber(number) && i < fmt.size() && fmt[i] == ':') {
+            ++i;
+            argIndex = size_t(number);
+        } else {
+            i = specStart;
+        }
+        bool left = false;
+        if (i < fmt.size() && fmt[i] == '-') {
+            left = true;
+            ++i;
+        }
+        int width = -1, prec = -1;
+        readNumber(width);
+        if (i < fmt.size() && fmt[i] == '.') {
+            ++i;
+            if (!readNumber(prec))
+                prec = 0;
+        }
+        if (i >= fmt.size())
+            FormatError(fmt);
+        char type = LowerChar(fmt[i++]);
+        if (argIndex >= args.size())
+            FormatError(fmt);
+        const TVarRec& v = args[argIndex++].Value;
+        std::string text;
+        char buf[512];
+        switch (type) {
+        case 'd':
+        case 'u': {
+            if (!std::holds_alternative<int64_t>(v))
+                FormatError(fmt);
+            int64_t n = std::get<int64_t>(v);
+            if (type == 'u' && n < 0)
+                n = int64_t(uint32_t(n));
+            text = std::to_string(n < 0 ? -n : n);
+            if (prec > 0 && int(text.size()) < prec)
+                text.insert(0, size_t(prec) - text.size(), '0');
+            if (n < 0)
+                text.insert(0, 1, '-');
+            break;
+        }
+        case 'x': {
+            if (!std::holds_alternative<int64_t>(v))
+                FormatError(fmt);
+            int64_t n = std::get<int64_t>(v);
+            uint64_t u = (n < 0 && n >= INT32_MIN) ? uint32_t(n) : uint64_t(n);
+            text = IntToHex(u, prec > 0 ? prec : 1);
+            break;
+        }
+        case 'e':
+        case 'f':
+        case 'g':
+        case 'n':
+        case 'm': {
+            double d;
+            if (std::holds_alternative<double>(v))
+                d = std::get<double>(v);
+            else if (std::holds_alternative<int64_t>(v))
+                d = double(std::get<int64_t>(v));
+            else
+                FormatError(fmt);
+            if (type == 'e') {
+                std::snprintf(buf, sizeof buf, "%.*E", prec < 0 ? 14 : std::max(prec - 1, 0), d);
+                text = LocalDecimal(buf);
+            } else if (type == 'g') {
+                std::snprintf(buf, sizeof buf, "%.*G", prec < 0 ? 15 : prec, d);
+                text = LocalDecimal(buf);
+            } else {
+                std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : prec, d);
+                text = type == 'f' ? LocalDecimal(buf) : GroupThousands(buf);
+            }
+            break;
+        }
+        case 'p': {
+            if (!std::holds_alternative<const void*>(v))
+                FormatError(fmt);
+            text = IntToHex(reinterpret_cast<uintptr_t>(std::get<const void*>(v)), 16);
+            break;
+        }
+        case 's': {
+            if (!std::holds_alternative<std::string>(v))
+                FormatError(fmt);
+            text = std::get<std::string>(v);
+            if (prec >= 0 && text.size() > size_t(prec))
+                text.resize(size_t(prec));
+            break;
+        }
+        default:
+            FormatError(fmt);
+        }
+        if (width > 0 && text.size() < size_t(width)) {
+            if (left)
+                text.append(size_t(width) - text.size(), ' ');
+            else
+                text.insert(0, size_t(width) - text.size(), ' ');
+        }
+        out += text;
+    }
+    return out;
+}
+
+// ---- date and time ----------------------------------------------------------
+
+namespace {
+
+// Days from 0001-01-01 (day 1) in the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int y, int m, int d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = unsigned((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1);
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468; // days since 1970-01-01
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t yy = int64_t(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yy + (m <= 2));
+}
+
+// Whole days and milliseconds of the day; negative values count days before
+// 1899-12-30 with the fraction as a positive time, as the class library does.
+void SplitDateTime(TDateTime dt, int64_t& days, int64_t& msOfDay)
+{
+    double whole = std::trunc(dt);
+    double frac = std::fabs(dt - whole);
+    msOfDay = int64_t(std::llround(frac * MSecsPerDay));
+    days = int64_t(whole);
+    if (msOfDay >= int64_t(MSecsPerDay)) {
+        msOfDay -= int64_t(MSecsPerDay);
+        days += dt < 0 ? -1 : 1;
+    }
+}
+
+} // namespace
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month)
+{
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& result)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month))
+        return false;
+    result = double(DaysFromCivil(year, month, day)) + UnixDateDelta;
+    return true;
+}
+
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result)
+{
+    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 ||
+        msec > 999)
+        return false;
+    result = ((hour * 3600.0 + min * 60.0 + sec) * 1000.0 + msec) / MSecsPerDay;
+    return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day)
+{
+    TDateTime r;
+    if (!TryEncodeDate(year, month, day, r))
+        throw EConvertError("Invalid argument to date encode");
+    return r;
+}
+
+TDateTime EncodeTime(int hour, int min, int sec, int msec)
+{
+    TDateTime r;
+    if (!TryEncodeTime(hour, min, sec, msec, r))
+        throw EConvertError("Invalid argument to time encode");
+    return r;
+}
+
+void DecodeDate(TDateTime dt, int& year, int& month, int& day)
+{
+    int64_t days, ms;
+    SplitDateTime(dt, days, ms);
+    CivilFromDays(days - int64_t(UnixDateDelta), year, month, day);
+}
+
+void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec)
+{
+    int64_t days, ms;
+    SplitDateTime(dt, days, ms);
+    hour = int(ms / 3600000);
+    min = int(ms / 60000 % 60);
+    sec = int(ms / 1000 % 60);
+    msec = int(ms % 1000);
+}
+
+int DayOfWeek(TDateTime dt)
+{
+    int64_t days, ms;
+    SplitDateTime(dt, days, ms);
+    // 1899-12-30 was a Saturday.
+    int64_t r = (days + 6) % 7;
+    if (r < 0)
+        r += 7;
+    return int(r) + 1;
+}
+
+TDateTime Now()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return double(DaysFromCivil(d.year(), d.month(), d.day())) + UnixDateDelta +
+           t.msecsSinceStartOfDay() / MSecsPerDay;
+}
+
+TDateTime Date() { return std::floor(Now()); }
+TDateTime Time()
+{
+    TDateTime n = Now();
+    return n - std::floor(n);
+}
+
+TDateTime UnixToDateTime(int64_t seconds) { return UnixDateDelta + double(seconds) / SecsPerDay; }
+
+int64_t DateTimeToUnix(TDateTime dt) { return int64_t(std::llround((dt - UnixDateDelta) * SecsPerDay)); }
+
+namespace {
+
+void AppendTwo(std::string& out, int v)
+{
+    if (v < 10)
+        out += '0';
+    out += std::to_string(v);
+}
+
+void FormatInto(std::string& out, std::string_view fmt, TDateTime dt, int depth)
+{
+    int year, month, day, hour, min, sec, msec;
+    DecodeDate(dt, year, month, day);
+    DecodeTime(dt, hour, min, sec, msec);
+    const int dow = DayOfWeek(dt);
+    const bool hasAmPm = [&] {
+        std::string lower = LowerCase(fmt);
+        return lower.find("am/pm") != std::string::npos || lower.find("a/p") != std::string::npos ||
+               lower.find("ampm") != std::string::npos;
+    }();
+    // The last letter token: "m" right after an hour token means minutes.
+    char lastToken = 0;
+    size_t i = 0;
+    auto run = [&](char c) {
+        size_t n = 0;
+        while (i + n < fmt.size() && LowerChar(fmt[i + n]) == c)
+            ++n;
+        return n;
+    };
+    while (i < fmt.size()) {
+        const char raw = fmt[i];
+        const char c = LowerChar(raw);
+        if (raw == '"' || raw == '\'') {
+            size_t end = fmt.find(raw, i + 1);
+            if (end == std::string_view::npos)
+                end = fmt.size();
+            out.append(fmt.substr(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        const bool isLetter = c >= 'a' && c <= 'z';
+        const bool lastWasHour = lastToken == 'h';
+        if (isLetter)
+            lastToken = c;
+        switch (c) {
+        case 'c':
+            ++i;
+            if (depth < 2) {
+                FormatInto(out, FormatSettings.ShortDateFormat, dt, depth + 1);
+                if (hour || min || sec) {
+                    out += ' ';
+                    FormatInto(out, FormatSettings.LongTimeFormat, dt, depth + 1);
+                }
+            }
+            break;
+        case 'y': {
+            size_t n = run('y');
+            i += n;
+            if (n <= 2)
+                AppendTwo(out, year % 100);
+            else
+                out += std::to_string(year);
+            break;
+        }
+        case 'm': {
+            size_t n = run('m');
+            if (lastWasHour && n <= 2) {
+                i += n;
+                if (n == 1)
+                    out += std::to_string(min);
+                else
+                    AppendTwo(out, min);
+                break;
+            }
+            i += n;
+            if (n == 1)
+                out += std::to_string(month);
+            else if (n == 2)
+                AppendTwo(out, month);
+            else if (n == 3)
+                out += FormatSettings.ShortMonthNames[month - 1];
+            else
+                out += FormatSettings.LongMonthNames[month - 1];
+            break;
+        }
+        case 'd': {
+            size_t n = run('d');
+            i += n;
+            if (n == 1)
+                out += std::to_string(day);
+            else if (n == 2)
+                AppendTwo(out, day);
+            else if (n == 3)
+                out += FormatSettings.ShortDayNames[dow - 1];
+            else if (n == 4)
+                out += FormatSettings.LongDayNames[dow - 1];
+            else if (depth < 2)
+                FormatInto(out, n == 5 ? FormatSettings.ShortDateFormat : FormatSettings.LongDateFormat,
+                           dt, depth + 1);
+            break;
+        }
+        case 'h': {
+            size_t n = run('h');
+            i += n;
+            int h = hour;
+            if (hasAmPm) {
+                h = hour % 12;
+                if (h == 0)
+                    h = 12;
+            }
+            if (n == 1)
+                out += std::to_string(h);
+            else
+                AppendTwo(out, h);
+            break;
+        }
+        case 'n': {
+            size_t n = run('n');
+            i += n;
+            if (n == 1)
+                out += std::to_string(min);
+            else
+                AppendTwo(out, min);
+            break;
+        }
+        case 's': {
+            size_t n = run('s');
+            i += n;
+            if (n == 1)
+                out += std::to_string(sec);
+            else
+                AppendTwo(out, sec);
+            break;
+        }
+        case 'z': {
+            size_t n = run('z');
+            i += n;
+            if (n >= 3) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "%03d", msec);
+                out += buf;
+            } else {
+                out += std::to_string(msec);
+            }
+            break;
+        }
+        case 't': {
+            size_t n = run('t');
+            i += n;
+            if (depth < 2)
+                FormatInto(out, n == 1 ? FormatSettings.ShortTimeFormat : FormatSettings.LongTimeFormat,
+                           dt, depth + 1);
+            break;
+        }
+        case 'a': {
+            std::string_view rest = fmt.substr(i);
+            if (StartsText("am/pm", rest)) {
+                // The case of the token chooses the case of the text.
+                bool upper = rest[0] == 'A';
+                std::string t = hour < 12 ? "am" : "pm";
+                out += upper ? UpperCase(t) : t;
+                i += 5;
+            } else if (StartsText("a/p", rest)) {
+                bool upper = rest[0] == 'A';
+                char t = hour < 12 ? 'a' : 'p';
+                out += upper ? UpperChar(t) : t;
+                i += 3;
+            } else if (StartsText("ampm", rest)) {
+                out += hour < 12 ? FormatSettings.TimeAMString : FormatSettings.TimePMString;
+                i += 4;
+            } else {
+                out += raw;
+                ++i;
+            }
+            break;
+        }
+        case '/':
+            out += FormatSettings.DateSeparator;
+            ++i;
+            break;
+        case ':':
+            out += FormatSettings.TimeSeparator;
+            ++i;
+            break;
+        default:
+            out += raw;
+            ++i;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+std::string FormatDateTime(std::string_view fmt, TDateTime dt)
+{
+    std::string out;
+    FormatInto(out, fmt.empty() ? std::string_view("c") : fmt, dt, 0);
+    return out;
+}
+
+std::string DateTimeToStr(TDateTime dt) { return FormatDateTime("c", dt); }
+
+// ---- files ------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(ExcludeTrailingPathDelimiter(path)), ec);
+    return DirectoryExists(path);
+}
+
+bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    if (FileExists(to) || DirectoryExists(to))
+        return false;
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+int64_t FileSize(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+std::string NormalizePath(std::string_view path)
+{
+    std::string r(path);
+    for (char& c : r)
+        if (c == '\\')
+            c = '/';
+    return r;
+}
+
+std::string ExtractFilePath(std::string_view path)
+{
+    std::string p = NormalizePath(path);
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+std::string ExtractFileDir(std::string_view path)
+{
+    std::string p = NormalizePath(path);
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string("/") : p.substr(0, slash);
+}
+
+std::string ExtractFileName(std::string_view path)
+{
+    std::string p = NormalizePath(path);
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string ExtractFileExt(std::string_view path)
+{
+    std::string name = ExtractFileName(path);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext)
+{
+    std::string p(path);
+    std::string name = ExtractFileName(p);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        p.resize(p.size() - (name.size() - dot));
+    return p + std::string(ext);
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view path)
+{
+    std::string p = NormalizePath(path);
+    if (p.empty() || p.back() != '/')
+        p += '/';
+    return p;
+}
+
+std::string ExcludeTrailingPathDelimiter(std::string_view path)
+{
+    std::string p = NormalizePath(path);
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+std::string FindPathNoCase(std::string_view path)
+{
+    std::string p = NormalizePath(path);
+    if (p.empty() || ::access(p.c_str(), F_OK) == 0)
+        return p;
+    std::string result = p[0] == '/' ? "/" : "";
+    size_t i = p[0] == '/' ? 1 : 0;
+    bool searching = true;
+    while (i <= p.size()) {
+        size_t next = p.find('/', i);
+        if (next == std::string::npos)
+            next = p.size();
+        std::string part = p.substr(i, next - i);
+        if (!part.empty()) {
+            std::string found = part;
+            if (searching) {
+                std::string dir = result.empty() ? "." : result;
+                std::error_code ec;
+                bool exact = ::access((result + part).c_str(), F_OK) == 0;
+                if (!exact) {
+                    bool any = false;
+                    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+                        std::string name = it->path().filename().string();
+                        if (SameText(name, part)) {
+                            found = name;
+                            any = true;
+                            break;
+                        }
+                    }
+                    searching = any;
+                }
+            }
+            result += found;
+            if (next < p.size())
+                result += '/';
+        }
+        i = next + 1;
+    }
+    return result;
+}
+
+} // namespace rtl

@@ -1,0 +1,38 @@
+// A message-loop timer: OnTimer runs every Interval ms while Enabled.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "rtl/System.h"
+
+class QTimer;
+
+namespace rtl {
+
+class TTimer : public TObject {
+    RTL_CLASS(TTimer, TObject)
+public:
+    TTimer();
+    ~TTimer() override;
+    TTimer(const TTimer&) = delete;
+    TTimer& operator=(const TTimer&) = delete;
+
+    int Interval() const { return interval_; }
+    // Changing the interval starts the count again.
+    void SetInterval(int ms);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+
+    // Exceptions from the handler go to Application's exception handler.
+    std::function<void()> OnTimer;
+
+private:
+    void Update();
+
+    int interval_ = 1000;
+    bool enabled_ = true;
+    std::unique_ptr<QTimer> timer_;
+};
+
+} // namespace rtl
