@@ -1,0 +1,49 @@
+// A real ngircd on a free loopback port, for tests that talk IRC.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kvtest {
+
+class NgircdServer {
+public:
+    struct Options {
+        bool Ident = false; // ask connecting clients' ident servers
+    };
+
+    NgircdServer();
+    explicit NgircdServer(Options options);
+    ~NgircdServer();
+
+    // Writes the configuration and starts ngircd; returns once the port
+    // answers. On failure returns false with a readable Error().
+    bool Start();
+    // Stops the server; Start() may be called again and keeps the port.
+    void Stop();
+    bool IsRunning() const;
+
+    quint16 Port() const { return port_; }
+    QString Host() const { return "127.0.0.1"; }
+    QString ServerName() const { return "irc.kelvarn.test"; }
+    QString Error() const { return error_; }
+    QString ConfigPath() const;
+
+private:
+    bool WriteConfig();
+    bool WaitForPort(int timeoutMs);
+
+    Options options_;
+    QTemporaryDir dir_;
+    quint16 port_ = 0;
+    std::unique_ptr<QProcess> process_;
+    QString error_;
+};
+
+// A loopback port nobody listens on right now.
+quint16 FreeLoopbackPort();
+
+} // namespace kvtest
