@@ -36,9 +36,14 @@ void TApplication::SleepWithMessages(int ms)
     }
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // Registered while it runs, so Terminate can end it (and every wait it nests in).
+    struct Registration {
+        std::vector<QEventLoop*>& Waits;
+        QEventLoop* Loop;
+        ~Registration() { Waits.erase(std::remove(Waits.begin(), Waits.end(), Loop), Waits.end()); }
+    } registration{waits_, &loop};
     waits_.push_back(&loop);
     loop.exec();
-    waits_.erase(std::remove(waits_.begin(), waits_.end(), &loop), waits_.end());
 }
 
 void TApplication::Terminate()
@@ -59,8 +64,10 @@ void TApplication::HandleException(std::exception_ptr e)
     if (!e)
         return;
     if (handler_) {
+        // A copy: the handler may replace itself while it runs.
+        const TExceptionHandler handler = handler_;
         try {
-            handler_(e);
+            handler(e);
             return;
         } catch (...) {
             // A failing handler falls back to stderr below.

@@ -41,6 +41,8 @@ public:
     bool Terminated() const { return terminated_; }
     // Marks the application as ending and stops every pumped wait.
     void Terminate();
+    // Clears Terminated again (for tests that end a wait with Terminate).
+    void ResetTerminated() { terminated_ = false; }
 
     // Posts a private message to Target; handled in Target's event().
     void PostMessage(QObject* target, int msg, int64_t wParam = 0, std::string lParam = {});

@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -21,16 +23,26 @@ std::string IntToStr(int64_t value) { return std::to_string(value); }
 
 std::string IntToHex(uint64_t value, int digits)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*llX", digits, static_cast<unsigned long long>(value));
-    return buf;
+    static const char hex[] = "0123456789ABCDEF";
+    std::string r;
+    do {
+        r += hex[value & 15];
+        value >>= 4;
+    } while (value);
+    if (digits > int(r.size()))
+        r.append(size_t(digits) - r.size(), '0');
+    std::reverse(r.begin(), r.end());
+    return r;
 }
 
 namespace {
 
 bool ParseInteger(std::string_view s, int64_t min, int64_t max, int64_t& out)
 {
+    // Leading blanks are skipped, as the class library's conversion does.
     size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
         negative = s[i] == '-';
@@ -189,10 +201,11 @@ std::string UpperCase(std::string_view s)
 
 int CompareText(std::string_view a, std::string_view b)
 {
+    // Letters compare as upper case, so "_" sorts after "A".
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(LowerChar(a[i]));
-        unsigned char y = static_cast<unsigned char>(LowerChar(b[i]));
+        unsigned char x = static_cast<unsigned char>(UpperChar(a[i]));
+        unsigned char y = static_cast<unsigned char>(UpperChar(b[i]));
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -278,9 +291,120 @@ std::string StringReplace(std::string_view s, std::string_view oldPattern,
 
 namespace {
 
+// Widths and precisions beyond this are refused rather than allocated.
+constexpr int kMaxFormatNumber = 1 << 20;
+// Floats carry at most this many significant digits, as in the class library.
+constexpr int kMaxFloatDigits = 18;
+
 [[noreturn]] void FormatError(std::string_view fmt)
 {
     throw EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+}
+
+// A finite double as decimal digits: |value| = 0.Digits * 10^Exponent.
+// Digits has no leading or trailing zeros; it is empty for zero.
+struct DecimalDigits {
+    std::string Digits;
+    int Exponent = 0;
+    bool Negative = false;
+};
+
+DecimalDigits ToDecimal(double d)
+{
+    DecimalDigits r;
+    r.Negative = std::signbit(d);
+    if (d == 0)
+        return r;
+    char buf[64];
+    // 18 significant digits, correctly rounded: "d.ddddddddddddddddde+X".
+    std::snprintf(buf, sizeof buf, "%.*e", kMaxFloatDigits - 1, std::fabs(d));
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            r.Digits += *p;
+    r.Exponent = (*p == 'e' ? std::atoi(p + 1) : 0) + 1;
+    while (!r.Digits.empty() && r.Digits.back() == '0')
+        r.Digits.pop_back();
+    return r;
+}
+
+// Keeps Count significant digits, rounding half away from zero.
+void RoundDigits(DecimalDigits& r, int count)
+{
+    if (count >= int(r.Digits.size()))
+        return;
+    if (count < 0 || (count == 0 && r.Digits[0] < '5')) {
+        r.Digits.clear();
+        r.Exponent = 0;
+        return;
+    }
+    const bool up = r.Digits[size_t(count)] >= '5';
+    r.Digits.resize(size_t(count));
+    if (up) {
+        int k = count - 1;
+        while (k >= 0 && r.Digits[size_t(k)] == '9')
+            r.Digits[size_t(k--)] = '0';
+        if (k >= 0) {
+            ++r.Digits[size_t(k)];
+        } else {
+            r.Digits.insert(r.Digits.begin(), '1');
+            ++r.Exponent;
+        }
+    }
+    while (!r.Digits.empty() && r.Digits.back() == '0')
+        r.Digits.pop_back();
+    if (r.Digits.empty())
+        r.Exponent = 0;
+}
+
+std::string NonFinite(double d)
+{
+    if (std::isnan(d))
+        return "NAN";
+    return d < 0 ? "-INF" : "INF";
+}
+
+// "-ddd.ddd" with Decimals digits after the point ("." stands for the separator).
+std::string FixedText(double d, int decimals)
+{
+    if (!std::isfinite(d))
+        return NonFinite(d);
+    DecimalDigits r = ToDecimal(d);
+    RoundDigits(r, r.Exponent + decimals);
+    auto digitAt = [&](int index) {
+        return index >= 0 && index < int(r.Digits.size()) ? r.Digits[size_t(index)] : '0';
+    };
+    std::string out = r.Negative && !r.Digits.empty() ? "-" : "";
+    if (r.Exponent <= 0)
+        out += '0';
+    for (int k = 0; k < r.Exponent; ++k)
+        out += digitAt(k);
+    if (decimals > 0) {
+        out += '.';
+        for (int k = 0; k < decimals; ++k)
+            out += digitAt(r.Exponent + k);
+    }
+    return out;
+}
+
+// "-d.ddd...E+ddd" with Precision significant digits and at least three
+// exponent digits.
+std::string ExponentText(double d, int precision)
+{
+    if (!std::isfinite(d))
+        return NonFinite(d);
+    DecimalDigits r = ToDecimal(d);
+    RoundDigits(r, precision);
+    std::string out = r.Negative && !r.Digits.empty() ? "-" : "";
+    for (int k = 0; k < precision; ++k) {
+        out += k < int(r.Digits.size()) ? r.Digits[size_t(k)] : '0';
+        if (k == 0 && precision > 1)
+            out += '.';
+    }
+    const int exponent = r.Digits.empty() ? 0 : r.Exponent - 1;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "E%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return out + buf;
 }
 
 std::string GroupThousands(const std::string& digits)
@@ -326,7 +450,29 @@ std::string Format(std::string_view fmt, const std::vector<FormatArg>& args)
     auto nextInt = [&](int& value) {
         if (argIndex >= args.size() || !std::holds_alternative<int64_t>(args[argIndex].Value))
             FormatError(fmt);
-        value = int(std::get<int64_t>(args[argIndex++].Value));
+        const int64_t n = std::get<int64_t>(args[argIndex++].Value);
+        if (n > kMaxFormatNumber)
+            FormatError(fmt);
+        value = int(std::max<int64_t>(n, -1));
+    };
+    // A number of the specifier: digits, or "*" taking the next argument.
+    auto readNumber = [&](int& value) -> bool {
+        if (i < fmt.size() && fmt[i] == '*') {
+            ++i;
+            nextInt(value);
+            return true;
+        }
+        size_t b = i;
+        int64_t n = 0;
+        while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+            n = n * 10 + (fmt[i++] - '0');
+            if (n > kMaxFormatNumber)
+                FormatError(fmt);
+        }
+        if (b == i)
+            return false;
+        value = int(n);
+        return true;
     };
     while (i < fmt.size()) {
         char c = fmt[i++];
@@ -342,27 +488,18 @@ std::string Format(std::string_view fmt, const std::vector<FormatArg>& args)
             continue;
         }
         // [index ":"] ["-"] [width] ["." prec] type
-        size_t specStart = i;
+        const size_t specStart = i;
+        const size_t argStart = argIndex;
         int number = -1;
-        auto readNumber = [&](int& value) -> bool {
-            if (i < fmt.size() && fmt[i] == '*') {
-                ++i;
-                nextInt(value);
-                return true;
-            }
-            size_t b = i;
-            while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9')
-                ++i;
-            if (b == i)
-                return false;
-            value = std::stoi(std::string(fmt.substr(b, i - b)));
-            return true;
-        };
         if (readNumber(number) && i < fmt.size() && fmt[i] == ':') {
             ++i;
+            if (number < 0)
+                FormatError(fmt);
             argIndex = size_t(number);
         } else {
+            // Not an index: read the same text again as the width.
             i = specStart;
+            argIndex = argStart;
         }
         bool left = false;
         if (i < fmt.size() && fmt[i] == '-') {
@@ -383,7 +520,6 @@ std::string Format(std::string_view fmt, const std::vector<FormatArg>& args)
             FormatError(fmt);
         const TVarRec& v = args[argIndex++].Value;
         std::string text;
-        char buf[512];
         switch (type) {
         case 'd':
         case 'u': {
@@ -392,7 +528,8 @@ std::string Format(std::string_view fmt, const std::vector<FormatArg>& args)
             int64_t n = std::get<int64_t>(v);
             if (type == 'u' && n < 0)
                 n = int64_t(uint32_t(n));
-            text = std::to_string(n < 0 ? -n : n);
+            const uint64_t magnitude = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
+            text = std::to_string(magnitude);
             if (prec > 0 && int(text.size()) < prec)
                 text.insert(0, size_t(prec) - text.size(), '0');
             if (n < 0)
@@ -420,14 +557,14 @@ std::string Format(std::string_view fmt, const std::vector<FormatArg>& args)
             else
                 FormatError(fmt);
             if (type == 'e') {
-                std::snprintf(buf, sizeof buf, "%.*E", prec < 0 ? 14 : std::max(prec - 1, 0), d);
-                text = LocalDecimal(buf);
+                text = LocalDecimal(ExponentText(d, prec < 0 ? 15 : std::clamp(prec, 1, kMaxFloatDigits)));
             } else if (type == 'g') {
-                std::snprintf(buf, sizeof buf, "%.*G", prec < 0 ? 15 : prec, d);
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.*G", prec < 0 ? 15 : std::clamp(prec, 1, kMaxFloatDigits), d);
                 text = LocalDecimal(buf);
             } else {
-                std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : prec, d);
-                text = type == 'f' ? LocalDecimal(buf) : GroupThousands(buf);
+                const std::string fixed = FixedText(d, prec < 0 ? 2 : std::min(prec, kMaxFloatDigits));
+                text = type == 'f' ? LocalDecimal(fixed) : GroupThousands(fixed);
             }
             break;
         }
@@ -492,6 +629,11 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d)
 // 1899-12-30 with the fraction as a positive time, as the class library does.
 void SplitDateTime(TDateTime dt, int64_t& days, int64_t& msOfDay)
 {
+    // Values outside 0001-01-01 .. 9999-12-31 read as the nearest end.
+    constexpr double kLastMs = (MSecsPerDay - 1) / MSecsPerDay;
+    if (!std::isfinite(dt))
+        dt = 0;
+    dt = std::clamp(dt, -693593.0 - kLastMs, 2958465.0 + kLastMs);
     double whole = std::trunc(dt);
     double frac = std::fabs(dt - whole);
     msOfDay = int64_t(std::llround(frac * MSecsPerDay));
@@ -598,11 +740,35 @@ int64_t DateTimeToUnix(TDateTime dt) { return int64_t(std::llround((dt - UnixDat
 
 namespace {
 
-void AppendTwo(std::string& out, int v)
+void AppendNumber(std::string& out, int v, size_t digits)
 {
-    if (v < 10)
-        out += '0';
-    out += std::to_string(v);
+    std::string t = std::to_string(v);
+    if (t.size() < digits)
+        out.append(digits - t.size(), '0');
+    out += t;
+}
+
+// Whether an hour token, whose format goes on with Rest, reads on a 12-hour
+// clock: the first "a" ahead of it outside quotes (before another hour
+// token) starts am/pm, a/p or ampm.
+bool TwelveHourAhead(std::string_view rest)
+{
+    char quote = 0;
+    for (size_t k = 0; k < rest.size(); ++k) {
+        const char ch = rest[k];
+        if (quote) {
+            if (ch == quote)
+                quote = 0;
+        } else if (ch == '"' || ch == '\'') {
+            quote = ch;
+        } else if (LowerChar(ch) == 'h') {
+            return false;
+        } else if (LowerChar(ch) == 'a') {
+            const std::string_view r = rest.substr(k);
+            return StartsText("am/pm", r) || StartsText("a/p", r) || StartsText("ampm", r);
+        }
+    }
+    return false;
 }
 
 void FormatInto(std::string& out, std::string_view fmt, TDateTime dt, int depth)
@@ -611,12 +777,7 @@ void FormatInto(std::string& out, std::string_view fmt, TDateTime dt, int depth)
     DecodeDate(dt, year, month, day);
     DecodeTime(dt, hour, min, sec, msec);
     const int dow = DayOfWeek(dt);
-    const bool hasAmPm = [&] {
-        std::string lower = LowerCase(fmt);
-        return lower.find("am/pm") != std::string::npos || lower.find("a/p") != std::string::npos ||
-               lower.find("ampm") != std::string::npos;
-    }();
-    // The last letter token: "m" right after an hour token means minutes.
+    // The last letter of the format: "m" right after an hour token means minutes.
     char lastToken = 0;
     size_t i = 0;
     auto run = [&](char c) {
@@ -627,7 +788,7 @@ void FormatInto(std::string& out, std::string_view fmt, TDateTime dt, int depth)
     };
     while (i < fmt.size()) {
         const char raw = fmt[i];
-        const char c = LowerChar(raw);
+        char c = LowerChar(raw);
         if (raw == '"' || raw == '\'') {
             size_t end = fmt.find(raw, i + 1);
             if (end == std::string_view::npos)
@@ -636,10 +797,11 @@ void FormatInto(std::string& out, std::string_view fmt, TDateTime dt, int depth)
             i = end + 1;
             continue;
         }
-        const bool isLetter = c >= 'a' && c <= 'z';
-        const bool lastWasHour = lastToken == 'h';
-        if (isLetter)
+        if (c >= 'a' && c <= 'z') {
+            if (c == 'm' && lastToken == 'h')
+                c = 'n';
             lastToken = c;
+        }
         switch (c) {
         case 'c':
             ++i;
@@ -655,26 +817,16 @@ void FormatInto(std::string& out, std::string_view fmt, TDateTime dt, int depth)
             size_t n = run('y');
             i += n;
             if (n <= 2)
-                AppendTwo(out, year % 100);
+                AppendNumber(out, year % 100, 2);
             else
-                out += std::to_string(year);
+                AppendNumber(out, year, 4);
             break;
         }
         case 'm': {
             size_t n = run('m');
-            if (lastWasHour && n <= 2) {
-                i += n;
-                if (n == 1)
-                    out += std::to_string(min);
-                else
-                    AppendTwo(out, min);
-                break;
-            }
             i += n;
-            if (n == 1)
-                out += std::to_string(month);
-            else if (n == 2)
-                AppendTwo(out, month);
+            if (n <= 2)
+                AppendNumber(out, month, n);
             else if (n == 3)
                 out += FormatSettings.ShortMonthNames[month - 1];
             else
@@ -684,10 +836,8 @@ void FormatInto(std::string& out, std::string_view fmt, TDateTime dt, int depth)
         case 'd': {
             size_t n = run('d');
             i += n;
-            if (n == 1)
-                out += std::to_string(day);
-            else if (n == 2)
-                AppendTwo(out, day);
+            if (n <= 2)
+                AppendNumber(out, day, n);
             else if (n == 3)
                 out += FormatSettings.ShortDayNames[dow - 1];
             else if (n == 4)
@@ -701,45 +851,31 @@ void FormatInto(std::string& out, std::string_view fmt, TDateTime dt, int depth)
             size_t n = run('h');
             i += n;
             int h = hour;
-            if (hasAmPm) {
+            if (TwelveHourAhead(fmt.substr(i))) {
                 h = hour % 12;
                 if (h == 0)
                     h = 12;
             }
-            if (n == 1)
-                out += std::to_string(h);
-            else
-                AppendTwo(out, h);
+            AppendNumber(out, h, std::min<size_t>(n, 2));
             break;
         }
         case 'n': {
-            size_t n = run('n');
+            // Also "m" after an hour token, whatever its length.
+            size_t n = run(LowerChar(raw));
             i += n;
-            if (n == 1)
-                out += std::to_string(min);
-            else
-                AppendTwo(out, min);
+            AppendNumber(out, min, std::min<size_t>(n, 2));
             break;
         }
         case 's': {
             size_t n = run('s');
             i += n;
-            if (n == 1)
-                out += std::to_string(sec);
-            else
-                AppendTwo(out, sec);
+            AppendNumber(out, sec, std::min<size_t>(n, 2));
             break;
         }
         case 'z': {
             size_t n = run('z');
             i += n;
-            if (n >= 3) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "%03d", msec);
-                out += buf;
-            } else {
-                out += std::to_string(msec);
-            }
+            AppendNumber(out, msec, std::min<size_t>(n, 3));
             break;
         }
         case 't': {
@@ -751,21 +887,23 @@ void FormatInto(std::string& out, std::string_view fmt, TDateTime dt, int depth)
             break;
         }
         case 'a': {
-            std::string_view rest = fmt.substr(i);
+            // am/pm and a/p keep the case each letter has in the format.
+            const std::string_view rest = fmt.substr(i);
             if (StartsText("am/pm", rest)) {
-                // The case of the token chooses the case of the text.
-                bool upper = rest[0] == 'A';
-                std::string t = hour < 12 ? "am" : "pm";
-                out += upper ? UpperCase(t) : t;
+                out.append(rest.substr(hour < 12 ? 0 : 3, 2));
                 i += 5;
             } else if (StartsText("a/p", rest)) {
-                bool upper = rest[0] == 'A';
-                char t = hour < 12 ? 'a' : 'p';
-                out += upper ? UpperChar(t) : t;
+                out += rest[hour < 12 ? 0 : 2];
                 i += 3;
             } else if (StartsText("ampm", rest)) {
                 out += hour < 12 ? FormatSettings.TimeAMString : FormatSettings.TimePMString;
                 i += 4;
+            } else if (StartsText("aaaa", rest)) {
+                out += FormatSettings.LongDayNames[dow - 1];
+                i += 4;
+            } else if (StartsText("aaa", rest)) {
+                out += FormatSettings.ShortDayNames[dow - 1];
+                i += 3;
             } else {
                 out += raw;
                 ++i;

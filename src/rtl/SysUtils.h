@@ -17,7 +17,7 @@ namespace rtl {
 std::string IntToStr(int64_t value);
 std::string IntToHex(uint64_t value, int digits);
 // Decimal with an optional sign, or hexadecimal after "$" (or "0x");
-// blanks around the number are not allowed. Raises EConvertError.
+// leading blanks are skipped, trailing ones are not allowed. Raises EConvertError.
 int32_t StrToInt(std::string_view s);
 int64_t StrToInt64(std::string_view s);
 int32_t StrToIntDef(std::string_view s, int32_t def);
@@ -41,6 +41,7 @@ std::string UpperCase(std::string_view s);
 char LowerChar(char c);
 char UpperChar(char c);
 bool SameText(std::string_view a, std::string_view b);
+// Letters compare as upper case ("_" sorts after "Z").
 int CompareText(std::string_view a, std::string_view b);
 int CompareStr(std::string_view a, std::string_view b);
 // 1-based position of Sub in S, 0 when absent.
@@ -74,13 +75,18 @@ struct FormatArg {
 };
 // The class library's Format: "%" [index ":"] ["-"] [width] ["." prec] type,
 // types d u x e f g n m p s; width and precision may be "*". "%%" is "%".
-// Raises EConvertError for a bad format or a missing or mismatched argument.
+// f n m round half away from zero on 18 significant digits; e writes at
+// least three exponent digits. Raises EConvertError for a bad format, a
+// missing or mismatched argument, or a width or precision over 2^20.
 std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args);
 std::string Format(std::string_view fmt, const std::vector<FormatArg>& args);
 
 // ---- date and time ----------------------------------------------------------
 
-// Days since 1899-12-30; the fraction is the time of day.
+// Days since 1899-12-30; the fraction is the time of day. Before 1899-12-30
+// the value is negative and its fraction still counts forward (-1.25 is
+// 1899-12-29 06:00). Decoding reads values outside 0001-01-01 .. 9999-12-31
+// (and NaN, as 1899-12-30) as the nearest end.
 using TDateTime = double;
 
 constexpr double MSecsPerDay = 86400000.0;
@@ -124,9 +130,10 @@ void DecodeDate(TDateTime dt, int& year, int& month, int& day);
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(TDateTime dt);
-// The class library's format tokens: c d dd ddd dddd ddddd dddddd m mm mmm mmmm
-// yy yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm / : and quoted text;
-// m right after h or hh means minutes.
+// The class library's format tokens: c d dd ddd dddd ddddd dddddd aaa aaaa
+// m mm mmm mmmm yy yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm / : and
+// quoted text; m right after h or hh means minutes; an hour is on a 12-hour
+// clock when am/pm, a/p or ampm follows it (before another hour token).
 std::string FormatDateTime(std::string_view fmt, TDateTime dt);
 std::string DateTimeToStr(TDateTime dt);
 // Conversions to and from seconds since 1970 (no zone conversion).

@@ -29,6 +29,8 @@ void RaiseLastOSError(int errorCode)
 {
     if (errorCode == 0)
         errorCode = errno;
+    if (errorCode == 0)
+        throw EOSError("A call to an OS function failed");
     throw EOSError("System Error.  Code: " + std::to_string(errorCode) + ".\r\n" +
                        std::strerror(errorCode),
                    errorCode);

@@ -91,7 +91,8 @@ public:
     int ErrorCode;
 };
 
-// Raises EOSError with the text of errno (or of the given code).
+// Raises EOSError with the text of errno (or of the given code); with
+// neither, "A call to an OS function failed".
 [[noreturn]] void RaiseLastOSError(int errorCode = 0);
 
 } // namespace rtl

@@ -93,11 +93,16 @@ size_t Utf8SafeCut(std::string_view s, size_t maxBytes)
 {
     if (maxBytes >= s.size())
         return s.size();
-    size_t n = maxBytes;
-    // Step back over continuation bytes to the start of the cut sequence.
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80 && maxBytes - n < 3)
-        --n;
-    return n;
+    // Step back over continuation bytes to the lead byte of the sequence the
+    // cut falls in; cut before it only when it is a valid sequence running
+    // past the cut. Other bytes (Windows-1252 text) may be cut anywhere.
+    for (size_t k = 1; k <= 3 && k <= maxBytes; ++k) {
+        const size_t start = maxBytes - k;
+        if ((static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+            continue;
+        return Utf8SequenceLength(s, start) > k ? start : maxBytes;
+    }
+    return maxBytes;
 }
 
 } // namespace rtl

@@ -15,7 +15,8 @@ QString ToQString(std::string_view s);
 std::string FromQString(const QString& s);
 // The Windows-1252 reading of S written as UTF-8.
 std::string Cp1252ToUtf8(std::string_view s);
-// Largest N <= MaxBytes such that S[0, N) does not end inside a UTF-8 sequence.
+// Largest N <= MaxBytes such that S[0, N) does not end inside a valid UTF-8
+// sequence (0 when the first character is longer than MaxBytes).
 size_t Utf8SafeCut(std::string_view s, size_t maxBytes);
 
 } // namespace rtl

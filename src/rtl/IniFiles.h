@@ -1,0 +1,92 @@
+// INI files with Windows INI semantics, written through at once.
+//
+// Sections and keys compare without case (ASCII); the file's order, comment
+// lines, unknown lines, line ends and byte order mark are kept; values are
+// read trimmed and without one pair of surrounding double quotes; bytes are
+// never converted. Every write replaces the file atomically (temporary file
+// in the same folder, fsync, rename), so the file on disk is always either
+// the old or the new text. All TIniFile objects on one file share one
+// document, reloaded when the file changes on disk.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/Classes.h"
+#include "rtl/System.h"
+
+namespace rtl {
+
+// A write that did not reach the file, or a name the file cannot hold.
+RTL_EXCEPTION(EIniFileException, Exception)
+
+namespace detail {
+class IniDocument;
+// Called after the temporary file is written and synced, before it is
+// renamed over FileName. For tests: a hook that throws fails the write; one
+// that ends the process leaves the old file and a stray temporary file.
+using IniWriteHook = void (*)(const std::string& TempName, const std::string& FileName);
+extern IniWriteHook IniBeforeRename;
+} // namespace detail
+
+class TIniFile : public TObject {
+    RTL_CLASS(TIniFile, TObject)
+public:
+    // Private: a file this object creates gets mode 0600 (else 0666 less
+    // the umask). An existing file keeps its mode.
+    explicit TIniFile(const std::string& FileName, bool Private = false);
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
+    ~TIniFile() override;
+
+    const std::string& FileName() const { return fileName_; }
+    bool Private() const { return private_; }
+    void SetPrivate(bool Value) { private_ = Value; }
+
+    // Default when the section or key is missing (or the file unreadable).
+    std::string ReadString(const std::string& Section, const std::string& Ident,
+                           const std::string& Default) const;
+    // A value is cut at its first CR, LF or NUL (a line holds one value).
+    // Raises EIniFileException when the file cannot be written, or for a
+    // section name holding "]" or a line break, or a key name holding "=" or
+    // a line break or starting with "[" or ";".
+    void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+    // StrToIntDef of the value ("$" and "0x" hexadecimal accepted).
+    int32_t ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) const;
+    void WriteInteger(const std::string& Section, const std::string& Ident, int32_t Value);
+    // Read as an integer, non-zero is True; written as "1" / "0".
+    bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
+    void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+    // Default also for a value that is not a number.
+    double ReadFloat(const std::string& Section, const std::string& Ident, double Default) const;
+    void WriteFloat(const std::string& Section, const std::string& Ident, double Value);
+
+    // Clear Strings, then fill it: key names in file order / section names
+    // in file order / "key=value" lines.
+    void ReadSection(const std::string& Section, TStrings& Strings) const;
+    void ReadSections(TStrings& Strings) const;
+    void ReadSectionValues(const std::string& Section, TStrings& Strings) const;
+    // True when the section has at least one key.
+    bool SectionExists(const std::string& Section) const;
+    bool ValueExists(const std::string& Section, const std::string& Ident) const;
+    // Remove the section (every copy of it, with its comment lines) / the key.
+    void EraseSection(const std::string& Section);
+    void DeleteKey(const std::string& Section, const std::string& Ident);
+    // Writes already reached the file; nothing to do.
+    void UpdateFile() {}
+
+    // Our additions for stores built on INI files:
+    // a section header without keys, added when missing;
+    void CreateSection(const std::string& Section);
+    // several sections erased in one write.
+    void EraseSections(const std::vector<std::string>& Sections);
+
+private:
+    std::string fileName_;
+    bool private_;
+    std::shared_ptr<detail::IniDocument> doc_;
+};
+
+} // namespace rtl

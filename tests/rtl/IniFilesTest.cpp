@@ -1,0 +1,443 @@
+#include "rtl/IniFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/TestEnvironment.h"
+
+using namespace rtl;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines Items(const TStrings& list)
+{
+    Lines r;
+    for (int i = 0; i < list.Count(); ++i)
+        r.push_back(list[i]);
+    return r;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& data)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+int ModeOf(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::make_unique<QTemporaryDir>(kvtest::TestHome() + "/ini-XXXXXX");
+        ASSERT_TRUE(dir_->isValid());
+    }
+    void TearDown() override { detail::IniBeforeRename = nullptr; }
+
+    std::string Dir() const { return dir_->path().toStdString(); }
+    std::string Path(const std::string& name) const { return Dir() + "/" + name; }
+    // Every entry of the folder, hidden ones included.
+    Lines Entries() const
+    {
+        Lines r;
+        for (const QString& e : QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            r.push_back(e.toStdString());
+        return r;
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void ThrowingHook(const std::string&, const std::string&) { throw EAbort("simulated failure"); }
+void DyingHook(const std::string&, const std::string&) { ::_exit(42); }
+
+} // namespace
+
+TEST_F(IniFileTest, SectionsAndKeysCompareWithoutCase)
+{
+    const std::string name = Path("case.ini");
+    WriteBytes(name, "[Main]\nNickName=Bob\n");
+    TIniFile ini(name);
+    EXPECT_EQ(ini.ReadString("MAIN", "nickname", "?"), "Bob");
+    EXPECT_TRUE(ini.ValueExists("main", "NICKNAME"));
+
+    ini.WriteString("mAiN", "NICKNAME", "Al");
+    ini.WriteString("MAIN", "other", "x");
+    EXPECT_EQ(ReadBytes(name), "[Main]\nNickName=Al\nother=x\n");
+    EXPECT_EQ(ini.ReadString("Main", "OTHER", "?"), "x");
+}
+
+TEST_F(IniFileTest, WritesKeepFileOrderCommentsAndUnknownLines)
+{
+    const std::string name = Path("order.ini");
+    WriteBytes(name,
+               "; written by hand\n"
+               "top=ignored\n"
+               "[One]\n"
+               "a=1\n"
+               "; about b\n"
+               "\n"
+               "[Two]\n"
+               "b=2\n"
+               "junk line\n");
+    TIniFile ini(name);
+    ini.WriteString("one", "A", "10");   // in place, spelling kept
+    ini.WriteString("One", "c", "3");    // after the section's last line
+    ini.WriteString("Three", "d", "4");  // new section at the end
+    ini.WriteString("two", "e", "5");
+    ini.WriteString("One", "a", "10");   // no change, no rewrite
+    EXPECT_EQ(ReadBytes(name),
+              "; written by hand\n"
+              "top=ignored\n"
+              "[One]\n"
+              "a=10\n"
+              "; about b\n"
+              "c=3\n"
+              "\n"
+              "[Two]\n"
+              "b=2\n"
+              "junk line\n"
+              "e=5\n"
+              "[Three]\n"
+              "d=4\n");
+    EXPECT_EQ(ini.ReadString("", "top", "none"), "none"); // lines before any section belong to none
+
+    TStringList list;
+    ini.ReadSections(list);
+    EXPECT_EQ(Items(list), (Lines{"One", "Two", "Three"}));
+    ini.ReadSection("ONE", list);
+    EXPECT_EQ(Items(list), (Lines{"a", "c"}));
+    ini.ReadSectionValues("Two", list);
+    EXPECT_EQ(Items(list), (Lines{"b=2", "e=5"}));
+}
+
+TEST_F(IniFileTest, NewFileUsesLineFeeds)
+{
+    const std::string name = Path("new.ini");
+    TIniFile ini(name);
+    EXPECT_EQ(ini.ReadString("S", "k", "def"), "def");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(name))); // reading creates nothing
+    ini.WriteString("S", "k", "v");
+    ini.WriteInteger("S", "n", -7);
+    ini.WriteBool("T", "on", true);
+    ini.WriteBool("T", "off", false);
+    EXPECT_EQ(ReadBytes(name), "[S]\nk=v\nn=-7\n[T]\non=1\noff=0\n");
+    EXPECT_EQ(ini.FileName(), name);
+}
+
+TEST_F(IniFileTest, ValuesAreTrimmedAndLoseOnePairOfDoubleQuotes)
+{
+    struct Case {
+        std::string line;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {"k=  v  ", "v"},
+        {"  k =\tv", "v"},
+        {"k=\"  spaced  \"", "  spaced  "},
+        {"k=\"\"quoted twice\"\"", "\"quoted twice\""},
+        {"k=\"unbalanced", "\"unbalanced"},
+        {"k='single'", "'single'"},
+        {"k=a=b", "a=b"},
+        {"k=", ""},
+        {"k=\xC3\xA9\xFF", "\xC3\xA9\xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string name = Path("values.ini");
+        WriteBytes(name, "[S]\n" + c.line + "\n");
+        TIniFile ini(name);
+        EXPECT_EQ(ini.ReadString("S", "k", "missing"), c.value);
+        EXPECT_EQ(ini.ReadString("S", " k ", "missing"), c.value);
+    }
+    TIniFile ini(Path("values.ini"));
+    EXPECT_EQ(ini.ReadString("S", "absent", "def  "), "def  "); // the default as given
+}
+
+TEST_F(IniFileTest, TypedReads)
+{
+    const std::string name = Path("typed.ini");
+    WriteBytes(name, "[N]\nhex=$1F\ncx=0x10\nneg=-5\nbad=12abc\nsp= 12 \nf=1.5\nt=1\nz=0\ntwo=2\nyes=yes\n");
+    TIniFile ini(name);
+    struct IntCase {
+        const char* key;
+        int32_t value;
+    };
+    for (const IntCase& c : std::vector<IntCase>{
+             {"hex", 31}, {"cx", 16}, {"neg", -5}, {"bad", 99}, {"sp", 12}, {"missing", 99}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.ReadInteger("N", c.key, 99), c.value);
+    }
+    EXPECT_TRUE(ini.ReadBool("N", "t", false));
+    EXPECT_FALSE(ini.ReadBool("N", "z", true));
+    EXPECT_TRUE(ini.ReadBool("N", "two", false));
+    EXPECT_TRUE(ini.ReadBool("N", "yes", true)); // not a number: the default
+    EXPECT_FALSE(ini.ReadBool("N", "yes", false));
+    EXPECT_FALSE(ini.ReadBool("N", "missing", false));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("N", "f", 0), 1.5);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("N", "bad", 2.5), 2.5);
+    ini.WriteFloat("N", "g", 0.25);
+    EXPECT_EQ(ini.ReadString("N", "g", ""), "0.25");
+}
+
+TEST_F(IniFileTest, EraseSectionDeleteKeyAndExistence)
+{
+    const std::string name = Path("erase.ini");
+    WriteBytes(name,
+               "[A]\nx=1\n; note\ny=2\n\n"
+               "[Empty]\n"
+               "[B]\nz=3\nz=4\n"
+               "[a]\nw=5\n");
+    TIniFile ini(name);
+    EXPECT_TRUE(ini.SectionExists("a"));
+    EXPECT_FALSE(ini.SectionExists("Empty")); // no keys
+    EXPECT_FALSE(ini.SectionExists("Nope"));
+    EXPECT_EQ(ini.ReadString("A", "w", "first section only"), "first section only");
+
+    ini.DeleteKey("b", "Z");      // every copy in the section
+    ini.DeleteKey("B", "absent"); // nothing to do
+    ini.EraseSection("A");        // both copies, with the comment
+    EXPECT_EQ(ReadBytes(name), "[Empty]\n[B]\n");
+    EXPECT_FALSE(ini.ValueExists("A", "x"));
+    ini.EraseSection("Missing");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(name), "[Empty]\n[B]\n");
+
+    ini.CreateSection("New");
+    ini.CreateSection("new");
+    ini.EraseSections({"empty", "B"});
+    EXPECT_EQ(ReadBytes(name), "[New]\n");
+}
+
+TEST_F(IniFileTest, ObjectsOnOneFileShareTheDocument)
+{
+    const std::string name = Path("shared.ini");
+    QDir().mkpath(QString::fromStdString(Path("sub")));
+    TIniFile a(name);
+    TIniFile b(Path("sub/../shared.ini")); // another spelling of the same file
+    a.WriteString("S", "k", "one");
+    EXPECT_EQ(b.ReadString("S", "k", ""), "one");
+    b.WriteString("S", "k", "two");
+    EXPECT_EQ(a.ReadString("S", "k", ""), "two");
+
+    ASSERT_EQ(::symlink(name.c_str(), Path("link.ini").c_str()), 0);
+    {
+        TIniFile viaLink(Path("link.ini"));
+        EXPECT_EQ(viaLink.ReadString("S", "k", ""), "two");
+        viaLink.WriteString("S", "l", "3");
+    }
+    EXPECT_EQ(a.ReadString("S", "l", ""), "3");
+    QFileInfo link(QString::fromStdString(Path("link.ini")));
+    EXPECT_TRUE(link.isSymLink()); // the write went to the target, the link stays
+
+    // Someone else rewrites the file: the next read sees it.
+    WriteBytes(name, "[S]\nk=changed elsewhere\n");
+    EXPECT_EQ(b.ReadString("S", "k", ""), "changed elsewhere");
+    EXPECT_EQ(a.ReadString("S", "l", "gone"), "gone");
+}
+
+TEST_F(IniFileTest, WindowsFileReadsAndKeepsItsStyle)
+{
+    const std::string windows =
+        "\xEF\xBB\xBF[Settings]\r\n"
+        "  Nick = Bob \r\n"
+        "Quit=\"Bye now \"\r\n"
+        "\r\n"
+        "[ Other ]\r\n"
+        "x=1";
+    const std::string unix = "[Settings]\nNick=Bob\nQuit=\"Bye now \"\n[Other]\nx=1\n";
+    WriteBytes(Path("win.ini"), windows);
+    WriteBytes(Path("unix.ini"), unix);
+    for (const char* file : {"win.ini", "unix.ini"}) {
+        SCOPED_TRACE(file);
+        TIniFile ini(Path(file));
+        EXPECT_EQ(ini.ReadString("settings", "nick", ""), "Bob");
+        EXPECT_EQ(ini.ReadString("Settings", "Quit", ""), "Bye now ");
+        EXPECT_EQ(ini.ReadInteger("Other", "x", 0), 1);
+        TStringList sections;
+        ini.ReadSections(sections);
+        EXPECT_EQ(Items(sections), (Lines{"Settings", "Other"}));
+    }
+
+    TIniFile ini(Path("win.ini"));
+    ini.WriteString("Settings", "Nick", "Al");
+    ini.WriteString("Other", "y", "2");
+    ini.WriteString("New", "z", "3");
+    EXPECT_EQ(ReadBytes(Path("win.ini")),
+              "\xEF\xBB\xBF[Settings]\r\n"
+              "Nick=Al\r\n"
+              "Quit=\"Bye now \"\r\n"
+              "\r\n"
+              "[ Other ]\r\n"
+              "x=1\r\n"
+              "y=2\r\n"
+              "[New]\r\n"
+              "z=3\r\n");
+}
+
+TEST_F(IniFileTest, FailedWriteBeforeRenameLeavesTheOldFile)
+{
+    const std::string name = Path("profile.dat");
+    const std::string before = "[User]\nNick=Bob\n";
+    WriteBytes(name, before);
+    TIniFile ini(name);
+    detail::IniBeforeRename = ThrowingHook;
+    EXPECT_THROW(ini.WriteString("User", "Nick", "Mallory"), EAbort);
+    detail::IniBeforeRename = nullptr;
+    EXPECT_EQ(ReadBytes(name), before);
+    EXPECT_EQ(Entries(), (Lines{"profile.dat"})); // the temporary file is gone
+    EXPECT_EQ(ini.ReadString("User", "Nick", ""), "Bob");
+}
+
+TEST_F(IniFileTest, CrashBeforeRenameLeavesTheOldFileIntact)
+{
+    const std::string name = Path("profile.dat");
+    const std::string before = "[User]\r\nNick=Bob\r\nReal=Robert\r\n";
+    WriteBytes(name, before);
+    {
+        TIniFile ini(name);
+        ASSERT_EQ(ini.ReadString("User", "Nick", ""), "Bob");
+        // The child writes the new text, syncs it and dies before the rename.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            detail::IniBeforeRename = DyingHook;
+            try {
+                ini.WriteString("User", "Nick", "Mallory");
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 42) << "the hook did not run";
+    }
+    EXPECT_EQ(ReadBytes(name), before);
+    const Lines entries = Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string stray = entries[0] == "profile.dat" ? entries[1] : entries[0];
+    EXPECT_EQ(ReadBytes(Path(stray)), "[User]\r\nNick=Mallory\r\nReal=Robert\r\n");
+
+    TIniFile reopened(name);
+    EXPECT_EQ(reopened.ReadString("User", "Nick", ""), "Bob");
+    reopened.WriteString("User", "Nick", "Carol");
+    EXPECT_EQ(ReadBytes(name), "[User]\r\nNick=Carol\r\nReal=Robert\r\n");
+    TStringList sections;
+    reopened.ReadSections(sections);
+    EXPECT_EQ(Items(sections), (Lines{"User"}));
+}
+
+TEST_F(IniFileTest, PrivateFilesAreOwnerOnlyAndModesAreKept)
+{
+    const mode_t oldMask = ::umask(022);
+    {
+        TIniFile priv(Path("secret.dat"), true);
+        priv.WriteString("S", "password", "x");
+        TIniFile later(Path("later.dat"));
+        later.SetPrivate(true);
+        later.WriteString("S", "k", "v");
+        TIniFile plain(Path("open.ini"));
+        plain.WriteString("S", "k", "v");
+    }
+    EXPECT_EQ(ModeOf(Path("secret.dat")), 0600);
+    EXPECT_EQ(ModeOf(Path("later.dat")), 0600);
+    EXPECT_EQ(ModeOf(Path("open.ini")), 0644);
+
+    // An existing file keeps its mode through the replace.
+    ASSERT_EQ(::chmod(Path("open.ini").c_str(), 0640), 0);
+    TIniFile priv(Path("open.ini"), true);
+    priv.WriteString("S", "k", "w");
+    EXPECT_EQ(ModeOf(Path("open.ini")), 0640);
+    ::umask(oldMask);
+}
+
+TEST_F(IniFileTest, WriteThatCannotReachTheFileRaises)
+{
+    const std::string name = Path("no/such/folder/x.ini");
+    TIniFile ini(name);
+    try {
+        ini.WriteString("S", "k", "v");
+        FAIL() << "no exception";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message, "Unable to write to " + name + ". No such file or directory");
+    }
+    EXPECT_FALSE(QDir(QString::fromStdString(Path("no"))).exists()); // no folder is made
+    EXPECT_EQ(ini.ReadString("S", "k", "def"), "def");
+
+    // A folder where the file should be: reads give defaults, writes raise.
+    QDir().mkpath(QString::fromStdString(Path("dir.ini")));
+    TIniFile onDir(Path("dir.ini"));
+    EXPECT_EQ(onDir.ReadString("S", "k", "def"), "def");
+    EXPECT_THROW(onDir.WriteString("S", "k", "v"), EIniFileException);
+
+    // A NUL in the name would cut it short at the system: refused.
+    TIniFile cut(Path("short") + std::string("\0.ini", 5));
+    EXPECT_THROW(cut.WriteString("S", "k", "v"), EIniFileException);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("short"))));
+}
+
+TEST_F(IniFileTest, NamesThatBreakTheFileAreRefusedAndValuesEndAtALineBreak)
+{
+    const std::string name = Path("inject.ini");
+    TIniFile ini(name);
+    ini.WriteString("S", "k", "line1\r\n[Evil]\r\nx=1");
+    EXPECT_EQ(ReadBytes(name), "[S]\nk=line1\n");
+
+    struct Case {
+        std::string section, key;
+    };
+    for (const Case& c : std::vector<Case>{{"a]b", "k"},
+                                           {"a\nb", "k"},
+                                           {"S", "a=b"},
+                                           {"S", "[k"},
+                                           {"S", ";k"},
+                                           {"S", "k\r\nx"},
+                                           {"S", std::string("k\0x", 3)}}) {
+        SCOPED_TRACE(c.section + "/" + c.key);
+        EXPECT_THROW(ini.WriteString(c.section, c.key, "v"), EIniFileException);
+    }
+    EXPECT_EQ(ReadBytes(name), "[S]\nk=line1\n");
+}
+
+TEST_F(IniFileTest, ThreadsWritingOneFileLoseNothing)
+{
+    const std::string name = Path("threads.ini");
+    auto writer = [&](const std::string& section) {
+        TIniFile ini(name);
+        for (int i = 0; i < 15; ++i)
+            ini.WriteInteger(section, "k" + std::to_string(i), i);
+    };
+    std::thread t1(writer, "One"), t2(writer, "Two");
+    t1.join();
+    t2.join();
+    TIniFile ini(name);
+    TStringList keys;
+    for (const char* section : {"One", "Two"}) {
+        ini.ReadSection(section, keys);
+        EXPECT_EQ(keys.Count(), 15) << section;
+        EXPECT_EQ(ini.ReadInteger(section, "k14", -1), 14);
+    }
+}
