@@ -1,3 +1,4 @@
+#include "support/TestFiles.h"
 #include "rtl/Classes.h"
 
 #include <QDir>
@@ -16,6 +17,9 @@ using namespace rtl;
 
 namespace {
 
+using kvtest::ReadBytes;
+using kvtest::WriteBytes;
+
 using Lines = std::vector<std::string>;
 
 Lines Items(const TStrings& list)
@@ -31,17 +35,6 @@ void Fill(TStrings& list, const Lines& lines)
     list.Clear();
     for (const std::string& s : lines)
         list.Add(s);
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
 }
 
 template <class E, class F>

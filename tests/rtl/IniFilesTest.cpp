@@ -1,3 +1,4 @@
+#include "support/TestFiles.h"
 #include "rtl/IniFiles.h"
 
 #include <QDir>
@@ -19,6 +20,9 @@ using namespace rtl;
 
 namespace {
 
+using kvtest::ReadBytes;
+using kvtest::WriteBytes;
+
 using Lines = std::vector<std::string>;
 
 Lines Items(const TStrings& list)
@@ -27,17 +31,6 @@ Lines Items(const TStrings& list)
     for (int i = 0; i < list.Count(); ++i)
         r.push_back(list[i]);
     return r;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
 }
 
 int ModeOf(const std::string& path)

@@ -1,3 +1,4 @@
+#include "support/TestFiles.h"
 #include "rtl/Registry.h"
 
 #include "rtl/IniFiles.h"
@@ -19,6 +20,8 @@ using namespace rtl;
 
 namespace {
 
+using kvtest::ReadBytes;
+
 using Lines = std::vector<std::string>;
 
 Lines Items(const TStrings& list)
@@ -27,12 +30,6 @@ Lines Items(const TStrings& list)
     for (int i = 0; i < list.Count(); ++i)
         r.push_back(list[i]);
     return r;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int ModeOf(const std::string& path)
