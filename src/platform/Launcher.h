@@ -1,0 +1,35 @@
+// Hands URLs and local files to the desktop. Everything that opens a URL or a
+// file goes through Launcher(), so tests can install a recording one.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class ILauncher {
+public:
+    virtual ~ILauncher();
+    // Hands Url to the desktop's URL opener; true when the opener started.
+    // The caller has checked the URL: the launcher runs no shell and passes
+    // it as one argument.
+    virtual bool OpenURL(const std::string& url) = 0;
+    // Opens the local file or folder Path with the desktop's default
+    // application; true when the opener started.
+    virtual bool OpenFile(const std::string& path) = 0;
+};
+
+// Runs "xdg-open" detached with the URL or the absolute path as its one
+// argument (no shell). An argument beginning with "-" is never passed.
+class TDesktopLauncher : public ILauncher {
+public:
+    bool OpenURL(const std::string& url) override;
+    bool OpenFile(const std::string& path) override;
+};
+
+// The launcher in use: the desktop launcher unless another is installed.
+ILauncher& Launcher();
+// Installs Replacement (not owned; nullptr restores the desktop launcher)
+// and returns the launcher installed before (nullptr for the desktop one).
+ILauncher* SetLauncher(ILauncher* replacement);
+
+} // namespace platform
