@@ -1,0 +1,58 @@
+// The channel topics a session has seen, with who set them and when. Kept
+// in memory for the session's life.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rtl/System.h"
+
+class TTopicList;
+
+// One remembered topic. It adds itself to its list on creation and leaves
+// it when freed.
+class TTopic : public rtl::TObject {
+    RTL_CLASS(TTopic, rtl::TObject)
+public:
+    explicit TTopic(TTopicList* List);
+    TTopic(const TTopic&) = delete;
+    TTopic& operator=(const TTopic&) = delete;
+    ~TTopic() override;
+
+    TTopicList* Owner = nullptr;
+    std::string SetBy;
+    std::string Topic;
+    std::string SetTime;  // as the caller formats it
+    std::string Channel;
+};
+
+// At most one entry per pair of topic text and channel (without case).
+class TTopicList : public rtl::TObject {
+    RTL_CLASS(TTopicList, rtl::TObject)
+public:
+    TTopicList() = default;
+    TTopicList(const TTopicList&) = delete;
+    TTopicList& operator=(const TTopicList&) = delete;
+    // Frees every entry.
+    ~TTopicList() override;
+
+    int Count() const { return int(items_.size()); }
+    // Raises EListError for an index out of range.
+    TTopic* GetTopic(int Index) const;
+    TTopic* operator[](int Index) const { return GetTopic(Index); }
+    int IndexOf(const TTopic* Topic) const;
+    void Delete(int Index);
+    void Clear();
+
+    // The first entry whose topic and channel both equal the arguments
+    // without case; nullptr when none.
+    TTopic* FindTopic(const std::string& Topic, const std::string& Channel) const;
+    // The entry FindTopic finds, or a new one, gets all four values (the
+    // topic and channel in the case given now). True; False when it raised.
+    bool SetTopic(const std::string& SetBy, const std::string& Topic, const std::string& Channel,
+                  const std::string& SetTime);
+
+private:
+    friend class TTopic;
+    std::vector<TTopic*> items_;
+};

@@ -1,0 +1,152 @@
+#include "core/URLList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rtl/Classes.h"
+#include "rtl/IniFiles.h"
+#include "utils/ExtFuncs.h"
+
+using namespace rtl;
+
+TURL::TURL(TURLList* List) : Owner(List)
+{
+    if (Owner)
+        Owner->items_.push_back(this);
+}
+
+TURL::~TURL()
+{
+    if (Owner) {
+        auto& items = Owner->items_;
+        auto it = std::find(items.begin(), items.end(), this);
+        if (it != items.end())
+            items.erase(it);
+    }
+}
+
+TURLList::~TURLList() { Clear(); }
+
+TURL* TURLList::GetURL(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+    return items_[size_t(Index)];
+}
+
+int TURLList::IndexOf(const TURL* URL) const
+{
+    auto it = std::find(items_.begin(), items_.end(), URL);
+    return it == items_.end() ? -1 : int(it - items_.begin());
+}
+
+void TURLList::Delete(int Index) { delete GetURL(Index); }
+
+void TURLList::Clear()
+{
+    while (!items_.empty())
+        delete items_.back();
+}
+
+namespace {
+
+// A field as it can be stored: the separator and line breaks (which would
+// end the value) become blanks.
+std::string StoredField(const std::string& s)
+{
+    std::string r = s;
+    for (char& c : r)
+        if (c == URLFieldSeparator || c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    return r;
+}
+
+} // namespace
+
+std::string TURLList::EncodeEntry(const TURL& URL)
+{
+    // The whole number of days; the time of day is not kept.
+    double days = std::trunc(URL.Date);
+    std::string date = (days >= -2147483648.0 && days <= 2147483647.0)
+                           ? IntToStr(int64_t(days))
+                           : std::string("0");
+    std::string s = StoredField(URL.Title);
+    s += URLFieldSeparator;
+    s += StoredField(URL.URL);
+    s += URLFieldSeparator;
+    s += StoredField(URL.From);
+    s += URLFieldSeparator;
+    s += date;
+    return s;
+}
+
+void TURLList::DecodeEntry(const std::string& Value, TURL& URL)
+{
+    TStringList fields;
+    SplitText(Value, std::string(1, URLFieldSeparator), fields);
+    auto field = [&](int i) { return i < fields.Count() ? fields[i] : std::string(); };
+    URL.Title = field(0);
+    URL.URL = field(1);
+    URL.From = field(2);
+    URL.Date = StrToIntDef(field(3), 0);
+}
+
+void TURLList::LoadFromFile(const std::string& FileName)
+{
+    // An existing file spelt in another case is the one to use.
+    fileName_ = FileName.empty() || FileExists(FileName) ? FileName : FindPathNoCase(FileName);
+    if (fileName_.empty() || !FileExists(fileName_))
+        return;
+    TStringList values;
+    try {
+        TIniFile ini(fileName_, true);
+        ini.ReadSectionValues(URLListSection, values);
+    } catch (const Exception&) {
+        return;  // an unreadable file adds nothing
+    }
+    for (int i = 0; i < values.Count(); ++i) {
+        TURL* url = new TURL(this);
+        DecodeEntry(values.ValueFromIndex(i), *url);
+    }
+}
+
+void TURLList::SaveToFile(const std::string& FileName) const
+{
+    TIniFile ini(FileName, true);
+    ini.EraseSection(URLListSection);
+    for (int i = 0; i < Count(); ++i)
+        ini.WriteString(URLListSection, IntToStr(i), EncodeEntry(*items_[size_t(i)]));
+}
+
+bool TURLList::AddURL(const std::string& Title, const std::string& URL, const std::string& From,
+                      TDateTime Date)
+{
+    for (const TURL* u : items_)
+        if (SameText(u->Title, Title))
+            return false;
+    TURL* url = nullptr;
+    try {
+        url = new TURL(this);
+        url->Title = Title;
+        url->URL = URL;
+        url->From = From;
+        url->Date = Date;
+        AppendToFile(url);
+    } catch (const std::exception&) {
+        delete url;
+        return false;
+    }
+    return true;
+}
+
+void TURLList::AppendToFile(const TURL* URL) const
+{
+    if (!URL || fileName_.empty())
+        return;
+    TIniFile ini(fileName_, true);
+    // The key of the new entry's index; a key in use keeps its entry.
+    int key = std::max(Count() - 1, 0);
+    while (ini.ValueExists(URLListSection, IntToStr(key)))
+        ++key;
+    ini.WriteString(URLListSection, IntToStr(key), EncodeEntry(*URL));
+}

@@ -1,0 +1,91 @@
+// The URL catcher's entries of one profile, kept in the profile's companion
+// file (the profile file's name with the extension ".urls").
+//
+// Stored form: section [URLList], keys "0", "1", ...; each value is the
+// title, the address, the nick it came from and the date as a whole number
+// of days, separated by byte 127. The time of day is not kept.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rtl/SysUtils.h"
+#include "rtl/System.h"
+
+class TURLList;
+
+// One caught address. It adds itself to its list on creation and leaves it
+// when freed.
+class TURL : public rtl::TObject {
+    RTL_CLASS(TURL, rtl::TObject)
+public:
+    explicit TURL(TURLList* List);
+    TURL(const TURL&) = delete;
+    TURL& operator=(const TURL&) = delete;
+    ~TURL() override;
+
+    TURLList* Owner = nullptr;
+    std::string Title;
+    std::string URL;
+    std::string From;       // a nick, or the product word for built-in entries
+    rtl::TDateTime Date = 0;
+};
+
+// Separates the fields of a stored entry.
+constexpr char URLFieldSeparator = '\x7f';
+constexpr const char* URLListSection = "URLList";
+
+class TURLList : public rtl::TObject {
+    RTL_CLASS(TURLList, rtl::TObject)
+public:
+    TURLList() = default;
+    TURLList(const TURLList&) = delete;
+    TURLList& operator=(const TURLList&) = delete;
+    // Frees every entry.
+    ~TURLList() override;
+
+    int Count() const { return int(items_.size()); }
+    // Raises EListError for an index out of range.
+    TURL* GetURL(int Index) const;
+    TURL* operator[](int Index) const { return GetURL(Index); }
+    int IndexOf(const TURL* URL) const;
+    // Frees the entry at Index / every entry (nothing is written).
+    void Delete(int Index);
+    void Clear();
+
+    // The companion file, kept by LoadFromFile; empty until then (entries
+    // added meanwhile stay in memory only).
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(const std::string& Value) { fileName_ = Value; }
+
+    // Keeps FileName (an existing file spelt in another case is taken in
+    // its place) and appends every value of [URLList] as an entry, in file
+    // order; entries already in the list are kept. A missing field is
+    // empty, a date that is not an integer gives 0. Never raises for the
+    // file's content; a missing file adds nothing.
+    void LoadFromFile(const std::string& FileName);
+    // Erases [URLList] of FileName and writes every entry (FileName itself
+    // is not changed). Raises EIniFileException when the file cannot be
+    // written.
+    void SaveToFile(const std::string& FileName) const;
+    // False when an entry with that title (without case) exists, or when
+    // the entry could not be written to the file (it is then not kept);
+    // else appends the entry, writes it to FileName (when there is one) and
+    // gives True.
+    bool AddURL(const std::string& Title, const std::string& URL, const std::string& From,
+                rtl::TDateTime Date);
+    // Writes that entry to FileName under the key of Count() - 1 (or, when
+    // that key already holds a value, under the next free number, so no
+    // stored entry is overwritten). Does nothing without a FileName.
+    void AppendToFile(const TURL* URL) const;
+
+    // The stored value of an entry (a byte 127 or line break inside a field
+    // is stored as a blank), and an entry's fields from one.
+    static std::string EncodeEntry(const TURL& URL);
+    static void DecodeEntry(const std::string& Value, TURL& URL);
+
+private:
+    friend class TURL;
+    std::vector<TURL*> items_;
+    std::string fileName_;
+};

@@ -1,0 +1,807 @@
+#include "core/userprofile.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+#include "core/Filters.h"
+#include "core/ProfileKeys.h"
+#include "core/URLList.h"
+#include "core/ignores.h"
+#include "rtl/IniFiles.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "utils/ExtFuncs.h"
+
+using namespace rtl;
+
+namespace {
+
+constexpr const char* TasksSection = "Tasks";
+constexpr const char* NickListFiltersSection = "NLFilters";
+constexpr const char* FontsSection = "Fonts";
+
+std::string& ExecutableFolderOverride()
+{
+    static std::string folder;
+    return folder;
+}
+
+} // namespace
+
+TUserProfile::TUserProfile()
+    : urlList_(std::make_unique<TURLList>()),
+      filters_(std::make_unique<TFilterList>()),
+      ignores_(std::make_unique<TIgnoreList>(this))
+{
+    // Until something is loaded the fields hold their defaults.
+    LoadTypedFields();
+    eventTexts_ = DefaultEventTexts;
+}
+
+TUserProfile::~TUserProfile() = default;
+
+// ---- loading ----------------------------------------------------------------
+
+template <class F>
+bool TUserProfile::GuardedStep(const char* What, F&& Step)
+{
+    try {
+        Step();
+        return true;
+    } catch (const std::exception& e) {
+        loadErrors_.push_back("* Could not load " + std::string(What) + " of the profile " +
+                              fileName_ + ": " + e.what());
+    } catch (...) {
+        loadErrors_.push_back("* Could not load " + std::string(What) + " of the profile " +
+                              fileName_);
+    }
+    return false;
+}
+
+bool TUserProfile::LoadFromFile(const std::string& Path)
+{
+    // A file spelt in another case is the one to load.
+    const std::string FileName = FileExists(Path) ? Path : FindPathNoCase(Path);
+    if (Path.empty() || !FileExists(FileName))
+        return false;
+    loadErrors_.clear();
+    fileName_ = FileName;
+    if (!GuardedStep("the file", [&] { SetIniFile(std::make_unique<TIniFile>(FileName, true)); }))
+        return false;
+
+    // Each step on its own: a list that fails leaves the others and the
+    // typed fields loaded.
+    bool ok = GuardedStep("the ignore list", [&] {
+        ignores_->SetFileName(FileName);
+        ignores_->LoadFromFile();
+    });
+    ok &= GuardedStep("the text filters", [&] { filters_->LoadFromFile(FileName); });
+    for (const std::string& line : filters_->LoadErrors())
+        loadErrors_.push_back(line);
+    ok &= GuardedStep("the nick-list colour rules", [&] { LoadNickListFilters(); });
+    ok &= GuardedStep("the settings", [&] { LoadTypedFields(); });
+    ok &= GuardedStep("the tasks", [&] { LoadSectionValues(TasksSection, tasks_); });
+    ok &= GuardedStep("the event texts", [&] { LoadEventTexts(*this, eventTexts_); });
+    // Emptied first, so loading again does not double the entries.
+    ok &= GuardedStep("the URL list", [&] {
+        urlList_->Clear();
+        urlList_->LoadFromFile(ChangeFileExt(FileName, ".urls"));
+    });
+    // A skipped filter rule is reported through LoadErrors; the profile loaded.
+    return ok;
+}
+
+void TUserProfile::LoadDefaults()
+{
+    // The typed fields read without a file give the key table's defaults.
+    std::unique_ptr<TIniFile> open = std::move(ini_);
+    try {
+        LoadTypedFields();
+    } catch (...) {
+        ini_ = std::move(open);
+        throw;
+    }
+    ini_ = std::move(open);
+    eventTexts_ = DefaultEventTexts;
+    tasks_.Clear();
+
+    // The starter entries stay in memory even when the list has a file.
+    const std::string urlFile = urlList_->FileName();
+    urlList_->SetFileName("");
+    const TDateTime now = Now();
+    urlList_->AddURL("Kelvarn Home Page", "https://kelvarn.example/", "Kelvarn", now);
+    urlList_->AddURL("IRC Help", "https://www.irchelp.org/", "Kelvarn", now);
+    urlList_->AddURL("IRC Networks Directory", "https://netsplit.de/networks/", "Kelvarn", now);
+    urlList_->AddURL("Mail the Kelvarn Team", "mailto:kelvarn@localhost", "Kelvarn", now);
+    urlList_->SetFileName(urlFile);
+}
+
+void TUserProfile::LoadTypedFields()
+{
+    password_ = ReadKeyString("IRC", "Password");
+    nick_ = ReadKeyString("IRC", "nick");
+    altNick_ = ReadKeyString("IRC", "altnick");
+    server_ = ReadKeyString("IRC", "server");
+    quitMessage_ = ReadKeyString("EXTRAS", "quitmsg");
+    port_ = ReadKeyInteger("IRC", "port");
+    realName_ = ReadKeyString("IRC", "realname");
+    email_ = ReadKeyString("IRC", "email");
+    commandChar_ = ReadKeyString("EXTRAS", "commandChar");
+    ignoreListEnabled_ = ReadKeyBool("EXTRAS", "IgnoreList");
+    defChanCol_ = ReadKeyInteger("DISPLAY", "DefChanCol");
+    defQueryCol_ = ReadKeyInteger("DISPLAY", "DefQueryCol");
+    defStatCol_ = ReadKeyInteger("DISPLAY", "DefStatCol");
+    longDate_ = ReadKeyString("DISPLAY", "LongDate");
+    shortDate_ = ReadKeyString("DISPLAY", "ShortDate");
+    timeFormat_ = ReadKeyString("DISPLAY", "Time");
+    useUTC_ = ReadKeyBool("DISPLAY", "UseUTC");
+    timeStamp_ = ReadKeyBool("DISPLAY", "TimeStamp");
+    timeStampText_ = ReadKeyString("DISPLAY", "TimeStampText") + " ";
+    multiLineEdit_ = ReadKeyBool("DISPLAY", "MultiLineEdit");
+    privateInActive_ = ReadKeyBool("EXTRAS", "PrivateInActive");
+    alwaysHighlight_ = ReadKeyBool("DISPLAY", "AlwaysHighlight");
+    scriptFile_ = ReadKeyString("Script", "File");
+    useScript_ = ReadKeyBool("Script", "Use");
+    extWhois_ = ReadKeyBool("Perform", "ExtWhois");
+    winAnim_ = ReadKeyBool("DISPLAY", "WinAnim");
+    showChansOnCon_ = ReadKeyBool("Perform", "ShowChansOnCon");
+    showMOTD_ = ReadKeyBool("EXTRAS", "ShowMOTD");
+    askScriptLoad_ = ReadKeyBool("Ask", "ScriptLoad");
+    autoConnect_ = ReadKeyBool("Perform", "AutoConnect");
+    utcDateFormat_ = ReadKeyString("DISPLAY", "UTCDateFormat");
+    onQueryDblClick_ = ReadKeyString("Perform", "OnQueryDblClick");
+    onChanDblClick_ = ReadKeyString("Perform", "OnChanDblClick");
+    onNickDblClick_ = ReadKeyString("Perform", "OnNickDblClick");
+    onStatusDblClick_ = ReadKeyString("Perform", "OnStatusDblClick");
+    useAutoRecon_ = ReadKeyBool("Perform", "UseAutoRecon");
+    autoConDelay_ = ReadKeyInteger("Perform", "AutoConDelay");
+    autoConNum_ = ReadKeyInteger("Perform", "AutoConNum");
+    useIdent_ = ReadKeyBool("IRC", "UseIdent");
+    showIdent_ = ReadKeyBool("IRC", "ShowIdent");
+    identOnCon_ = ReadKeyBool("IRC", "IdentOnCon");
+    identUserID_ = ReadKeyString("IRC", "IdentUserID");
+    identSystem_ = ReadKeyString("IRC", "IdentSystem");
+    identPort_ = ReadKeyInteger("IRC", "IdentPort");
+    rejoinOnKick_ = ReadKeyBool("Perform", "RejoinOnKick");
+    rejoinOnKickDelay_ = ReadKeyInteger("Perform", "RejoinOnKickDelay");
+    autoJoinOnInvite_ = ReadKeyBool("Perform", "AutoJoinOnInvite");
+    msgColor_ = ReadKeyInteger("DISPLAY", "MsgColor");
+    highColor_ = ReadKeyInteger("DISPLAY", "HighColor");
+    eventColor_ = ReadKeyInteger("DISPLAY", "EventColor");
+    alwaysInTray_ = ReadKeyBool("EXTRAS", "AlwaysInTray");
+    startMinToTray_ = ReadKeyBool("EXTRAS", "StartMinToTray");
+    animateOnAct_ = ReadKeyBool("EXTRAS", "AnimateOnAct");
+    minToTray_ = ReadKeyBool("EXTRAS", "MinToTray");
+    fingerMessage_ = ReadKeyString("EXTRAS", "FingerMessage");
+    queryMin_ = ReadKeyBool("DISPLAY", "QueryMin");
+    dccChatMin_ = ReadKeyBool("DISPLAY", "DCCChatMin");
+    dccFileMin_ = ReadKeyBool("DISPLAY", "DCCFileMin");
+    useSocks_ = ReadKeyBool("FireWall", "UseSocks");
+    sockPort_ = ReadKeyInteger("FireWall", "SockPort");
+    sockProtocol_ = ReadKeyInteger("FireWall", "SockProtocol");
+    sockID_ = ReadKeyString("FireWall", "SockID");
+    sockPass_ = ReadKeyString("FireWall", "SockPass");
+    sockHost_ = ReadKeyString("FireWall", "SockHost");
+    closeOnRejoinBan_ = ReadKeyBool("EXTRAS", "CloseOnRejoinBan");
+
+    serverListFile_ = ResolveServerListFile(ReadKeyString("EXTRAS", "ServerList"));
+
+    language_ = ReadKeyString("EXTRAS", "language");
+    restoreAway_ = ReadKeyBool("EXTRAS", "RestoreAway");
+    defFont_ = ReadKeyString(FontsSection, "Def");
+    // Their default is the Def font.
+    defChanFont_ = ReadKeyString(FontsSection, "DefChan");
+    defQueryFont_ = ReadKeyString(FontsSection, "DefQuery");
+    defStatFont_ = ReadKeyString(FontsSection, "DefStat");
+    scriptEditor_ = ReadKeyString("EXTRAS", "ScriptEditor");
+}
+
+void TUserProfile::LoadSectionValues(const char* Section, TStringList& List) const
+{
+    TStringList pairs;
+    ini_->ReadSectionValues(Section, pairs);
+    List.BeginUpdate();
+    List.Clear();
+    for (int i = 0; i < pairs.Count(); ++i)
+        List.Add(pairs.ValueFromIndex(i));
+    List.EndUpdate();
+}
+
+void TUserProfile::LoadNickListFilters()
+{
+    if (ini_)
+        LoadSectionValues(NickListFiltersSection, nickListFilters_);
+}
+
+void TUserProfile::SaveTasks()
+{
+    if (!ini_)
+        return;
+    ini_->EraseSection(TasksSection);
+    for (int i = 0; i < tasks_.Count(); ++i) {
+        const std::string line = tasks_[i];
+        if (!line.empty())
+            ini_->WriteString(TasksSection, IntToStr(i), line);
+    }
+}
+
+// ---- the file -----------------------------------------------------------------
+
+void TUserProfile::SetIniFile(std::unique_ptr<TIniFile> Ini)
+{
+    if (Ini)
+        Ini->SetPrivate(true);
+    ini_ = std::move(Ini);
+}
+
+bool TUserProfile::OpenIniFile()
+{
+    ReopenIniFile();
+    return ini_ != nullptr;
+}
+
+void TUserProfile::ReopenIniFile()
+{
+    if (ini_) {
+        ini_.reset();
+        if (!FileExists(fileName_))
+            return;
+    }
+    if (fileName_.empty())
+        return;
+    ini_ = std::make_unique<TIniFile>(fileName_, true);
+}
+
+// ---- generic access -------------------------------------------------------------
+
+std::string TUserProfile::ReadString(const std::string& Section, const std::string& Key,
+                                     const std::string& Default) const
+{
+    return ini_ ? ini_->ReadString(Section, Key, Default) : Default;
+}
+
+int32_t TUserProfile::ReadInteger(const std::string& Section, const std::string& Key,
+                                  int32_t Default) const
+{
+    return ini_ ? ini_->ReadInteger(Section, Key, Default) : Default;
+}
+
+bool TUserProfile::ReadBool(const std::string& Section, const std::string& Key, bool Default) const
+{
+    return ini_ ? ini_->ReadBool(Section, Key, Default) : Default;
+}
+
+void TUserProfile::WriteString(const std::string& Section, const std::string& Key,
+                               const std::string& Value)
+{
+    if (ini_)
+        ini_->WriteString(Section, Key, Value);
+}
+
+void TUserProfile::WriteInteger(const std::string& Section, const std::string& Key, int32_t Value)
+{
+    if (ini_)
+        ini_->WriteInteger(Section, Key, Value);
+}
+
+void TUserProfile::WriteBool(const std::string& Section, const std::string& Key, bool Value)
+{
+    if (ini_)
+        ini_->WriteBool(Section, Key, Value);
+}
+
+std::string TUserProfile::ReadKeyString(std::string_view Section, std::string_view Key) const
+{
+    const TProfileKey& row = ProfileKey(Section, Key);
+    if (row.Kind == TProfileDefaultKind::OtherKey && row.Type == TProfileKeyType::Str) {
+        if (!ini_)
+            return ProfileDefaultString(Section, Key);
+        return ini_->ReadString(std::string(Section), std::string(Key),
+                                ReadKeyString(row.FromSection, row.FromKey));
+    }
+    const std::string def = ProfileDefaultString(Section, Key);
+    return ReadString(std::string(Section), std::string(Key), def);
+}
+
+int32_t TUserProfile::ReadKeyInteger(std::string_view Section, std::string_view Key) const
+{
+    return ReadInteger(std::string(Section), std::string(Key), ProfileDefaultInteger(Section, Key));
+}
+
+bool TUserProfile::ReadKeyBool(std::string_view Section, std::string_view Key) const
+{
+    return ReadBool(std::string(Section), std::string(Key), ProfileDefaultBool(Section, Key));
+}
+
+// ---- fonts and file types ------------------------------------------------------
+
+std::string TUserProfile::ReadFontText(const std::string& Key, const std::string& Default) const
+{
+    std::string text = ReadString(FontsSection, Key, Default);
+    return text.empty() ? Default : text;
+}
+
+void TUserProfile::ReadFontInfo(const std::string& Key, const std::string& FallbackKey,
+                                TFontInfo& Info) const
+{
+    Info.Charset = 1;
+    std::string text = FallbackKey.empty() ? ReadFontText(Key, "")
+                                           : ReadFontText(Key, ReadFontText(FallbackKey, ""));
+    if (text.empty())
+        text = ReadFontText("Def", ProfileDefaultString(FontsSection, "Def") + ",1");
+
+    TStringList fields;
+    SplitText(text, ",", fields);
+    const int count = fields.Count();
+    // A number here is a text that does not convert to the fallback -1.
+    const int style = count >= 3 ? StrToIntDef(fields[2], -1) : -1;
+    Info.Style = style >= 0 && style <= 3 ? uint8_t(style) : 0;
+    const int size = count >= 2 ? StrToIntDef(fields[1], -1) : -1;
+    Info.Size = size != -1 ? size : 8;
+    Info.Name = fields[0];
+    if (count > 3)
+        Info.Charset = uint8_t(StrToInt(fields[3]));
+}
+
+bool TUserProfile::IsFileTypeAllowed(const std::string& FileName) const
+{
+    // Trailing blanks and dots do not hide an extension ("run.exe.").
+    std::string name = ExtractFileName(FileName);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.'))
+        name.pop_back();
+    std::string ext = ExtractFileExt(name);
+    if (ext.size() <= 1)
+        return true;
+    ext.erase(0, 1);
+
+    const std::string list = ReadKeyString("EXTRAS", "IgnoreExts");
+    if (list.empty())
+        return true;
+    const char* sep = list.find(';') != std::string::npos   ? ";"
+                      : list.find(',') != std::string::npos ? ","
+                      : list.find(' ') != std::string::npos ? " "
+                                                            : ";";
+    TStringList entries;
+    SplitText(list, sep, entries);
+    for (int i = 0; i < entries.Count(); ++i) {
+        std::string entry = LowerCase(Trim(entries[i]));
+        if (entry.empty())
+            continue;
+        if (entry[0] == '.')
+            entry.erase(0, 1);
+        if (SameText(entry, ext))
+            return false;
+    }
+    return true;
+}
+
+// ---- the server list file --------------------------------------------------------
+
+std::string TUserProfile::ResolveServerListFile(const std::string& Value)
+{
+    const std::string value = NormalizePath(Value);
+    if (value.empty())
+        return "";
+    std::vector<std::string> candidates;
+    const std::string folder = ExecutableFolder();
+    if (!folder.empty() && value[0] != '/') {
+        const std::string base = IncludeTrailingPathDelimiter(folder);
+        candidates.push_back(base + "Profiles/" + value);
+        candidates.push_back(base + value);
+    }
+    candidates.push_back(value);
+    for (const std::string& candidate : candidates) {
+        const std::string path = FindPathNoCase(candidate);
+        if (FileExists(path))
+            return path;
+    }
+    return "";
+}
+
+std::string TUserProfile::ExecutableFolder()
+{
+    if (!ExecutableFolderOverride().empty())
+        return ExecutableFolderOverride();
+    if (!QCoreApplication::instance())
+        return "";
+    return FromQString(QCoreApplication::applicationDirPath());
+}
+
+void TUserProfile::SetExecutableFolder(const std::string& Folder)
+{
+    ExecutableFolderOverride() = Folder;
+}
+
+// ---- setters ---------------------------------------------------------------------
+// Each writes first, so a write that fails leaves the field as it was.
+
+void TUserProfile::SetPassword(const std::string& Value)
+{
+    WriteString("IRC", "Password", Value);
+    password_ = Value;
+}
+
+void TUserProfile::SetNick(const std::string& Value)
+{
+    WriteString("IRC", "nick", Value);
+    nick_ = Value;
+}
+
+void TUserProfile::SetAltNick(const std::string& Value)
+{
+    WriteString("IRC", "altnick", Value);
+    altNick_ = Value;
+}
+
+void TUserProfile::SetServer(const std::string& Value)
+{
+    WriteString("IRC", "server", Value);
+    server_ = Value;
+}
+
+void TUserProfile::SetQuitMessage(const std::string& Value)
+{
+    WriteString("EXTRAS", "quitmsg", Value);
+    quitMessage_ = Value;
+}
+
+void TUserProfile::SetPort(int32_t Value)
+{
+    WriteInteger("IRC", "port", Value);
+    port_ = Value;
+}
+
+void TUserProfile::SetRealName(const std::string& Value)
+{
+    WriteString("IRC", "realname", Value);
+    realName_ = Value;
+}
+
+void TUserProfile::SetEmail(const std::string& Value)
+{
+    WriteString("IRC", "email", Value);
+    email_ = Value;
+}
+
+void TUserProfile::SetCommandChar(const std::string& Value)
+{
+    WriteString("EXTRAS", "commandChar", Value);
+    commandChar_ = Value;
+}
+
+void TUserProfile::SetIgnoreListEnabled(bool Value)
+{
+    WriteBool("EXTRAS", "IgnoreList", Value);
+    ignoreListEnabled_ = Value;
+}
+
+void TUserProfile::SetLongDate(const std::string& Value)
+{
+    WriteString("DISPLAY", "LongDate", Value);
+    longDate_ = Value;
+}
+
+void TUserProfile::SetShortDate(const std::string& Value)
+{
+    WriteString("DISPLAY", "ShortDate", Value);
+    shortDate_ = Value;
+}
+
+void TUserProfile::SetTimeFormat(const std::string& Value)
+{
+    WriteString("DISPLAY", "Time", Value);
+    timeFormat_ = Value;
+}
+
+void TUserProfile::SetTimeStamp(bool Value)
+{
+    WriteBool("DISPLAY", "TimeStamp", Value);
+    timeStamp_ = Value;
+}
+
+void TUserProfile::SetTimeStampText(const std::string& Value)
+{
+    WriteString("DISPLAY", "TimeStampText", Trim(Value));
+    timeStampText_ = Value;
+}
+
+void TUserProfile::SetMultiLineEdit(bool Value)
+{
+    WriteBool("DISPLAY", "MultiLineEdit", Value);
+    multiLineEdit_ = Value;
+}
+
+void TUserProfile::SetPrivateInActive(bool Value)
+{
+    WriteBool("EXTRAS", "PrivateInActive", Value);
+    privateInActive_ = Value;
+}
+
+void TUserProfile::SetAlwaysHighlight(bool Value)
+{
+    WriteBool("DISPLAY", "AlwaysHighlight", Value);
+    alwaysHighlight_ = Value;
+}
+
+void TUserProfile::SetScriptFile(const std::string& Value)
+{
+    WriteString("Script", "File", Value);
+    scriptFile_ = Value;
+}
+
+void TUserProfile::SetUseScript(bool Value)
+{
+    WriteBool("Script", "Use", Value);
+    useScript_ = Value;
+}
+
+void TUserProfile::SetExtWhois(bool Value)
+{
+    WriteBool("Perform", "ExtWhois", Value);
+    extWhois_ = Value;
+}
+
+void TUserProfile::SetShowChansOnCon(bool Value)
+{
+    WriteBool("Perform", "ShowChansOnCon", Value);
+    showChansOnCon_ = Value;
+}
+
+void TUserProfile::SetShowMOTD(bool Value)
+{
+    WriteBool("EXTRAS", "ShowMOTD", Value);
+    showMOTD_ = Value;
+}
+
+void TUserProfile::SetAskScriptLoad(bool Value)
+{
+    WriteBool("Ask", "ScriptLoad", Value);
+    askScriptLoad_ = Value;
+}
+
+void TUserProfile::SetAutoConnect(bool Value)
+{
+    WriteBool("Perform", "AutoConnect", Value);
+    autoConnect_ = Value;
+}
+
+void TUserProfile::SetUTCDateFormat(const std::string& Value)
+{
+    WriteString("DISPLAY", "UTCDateFormat", Value);
+    utcDateFormat_ = Value;
+}
+
+void TUserProfile::SetOnQueryDblClick(const std::string& Value)
+{
+    WriteString("Perform", "OnQueryDblClick", Value);
+    onQueryDblClick_ = Value;
+}
+
+void TUserProfile::SetOnChanDblClick(const std::string& Value)
+{
+    WriteString("Perform", "OnChanDblClick", Value);
+    onChanDblClick_ = Value;
+}
+
+void TUserProfile::SetOnNickDblClick(const std::string& Value)
+{
+    WriteString("Perform", "OnNickDblClick", Value);
+    onNickDblClick_ = Value;
+}
+
+void TUserProfile::SetOnStatusDblClick(const std::string& Value)
+{
+    WriteString("Perform", "OnStatusDblClick", Value);
+    onStatusDblClick_ = Value;
+}
+
+void TUserProfile::SetUseAutoRecon(bool Value)
+{
+    WriteBool("Perform", "UseAutoRecon", Value);
+    useAutoRecon_ = Value;
+}
+
+void TUserProfile::SetAutoConDelay(int32_t Value)
+{
+    WriteInteger("Perform", "AutoConDelay", Value);
+    autoConDelay_ = Value;
+}
+
+void TUserProfile::SetAutoConNum(int32_t Value)
+{
+    WriteInteger("Perform", "AutoConNum", Value);
+    autoConNum_ = Value;
+}
+
+void TUserProfile::SetUseIdent(bool Value)
+{
+    WriteBool("IRC", "UseIdent", Value);
+    useIdent_ = Value;
+}
+
+void TUserProfile::SetShowIdent(bool Value)
+{
+    WriteBool("IRC", "ShowIdent", Value);
+    showIdent_ = Value;
+}
+
+void TUserProfile::SetIdentUserID(const std::string& Value)
+{
+    WriteString("IRC", "IdentUserID", Value);
+    identUserID_ = Value;
+}
+
+void TUserProfile::SetIdentSystem(const std::string& Value)
+{
+    WriteString("IRC", "IdentSystem", Value);
+    identSystem_ = Value;
+}
+
+void TUserProfile::SetIdentPort(int32_t Value)
+{
+    WriteInteger("IRC", "IdentPort", Value);
+    identPort_ = Value;
+}
+
+void TUserProfile::SetRejoinOnKick(bool Value)
+{
+    WriteBool("Perform", "RejoinOnKick", Value);
+    rejoinOnKick_ = Value;
+}
+
+void TUserProfile::SetRejoinOnKickDelay(int32_t Value)
+{
+    WriteInteger("Perform", "RejoinOnKickDelay", Value);
+    rejoinOnKickDelay_ = Value;
+}
+
+void TUserProfile::SetAutoJoinOnInvite(bool Value)
+{
+    WriteBool("Perform", "AutoJoinOnInvite", Value);
+    autoJoinOnInvite_ = Value;
+}
+
+void TUserProfile::SetScriptEditor(const std::string& Value)
+{
+    WriteString("EXTRAS", "ScriptEditor", Value);
+    scriptEditor_ = Value;
+}
+
+void TUserProfile::SetDefFont(const std::string& Value)
+{
+    WriteString(FontsSection, "Def", Value);
+    defFont_ = Value;
+}
+
+void TUserProfile::SetDefChanFont(const std::string& Value)
+{
+    WriteString(FontsSection, "DefChan", Value);
+    defChanFont_ = Value;
+}
+
+void TUserProfile::SetDefQueryFont(const std::string& Value)
+{
+    WriteString(FontsSection, "DefQuery", Value);
+    defQueryFont_ = Value;
+}
+
+void TUserProfile::SetDefStatFont(const std::string& Value)
+{
+    WriteString(FontsSection, "DefStat", Value);
+    defStatFont_ = Value;
+}
+
+void TUserProfile::SetMsgColor(platform::TColor Value)
+{
+    WriteInteger("DISPLAY", "MsgColor", Value);
+    msgColor_ = Value;
+}
+
+void TUserProfile::SetHighColor(platform::TColor Value)
+{
+    WriteInteger("DISPLAY", "HighColor", Value);
+    highColor_ = Value;
+}
+
+void TUserProfile::SetEventColor(platform::TColor Value)
+{
+    WriteInteger("DISPLAY", "EventColor", Value);
+    eventColor_ = Value;
+}
+
+void TUserProfile::SetAlwaysInTray(bool Value)
+{
+    WriteBool("EXTRAS", "AlwaysInTray", Value);
+    alwaysInTray_ = Value;
+}
+
+void TUserProfile::SetStartMinToTray(bool Value)
+{
+    WriteBool("EXTRAS", "StartMinToTray", Value);
+    startMinToTray_ = Value;
+}
+
+void TUserProfile::SetAnimateOnAct(bool Value)
+{
+    WriteBool("EXTRAS", "AnimateOnAct", Value);
+    animateOnAct_ = Value;
+}
+
+void TUserProfile::SetMinToTray(bool Value)
+{
+    WriteBool("EXTRAS", "MinToTray", Value);
+    minToTray_ = Value;
+}
+
+void TUserProfile::SetFingerMessage(const std::string& Value)
+{
+    WriteString("EXTRAS", "FingerMessage", Value);
+    fingerMessage_ = Value;
+}
+
+void TUserProfile::SetQueryMin(bool Value)
+{
+    WriteBool("DISPLAY", "QueryMin", Value);
+    queryMin_ = Value;
+}
+
+void TUserProfile::SetDCCChatMin(bool Value)
+{
+    WriteBool("DISPLAY", "DCCChatMin", Value);
+    dccChatMin_ = Value;
+}
+
+void TUserProfile::SetDCCFileMin(bool Value)
+{
+    WriteBool("DISPLAY", "DCCFileMin", Value);
+    dccFileMin_ = Value;
+}
+
+void TUserProfile::SetUseSocks(bool Value)
+{
+    WriteBool("FireWall", "UseSocks", Value);
+    useSocks_ = Value;
+}
+
+void TUserProfile::SetSockPort(int32_t Value)
+{
+    WriteInteger("FireWall", "SockPort", Value);
+    sockPort_ = Value;
+}
+
+void TUserProfile::SetSockProtocol(int32_t Value)
+{
+    WriteInteger("FireWall", "SockProtocol", Value);
+    sockProtocol_ = Value;
+}
+
+void TUserProfile::SetSockID(const std::string& Value)
+{
+    WriteString("FireWall", "SockID", Value);
+    sockID_ = Value;
+}
+
+void TUserProfile::SetSockPass(const std::string& Value)
+{
+    WriteString("FireWall", "SockPass", Value);
+    sockPass_ = Value;
+}
+
+void TUserProfile::SetSockHost(const std::string& Value)
+{
+    WriteString("FireWall", "SockHost", Value);
+    sockHost_ = Value;
+}
+
+void TUserProfile::SetRestoreAway(bool Value)
+{
+    WriteBool("EXTRAS", "RestoreAway", Value);
+    restoreAway_ = Value;
+}
+
+void TUserProfile::SetCloseOnRejoinBan(bool Value)
+{
+    WriteBool("EXTRAS", "CloseOnRejoinBan", Value);
+    closeOnRejoinBan_ = Value;
+}
