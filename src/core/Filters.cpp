@@ -1,7 +1,5 @@
 #include "core/Filters.h"
 
-#include <algorithm>
-
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
@@ -14,17 +12,13 @@ using namespace rtl;
 TFilter::TFilter(TFilterList* List) : Owner(List)
 {
     if (Owner)
-        Owner->items_.push_back(this);
+        Owner->Attach(this);
 }
 
 TFilter::~TFilter()
 {
-    if (Owner) {
-        auto& items = Owner->items_;
-        auto it = std::find(items.begin(), items.end(), this);
-        if (it != items.end())
-            items.erase(it);
-    }
+    if (Owner)
+        Owner->Detach(this);
 }
 
 namespace {
@@ -149,29 +143,6 @@ void TFilter::GetDescription(std::string& Text) const
 }
 
 // ---- TFilterList ----------------------------------------------------------------
-
-TFilterList::~TFilterList() { Clear(); }
-
-TFilter* TFilterList::GetFilter(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
-    return items_[size_t(Index)];
-}
-
-int TFilterList::IndexOf(const TFilter* Filter) const
-{
-    auto it = std::find(items_.begin(), items_.end(), Filter);
-    return it == items_.end() ? -1 : int(it - items_.begin());
-}
-
-void TFilterList::Delete(int Index) { delete GetFilter(Index); }
-
-void TFilterList::Clear()
-{
-    while (!items_.empty())
-        delete items_.back();
-}
 
 void TFilterList::Move(int CurIndex, int NewIndex)
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Colors.h"
+#include "rtl/ItemList.h"
 #include "rtl/System.h"
 
 class TFilterList;
@@ -79,23 +80,15 @@ public:
     bool Decode(const std::string& Value, std::string& Error);
 };
 
-class TFilterList : public rtl::TObject {
+// Count, Get, operator[], IndexOf, Delete and Clear come from TItemList;
+// Delete and Clear write nothing. Freeing the list frees every rule.
+class TFilterList : public rtl::TObject, public rtl::TItemList<TFilter> {
     RTL_CLASS(TFilterList, rtl::TObject)
 public:
     TFilterList() = default;
-    TFilterList(const TFilterList&) = delete;
-    TFilterList& operator=(const TFilterList&) = delete;
-    // Frees every rule.
-    ~TFilterList() override;
 
-    int Count() const { return int(items_.size()); }
     // Raises EListError for an index out of range.
-    TFilter* GetFilter(int Index) const;
-    TFilter* operator[](int Index) const { return GetFilter(Index); }
-    int IndexOf(const TFilter* Filter) const;
-    // Frees the rule at Index / every rule (nothing is written).
-    void Delete(int Index);
-    void Clear();
+    TFilter* GetFilter(int Index) const { return Get(Index); }
     // Moves a rule to another place in the order (rules apply in order).
     void Move(int CurIndex, int NewIndex);
 
@@ -120,8 +113,6 @@ public:
     const std::vector<std::string>& SkippedValues() const { return skippedValues_; }
 
 private:
-    friend class TFilter;
-    std::vector<TFilter*> items_;
     std::string fileName_;
     std::vector<std::string> loadErrors_;
     std::vector<std::string> skippedValues_;

@@ -1,7 +1,5 @@
 #include "core/TopicHistory.h"
 
-#include <algorithm>
-
 #include "rtl/SysUtils.h"
 
 using namespace rtl;
@@ -9,40 +7,13 @@ using namespace rtl;
 TTopic::TTopic(TTopicList* List) : Owner(List)
 {
     if (Owner)
-        Owner->items_.push_back(this);
+        Owner->Attach(this);
 }
 
 TTopic::~TTopic()
 {
-    if (Owner) {
-        auto& items = Owner->items_;
-        auto it = std::find(items.begin(), items.end(), this);
-        if (it != items.end())
-            items.erase(it);
-    }
-}
-
-TTopicList::~TTopicList() { Clear(); }
-
-TTopic* TTopicList::GetTopic(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
-    return items_[size_t(Index)];
-}
-
-int TTopicList::IndexOf(const TTopic* Topic) const
-{
-    auto it = std::find(items_.begin(), items_.end(), Topic);
-    return it == items_.end() ? -1 : int(it - items_.begin());
-}
-
-void TTopicList::Delete(int Index) { delete GetTopic(Index); }
-
-void TTopicList::Clear()
-{
-    while (!items_.empty())
-        delete items_.back();
+    if (Owner)
+        Owner->Detach(this);
 }
 
 TTopic* TTopicList::FindTopic(const std::string& Topic, const std::string& Channel) const

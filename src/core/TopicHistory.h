@@ -3,8 +3,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "rtl/ItemList.h"
 #include "rtl/System.h"
 
 class TTopicList;
@@ -27,22 +27,15 @@ public:
 };
 
 // At most one entry per pair of topic text and channel (without case).
-class TTopicList : public rtl::TObject {
+// Count, Get, operator[], IndexOf, Delete and Clear come from TItemList.
+// Freeing the list frees every entry.
+class TTopicList : public rtl::TObject, public rtl::TItemList<TTopic> {
     RTL_CLASS(TTopicList, rtl::TObject)
 public:
     TTopicList() = default;
-    TTopicList(const TTopicList&) = delete;
-    TTopicList& operator=(const TTopicList&) = delete;
-    // Frees every entry.
-    ~TTopicList() override;
 
-    int Count() const { return int(items_.size()); }
     // Raises EListError for an index out of range.
-    TTopic* GetTopic(int Index) const;
-    TTopic* operator[](int Index) const { return GetTopic(Index); }
-    int IndexOf(const TTopic* Topic) const;
-    void Delete(int Index);
-    void Clear();
+    TTopic* GetTopic(int Index) const { return Get(Index); }
 
     // The first entry whose topic and channel both equal the arguments
     // without case; nullptr when none.
@@ -51,8 +44,4 @@ public:
     // topic and channel in the case given now). True; False when it raised.
     bool SetTopic(const std::string& SetBy, const std::string& Topic, const std::string& Channel,
                   const std::string& SetTime);
-
-private:
-    friend class TTopic;
-    std::vector<TTopic*> items_;
 };

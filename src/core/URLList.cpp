@@ -12,40 +12,13 @@ using namespace rtl;
 TURL::TURL(TURLList* List) : Owner(List)
 {
     if (Owner)
-        Owner->items_.push_back(this);
+        Owner->Attach(this);
 }
 
 TURL::~TURL()
 {
-    if (Owner) {
-        auto& items = Owner->items_;
-        auto it = std::find(items.begin(), items.end(), this);
-        if (it != items.end())
-            items.erase(it);
-    }
-}
-
-TURLList::~TURLList() { Clear(); }
-
-TURL* TURLList::GetURL(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
-    return items_[size_t(Index)];
-}
-
-int TURLList::IndexOf(const TURL* URL) const
-{
-    auto it = std::find(items_.begin(), items_.end(), URL);
-    return it == items_.end() ? -1 : int(it - items_.begin());
-}
-
-void TURLList::Delete(int Index) { delete GetURL(Index); }
-
-void TURLList::Clear()
-{
-    while (!items_.empty())
-        delete items_.back();
+    if (Owner)
+        Owner->Detach(this);
 }
 
 namespace {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "rtl/ItemList.h"
 #include "rtl/SysUtils.h"
 #include "rtl/System.h"
 
@@ -35,23 +35,15 @@ public:
 constexpr char URLFieldSeparator = '\x7f';
 constexpr const char* URLListSection = "URLList";
 
-class TURLList : public rtl::TObject {
+// Count, Get, operator[], IndexOf, Delete and Clear come from TItemList;
+// Delete and Clear write nothing. Freeing the list frees every entry.
+class TURLList : public rtl::TObject, public rtl::TItemList<TURL> {
     RTL_CLASS(TURLList, rtl::TObject)
 public:
     TURLList() = default;
-    TURLList(const TURLList&) = delete;
-    TURLList& operator=(const TURLList&) = delete;
-    // Frees every entry.
-    ~TURLList() override;
 
-    int Count() const { return int(items_.size()); }
     // Raises EListError for an index out of range.
-    TURL* GetURL(int Index) const;
-    TURL* operator[](int Index) const { return GetURL(Index); }
-    int IndexOf(const TURL* URL) const;
-    // Frees the entry at Index / every entry (nothing is written).
-    void Delete(int Index);
-    void Clear();
+    TURL* GetURL(int Index) const { return Get(Index); }
 
     // The companion file, kept by LoadFromFile; empty until then (entries
     // added meanwhile stay in memory only).
@@ -85,7 +77,5 @@ public:
     static void DecodeEntry(const std::string& Value, TURL& URL);
 
 private:
-    friend class TURL;
-    std::vector<TURL*> items_;
     std::string fileName_;
 };

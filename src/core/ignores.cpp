@@ -1,7 +1,5 @@
 #include "core/ignores.h"
 
-#include <algorithm>
-
 #include "core/IRCFuncs.h"
 #include "core/userprofile.h"
 #include "rtl/Classes.h"
@@ -40,45 +38,18 @@ std::string IgnoreLettersFromKinds(TIgnoreKinds Kinds)
 TIgnore::TIgnore(TIgnoreList* List) : Owner(List)
 {
     if (Owner)
-        Owner->items_.push_back(this);
+        Owner->Attach(this);
 }
 
 TIgnore::~TIgnore()
 {
-    if (Owner) {
-        auto& items = Owner->items_;
-        auto it = std::find(items.begin(), items.end(), this);
-        if (it != items.end())
-            items.erase(it);
-    }
+    if (Owner)
+        Owner->Detach(this);
 }
 
 // ---- TIgnoreList ----------------------------------------------------------------
 
 TIgnoreList::TIgnoreList(TUserProfile* Profile) : profile_(Profile) {}
-
-TIgnoreList::~TIgnoreList() { Clear(); }
-
-TIgnore* TIgnoreList::GetIgnore(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
-    return items_[size_t(Index)];
-}
-
-int TIgnoreList::IndexOf(const TIgnore* Ignore) const
-{
-    auto it = std::find(items_.begin(), items_.end(), Ignore);
-    return it == items_.end() ? -1 : int(it - items_.begin());
-}
-
-void TIgnoreList::Delete(int Index) { delete GetIgnore(Index); }
-
-void TIgnoreList::Clear()
-{
-    while (!items_.empty())
-        delete items_.back();
-}
 
 void TIgnoreList::LoadFromFile()
 {

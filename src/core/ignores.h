@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "rtl/ItemList.h"
 #include "rtl/System.h"
 
 class TUserProfile;
@@ -66,29 +66,21 @@ public:
 
 constexpr const char* IgnoreSection = "Ignore";
 
-class TIgnoreList : public rtl::TObject {
+// Count, Get, operator[], IndexOf, Delete and Clear come from TItemList;
+// Delete and Clear write nothing. Freeing the list frees every entry.
+class TIgnoreList : public rtl::TObject, public rtl::TItemList<TIgnore> {
     RTL_CLASS(TIgnoreList, rtl::TObject)
 public:
     // Profile is the owner whose [EXTRAS] IgnoreList switch gates the checks.
     explicit TIgnoreList(TUserProfile* Profile);
-    TIgnoreList(const TIgnoreList&) = delete;
-    TIgnoreList& operator=(const TIgnoreList&) = delete;
-    // Frees every entry.
-    ~TIgnoreList() override;
 
     TUserProfile* Profile() const { return profile_; }
     // The profile file; set by the profile when it loads.
     const std::string& FileName() const { return fileName_; }
     void SetFileName(const std::string& Value) { fileName_ = Value; }
 
-    int Count() const { return int(items_.size()); }
     // Raises EListError for an index out of range.
-    TIgnore* GetIgnore(int Index) const;
-    TIgnore* operator[](int Index) const { return GetIgnore(Index); }
-    int IndexOf(const TIgnore* Ignore) const;
-    // Frees the entry at Index / every entry (nothing is written).
-    void Delete(int Index);
-    void Clear();
+    TIgnore* GetIgnore(int Index) const { return Get(Index); }
 
     // Empties the list and reads [Ignore] of FileName in file order: the
     // mask is the text before the first "|", the letters the text after it;
@@ -125,10 +117,8 @@ public:
     bool RemoveMatch(const std::string& Address);
 
 private:
-    friend class TIgnore;
     bool Enabled() const;
 
     TUserProfile* profile_;
     std::string fileName_;
-    std::vector<TIgnore*> items_;
 };

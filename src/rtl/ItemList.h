@@ -1,0 +1,62 @@
+// A list that owns its items, for items that join their list when created
+// and leave it when freed: an item's constructor calls Attach(this), its
+// destructor Detach(this). Freeing an item through the list (Delete, Clear)
+// thus also takes it out.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "rtl/SysUtils.h"
+#include "rtl/System.h"
+
+namespace rtl {
+
+template <class Item>
+class TItemList {
+public:
+    TItemList() = default;
+    TItemList(const TItemList&) = delete;
+    TItemList& operator=(const TItemList&) = delete;
+    // Frees every item.
+    ~TItemList() { Clear(); }
+
+    int Count() const { return int(items_.size()); }
+    // Raises EListError "List index out of bounds (N)" for an index out of
+    // range.
+    Item* Get(int Index) const
+    {
+        if (Index < 0 || Index >= Count())
+            throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+        return items_[size_t(Index)];
+    }
+    Item* operator[](int Index) const { return Get(Index); }
+    // -1 when the item is not in the list.
+    int IndexOf(const Item* AItem) const
+    {
+        auto it = std::find(items_.begin(), items_.end(), AItem);
+        return it == items_.end() ? -1 : int(it - items_.begin());
+    }
+    // Frees the item at Index / every item, the last first.
+    void Delete(int Index) { delete Get(Index); }
+    void Clear()
+    {
+        while (!items_.empty())
+            delete items_.back();
+    }
+
+    // For the items: appends AItem / takes AItem out (nothing when it is not
+    // in the list). Neither frees anything.
+    void Attach(Item* AItem) { items_.push_back(AItem); }
+    void Detach(const Item* AItem)
+    {
+        auto it = std::find(items_.begin(), items_.end(), AItem);
+        if (it != items_.end())
+            items_.erase(it);
+    }
+
+protected:
+    std::vector<Item*> items_;
+};
+
+} // namespace rtl
