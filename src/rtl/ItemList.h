@@ -37,12 +37,22 @@ public:
         auto it = std::find(items_.begin(), items_.end(), AItem);
         return it == items_.end() ? -1 : int(it - items_.begin());
     }
-    // Frees the item at Index / every item, the last first.
-    void Delete(int Index) { delete Get(Index); }
+    // Frees the item at Index / every item, the last first. The item is
+    // taken out before it is freed, so an item whose owner was changed
+    // cannot stay behind.
+    void Delete(int Index)
+    {
+        Item* item = Get(Index);
+        items_.erase(items_.begin() + Index);
+        delete item;
+    }
     void Clear()
     {
-        while (!items_.empty())
-            delete items_.back();
+        while (!items_.empty()) {
+            Item* item = items_.back();
+            items_.pop_back();
+            delete item;
+        }
     }
 
     // For the items: appends AItem / takes AItem out (nothing when it is not
