@@ -71,3 +71,9 @@ void SetStatusText(const std::string& text)
     if (g_routing)
         g_routing->SetStatusText(text);
 }
+
+void SetConnectionPane(const std::string& text, TConnectionPicture picture)
+{
+    if (g_routing)
+        g_routing->SetConnectionPane(text, picture);
+}

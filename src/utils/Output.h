@@ -3,12 +3,16 @@
 // whatever sink is installed, or nowhere.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "utils/LineTypes.h"
 
 class TServer;
 class TWindow;
+
+// The picture of the main window's connection pane.
+enum class TConnectionPicture : uint8_t { Unchanged, Connected, Disconnected };
 
 class IOutputRouting {
 public:
@@ -26,6 +30,10 @@ public:
                                  const std::string& target, TServer* server) = 0;
     virtual void EchoWindow(TWindow* window, const std::string& text, TLineType kind) = 0;
     virtual void SetStatusText(const std::string& text) = 0;
+    // The connection pane (the Status pane of the main window's status bar):
+    // its caption becomes Text as it stands (no clearing timer), its picture
+    // becomes Picture unless that is Unchanged; the pane is repainted.
+    virtual void SetConnectionPane(const std::string& text, TConnectionPicture picture) = 0;
 };
 
 // Installs the routing (nullptr removes it); returns the one it replaces.
@@ -44,3 +52,4 @@ bool EchoNamedWindow(const std::string& text, TLineType kind, const std::string&
                      TServer* server);
 void EchoWindow(TWindow* window, const std::string& text, TLineType kind);
 void SetStatusText(const std::string& text);
+void SetConnectionPane(const std::string& text, TConnectionPicture picture);

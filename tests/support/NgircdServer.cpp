@@ -36,6 +36,8 @@ bool NgircdServer::WriteConfig()
     text.replace("@PORT@", QString::number(port_));
     text.replace("@DIR@", dir_.path());
     text.replace("@IDENT@", options_.Ident ? "yes" : "no");
+    // ngircd asks a client's ident server only when its DNS option is on.
+    text.replace("@DNS@", options_.Ident ? "yes" : "no");
     QFile out(ConfigPath());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         error_ = "cannot write " + out.fileName();

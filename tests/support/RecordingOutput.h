@@ -26,6 +26,11 @@ public:
 
     std::vector<Line> Lines;
     std::vector<std::string> StatusTexts;
+    struct Pane {
+        std::string Text;
+        TConnectionPicture Picture;
+    };
+    std::vector<Pane> Panes;
 
     // The texts of all recorded lines, in order.
     std::vector<std::string> Texts() const
@@ -74,6 +79,10 @@ public:
         Add("EchoWindow", text, kind);
     }
     void SetStatusText(const std::string& text) override { StatusTexts.push_back(text); }
+    void SetConnectionPane(const std::string& text, TConnectionPicture picture) override
+    {
+        Panes.push_back(Pane{text, picture});
+    }
 
 private:
     void Add(const char* routine, const std::string& text, TLineType kind, TServer* s = nullptr,

@@ -1,0 +1,221 @@
+// The ident server on a free loopback port, asked by real TCP clients.
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/kelvident.h"
+#include "support/NgircdServer.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+// One ident client: connects, sends, and collects the reply until the
+// server closes the connection.
+class IdentAsker {
+public:
+    explicit IdentAsker(int port)
+    {
+        QObject::connect(&socket_, &QTcpSocket::readyRead,
+                         [this] { Reply += socket_.readAll().toStdString(); });
+        QObject::connect(&socket_, &QTcpSocket::disconnected, [this] { Closed = true; });
+        QObject::connect(&socket_, &QTcpSocket::errorOccurred, [this] { Failed = true; });
+        socket_.connectToHost(QHostAddress::LocalHost, quint16(port));
+        kvtest::WaitFor([this] { return Failed || socket_.state() == QAbstractSocket::ConnectedState; });
+        Connected = socket_.state() == QAbstractSocket::ConnectedState;
+    }
+    void Send(const std::string& bytes)
+    {
+        socket_.write(bytes.data(), qint64(bytes.size()));
+        socket_.flush();
+    }
+    bool WaitClosed(int ms = 5000) { return kvtest::WaitFor([this] { return Closed; }, ms); }
+
+    bool Connected = false;
+    bool Failed = false;
+    bool Closed = false;
+    std::string Reply;
+
+private:
+    QTcpSocket socket_;
+};
+
+struct Request {
+    std::string Addr, Text, Reply;
+};
+
+class KelvIdentServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        port_ = kvtest::FreeLoopbackPort();
+        ASSERT_NE(port_, 0);
+        ident_.Port = std::to_string(port_);
+        ident_.Ident = "Kelvarn";
+        ident_.System = "Unix";
+        ident_.OnIdentRequest = [this](rtl::TObject* sender, const std::string& addr,
+                                       const std::string& request, std::string& reply) {
+            EXPECT_EQ(sender, &ident_);
+            Requests.push_back({addr, request, reply});
+            if (OnRequest)
+                OnRequest();
+        };
+        ident_.SetEnabled(true);
+        ASSERT_TRUE(ident_.Enabled());
+        ASSERT_EQ(ident_.ListeningPort(), port_);
+    }
+
+    // Sends one request and returns the reply (the server closes after it).
+    std::string Ask(const std::string& request)
+    {
+        IdentAsker a(port_);
+        EXPECT_TRUE(a.Connected);
+        a.Send(request);
+        EXPECT_TRUE(a.WaitClosed()) << "no close after the reply to " << request;
+        return a.Reply;
+    }
+
+    int port_ = 0;
+    TKelvIdent ident_;
+    std::vector<Request> Requests;
+    std::function<void()> OnRequest;
+};
+
+TEST_F(KelvIdentServer, AnswersTheConnectionsPortPairWithTheUserId)
+{
+    ident_.SetConnectionPorts(6193, 23);
+    EXPECT_EQ(Ask("6193 , 23\r\n"), "6193, 23 : USERID : Unix : Kelvarn\r\n");
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].Addr, "127.0.0.1");
+    EXPECT_EQ(Requests[0].Text, "6193, 23");
+    EXPECT_EQ(Requests[0].Reply, "Unix, Kelvarn");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return ident_.ClientCount() == 0; }));
+}
+
+TEST_F(KelvIdentServer, FormsOfTheRequest)
+{
+    struct Case {
+        const char* Name;
+        std::string Request, Reply;
+    };
+    const std::vector<Case> cases = {
+        {"no line ending", "6193 , 23", "6193, 23 : USERID : Unix : Kelvarn\r\n"},
+        {"a bare LF", "6193 , 23\n", "6193, 23 : USERID : Unix : Kelvarn\r\n"},
+        {"no blanks", "6193,23\r\n", "6193,23 : USERID : Unix : Kelvarn\r\n"},
+        {"blanks after the comma only", "6193, 23\r\n", "6193, 23 : USERID : Unix : Kelvarn\r\n"},
+        // Only the first CR and LF go: the second line joins the first and
+        // the request names no pair.
+        {"two lines in one read", "6193 , 23\r\n6193 , 23\r\n",
+         "6193, 236193, 23 : ERROR : INVALID-PORT\r\n"},
+        {"another port pair", "6194 , 23\r\n", "6194 , 23 : ERROR : NO-USER\r\n"},
+        {"the pair reversed", "23 , 6193\r\n", "23 , 6193 : ERROR : NO-USER\r\n"},
+        {"not a port pair", "hello\r\n", "hello : ERROR : INVALID-PORT\r\n"},
+        {"a port out of range", "70000 , 23\r\n", "70000, 23 : ERROR : INVALID-PORT\r\n"},
+    };
+    ident_.SetConnectionPorts(6193, 23);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        EXPECT_EQ(Ask(k.Request), k.Reply);
+    }
+    // Only the requests for the pair were told to the handler.
+    EXPECT_EQ(Requests.size(), 4u);
+}
+
+// A request for another pair does not use up the answer: the pair of the
+// connection is still answered after it.
+TEST_F(KelvIdentServer, AnotherPairGetsNoUserAndTheRightOneStillItsAnswer)
+{
+    ident_.SetConnectionPorts(40001, 6667);
+    EXPECT_EQ(Ask("40002 , 6667\r\n"), "40002 , 6667 : ERROR : NO-USER\r\n");
+    EXPECT_TRUE(Requests.empty());
+    EXPECT_TRUE(ident_.Enabled());
+    EXPECT_EQ(Ask("40001 , 6667\r\n"), "40001, 6667 : USERID : Unix : Kelvarn\r\n");
+    EXPECT_EQ(Requests.size(), 1u);
+}
+
+// A request that comes before the connection knows its ports waits for them.
+TEST_F(KelvIdentServer, ARequestWaitsForThePortPair)
+{
+    IdentAsker a(port_);
+    ASSERT_TRUE(a.Connected);
+    a.Send("5000 , 6667\r\n");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return ident_.ClientCount() == 1; }));
+    kvtest::WaitFor([] { return false; }, 100);
+    EXPECT_EQ(a.Reply, "");
+    EXPECT_FALSE(a.Closed);
+    ident_.SetConnectionPorts(5000, 6667);
+    ASSERT_TRUE(a.WaitClosed());
+    EXPECT_EQ(a.Reply, "5000, 6667 : USERID : Unix : Kelvarn\r\n");
+}
+
+TEST_F(KelvIdentServer, DisablingInTheHandlerStillSendsTheReply)
+{
+    ident_.SetConnectionPorts(6193, 23);
+    OnRequest = [this] { ident_.SetEnabled(false); };
+    EXPECT_EQ(Ask("6193 , 23\r\n"), "6193, 23 : USERID : Unix : Kelvarn\r\n");
+    EXPECT_FALSE(ident_.Enabled());
+    EXPECT_EQ(ident_.ListeningPort(), 0);
+    IdentAsker late(port_);
+    EXPECT_FALSE(late.Connected) << "nobody should listen any more";
+}
+
+TEST_F(KelvIdentServer, AnIdleConnectionIsClosed)
+{
+    ident_.SetEnabled(false);
+    ident_.ClientTimeout = 300;
+    ident_.SetEnabled(true);
+    IdentAsker a(port_);
+    ASSERT_TRUE(a.Connected);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return ident_.ClientCount() == 1; }));
+    EXPECT_TRUE(a.WaitClosed(10000));
+    EXPECT_EQ(a.Reply, "");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return ident_.ClientCount() == 0; }));
+}
+
+TEST_F(KelvIdentServer, APortInUseLeavesASecondServerDisabled)
+{
+    TKelvIdent second;
+    second.Port = ident_.Port;
+    second.SetEnabled(true);
+    EXPECT_FALSE(second.Enabled());
+    for (const char* bad : {"", "abc", "70000", "-1"}) {
+        SCOPED_TRACE(bad);
+        second.Port = bad;
+        second.SetEnabled(true);
+        EXPECT_FALSE(second.Enabled());
+    }
+}
+
+// Freeing the server (as the logon does) with a client still connected
+// closes that client.
+TEST(KelvIdent, FreedWithAClientConnected)
+{
+    auto ident = std::make_unique<TKelvIdent>();
+    ident->Port = "0";
+    ident->SetEnabled(true);
+    ASSERT_TRUE(ident->Enabled());
+    IdentAsker a(ident->ListeningPort());
+    ASSERT_TRUE(a.Connected);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return ident->ClientCount() == 1; }));
+    a.Send("1 , 2\r\n");
+    kvtest::WaitFor([] { return false; }, 50);
+    ident.reset();
+    EXPECT_TRUE(a.WaitClosed());
+    EXPECT_EQ(a.Reply, "");
+}
+
+TEST(KelvIdent, Defaults)
+{
+    TKelvIdent ident;
+    EXPECT_EQ(ident.Port, "113");
+    EXPECT_EQ(ident.Ident, "user");
+    EXPECT_EQ(ident.System, "UNIX");
+    EXPECT_EQ(ident.ClientTimeout, 60000);
+    EXPECT_FALSE(ident.Enabled());
+}
+
+} // namespace
