@@ -1005,6 +1005,17 @@ void TWSocket::Close()
     d_->sock->disconnectFromHost();
 }
 
+bool TWSocket::Flush(int timeoutMs)
+{
+    QTcpSocket* s = d_->sock;
+    if (!d_->opened || !s || s->state() != QAbstractSocket::ConnectedState)
+        return false;
+    s->flush();
+    if (s->bytesToWrite() > 0)
+        s->waitForBytesWritten(timeoutMs);
+    return s->bytesToWrite() == 0;
+}
+
 void TWSocket::Abort()
 {
     if (!d_->opened) {

@@ -133,6 +133,9 @@ public:
     // Graceful close: pending output is sent first, then OnSessionClosed(0)
     // (10060 when the peer takes none of it for 30 seconds). Send fails after it.
     void Close();
+    // Writes what is queued now, waiting at most TimeoutMs (for the last line
+    // of a connection that is about to be freed); true when nothing is left.
+    bool Flush(int timeoutMs = 1000);
     // Immediate close: pending output is discarded; OnSessionClosed(0) is
     // reported before Abort returns.
     void Abort();

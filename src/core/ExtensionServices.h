@@ -1,0 +1,98 @@
+// What the core asks of the script host and the plug-in host. Both hosts
+// live above the core; at start-up the front installs them here. While none
+// is installed (and while no script or plug-in is loaded) every entry point
+// reports "not handled": no event is handled, no hook consumes a line, no
+// plug-in command exists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "rtl/System.h"
+
+class TServer;
+
+// The script object of a user handed to an event: the caller makes one per
+// call, fills it and frees it after the call.
+class TIRCUser : public rtl::TObject {
+    RTL_CLASS(TIRCUser, rtl::TObject)
+public:
+    TIRCUser() = default;
+    TIRCUser(std::string nick, std::string address, int32_t level)
+        : Nick(std::move(nick)), Address(std::move(address)), Level(level) {}
+
+    std::string Nick;
+    std::string Address; // user@host
+    int32_t Level = 0;
+};
+
+// One argument of a script event. A session goes as its integer handle
+// (TServer::Handle); a user as a TIRCUser the caller owns.
+using TScriptArg = std::variant<std::monostate, bool, int32_t, double, std::string, TIRCUser*>;
+using TScriptArgs = std::vector<TScriptArg>;
+
+class IScriptHost {
+public:
+    virtual ~IScriptHost() = default;
+
+    // Runs the main script's procedure Name with Args when it has one and
+    // returns the script's handled mark (non-zero: skip the default
+    // treatment); 0 when there is no script or no such procedure.
+    virtual uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args) = 0;
+    // The main script has a procedure of that name.
+    virtual bool HasScriptProcedure(const std::string& Name) = 0;
+    // Loads FileName (resolved against the scripts folder) as the main
+    // script; False when nothing was loaded.
+    virtual bool LoadScript(const std::string& FileName, bool Announce, bool Confirm) = 0;
+};
+
+// A slash command a plug-in registered.
+class IPluginCommand {
+public:
+    virtual ~IPluginCommand() = default;
+    virtual std::string Name() const = 0;
+    // Runs the plug-in's procedure; Args is valid only for the call.
+    virtual void Execute(TServer* Server, const char* Args) = 0;
+};
+
+class IPluginHost {
+public:
+    virtual ~IPluginHost() = default;
+
+    // The plug-in command of that name (without case); null when none.
+    virtual IPluginCommand* FindCommand(const std::string& Name) = 0;
+    // Every loaded plug-in's command hook, in load order; True when one of
+    // them consumed the line (all are still called).
+    virtual bool CallCommandHooks(TServer* Server, const std::string& Command,
+                                  const std::string& Nick, const std::string& Address,
+                                  const std::string& Params) = 0;
+    // The same for the numeric hook.
+    virtual bool CallNumericHooks(TServer* Server, int32_t Numeric, const std::string& Nick,
+                                  const std::string& Source, const std::string& Params) = 0;
+    // Every loaded plug-in's transfer hook for a finished file transfer.
+    virtual void CallTransferHooks(const std::string& FileName, const std::string& PeerName) = 0;
+    // Every loaded plug-in's Converse export with (Code, Data); always 0.
+    virtual int32_t CallConverse(int32_t Code, void* Data) = 0;
+};
+
+// Installs a host (nullptr removes it); returns the one it replaces.
+IScriptHost* SetScriptHost(IScriptHost* Host);
+IScriptHost* ScriptHost();
+IPluginHost* SetPluginHost(IPluginHost* Host);
+IPluginHost* PluginHost();
+
+// The entry points the core calls; each forwards to the installed host and
+// reports "not handled" without one.
+uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args);
+bool HasScriptProcedure(const std::string& Name);
+bool LoadScript(const std::string& FileName, bool Announce, bool Confirm);
+IPluginCommand* FindPluginCommand(const std::string& Name);
+bool CallCommandHooks(TServer* Server, const std::string& Command, const std::string& Nick,
+                      const std::string& Address, const std::string& Params);
+bool CallNumericHooks(TServer* Server, int32_t Numeric, const std::string& Nick,
+                      const std::string& Source, const std::string& Params);
+void CallTransferHooks(const std::string& FileName, const std::string& PeerName);
+int32_t CallConverse(int32_t Code, void* Data);

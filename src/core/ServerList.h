@@ -1,0 +1,296 @@
+// The sessions: TServer is one IRC session (a connection with everything
+// the client keeps per server), TServerList (AllServers) holds them all and
+// owns the registry of built-in slash commands. TRejoiner rejoins a channel
+// some time after a kick.
+//
+// Windows are reached through core/SessionWindows.h, the script and plug-in
+// hosts through core/ExtensionServices.h, printing through utils/Output.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/Channels.h"
+#include "core/IRCSocket.h"
+#include "rtl/Classes.h"
+#include "rtl/System.h"
+
+namespace rtl {
+class TTimer;
+}
+class QTreeWidgetItem;
+class TCommandList;
+class TFrmStatus;
+class TRejoiner;
+class TServerList;
+class TTopicList;
+class TUserProfile;
+class TWindow;
+class TWindowlist;
+struct TSwitchButton;
+
+// ---- command registry -----------------------------------------------------
+
+// The handler of one slash command; Args is the text after the command word.
+using TCommandProc = std::function<void(TServer* Server, const std::string& Args)>;
+
+class TCommand : public rtl::TObject {
+    RTL_CLASS(TCommand, rtl::TObject)
+public:
+    // Appends itself to List.
+    TCommand(TCommandList* List, std::string Name, TCommandProc Handler);
+    // Leaves its list.
+    ~TCommand() override;
+    TCommand(const TCommand&) = delete;
+    TCommand& operator=(const TCommand&) = delete;
+
+    TCommandList* List = nullptr;
+    std::string Name;
+    TCommandProc Handler;
+};
+
+class TCommandList : public rtl::TObject {
+    RTL_CLASS(TCommandList, rtl::TObject)
+public:
+    TCommandList() = default;
+    // Frees every command, always the first.
+    ~TCommandList() override;
+    TCommandList(const TCommandList&) = delete;
+    TCommandList& operator=(const TCommandList&) = delete;
+
+    // The first command of that name (without case); null when none.
+    TCommand* FindCommand(const std::string& Name) const;
+    // Raises rtl::EListError for an index out of range.
+    TCommand* GetCommand(int Index) const;
+    int Count() const { return int(items_.size()); }
+
+private:
+    friend class TCommand;
+    std::vector<TCommand*> items_;
+};
+
+// One entry of the table of built-in commands: a name and its handler
+// (null until the command is written).
+struct TBuiltInCommand {
+    const char* Name;
+    void (*Handler)(TServer* Server, const std::string& Args);
+};
+// The 85 built-in command names in registration order; names of one
+// handler are neighbours.
+std::span<const TBuiltInCommand> BuiltInCommands();
+
+// ---- rejoin after a kick --------------------------------------------------
+
+// Joins Channel (with Key) on Server once Delay milliseconds have passed,
+// then frees itself. Owned by its session: a rejoiner whose session ends
+// first is freed with it and sends nothing.
+class TRejoiner : public rtl::TObject {
+    RTL_CLASS(TRejoiner, rtl::TObject)
+public:
+    TRejoiner();
+    ~TRejoiner() override;
+    TRejoiner(const TRejoiner&) = delete;
+    TRejoiner& operator=(const TRejoiner&) = delete;
+
+    TServer* Server = nullptr;
+    std::string Channel;
+    int32_t Delay = 0; // milliseconds; 0 or less rejoins on the next turn of the event loop
+    std::unique_ptr<rtl::TTimer> Timer;
+    std::string Key;
+
+    void Start();
+
+private:
+    void Fire();
+};
+
+// ---- the session ----------------------------------------------------------
+
+class TServer : public TIRCSocket {
+    RTL_CLASS(TServer, TIRCSocket)
+public:
+    // Appends itself to List (which owns it).
+    explicit TServer(TServerList* List);
+    // Sends QUIT (when logged on) and lets it reach the server, leaves its
+    // list and frees everything it owns.
+    ~TServer() override;
+
+    // ---- fields ------------------------------------------------------------
+    TServerList* ServerList = nullptr;
+    std::unique_ptr<TUserList> Users;
+    TWindowlist* Windows = nullptr; // made and freed by the window side
+    rtl::TStringList JoinOnLogon;   // "#chan" or "#chan key", joined at the next logon
+    std::unique_ptr<TChannelList> Channels;
+    std::unique_ptr<TTopicList> Topics;
+    // Window-side objects of the session, kept by the window side.
+    TFrmStatus* StatusWindow = nullptr;
+    QTreeWidgetItem* TreeNode = nullptr;
+    QTreeWidgetItem* ChannelsNode = nullptr;
+    QTreeWidgetItem* PrivateNode = nullptr;
+    QTreeWidgetItem* DCCFilesNode = nullptr;
+    TSwitchButton* SwitchButton = nullptr;
+    uint64_t LogonTick = 0;         // the monotonic clock in ms at the last logon
+    std::string UserModes;
+    bool UserQuit = false;          // no reconnect
+    int32_t RetryCount = 0;         // reconnect attempts since the last logon
+    rtl::TStringList RecentNicks;   // senders of private messages, oldest first
+    std::unique_ptr<rtl::TTimer> RetryTimer;
+    bool Away = false;
+    std::string AwayText;
+    uint64_t AwaySince = 0;
+    std::string OwnUserHost;
+    std::string DccAddress;
+    std::unique_ptr<rtl::TTimer> AutoAwayTimer;
+    bool AwaitingOwnAddress = false;
+    bool MotdDone = false;
+    int32_t RecentIndex = -1;
+    rtl::TStringList PendingWhos;
+
+    // ---- operations --------------------------------------------------------
+    // The session's never reused positive id (how scripts and plug-ins name
+    // it); TServerList::FindServer finds it while it lives.
+    int32_t Handle() const { return handle_; }
+    bool IsMe(const std::string& Nick) const;
+    bool IsLoggedOn() const { return State() == csLoggedOn; }
+    // "JOIN Channel" or "JOIN Channel Key".
+    void Join(const std::string& Channel, const std::string& Key);
+    // No reconnect after this; "QUIT :Message".
+    void Quit(const std::string& Message);
+    // A CTCP ACTION to Target ("=nick": over that DCC chat).
+    void SendAction(const std::string& Target, const std::string& Text);
+    // PRIVMSG to the window of Target with the echo "<nick> Text"; cancels
+    // the away state when the profile says so and restarts the auto-away.
+    void SendWindowText(const std::string& Target, const std::string& Text);
+    // Opens the query window of Nick and sends Text there (when any).
+    void SendQueryText(const std::string& Nick, const std::string& Text);
+    // The display form of Nick: with its mode prefix in Channel when the
+    // profile asks for prefixes.
+    void FormatNick(const std::string& Nick, std::string& Text, bool Coloured,
+                    const std::string& Channel);
+    void UpdateStatusCaption();
+    bool PagerActive() const;
+    void SetPagerEnabled(bool Value) { pagerEnabled_ = Value; }
+    bool PagerEnabled() const { return pagerEnabled_; }
+    void GetDccAddress(std::string& Text) const;
+    void AddRecentNick(const std::string& Nick);
+    void NextRecentNick(std::string& Nick);
+    // The kick handler's rejoin: shows the notice in the channel window and
+    // starts a rejoiner of DelaySeconds with the channel's name and key.
+    void ScheduleRejoin(const std::string& Channel, int32_t DelaySeconds);
+    // Rejoiners waiting to fire.
+    int PendingRejoins() const { return int(rejoiners_.size()); }
+    // The retry timer runs or a failed retry waits for its delay.
+    bool RetryPending() const;
+    // Expires when the session is freed; for callers that may outlive it.
+    std::weak_ptr<bool> AliveToken() const { return alive_; }
+
+    // ---- overrides ---------------------------------------------------------
+    void NumericReceived(int Numeric, const std::string& Params, const std::string& Nick,
+                         const std::string& UserHost) override;
+    void ProfileChanged() override;
+    void SessionConnected(rtl::TObject* Sender, uint16_t Error) override;
+    void SocketError(rtl::TObject* Sender, int Error) override;
+    void SessionClosed(rtl::TObject* Sender, uint16_t Error) override;
+    void Connect() override;
+    TServer* AsServer() override { return this; }
+
+    // ---- reconnection ------------------------------------------------------
+    // After a socket error or a close: starts or continues the retries.
+    void ScheduleReconnect();
+    // Stops the retry timer and a pending wait.
+    void StopRetrying();
+
+private:
+    friend class TServerList;
+    friend class TRejoiner;
+    friend void AbortConnection(TServer* Server);
+
+    void RetryNow();
+    void RetryTimerTick();
+    void RetryWaitDone();
+    // Stops retrying once RetryCount reaches AutoConNum.
+    void CheckRetryLimit();
+    void AutoAwayTick();
+    void RestartAutoAway();
+    void SetStatusCaption(const std::string& Caption);
+    void RemoveRejoiner(TRejoiner* Rejoiner);
+    // Hands queued output to the network before the socket goes.
+    void FlushOutput();
+
+    int32_t handle_ = 0;
+    std::string connectHost_; // the host connected to before the 001 renamed it
+    bool pagerEnabled_ = true;
+    bool destroying_ = false;
+    bool startingConnect_ = false; // our own Connect is aborting the old attempt
+    std::unique_ptr<rtl::TTimer> retryWait_; // single shot: a failed retry waits
+    std::vector<std::unique_ptr<TRejoiner>> rejoiners_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// ---- all sessions ---------------------------------------------------------
+
+class TServerList : public rtl::TObject {
+    RTL_CLASS(TServerList, rtl::TObject)
+public:
+    // Makes the command registry and registers the built-in commands that
+    // have a handler.
+    TServerList();
+    // Frees the sessions, always the first, pumping messages after each;
+    // then the registry.
+    ~TServerList() override;
+    TServerList(const TServerList&) = delete;
+    TServerList& operator=(const TServerList&) = delete;
+
+    // A new session using Profile (not owned): its host and port, its tree
+    // node and switch-bar button.
+    TServer* AddServer(TUserProfile* Profile);
+    TServer* GetServer(int Index) const;
+    int Count() const { return int(servers_.size()); }
+    int IndexOf(const TServer* Server) const;
+    // The session of a handle; null once it is gone.
+    TServer* FindServer(int32_t Handle) const;
+    // Frees Server from the event loop (when it is still in the list), so a
+    // window may end its session from inside the session's own handlers.
+    void FreeServerLater(TServer* Server);
+    // The tree node, notify node and switch-bar button show Host.
+    void UpdateServerCaption(TServer* Server);
+
+    // Replaces the handler of a registered name, else appends a command.
+    void RegisterCommand(const std::string& Name, TCommandProc Handler);
+    TCommandList& Commands() const { return *commands_; }
+
+    // Numeric 001: Text is the text after the own nick.
+    void HandleLogon(TServer* Server, const std::string& Text);
+    // The display form of a nick (mode prefix when [Extras] UsePrefix).
+    void DisplayNick(TServer* Server, const std::string& Nick, std::string& Text, bool Coloured,
+                     const std::string& Channel);
+
+private:
+    friend class TServer;
+    std::unique_ptr<TCommandList> commands_;
+    std::vector<TServer*> servers_;
+};
+
+// The program's sessions; set at start-up.
+extern TServerList* AllServers;
+
+// "* Connection aborted"; no reconnect; the socket is aborted without QUIT.
+void AbortConnection(TServer* Server);
+// Typed commands: a plug-in command, else a script procedure, else a
+// built-in command, else the line goes to the server raw.
+void ExecuteCommand(TServer* Server, const std::string& Text);
+
+// The checks of commands that need a connection; each prints "* Not
+// connected to server" in the active window when it refuses.
+bool CheckLoggedOn(TServer* Server);
+// Logged on, or connected and registering (lines reach the server).
+bool CheckConnected(TServer* Server);
+bool CheckNotDisconnected(TServer* Server);
+
+// The last address of the local host name's address list; empty when the
+// name does not resolve.
+std::string OwnLocalIP();

@@ -1,0 +1,176 @@
+// The registry of built-in slash commands, its table of names, and the
+// dispatcher of typed commands.
+#include <array>
+#include <string>
+
+#include "core/ExtensionServices.h"
+#include "core/ServerList.h"
+#include "rtl/SysUtils.h"
+#include "utils/Output.h"
+#include "utils/Token.h"
+
+namespace {
+
+// Registration order is lookup order. A command is listed with its handler
+// once it is written; names that share a handler sit together and carry the
+// same handler.
+constexpr std::array<TBuiltInCommand, 85> kBuiltInCommands = {{
+    {"server", nullptr},     {"nserver", nullptr},   {"raw", nullptr},
+    {"quote", nullptr},      {"msg", nullptr},       {"join", nullptr},
+    {"j", nullptr},          {"ctcp", nullptr},      {"ping", nullptr},
+    {"quit", nullptr},       {"disconnect", nullptr}, {"abort", nullptr},
+    {"query", nullptr},      {"back", nullptr},      {"load", nullptr},
+    {"exit", nullptr},       {"onotice", nullptr},   {"whois", nullptr},
+    {"me", nullptr},         {"clear", nullptr},     {"channel", nullptr},
+    {"mode", nullptr},       {"notice", nullptr},    {"run", nullptr},
+    {"umode", nullptr},      {"topic", nullptr},     {"away", nullptr},
+    {"cline", nullptr},      {"kick", nullptr},      {"timer", nullptr},
+    {"timers", nullptr},     {"finger", nullptr},    {"nick", nullptr},
+    {"anick", nullptr},      {"help", nullptr},      {"ban", nullptr},
+    {"ignore", nullptr},     {"splay", nullptr},     {"dns", nullptr},
+    {"dcc", nullptr},        {"notify", nullptr},    {"chat", nullptr},
+    {"send", nullptr},       {"dll", nullptr},       {"configure", nullptr},
+    {"config", nullptr},     {"options", nullptr},   {"prop", nullptr},
+    {"whisper", nullptr},    {"ison", nullptr},      {"names", nullptr},
+    {"who", nullptr},        {"list", nullptr},      {"close", nullptr},
+    {"lastspoke", nullptr},  {"maximise", nullptr},  {"maximize", nullptr},
+    {"minimise", nullptr},   {"minimize", nullptr},  {"restore", nullptr},
+    {"tile", nullptr},       {"cascade", nullptr},   {"say", nullptr},
+    {"clearall", nullptr},   {"amsg", nullptr},      {"ame", nullptr},
+    {"cjoin", nullptr},      {"accept", nullptr},    {"wallops", nullptr},
+    {"locops", nullptr},     {"kline", nullptr},     {"operwall", nullptr},
+    {"page", nullptr},       {"ns", nullptr},        {"nickserv", nullptr},
+    {"chanserv", nullptr},   {"memoserv", nullptr},  {"flashtopic", nullptr},
+    {"scrolltopic", nullptr}, {"wi", nullptr},       {"wii", nullptr},
+    {"q", nullptr},          {"aaway", nullptr},     {"aback", nullptr},
+    {"dde", nullptr},
+}};
+
+bool CheckState(bool ok)
+{
+    if (!ok)
+        EchoActive("* Not connected to server", ltInfo);
+    return ok;
+}
+
+} // namespace
+
+std::span<const TBuiltInCommand> BuiltInCommands() { return kBuiltInCommands; }
+
+// ---- TCommand / TCommandList ------------------------------------------------
+
+TCommand::TCommand(TCommandList* List, std::string Name, TCommandProc Handler)
+    : List(List), Name(std::move(Name)), Handler(std::move(Handler))
+{
+    if (List)
+        List->items_.push_back(this);
+}
+
+TCommand::~TCommand()
+{
+    if (!List)
+        return;
+    auto& items = List->items_;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (*it == this) {
+            items.erase(it);
+            break;
+        }
+    }
+}
+
+TCommandList::~TCommandList()
+{
+    while (!items_.empty())
+        delete items_.front(); // leaves the list itself
+}
+
+TCommand* TCommandList::FindCommand(const std::string& Name) const
+{
+    for (TCommand* c : items_)
+        if (rtl::SameText(c->Name, Name))
+            return c;
+    return nullptr;
+}
+
+TCommand* TCommandList::GetCommand(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw rtl::EListError("List index out of bounds (" + rtl::IntToStr(Index) + ")");
+    return items_[size_t(Index)];
+}
+
+void TServerList::RegisterCommand(const std::string& Name, TCommandProc Handler)
+{
+    if (TCommand* existing = commands_->FindCommand(Name)) {
+        existing->Handler = std::move(Handler);
+        return;
+    }
+    new TCommand(commands_.get(), Name, std::move(Handler)); // owned by the list
+}
+
+// ---- the dispatcher ---------------------------------------------------------
+
+void ExecuteCommand(TServer* Server, const std::string& Text)
+{
+    if (Text.empty())
+        return;
+    std::string line = Text;
+    if (line[0] == '/')
+        line.erase(0, 1);
+
+    // The tokenizer's line is shared: take every word before anything runs.
+    std::string name;
+    std::string args;
+    std::string second;
+    std::string afterSecond;
+    FirstToken(line, name);
+    RestOfLine(args);
+    NextToken(second);
+    RestOfLine(afterSecond);
+    if (name.empty())
+        return;
+
+    if (IPluginCommand* command = FindPluginCommand(name)) {
+        const std::string copy = args; // lives for the call
+        command->Execute(Server, copy.c_str());
+        return;
+    }
+    if (HasScriptProcedure(name)) {
+        FireScriptEvent(name, {args});
+        return;
+    }
+    TServerList* list = Server && Server->ServerList ? Server->ServerList : AllServers;
+    if (list) {
+        if (TCommand* command = list->Commands().FindCommand(name)) {
+            const TCommandProc handler = command->Handler; // the handler may re-register
+            if (handler)
+                handler(Server, args);
+            return;
+        }
+    }
+    if (!CheckConnected(Server))
+        return;
+    std::string raw = name + " " + second;
+    if (!afterSecond.empty())
+        raw += " :" + afterSecond;
+    Server->SendLine(raw);
+}
+
+// ---- connection checks ------------------------------------------------------
+
+bool CheckLoggedOn(TServer* Server)
+{
+    return CheckState(Server && Server->State() == csLoggedOn);
+}
+
+bool CheckConnected(TServer* Server)
+{
+    return CheckState(Server && (Server->State() == csLoggingOn ||
+                                         Server->State() == csLoggedOn));
+}
+
+bool CheckNotDisconnected(TServer* Server)
+{
+    return CheckState(Server && Server->State() != csDisconnected);
+}

@@ -1,0 +1,82 @@
+// What a session asks of the windows: its status window, its node in the
+// server tree and its switch-bar button, the registry of its chat windows,
+// the channel windows' nick lists and captions, and the main window's
+// messages. The windows implement this and install it at start-up; while
+// none is installed every call does nothing (and makes no window). Lines
+// are printed through utils/Output.h, not here.
+//
+// Sessions, channels and windows are passed as pointers for the length of
+// a call only; the windows keep no pointer to a session past
+// RemoveServerNode.
+#pragma once
+
+#include <string>
+
+class TChannel;
+class TServer;
+class TWindow;
+class TWindowlist;
+
+class ISessionWindows {
+public:
+    virtual ~ISessionWindows() = default;
+
+    // ---- the session's own windows ----------------------------------------
+    // The registry of a new session's chat and transfer windows.
+    virtual TWindowlist* CreateWindowList(TServer* Server) = 0;
+    // Frees the registry with every entry (the session is ending).
+    virtual void FreeWindowList(TServer* Server, TWindowlist* List) = 0;
+    // Makes the session's status window (owned by the main window): its
+    // target name Host, its session Server, its typed-line history loaded.
+    virtual void CreateStatusWindow(TServer* Server) = 0;
+    virtual bool HasStatusWindow(TServer* Server) = 0;
+    virtual void SetStatusTarget(TServer* Server, const std::string& Name) = 0;
+    virtual void SetStatusCaption(TServer* Server, const std::string& Caption) = 0;
+
+    // ---- tree and switch bar ----------------------------------------------
+    // The session's root node in the server tree (data the session) and the
+    // notify tree's node text.
+    virtual void AddServerNode(TServer* Server, const std::string& Text) = 0;
+    // The session's switch-bar button (pressed, grouped under Host).
+    virtual void AddServerButton(TServer* Server, const std::string& Host) = 0;
+    // Tree node, notify node, button caption and group become Host.
+    virtual void UpdateServerCaption(TServer* Server, const std::string& Host) = 0;
+    // The session is ending: its button goes, its tree node is freed and
+    // the status window forgets the session.
+    virtual void RemoveServerNode(TServer* Server) = 0;
+
+    // ---- channel windows --------------------------------------------------
+    // The window of a newly joined channel, found or added in the session's
+    // registry, linked to Channel, named after it and set up without its
+    // node and button. Null when no window could be made.
+    virtual TWindow* AddChannelWindow(TServer* Server, TChannel* Channel) = 0;
+    // Frees the channel's window entry (the channel record is going).
+    virtual void FreeChannelWindow(TServer* Server, TChannel* Channel, TWindow* Window) = 0;
+    // Refreshes the channel window's caption.
+    virtual void UpdateCaption(TWindow* Window) = 0;
+    // The nick list of a channel window. Levels: owner 0, op 1, subop 2,
+    // voice 3, none 4.
+    virtual void NickListAdd(TWindow* Window, const std::string& Nick) = 0;
+    virtual void NickListRemove(TWindow* Window, const std::string& Nick) = 0;
+    virtual void NickListChange(TWindow* Window, const std::string& OldNick,
+                                const std::string& NewNick) = 0;
+    virtual void NickListSetLevel(TWindow* Window, const std::string& Nick, int Level) = 0;
+
+    // ---- other windows of the session -------------------------------------
+    // Opens (and activates) the query window of Nick.
+    virtual void OpenQueryWindow(TServer* Server, const std::string& Nick) = 0;
+    // Sends Line over the DCC chat with Nick when its window exists.
+    virtual void SendDccChatLine(TServer* Server, const std::string& Nick,
+                                 const std::string& Line) = 0;
+
+    // ---- the main window --------------------------------------------------
+    // The session logged on (rejoin the open channel windows, run the
+    // profile's commands).
+    virtual void PostLoggedOn(TServer* Server) = 0;
+    // Show the favourite channels.
+    virtual void PostShowFavourites(TServer* Server) = 0;
+};
+
+// Installs the window side (nullptr removes it); returns the one it replaces.
+ISessionWindows* SetSessionWindows(ISessionWindows* Windows);
+ISessionWindows* SessionWindows();
