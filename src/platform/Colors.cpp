@@ -89,4 +89,14 @@ TColor ColorToRGB(TColor color)
     return color;
 }
 
+QColor ColorToQColor(TColor color, TColor defaultColor)
+{
+    if (color == clNone)
+        return QColor(Qt::transparent);
+    if (color == -1 || color == clDefault)
+        color = (defaultColor == -1 || defaultColor == clDefault) ? clBlack : defaultColor;
+    const TColor rgb = ColorToRGB(color);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
 } // namespace platform

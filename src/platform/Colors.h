@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class QColor;
+
 namespace platform {
 
 using TColor = int32_t;
@@ -69,6 +71,11 @@ constexpr TColor RGB(int r, int g, int b)
 constexpr int GetRValue(TColor c) { return c & 0xFF; }
 constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
 constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+// The colour written #RRGGBB, given as the number 0xRRGGBB.
+constexpr TColor HexRGB(uint32_t rrggbb)
+{
+    return RGB(int(rrggbb >> 16), int(rrggbb >> 8), int(rrggbb));
+}
 
 // The RGB value of a system colour (its index is the low byte of a negative
 // value; an unknown index gives black). Other values come back unchanged.
@@ -76,5 +83,8 @@ TColor ColorToRGB(TColor color);
 // The RGB value of system colour Index, from the application palette when a
 // GUI application exists, else from fixed defaults; black for an unknown index.
 TColor GetSysColor(int index);
+// Color for drawing: -1 (a control's default) and clDefault take Default;
+// a system colour is resolved. clNone gives a transparent colour.
+QColor ColorToQColor(TColor color, TColor defaultColor = clWindowText);
 
 } // namespace platform

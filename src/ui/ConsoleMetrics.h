@@ -1,0 +1,77 @@
+// Text measurement of the console: one font in its four weights and slants,
+// with the advance of each character cached. Widths of a text are the sums
+// of its characters' advances; the fonts are used without kerning and
+// without shaping where the script does not need it, so the drawn text
+// covers exactly the measured width.
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/ControlCodes.h"
+
+// One character of a byte text: its length in bytes and its advance.
+struct TCharMetric {
+    uint32_t Bytes;
+    float Width;
+};
+
+// A byte text of a message as the screen shows it: UTF-8 when the message is
+// valid UTF-8, Windows-1252 when it is not; control characters (which the
+// fonts give no fixed width, a tab least of all) as their visible symbols.
+QString MessageTextToQString(std::string_view text, bool utf8);
+// The character drawn for Cp.
+char32_t DisplayChar(char32_t cp);
+
+class TConsoleMetrics {
+public:
+    // The application's font.
+    TConsoleMetrics();
+    explicit TConsoleMetrics(const QFont& font);
+
+    void SetFont(const QFont& font);
+    // The font as given.
+    const QFont& Font() const { return font_; }
+    // The font used to draw Style (underline included).
+    const QFont& StyledFont(TFontStyles style) const { return styled_[style & 7]; }
+
+    // Text height of " ": the height of every row.
+    int RowHeight() const { return rowHeight_; }
+    float Ascent() const { return ascent_; }
+
+    // The advance of code point Cp in Style.
+    float CharWidth(char32_t cp, TFontStyles style);
+    // The characters of Text (a message's bytes, see MessageTextToQString),
+    // appended to Out.
+    void Characters(std::string_view text, bool utf8, TFontStyles style, std::vector<TCharMetric>& out);
+    float TextWidth(std::string_view text, bool utf8, TFontStyles style);
+    // The advance of a text already converted.
+    float TextWidth(const QString& text, TFontStyles style);
+    // The widest of the characters 1 to 255 (read as Windows-1252).
+    float WidestByteCharWidth();
+
+private:
+    struct Variant {
+        std::optional<QFontMetricsF> Metrics;
+        std::array<float, 256> Latin{};  // NaN: not measured yet
+        std::unordered_map<char32_t, float> Other;
+    };
+    // Style without underline, which does not change advances.
+    Variant& VariantFor(TFontStyles style) { return variants_[style & (fsBold | fsItalic)]; }
+    float Measure(Variant& v, char32_t cp);
+
+    QFont font_;
+    std::array<QFont, 8> styled_;
+    std::array<Variant, 4> variants_;
+    int rowHeight_ = 1;
+    float ascent_ = 0;
+    float widest_ = -1;
+};

@@ -1,0 +1,375 @@
+// The console's line store: adding, refusing, wrapping, trimming and the
+// scroll range, driven without a window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rtl/System.h"
+#include "rtl/Text.h"
+#include "ui/ConsoleTestSupport.h"
+
+using consoletest::RowsOf;
+using consoletest::TPlainConsole;
+using consoletest::WidthBreakingAt;
+
+TEST(LinesList, BlankTextIsRefusedButSetsTheLineType)
+{
+    TPlainConsole con;
+    int changes = 0;
+    con.OnChange = [&](rtl::TObject*) { ++changes; };
+    EXPECT_EQ(con.Lines.AddLine("\002\003 \017\t ", ltError, true), nullptr);
+    EXPECT_EQ(con.Lines.AddLine("", ltInfo, false), nullptr);
+    EXPECT_EQ(con.Lines.Count(), 0);
+    EXPECT_EQ(con.LastLineType, ltInfo);
+    EXPECT_FALSE(con.HasLines);
+    EXPECT_EQ(changes, 0);
+
+    TLines* msg = con.Lines.AddLine("hello", ltNotice, true);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->Text(), "hello");
+    EXPECT_EQ(msg->Kind(), ltNotice);
+    EXPECT_TRUE(msg->Stamped());
+    EXPECT_TRUE(con.HasLines);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(con.LastLineType, ltNotice);
+}
+
+TEST(LinesList, StrippingKeepsTheStrippedText)
+{
+    TPlainConsole con;
+    con.StripControlCodes = true;
+    TLines* msg = con.Lines.AddLine("\0034,12red\002 bold\026rev", ltNormal, false);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->Text(), "red bold\026rev");
+    ASSERT_EQ(msg->RunCount(), 2);
+    EXPECT_TRUE(msg->GetRun(1).Reverse());
+    EXPECT_EQ(msg->GetRun(0).ForeColor, 0);
+}
+
+TEST(LinesList, GetLinesOutsideTheListRaises)
+{
+    TPlainConsole con;
+    con.Lines.AddLine("one", ltNormal, false);
+    EXPECT_THROW(con.Lines.GetLines(1), rtl::EListError);
+    EXPECT_THROW(con.Lines.GetLines(-1), rtl::EListError);
+    EXPECT_THROW(con.Lines.DeleteLines(5), rtl::EListError);
+    EXPECT_EQ(con.Lines.GetLines(0).Text(), "one");
+}
+
+TEST(LinesList, WrapCutsLongWordsHardAndBreaksAtANearSpace)
+{
+    struct Case {
+        const char* Name;
+        std::string Text;
+        size_t BreakChar;  // the character the right limit falls in
+        std::string Rows;
+        bool SplitWord;
+    };
+    const std::vector<Case> cases = {
+        {"a 12-character word is cut inside the word", "xx abcdefghijkl", 13, "xx abcdefghij|kl", true},
+        {"a space within the last 9 characters makes the break", "abcdefgh ijkl", 10, "abcdefgh|ijkl", false},
+        {"a space right at the edge", "abcdefgh ijkl", 8, "abcdefgh|ijkl", false},
+        {"exactly nine characters back still breaks at the space", "ab cdefghijk", 11, "ab|cdefghijk", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPlainConsole con;
+        // Continuation rows as wide as the first, so the rest fits on one.
+        con.SetWrapIndent(con.LeftIndent());
+        con.SetClientSize(WidthBreakingAt(con, c.Text, c.BreakChar), 120);
+        TLines* msg = con.Lines.AddLine(c.Text, ltNormal, false);
+        ASSERT_NE(msg, nullptr);
+        EXPECT_EQ(RowsOf(*msg), c.Rows);
+        EXPECT_EQ(msg->RowCount(), 2);
+        ASSERT_EQ(msg->RunCount(), 2);
+        const TLine& wrap = msg->GetRun(1);
+        EXPECT_TRUE(wrap.WrapPart());
+        EXPECT_EQ(wrap.SplitWord(), c.SplitWord);
+        EXPECT_EQ(wrap.X, float(con.WrapIndent()));
+        EXPECT_EQ(msg->WrapNext(0), 1);
+        EXPECT_EQ(msg->WordTail(0), c.SplitWord ? 1 : -1);
+        // Every row fits.
+        for (int r = 0; r < msg->RunCount(); ++r)
+            EXPECT_LE(msg->TextX(r) + msg->GetRun(r).DisplayWidth, float(con.TextRight()));
+    }
+}
+
+TEST(LinesList, WrapSpansRowsAndRunsAndFollowsTheWidth)
+{
+    TPlainConsole con(2000, 120);
+    // Three coloured runs in a long line.
+    std::string text;
+    for (int k = 0; k < 12; ++k)
+        text += (k % 4 == 0 ? "\0034" : k % 4 == 2 ? "\017" : "") + std::string("word") + std::to_string(k) + " ";
+    TLines* msg = con.Lines.AddLine(text, ltNormal, false);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->RowCount(), 1);
+    EXPECT_EQ(con.Max(), 1);
+    const int runs = msg->RunCount();
+
+    con.SetClientSize(230, 120);
+    EXPECT_GT(msg->RowCount(), 2);
+    EXPECT_EQ(con.Max(), msg->RowCount());
+    EXPECT_EQ(con.Position(), con.Max());
+    std::string joined;
+    for (int r = 0; r < msg->RunCount(); ++r) {
+        if (msg->GetRun(r).RowStart())
+            joined += std::string(msg->LeadingSpaces(r));
+        joined += std::string(msg->GetDisplayText(r));
+        EXPECT_LE(msg->TextX(r) + msg->GetRun(r).DisplayWidth, float(con.TextRight()));
+    }
+    // Nothing is lost or doubled by wrapping.
+    EXPECT_EQ(joined, StripCodes(text));
+
+    con.SetClientSize(2000, 120);
+    EXPECT_EQ(msg->RowCount(), 1);
+    EXPECT_EQ(msg->RunCount(), runs);
+    EXPECT_EQ(con.Max(), 1);
+}
+
+TEST(LinesList, WrapNeverSplitsACharacterAndReadsOldTextAsWindows1252)
+{
+    struct Case {
+        const char* Name;
+        std::string Text;
+        bool Utf8;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8",
+         "\xC3\xA9\xC3\xA9\xE2\x82\xAC\xE2\x82\xAC caf\xC3\xA9 \xC3\xA9t\xC3\xA9 na\xC3\xAFve "
+         "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC \xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+         true},
+        {"Windows-1252", "caf\xE9 \xE9t\xE9 na\xEFve \x80\x80\x80\x80\x80 \xE9\xE9\xE9\xE9\xE9\xE9\xE9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int width = 60; width < 200; width += 7) {
+            TPlainConsole con(width, 120);
+            TLines* msg = con.Lines.AddLine(c.Text, ltNormal, false);
+            ASSERT_NE(msg, nullptr);
+            EXPECT_EQ(msg->Utf8(), c.Utf8);
+            for (int r = 0; r < msg->RunCount() && c.Utf8; ++r)
+                EXPECT_TRUE(rtl::IsValidUtf8(msg->GetDisplayText(r))) << width;
+        }
+    }
+}
+
+TEST(LinesList, NarrowConsoleStillMakesProgress)
+{
+    // Narrower than one character: the first row stays empty, then every
+    // continuation row keeps one character.
+    TPlainConsole con(4, 120);
+    TLines* msg = con.Lines.AddLine("abc def", ltNormal, false);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->RowCount(), 8);
+    EXPECT_EQ(RowsOf(*msg), "|a|b|c||d|e|f");
+}
+
+TEST(LinesList, TimeStampMovesTheFirstRunAndIsPartOfTheWidth)
+{
+    TPlainConsole con(2000, 120);
+    con.SetShowTimeStamp(true);
+    TLines* stamped = con.Lines.AddLine("stamped", ltNormal, true);
+    TLines* plain = con.Lines.AddLine("plain", ltNormal, false);
+    const float stamp = con.Metrics().TextWidth(con.StampText(stamped->Time()), true, 0);
+    EXPECT_FLOAT_EQ(stamped->TextX(0), float(con.LeftIndent()) + stamp);
+    EXPECT_FLOAT_EQ(plain->TextX(0), float(con.LeftIndent()));
+    con.SetShowTimeStamp(false);
+    EXPECT_FLOAT_EQ(stamped->TextX(0), float(con.LeftIndent()));
+    EXPECT_EQ(TConsoleCore::BeatTemplate(0), "[@000] ");
+    EXPECT_EQ(TConsoleCore::BeatTemplate(2), "[@000.00] ");
+}
+
+TEST(LinesList, ScrollRangeFollowsTheRowsAndStaysAtTheBottom)
+{
+    TPlainConsole con;
+    int inBuffer = 0;
+    con.OnTextInBuffer = [&](rtl::TObject*) { ++inBuffer; };
+    con.Lines.AddLine("one", ltNormal, false);
+    EXPECT_EQ(con.Max(), 1);
+    EXPECT_EQ(con.Position(), 1);
+    for (int k = 0; k < 5; ++k)
+        con.Lines.AddLine("more", ltNormal, false);
+    EXPECT_EQ(con.Max(), 6);
+    EXPECT_EQ(con.Position(), 6);
+    EXPECT_EQ(inBuffer, 0);
+
+    con.ScrollUp(2);
+    EXPECT_EQ(con.Position(), 4);
+    con.Lines.AddLine("while reading", ltNormal, false);
+    EXPECT_EQ(con.Max(), 7);
+    EXPECT_EQ(con.Position(), 4);
+    EXPECT_EQ(inBuffer, 1);
+
+    con.ScrollToBottom();
+    con.Selecting = true;
+    con.Lines.AddLine("during a drag", ltNormal, false);
+    EXPECT_EQ(con.Max(), 8);
+    EXPECT_EQ(con.Position(), 7);
+    con.Selecting = false;
+
+    con.ScrollToTop();
+    EXPECT_EQ(con.Position(), 1);
+    con.ScrollUp(5);
+    EXPECT_EQ(con.Position(), 1);
+    con.ScrollDown(100);
+    EXPECT_EQ(con.Position(), 8);
+}
+
+TEST(LinesList, FirstMessageOfSeveralRowsCountsThemAll)
+{
+    TPlainConsole con(120, 120);
+    TLines* msg = con.Lines.AddLine("a rather long first message of several rows", ltNormal, false);
+    ASSERT_GT(msg->RowCount(), 1);
+    EXPECT_EQ(con.Max(), msg->RowCount());
+    EXPECT_EQ(con.Position(), con.Max());
+    EXPECT_EQ(con.Lines.TotalRows(), con.Max());
+}
+
+TEST(LinesList, TrimKeepsMaxLinesAtTheBottomOnly)
+{
+    struct Case {
+        const char* Name;
+        bool ScrolledUp;
+    };
+    for (const Case c : {Case{"at the bottom", false}, Case{"scrolled up", true}}) {
+        SCOPED_TRACE(c.Name);
+        TPlainConsole con;
+        con.SetMaxLines(3);
+        for (int k = 1; k <= 3; ++k)
+            con.Lines.AddLine("line " + std::to_string(k), ltNormal, false);
+        if (c.ScrolledUp)
+            con.ScrollUp(1);
+        con.Lines.AddLine("line 4", ltNormal, false);
+        if (!c.ScrolledUp) {
+            ASSERT_EQ(con.Lines.Count(), 3);
+            EXPECT_EQ(con.Lines.GetLines(0).Text(), "line 2");
+            EXPECT_EQ(con.Max(), 3);
+            EXPECT_EQ(con.Position(), 3);
+            continue;
+        }
+        // Reading back: nothing is deleted, the view stays where it is.
+        EXPECT_EQ(con.Lines.Count(), 4);
+        EXPECT_EQ(con.Position(), 2);
+        con.Lines.AddLine("line 5", ltNormal, false);
+        EXPECT_EQ(con.Lines.Count(), 5);
+        con.ScrollToBottom();
+        EXPECT_EQ(con.Lines.Count(), 5);
+        con.Lines.AddLine("line 6", ltNormal, false);
+        ASSERT_EQ(con.Lines.Count(), 3);
+        EXPECT_EQ(con.Lines.GetLines(0).Text(), "line 4");
+        EXPECT_EQ(con.Max(), 3);
+        EXPECT_EQ(con.Position(), 3);
+    }
+}
+
+TEST(LinesList, TrimToALowerMaxDeletesManyAtOnce)
+{
+    TPlainConsole con(150, 120);
+    con.SetMaxLines(5000);
+    for (int k = 0; k < 4000; ++k)
+        con.Lines.AddLine(k % 7 == 0 ? "a message long enough to take two rows here" : "short", ltNormal, false);
+    ASSERT_EQ(con.Max(), con.Lines.TotalRows());
+    con.SetMaxLines(10);
+    con.Lines.AddLine("last", ltNormal, false);
+    ASSERT_EQ(con.Lines.Count(), 10);
+    EXPECT_EQ(con.Lines.GetLines(9).Text(), "last");
+    EXPECT_EQ(con.Max(), con.Lines.TotalRows());
+    EXPECT_EQ(con.Position(), con.Max());
+}
+
+TEST(LinesList, DeletingAndClearingTakeRowsFromTheRange)
+{
+    TPlainConsole con;
+    for (int k = 0; k < 4; ++k)
+        con.Lines.AddLine("line", ltNormal, false);
+    con.Lines.DeleteLines(0);
+    EXPECT_EQ(con.Lines.Count(), 3);
+    EXPECT_EQ(con.Max(), 3);
+    EXPECT_EQ(con.Position(), 3);
+    con.Lines.Clear();
+    EXPECT_EQ(con.Lines.Count(), 0);
+    EXPECT_FALSE(con.HasLines);
+    EXPECT_EQ(con.Max(), 1);
+    EXPECT_EQ(con.Position(), 1);
+    // The store works again after being emptied.
+    con.Lines.AddLine("again", ltNormal, false);
+    con.Lines.AddLine("again", ltNormal, false);
+    EXPECT_EQ(con.Max(), 2);
+}
+
+TEST(LinesList, SettersRewrapAndKeepTheRangeUpToDate)
+{
+    TPlainConsole con(200, 120);
+    TLines* msg = con.Lines.AddLine("some words to wrap around in a narrow console here, and some more words "
+                                    "to make it take several rows",
+                                    ltNormal, false);
+    const int rows = msg->RowCount();
+    con.SetWrapIndent(120);
+    EXPECT_GT(msg->RowCount(), rows);
+    EXPECT_EQ(con.Max(), msg->RowCount());
+    con.SetLeftIndent(-5);
+    EXPECT_EQ(con.LeftIndent(), 1);
+    EXPECT_FLOAT_EQ(msg->GetRun(0).X, 1.0f);
+    QFont big = consoletest::TestFont();
+    big.setPixelSize(24);
+    const int rowHeight = con.RowHeight();
+    con.SetConsoleFont(big);
+    EXPECT_GT(con.RowHeight(), rowHeight);
+    EXPECT_EQ(con.Max(), msg->RowCount());
+    EXPECT_GT(con.MinWidth(), 0);
+}
+
+TEST(LinesList, LineAtAndWordAtFindTheTextUnderAPoint)
+{
+    TPlainConsole con(2000, 120);
+    const std::string text = "<nick> hello \002bold\002 world";
+    con.Lines.AddLine("older line", ltNormal, false);
+    TLines* msg = con.Lines.AddLine(text, ltNormal, false);
+    const int y = consoletest::RowY(con, 1);
+    auto xOf = [&](const std::string& before) {
+        // Middle of the character after Before (plain style is near enough
+        // except for the bold word).
+        return int(con.LeftIndent() + con.Metrics().TextWidth(before, true, 0) + 2);
+    };
+    std::string word;
+    con.WordAt(xOf("<nick> he"), y, word);
+    EXPECT_EQ(word, "hello");
+    con.WordAt(xOf("<ni"), y, word);
+    EXPECT_EQ(word, "<nick>");
+    // Inside the bold run.
+    const int boldX = int(msg->TextX(1) + 3);
+    EXPECT_EQ(con.LineAt(boldX, y), (TRunPos{1, 1}));
+    con.WordAt(boldX, y, word);
+    EXPECT_EQ(word, "bold");
+    // Over the space after "hello".
+    con.WordAt(int(con.LeftIndent() + con.Metrics().TextWidth("<nick> hello", true, 0) + 1), y, word);
+    EXPECT_EQ(word, "");
+    // The row above.
+    con.WordAt(xOf("ol"), consoletest::RowY(con, 2), word);
+    EXPECT_EQ(word, "older");
+    // Above every row: the oldest message's first run.
+    EXPECT_EQ(con.LineAt(5, consoletest::RowY(con, 9)), (TRunPos{0, 0}));
+    // Right of the text: the row's last run, and no word.
+    EXPECT_EQ(con.LineAt(1900, y), (TRunPos{1, 2}));
+    con.WordAt(1900, y, word);
+    EXPECT_EQ(word, "");
+}
+
+TEST(LinesList, WordAtJoinsAWordCutByTheWrap)
+{
+    TPlainConsole con;
+    const std::string text = "see averyverylongwordindeed";
+    con.SetClientSize(WidthBreakingAt(con, text, 15), 120);
+    TLines* msg = con.Lines.AddLine(text, ltNormal, false);
+    ASSERT_EQ(msg->RowCount(), 2);
+    ASSERT_TRUE(msg->GetRun(1).SplitWord());
+    std::string word;
+    // On the first row, over the cut word: the row's part and its tail.
+    con.WordAt(int(msg->TextX(0) + con.Metrics().TextWidth("see aver", true, 0)), consoletest::RowY(con, 2), word);
+    EXPECT_EQ(word, "averyverylongwordindeed");
+    // On the continuation row: the end of the previous row in front.
+    con.WordAt(int(msg->TextX(1) + 2), consoletest::RowY(con, 1), word);
+    EXPECT_EQ(word, "averyverylongwordindeed");
+}
