@@ -1,0 +1,59 @@
+// The input line of the chat windows: a plain-text memo with a triple-click
+// event, a paste hook that replaces the built-in paste, and mouse-wheel
+// events that also scroll its own text.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QPoint>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TIRCMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(TIRCMemo* Sender)>;
+    using TMouseWheelUpDownEvent =
+        std::function<void(TIRCMemo* Sender, Qt::KeyboardModifiers Shift, QPoint MousePos, bool& Handled)>;
+
+    explicit TIRCMemo(QWidget* parent = nullptr);
+
+    // Return inserts a line break only when set (else the key goes on to
+    // the parent); Tab inserts a tab only when set (else it moves the focus).
+    bool WantReturns() const { return wantReturns_; }
+    void SetWantReturns(bool value) { wantReturns_ = value; }
+    bool WantTabs() const { return !tabChangesFocus(); }
+    void SetWantTabs(bool value) { setTabChangesFocus(!value); }
+
+    // The text as a byte string, and back.
+    std::string Text() const;
+    void SetText(const std::string& text);
+
+    // A paste request: goes to OnPaste when it is assigned.
+    void Paste();
+
+    TNotifyEvent OnTrplClick;
+    TNotifyEvent OnPaste;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+
+protected:
+    // One wheel notch: fire the event, then scroll the text.
+    virtual bool DoMouseWheelDown(Qt::KeyboardModifiers Shift, QPoint MousePos);
+    virtual bool DoMouseWheelUp(Qt::KeyboardModifiers Shift, QPoint MousePos);
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void ScrollLines(Qt::KeyboardModifiers shift, int direction);
+
+    bool wantReturns_ = true;
+    // Milliseconds on the monotonic clock at the last left double click.
+    int64_t lastDblClick_ = 0;
+    int wheelRemainder_ = 0;
+};

@@ -1,0 +1,231 @@
+// The channel nick list: a multi-select list of nicks kept sorted by level
+// and then by nick, drawn by a delegate in each entry's own colours.
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QListView>
+#include <QPixmap>
+#include <QPoint>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Colors.h"
+#include "rtl/Classes.h"
+
+class QItemSelection;
+
+namespace nicklist_detail {
+class TNickModel;
+}
+
+using platform::TColor;
+
+// 0 owner, 1 op, 2 subop, 3 voice, 4 normal; a larger value sorts after them.
+using TNickLevel = uint8_t;
+constexpr TNickLevel nlOwner = 0;
+constexpr TNickLevel nlOp = 1;
+constexpr TNickLevel nlSubOp = 2;
+constexpr TNickLevel nlVoice = 3;
+constexpr TNickLevel nlNormal = 4;
+
+// Entries per level 0..4; entries with other levels are not counted.
+using TNickCount = std::array<int, 5>;
+
+class TKNickList;
+
+// One entry of the list. The list owns it; the text, level and sort key
+// change only through the list, which keeps its look-ups in step.
+class TNickInfo : public rtl::TPersistent {
+    RTL_CLASS(TNickInfo, rtl::TPersistent)
+public:
+    const std::string& DisplayText() const { return displayText_; }
+    int ImageIndex = -1;
+    TColor TextColor = -1; // -1: the list's defaults
+    TColor BackColor = -1;
+    std::string Host;
+    TNickLevel Level() const { return level_; }
+    const std::string& SortKey() const { return sortKey_; }
+    int Data = 0;
+    bool Selected = false; // the saved selection
+
+    // The display text without its level symbol.
+    std::string GetNick() const;
+
+private:
+    friend class TKNickList;
+    void SetDisplayText(std::string text);
+    void SetSortKey(std::string key);
+
+    std::string displayText_;
+    std::string lowerNick_; // LowerCase(GetNick()), for the look-ups
+    TNickLevel level_ = nlNormal;
+    std::string sortKey_;
+    // UpperCase(sortKey_): its byte order is CompareText's order of the keys.
+    std::string foldedKey_;
+};
+
+// Image numbers by level; owners and ops share OpImageIndex.
+class TNickImages : public rtl::TPersistent {
+    RTL_CLASS(TNickImages, rtl::TPersistent)
+public:
+    int OpImageIndex = -1;
+    int SubOpImageIndex = -1;
+    int VoiceImageIndex = -1;
+    int NormalImageIndex = -1;
+};
+
+class TKNickList : public QListView {
+    Q_OBJECT
+public:
+    using TMouseItemClickedEvent = std::function<void(TKNickList* Sender, int Index, TNickInfo* CurNick)>;
+    using TMouseOutEvent = std::function<void(TKNickList* Sender)>;
+    using TAddNickEvent = std::function<void(TKNickList* Sender, TNickInfo* NewNick, int NewNickCount,
+                                             const TNickCount& LevelCount)>;
+    using TRemoveNickEvent = std::function<void(TKNickList* Sender, TNickInfo* RemovedNick,
+                                                int NewNickCount, const TNickCount& LevelCount)>;
+    using TChangeNickLevelEvent = std::function<void(TKNickList* Sender, TNickInfo* CurNick,
+                                                     const TNickCount& LevelCount,
+                                                     TNickLevel OldLevel, TNickLevel NewLevel)>;
+    using TChangeNickEvent = std::function<void(TKNickList* Sender, TNickInfo* CurNick,
+                                                const std::string& NewNick, const std::string& OldNick)>;
+    using TDropFilesEvent = std::function<void(TKNickList* Sender, QPoint Position,
+                                               const rtl::TStringList& FileList)>;
+    // Declared for the event types' sake; the list raises neither.
+    using THintEvent = std::function<void(TKNickList* Sender, int Index, std::string& Hint)>;
+    using TMouseOverItemEvent = std::function<void(TKNickList* Sender, int Index, TNickInfo* CurNick)>;
+
+    explicit TKNickList(QWidget* parent = nullptr);
+    ~TKNickList() override;
+
+    // The list's own text routines (IRCFuncs has a StripNickSymbol of its own).
+    // S without one leading ".", "@", "%" or "+"; a blank S comes back unchanged.
+    static std::string StripNickSymbol(std::string_view nick);
+    // S without one leading ".", "@", "%", "+" or digit "0".."5".
+    static std::string StripLevelChar(std::string_view nick);
+    // The symbol shown before a nick of Level ("" for normal and above).
+    static std::string NickLevelSymbol(TNickLevel level);
+
+    // Nil when an item already shows StripLevelChar(Nick) (any case) or
+    // when Nick has no characters after its level character.
+    TNickInfo* AddNick(const std::string& Nick, const std::string& Host, int ImageIndex,
+                       TColor TextColor, TColor BackColor, TNickLevel Level, int Data);
+    void RemoveNick(const std::string& Nick);
+    void SetNickLevel(const std::string& Nick, TNickLevel Level);
+    // Level of the entry FindNick finds; normal when not listed.
+    TNickLevel GetNickLevel(const std::string& Nick) const;
+    void ChangeNick(int Index, const std::string& NewNick);
+    void SetNickColors(int Index, TColor TextColor, TColor BackColor);
+    void ClearNicks();
+    void Resort();
+    void BeginUpdate();
+    void EndUpdate();
+
+    TNickInfo* FindNick(const std::string& Nick) const;
+    int IndexOfNick(const std::string& Nick) const; // searches from the last entry
+    int NickIndex(const std::string& Nick) const;   // searches from the first
+    void SelectNick(const std::string& Nick);
+    // Index of the first nick from StartIndex on, wrapping to the top, that
+    // begins with Prefix (any case); -1 for none.
+    int FindNickStarting(const std::string& Prefix, int StartIndex) const;
+
+    // The entries in item order.
+    int Count() const { return int(entries_.size()); }
+    TNickInfo* Nick(int Index) const;
+    TNickCount NickCount() const { return levelCount_; }
+    // Whether item Index is selected on screen (the saved state is Selected).
+    bool ItemSelected(int Index) const;
+    // The current item (the caret), -1 for none.
+    int ItemIndex() const;
+    // The first visible row.
+    int TopIndex() const;
+    void SetTopIndex(int Index);
+
+    // Published properties.
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    TColor DefaultBackgroundColor() const { return defaultBackgroundColor_; }
+    void SetDefaultBackgroundColor(TColor color) { defaultBackgroundColor_ = color; }
+    TColor DefaultTextColour() const { return defaultTextColour_; }
+    void SetDefaultTextColour(TColor color);
+    const QList<QPixmap>& Images() const { return images_; }
+    void SetImages(QList<QPixmap> images) { images_ = std::move(images); }
+    int IndentTextLeft() const { return indentTextLeft_; }
+    void SetIndentTextLeft(int indent);
+    bool IndentNoImages() const { return indentNoImages_; }
+    void SetIndentNoImages(bool value) { indentNoImages_ = value; }
+    TNickImages& NickImages() { return nickImages_; }
+    bool UseNickImages() const { return useNickImages_; }
+    void SetUseNickImages(bool value) { useNickImages_ = value; }
+    bool UseSymbols() const { return useSymbols_; }
+    void SetUseSymbols(bool value) { useSymbols_ = value; }
+    const QFont& HintFont() const { return hintFont_; }
+    void SetHintFont(const QFont& font) { hintFont_ = font; }
+    // Height of one item: the text height of "W" plus 1.
+    int ItemHeight() const { return itemHeight_; }
+
+    TMouseItemClickedEvent OnMouseItemClicked;
+    TMouseOutEvent OnMouseOut;
+    TAddNickEvent OnAddNick;
+    TRemoveNickEvent OnRemoveNick;
+    TChangeNickLevelEvent OnChangeNickLevel;
+    TChangeNickEvent OnChangeNick;
+    TDropFilesEvent OnDropFiles;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    friend class nicklist_detail::TNickModel;
+
+    std::string MakeDisplayText(TNickLevel level, std::string_view nick) const;
+    // Sorts the entries (when Changed is given, only it may be out of
+    // place) and builds the items anew, keeping the top row.
+    void SortAndRebuild(const TNickInfo* changed);
+    void ApplyLevelImage(TNickInfo& info) const;
+    void IndexText(const std::string& displayText, int delta);
+    void CountLevel(TNickLevel level, int delta);
+    void SaveSelection();
+    void RestoreSelection();
+    void SelectionChanged();
+    void Repaint();
+    void UpdateItemHeight();
+    void UpdatePalette();
+
+    std::vector<std::unique_ptr<TNickInfo>> entries_;
+    nicklist_detail::TNickModel* model_;
+    // Lower-cased display texts of the items, with their number.
+    std::unordered_map<std::string, int> textIndex_;
+    TNickCount levelCount_{};
+    // The saved selection matches the items' selection; saving and
+    // restoring then have nothing to do.
+    bool selectionInSync_ = true;
+    bool restoringSelection_ = false;
+    int updateCount_ = 0;
+    int itemHeight_ = 0;
+
+    TColor color_ = platform::clWindow;
+    TColor defaultBackgroundColor_ = platform::clWindow;
+    TColor defaultTextColour_ = platform::clWindowText;
+    QList<QPixmap> images_;
+    int indentTextLeft_ = 2;
+    bool indentNoImages_ = true;
+    TNickImages nickImages_;
+    bool useNickImages_ = false;
+    bool useSymbols_ = false;
+    QFont hintFont_;
+};

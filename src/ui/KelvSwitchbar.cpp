@@ -1,0 +1,499 @@
+#include "ui/KelvSwitchbar.h"
+
+#include <QContextMenuEvent>
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+
+#include "rtl/Application.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+
+using namespace platform;
+
+namespace {
+
+// Horizontal line from (x1, y) to (x2, y), both ends included.
+void HLine(QPainter& p, int x1, int x2, int y) { p.drawLine(x1, y, x2, y); }
+void VLine(QPainter& p, int x, int y1, int y2) { p.drawLine(x, y1, x, y2); }
+
+// A raised bar: highlight at top and left, shadow at right and bottom.
+void RaisedBar(QPainter& p, int left, int top, int width, int bottom)
+{
+    const int right = left + width - 1;
+    p.setPen(ColorToQColor(clBtnHighlight));
+    HLine(p, left, right, top);
+    VLine(p, left, top, bottom - 1);
+    p.setPen(ColorToQColor(clBtnShadow));
+    HLine(p, left, right, bottom - 1);
+    VLine(p, right, top, bottom - 1);
+}
+
+} // namespace
+
+TColor MixColors(TColor Color1, TColor Color2, uint8_t A)
+{
+    const uint32_t c1 = uint32_t(ColorToRGB(Color1));
+    const uint32_t c2 = uint32_t(ColorToRGB(Color2));
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t b1 = (c1 >> shift) & 0xFF;
+        const uint32_t b2 = (c2 >> shift) & 0xFF;
+        const uint32_t b = (255u - A) * b1 / 256 + b2 * A / 256;
+        result |= (b & 0xFF) << shift;
+    }
+    return TColor(result);
+}
+
+TKelvSwitchbar::TKelvSwitchbar(QWidget* parent)
+    : QWidget(parent), ditherColor_(MixColors(clBtnFace, clWhite, 130))
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    ApplyAlign();
+}
+
+TKelvSwitchbar::~TKelvSwitchbar() = default;
+
+QSize TKelvSwitchbar::sizeHint() const
+{
+    return Horizontal() ? QSize(400, 25) : QSize(99, 200);
+}
+
+PSwitchButton TKelvSwitchbar::FindButton(const void* Data) const
+{
+    for (const auto& b : list_.items_)
+        if (b->Data == Data)
+            return b.get();
+    return nullptr;
+}
+
+PSwitchButton TKelvSwitchbar::AddButton(void* Window, const void* Data, const std::string& Caption,
+                                        int ImageIndex, bool Down, const std::string& Group,
+                                        const std::string& Kind)
+{
+    PSwitchButton button = FindButton(Data);
+    if (!button) {
+        auto b = std::make_unique<TSwitchButton>();
+        b->Window = Window;
+        b->Data = Data;
+        b->ImageIndex = ImageIndex;
+        b->Caption = Caption;
+        button = b.get();
+        list_.items_.push_back(std::move(b));
+        if (Down)
+            ReleaseAll();
+        button->Down = Down;
+    }
+    button->Group = Group;
+    button->Kind = Kind;
+    Sort();
+    update();
+    return button;
+}
+
+void TKelvSwitchbar::RemoveButton(const void* Data)
+{
+    auto& items = list_.items_;
+    auto it = std::find_if(items.begin(), items.end(), [Data](const auto& b) { return b->Data == Data; });
+    if (it != items.end())
+        items.erase(it);
+    update();
+}
+
+void TKelvSwitchbar::SelectButton(const void* Data)
+{
+    PSwitchButton button = FindButton(Data);
+    if (!button || button->Down)
+        return;
+    ReleaseAll();
+    button->Down = true;
+    update();
+}
+
+void TKelvSwitchbar::UnselectButton(const void* Data)
+{
+    if (PSwitchButton button = FindButton(Data); button && button->Down)
+        button->Down = false;
+    update();
+}
+
+void TKelvSwitchbar::SetButtonState(const void* Data, TColor Color)
+{
+    PSwitchButton button = FindButton(Data);
+    if (!button || button->FontColor == Color)
+        return;
+    button->FontColor = Color;
+    update();
+}
+
+void TKelvSwitchbar::Sort()
+{
+    if (sortType_ == tbsNone)
+        return;
+    const auto key = [this](const TSwitchButton& b) {
+        switch (sortType_) {
+        case tbsName: return rtl::LowerCase(b.Caption);
+        case tbsUsePrefix: return b.Group + b.Kind + rtl::LowerCase(b.Caption);
+        default: return b.Kind + rtl::LowerCase(b.Caption);
+        }
+    };
+    std::vector<std::pair<std::string, std::unique_ptr<TSwitchButton>>> keyed;
+    keyed.reserve(list_.items_.size());
+    for (auto& b : list_.items_)
+        keyed.emplace_back(key(*b), std::move(b));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        list_.items_[i] = std::move(keyed[i].second);
+}
+
+void TKelvSwitchbar::ReleaseAll()
+{
+    for (auto& b : list_.items_)
+        b->Down = false;
+    unsetCursor();
+}
+
+PSwitchButton TKelvSwitchbar::ButtonAt(QPoint p) const
+{
+    for (const auto& b : list_.items_)
+        if (b->ButtonRect.Contains(p))
+            return b.get();
+    return nullptr;
+}
+
+void TKelvSwitchbar::SetFlat(bool value)
+{
+    flat_ = value;
+    if (!flat_)
+        color_ = clBtnFace;
+    update();
+}
+
+void TKelvSwitchbar::SetStretchButtons(bool value)
+{
+    stretchButtons_ = value;
+    update();
+}
+
+void TKelvSwitchbar::SetImages(QList<QPixmap> images)
+{
+    images_ = std::move(images);
+    update();
+}
+
+void TKelvSwitchbar::SetDragHandleVisible(bool value)
+{
+    dragHandleVisible_ = value;
+    update();
+}
+
+void TKelvSwitchbar::SetDragHandle(TDragHandleStyle value)
+{
+    dragHandle_ = value;
+    update();
+}
+
+void TKelvSwitchbar::SetAlign(TAlign value)
+{
+    align_ = value;
+    ApplyAlign();
+    update();
+}
+
+void TKelvSwitchbar::ApplyAlign()
+{
+    // A bar along the top or bottom is 25 high; any other is 99 wide.
+    if (Horizontal()) {
+        setMinimumSize(0, 25);
+        setMaximumSize(QWIDGETSIZE_MAX, 25);
+    } else {
+        setMinimumSize(99, 0);
+        setMaximumSize(99, QWIDGETSIZE_MAX);
+    }
+}
+
+void TKelvSwitchbar::SetColor(TColor value)
+{
+    color_ = value;
+    update();
+}
+
+void TKelvSwitchbar::SetFontColor(TColor value)
+{
+    fontColor_ = value;
+    update();
+}
+
+std::string TKelvSwitchbar::Hint() const
+{
+    return rtl::FromQString(toolTip());
+}
+
+void TKelvSwitchbar::SetHint(const std::string& hint)
+{
+    setToolTip(rtl::ToQString(hint));
+}
+
+void TKelvSwitchbar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int textHeight = QFontMetrics(font()).height(); // of "|"
+    int x = 2;
+    int y = 2;
+    const int w = width();
+    const int h = height();
+
+    color_ = flat_ ? flatColors_.color : clBtnFace;
+    p.fillRect(rect(), ColorToQColor(color_));
+
+    dragRect_ = {};
+    if (dragHandleVisible_ && Horizontal()) {
+        x = 1;
+        const QColor handle = ColorToQColor(MixColors(clBtnShadow, clWhite, 80));
+        dragRect_.Left = x;
+        dragRect_.Top = 2;
+        dragRect_.Bottom = h - 2;
+        switch (dragHandle_) {
+        case dhXP:
+            p.setPen(QPen(handle, 1));
+            for (int sy = 6; sy <= 20; sy += 2)
+                HLine(p, x + 1, x + 3, sy);
+            x += 7;
+            break;
+        case dhFlatSingle:
+            p.fillRect(x, 2, 2, h - 4, handle);
+            x += 4;
+            break;
+        case dhFlatDouble:
+            p.fillRect(x, 2, 2, h - 4, handle);
+            p.fillRect(x + 3, 2, 2, h - 4, handle);
+            x += 7;
+            break;
+        case dhSingle:
+            RaisedBar(p, x, 2, 2, h - 2);
+            x += 6;
+            break;
+        case dhDouble:
+            RaisedBar(p, x, 2, 2, h - 2);
+            RaisedBar(p, x + 4, 2, 2, h - 2);
+            x += 10;
+            break;
+        }
+        dragRect_.Right = x - 2;
+    }
+
+    const int count = list_.Count();
+    int buttonWidth = 88;
+    if (stretchButtons_ || count * 91 + 5 >= w - 6)
+        buttonWidth = count > 0 ? (w - 9) / count - 1 : 88;
+    const bool maximized = window() && window()->isMaximized();
+
+    for (const auto& bp : list_.items_) {
+        TSwitchButton& b = *bp;
+        TSwitchRect r;
+        if (Horizontal()) {
+            r.Left = x;
+            r.Right = x + buttonWidth >= w ? w - 3 : x + buttonWidth;
+            r.Top = 2;
+            r.Bottom = maximized ? 22 : 23;
+            x += buttonWidth + 3;
+        } else {
+            r = {3, y, 94, y + 23};
+            y += 26;
+        }
+        b.ButtonRect = r;
+
+        TColor fill;
+        TColor border = clBtnShadow;
+        TColor fontColor;
+        if (flat_) {
+            if (hotTrack_ && b.Hot) {
+                fill = b.Down ? flatColors_.BtnHotDown : flatColors_.BtnHot;
+                border = b.Down ? flatColors_.BorderHotDown : flatColors_.BorderHot;
+                fontColor = b.Down ? flatColors_.FontHotDown : flatColors_.FontHot;
+            } else {
+                fill = b.Down ? flatColors_.BtnDown : flatColors_.BtnNormal;
+                border = b.Down ? flatColors_.BorderDown : flatColors_.BorderNormal;
+                fontColor = b.Down ? flatColors_.FontDown : flatColors_.FontNormal;
+            }
+        } else {
+            fill = color_;
+            fontColor = fontColor_;
+            if (hotTrack_ && b.Hot)
+                fill = b.Down ? clBtnFace : ditherColor_;
+            else if (b.Down)
+                fill = ditherButtons_ ? ditherColor_ : clBtnFace;
+        }
+
+        b.Truncated = false;
+        if (r.Width() <= 0 || r.Height() <= 0)
+            continue; // pushed off the bar's end
+        p.fillRect(r.Left, r.Top, r.Width(), r.Height(), ColorToQColor(fill));
+        if (flat_) {
+            p.setPen(QPen(ColorToQColor(border), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+        } else {
+            const QColor topLeft = ColorToQColor(b.Down ? clBtnShadow : clBtnHighlight);
+            const QColor bottomRight = ColorToQColor(b.Down ? clBtnHighlight : clBtnShadow);
+            p.setPen(QPen(topLeft, 1));
+            HLine(p, r.Left, r.Right - 1, r.Top);
+            VLine(p, r.Left, r.Top, r.Bottom - 1);
+            p.setPen(QPen(bottomRight, 1));
+            HLine(p, r.Left, r.Right - 1, r.Bottom - 1);
+            VLine(p, r.Right - 1, r.Top, r.Bottom - 1);
+        }
+
+        // Images and captions that cannot fit stay on their own button.
+        p.save();
+        p.setClipRect(r.Left + 1, r.Top + 1, r.Width() - 2, r.Height() - 2);
+        QFont f = font();
+        if (!b.FontName.empty())
+            f.setFamily(rtl::ToQString(b.FontName));
+        p.setFont(f);
+        const QFontMetrics fm(f);
+
+        if (!images_.isEmpty() && b.ImageIndex != -1) {
+            const int index = b.Down && b.DownImageIndex != -1 ? b.DownImageIndex : b.ImageIndex;
+            if (index >= 0 && index < images_.size())
+                p.drawPixmap(r.Left + 4, r.Top + 3, images_[index]);
+        }
+
+        const QColor captionColor = ColorToQColor(b.FontColor != -1 ? b.FontColor : fontColor);
+        const int textX = r.Left + 23;
+        const int textY = r.Top + textHeight / 2 - 2;
+        const int room = r.Right - textX - 2;
+        QString caption = rtl::ToQString(b.Caption);
+        if (fm.horizontalAdvance(caption) > room) {
+            // The longest start that stays narrower than the room with "...".
+            const QString dots = QStringLiteral("...");
+            int n = int(caption.size()) - 1;
+            while (n > 1) {
+                if (caption.at(n - 1).isHighSurrogate()) {
+                    --n;
+                    continue;
+                }
+                if (fm.horizontalAdvance(caption.left(n) + dots) < room)
+                    break;
+                --n;
+            }
+            if (n < 1)
+                n = 1;
+            if (n < caption.size() && caption.at(n - 1).isHighSurrogate())
+                ++n;
+            caption = caption.left(n) + dots;
+            b.Truncated = true;
+        }
+        p.setPen(captionColor);
+        p.drawText(QPoint(textX, textY + fm.ascent()), caption);
+        p.restore();
+    }
+}
+
+void TKelvSwitchbar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void TKelvSwitchbar::mouseMoveEvent(QMouseEvent* event)
+{
+    rtl::Application.Guard([&] {
+        const QPoint pos = event->position().toPoint();
+        if (dragHandleVisible_ && Horizontal() && dragRect_.Contains(pos)) {
+            setCursor(Qt::SizeAllCursor);
+            return;
+        }
+        for (auto& b : list_.items_)
+            b->Hot = false;
+        SetHint("");
+        QToolTip::hideText();
+        QPointer<TKelvSwitchbar> self(this);
+        if (PSwitchButton b = ButtonAt(pos)) {
+            b->Hot = true;
+            if (flat_)
+                setCursor(Qt::PointingHandCursor);
+            else
+                unsetCursor();
+            if (OnMouseHover)
+                OnMouseHover(this, b);
+        } else {
+            unsetCursor();
+        }
+        if (self)
+            update();
+    });
+}
+
+void TKelvSwitchbar::mousePressEvent(QMouseEvent* event)
+{
+    rtl::Application.Guard([&] {
+        QWidget::mousePressEvent(event);
+        popupMenu_ = nullptr;
+        PSwitchButton b = ButtonAt(event->position().toPoint());
+        if (!b)
+            return;
+        const Qt::MouseButton button = event->button();
+        const Qt::KeyboardModifiers shift = event->modifiers();
+        const int direction = b->Down ? 1 : 0;
+        ReleaseAll();
+        if (direction == 0)
+            b->Down = true;
+        QPointer<TKelvSwitchbar> self(this);
+        // The handlers may remove the button or the bar: touch neither after.
+        if (button == Qt::RightButton) {
+            if (OnButtonRightClick)
+                OnButtonRightClick(this, b);
+        } else if (button == Qt::LeftButton) {
+            if (OnButtonClick)
+                OnButtonClick(this, b, direction, shift);
+        }
+        if (self)
+            update();
+    });
+}
+
+void TKelvSwitchbar::enterEvent(QEnterEvent* event)
+{
+    rtl::Application.Guard([&] {
+        QWidget::enterEvent(event);
+        if (OnMouseEnter)
+            OnMouseEnter(this);
+    });
+}
+
+void TKelvSwitchbar::leaveEvent(QEvent* event)
+{
+    rtl::Application.Guard([&] {
+        QWidget::leaveEvent(event);
+        for (auto& b : list_.items_)
+            b->Hot = false;
+        update();
+        if (OnMouseLeave)
+            OnMouseLeave(this);
+    });
+}
+
+void TKelvSwitchbar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        update();
+}
+
+void TKelvSwitchbar::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (popupMenu_) {
+        popupMenu_->popup(event->globalPos());
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
