@@ -43,8 +43,8 @@ constexpr TProfileKey Comp(std::string_view s, std::string_view k, TProfileKeyTy
 
 std::string FontDefault() { return DefaultFontText(); }
 
-// Where the requirements give one key two defaults (an option page and the
-// code that acts on the key, or two readers), the row holds the one chosen
+// Where two readers of a key (an option page and the code that acts on the
+// key, say) would want different defaults, the row holds the one chosen
 // value and the comment says what was decided.
 constexpr TProfileKey Table[] = {
     // [IRC]
