@@ -1010,29 +1010,58 @@ TFileStream::~TFileStream()
         ::close(handle_);
 }
 
+namespace {
+
+// Reading, writing and sizing for the streams over one byte buffer
+// (std::vector<char> or std::string) and a position in it.
+template <class Bytes>
+int64_t BufferRead(const Bytes& data, int64_t& position, void* Buffer, int64_t Count)
+{
+    const int64_t size = int64_t(data.size());
+    if (Count <= 0 || position >= size)
+        return 0;
+    const int64_t n = std::min(Count, size - position);
+    std::memcpy(Buffer, data.data() + position, size_t(n));
+    position += n;
+    return n;
+}
+
+// Writing past the end grows the buffer, zero-filled.
+template <class Bytes>
+int64_t BufferWrite(Bytes& data, int64_t& position, const void* Buffer, int64_t Count)
+{
+    if (Count <= 0 || position > INT64_MAX - Count)
+        return 0;
+    const int64_t end = position + Count;
+    if (end > int64_t(data.size()))
+        data.resize(size_t(end), 0);
+    std::memcpy(data.data() + position, Buffer, size_t(Count));
+    position = end;
+    return Count;
+}
+
+template <class Bytes>
+void BufferResize(Bytes& data, int64_t& position, int64_t NewSize)
+{
+    if (NewSize < 0)
+        return;
+    data.resize(size_t(NewSize), 0);
+    if (position > NewSize)
+        position = NewSize;
+}
+
+} // namespace
+
 // ---- TMemoryStream --------------------------------------------------------------
 
 int64_t TMemoryStream::Read(void* Buffer, int64_t Count)
 {
-    const int64_t size = int64_t(data_.size());
-    if (Count <= 0 || position_ >= size)
-        return 0;
-    const int64_t n = std::min(Count, size - position_);
-    std::memcpy(Buffer, data_.data() + position_, size_t(n));
-    position_ += n;
-    return n;
+    return BufferRead(data_, position_, Buffer, Count);
 }
 
 int64_t TMemoryStream::Write(const void* Buffer, int64_t Count)
 {
-    if (Count <= 0 || position_ > INT64_MAX - Count)
-        return 0;
-    const int64_t end = position_ + Count;
-    if (end > int64_t(data_.size()))
-        data_.resize(size_t(end), 0);
-    std::memcpy(data_.data() + position_, Buffer, size_t(Count));
-    position_ = end;
-    return Count;
+    return BufferWrite(data_, position_, Buffer, Count);
 }
 
 int64_t TMemoryStream::Seek(int64_t Offset, int Origin)
@@ -1050,14 +1079,7 @@ int64_t TMemoryStream::Seek(int64_t Offset, int Origin)
     return position_;
 }
 
-void TMemoryStream::SetSize(int64_t NewSize)
-{
-    if (NewSize < 0)
-        return;
-    data_.resize(size_t(NewSize), 0);
-    if (position_ > NewSize)
-        position_ = NewSize;
-}
+void TMemoryStream::SetSize(int64_t NewSize) { BufferResize(data_, position_, NewSize); }
 
 void TMemoryStream::Clear()
 {
@@ -1096,25 +1118,12 @@ void TMemoryStream::SaveToFile(const std::string& FileName)
 
 int64_t TStringStream::Read(void* Buffer, int64_t Count)
 {
-    const int64_t size = int64_t(data_.size());
-    if (Count <= 0 || position_ >= size)
-        return 0;
-    const int64_t n = std::min(Count, size - position_);
-    std::memcpy(Buffer, data_.data() + position_, size_t(n));
-    position_ += n;
-    return n;
+    return BufferRead(data_, position_, Buffer, Count);
 }
 
 int64_t TStringStream::Write(const void* Buffer, int64_t Count)
 {
-    if (Count <= 0)
-        return 0;
-    const int64_t end = position_ + Count;
-    if (end > int64_t(data_.size()))
-        data_.resize(size_t(end));
-    std::memcpy(data_.data() + position_, Buffer, size_t(Count));
-    position_ = end;
-    return Count;
+    return BufferWrite(data_, position_, Buffer, Count);
 }
 
 int64_t TStringStream::Seek(int64_t Offset, int Origin)
@@ -1132,14 +1141,7 @@ int64_t TStringStream::Seek(int64_t Offset, int Origin)
     return position_;
 }
 
-void TStringStream::SetSize(int64_t NewSize)
-{
-    if (NewSize < 0)
-        return;
-    data_.resize(size_t(NewSize));
-    if (position_ > NewSize)
-        position_ = NewSize;
-}
+void TStringStream::SetSize(int64_t NewSize) { BufferResize(data_, position_, NewSize); }
 
 std::string TStringStream::ReadString(int64_t Count)
 {

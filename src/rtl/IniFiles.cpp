@@ -1,5 +1,6 @@
 #include "rtl/IniFiles.h"
 
+#include "rtl/StringsDetail.h"
 #include "rtl/SysUtils.h"
 
 #include <atomic>
@@ -440,20 +441,6 @@ std::string CheckedKey(const std::string& ident)
     return k;
 }
 
-void FillStrings(TStrings& strings, const std::vector<std::string>& items)
-{
-    strings.BeginUpdate();
-    try {
-        strings.Clear();
-        for (const std::string& s : items)
-            strings.Add(s);
-    } catch (...) {
-        strings.EndUpdate();
-        throw;
-    }
-    strings.EndUpdate();
-}
-
 } // namespace
 
 TIniFile::TIniFile(const std::string& FileName, bool Private)
@@ -546,7 +533,7 @@ void TIniFile::ReadSection(const std::string& Section, TStrings& Strings) const
             for (size_t i : s->Keys)
                 names.push_back(doc_->Lines()[i].Name);
     }
-    FillStrings(Strings, names);
+    detail::FillStrings(Strings, names);
 }
 
 void TIniFile::ReadSections(TStrings& Strings) const
@@ -559,7 +546,7 @@ void TIniFile::ReadSections(TStrings& Strings) const
             if (doc_->IsFirstOfName(i))
                 names.push_back(doc_->Sections()[i].Name);
     }
-    FillStrings(Strings, names);
+    detail::FillStrings(Strings, names);
 }
 
 void TIniFile::ReadSectionValues(const std::string& Section, TStrings& Strings) const
@@ -574,7 +561,7 @@ void TIniFile::ReadSectionValues(const std::string& Section, TStrings& Strings) 
                 pairs.push_back(l.Name + "=" + detail::ValueOf(l));
             }
     }
-    FillStrings(Strings, pairs);
+    detail::FillStrings(Strings, pairs);
 }
 
 bool TIniFile::SectionExists(const std::string& Section) const

@@ -1,6 +1,7 @@
 #include "rtl/Registry.h"
 
 #include "rtl/IniFiles.h"
+#include "rtl/StringsDetail.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -163,20 +164,6 @@ std::string HomeFolder()
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
         return pw->pw_dir;
     return "/";
-}
-
-void FillStrings(TStrings& strings, const std::vector<std::string>& items)
-{
-    strings.BeginUpdate();
-    try {
-        strings.Clear();
-        for (const std::string& s : items)
-            strings.Add(s);
-    } catch (...) {
-        strings.EndUpdate();
-        throw;
-    }
-    strings.EndUpdate();
 }
 
 } // namespace
@@ -400,7 +387,7 @@ void TRegistry::GetKeyNames(TStrings& Strings)
         std::stable_sort(names.begin(), names.end(),
                          [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     }
-    FillStrings(Strings, names);
+    detail::FillStrings(Strings, names);
 }
 
 void TRegistry::GetValueNames(TStrings& Strings)
@@ -412,7 +399,7 @@ void TRegistry::GetValueNames(TStrings& Strings)
         for (int i = 0; i < keys.Count(); ++i)
             names.push_back(UnescapeValueName(keys[i]));
     }
-    FillStrings(Strings, names);
+    detail::FillStrings(Strings, names);
 }
 
 bool TRegistry::ReadRaw(const std::string& Name, TRegDataType& Type, std::string& Data) const

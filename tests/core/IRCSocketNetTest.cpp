@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "SessionTestSupport.h"
 #include "core/IRCSocket.h"
 #include "core/kelvident.h"
 #include "core/userprofile.h"
@@ -90,20 +90,7 @@ public:
 };
 
 // A profile over a file of the given INI text.
-class ProfileFile {
-public:
-    explicit ProfileFile(const std::string& ini)
-    {
-        path_ = dir_.path().toStdString() + "/net.ini";
-        kvtest::WriteBytes(path_, ini);
-        Profile.LoadFromFile(path_);
-    }
-    TUserProfile Profile;
-
-private:
-    QTemporaryDir dir_;
-    std::string path_;
-};
+using ProfileFile = kvtest::TempProfile;
 
 std::string IrcSection(const std::string& nick, const std::string& extra = "")
 {

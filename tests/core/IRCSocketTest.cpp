@@ -3,19 +3,17 @@
 // connection would write is recorded below WriteLine.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "SessionTestSupport.h"
 #include "core/IRCSocket.h"
 #include "core/userprofile.h"
 #include "platform/WSocket.h"
 #include "rtl/Application.h"
 #include "rtl/Text.h"
 #include "support/RecordingOutput.h"
-#include "support/TestFiles.h"
 
 namespace {
 
@@ -68,20 +66,7 @@ protected:
 };
 
 // A profile over a file of the given INI text.
-class ProfileFile {
-public:
-    explicit ProfileFile(const std::string& ini)
-    {
-        path_ = dir_.path().toStdString() + "/test.ini";
-        kvtest::WriteBytes(path_, ini);
-        Profile.LoadFromFile(path_);
-    }
-    TUserProfile Profile;
-
-private:
-    QTemporaryDir dir_;
-    std::string path_;
-};
+using ProfileFile = kvtest::TempProfile;
 
 const std::string kNoIdent = "[IRC]\r\nUseIdent=0\r\n";
 

@@ -55,6 +55,20 @@ private:
 // Pumps the loop for a while so that a late second report would show.
 void Settle() { WaitFor([] { return false; }, 150); }
 
+// Connects sock to the peer on 127.0.0.1 and waits until the connect is
+// reported and the peer has accepted.
+::testing::AssertionResult ConnectToPeer(TWSocket& sock, const WSocketRecorder& rec, Peer& peer)
+{
+    sock.Addr = "127.0.0.1";
+    sock.Port = peer.PortText();
+    sock.Connect();
+    if (!WaitFor([&] { return rec.Has("connected:0"); }))
+        return ::testing::AssertionFailure() << "no connect reported: " << rec.Text();
+    if (!peer.WaitAccepted())
+        return ::testing::AssertionFailure() << "the peer accepted nothing";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(WSocket, DirectConnectCarriesDataBothWays)
@@ -185,11 +199,7 @@ TEST(WSocket, PeerCloseIsOneCloseAfterTheLastBytes)
     Peer peer;
     TWSocket sock;
     WSocketRecorder rec(sock);
-    sock.Addr = "127.0.0.1";
-    sock.Port = peer.PortText();
-    sock.Connect();
-    ASSERT_TRUE(WaitFor([&] { return rec.Has("connected:0"); }));
-    ASSERT_TRUE(peer.WaitAccepted());
+    ASSERT_TRUE(ConnectToPeer(sock, rec, peer));
     peer.Last()->write("ERROR :Closing link\r\n");
     peer.Last()->disconnectFromHost();
     ASSERT_TRUE(WaitFor([&] { return rec.Has("closed:"); })) << rec.Text();
@@ -205,11 +215,7 @@ TEST(WSocket, PeerResetIsReportedAs10054)
     Peer peer;
     TWSocket sock;
     WSocketRecorder rec(sock);
-    sock.Addr = "127.0.0.1";
-    sock.Port = peer.PortText();
-    sock.Connect();
-    ASSERT_TRUE(WaitFor([&] { return rec.Has("connected:0"); }));
-    ASSERT_TRUE(peer.WaitAccepted());
+    ASSERT_TRUE(ConnectToPeer(sock, rec, peer));
     // Linger with a zero timeout turns the close into a reset.
     const linger hard{1, 0};
     ASSERT_EQ(::setsockopt(int(peer.Last()->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);
@@ -224,11 +230,7 @@ TEST(WSocket, CloseSendsPendingOutputFirst)
     Peer peer;
     TWSocket sock;
     WSocketRecorder rec(sock);
-    sock.Addr = "127.0.0.1";
-    sock.Port = peer.PortText();
-    sock.Connect();
-    ASSERT_TRUE(WaitFor([&] { return rec.Has("connected:0"); }));
-    ASSERT_TRUE(peer.WaitAccepted());
+    ASSERT_TRUE(ConnectToPeer(sock, rec, peer));
     std::string big;
     for (int i = 0; big.size() < 8u << 20; ++i)
         big += "PRIVMSG #c :line " + std::to_string(i) + "\r\n";
@@ -249,11 +251,7 @@ TEST(WSocket, AbortReportsTheCloseAtOnceAndOnlyOnce)
     Peer peer;
     TWSocket sock;
     WSocketRecorder rec(sock);
-    sock.Addr = "127.0.0.1";
-    sock.Port = peer.PortText();
-    sock.Connect();
-    ASSERT_TRUE(WaitFor([&] { return rec.Has("connected:0"); }));
-    ASSERT_TRUE(peer.WaitAccepted());
+    ASSERT_TRUE(ConnectToPeer(sock, rec, peer));
     sock.Abort();
     EXPECT_EQ(rec.Text(), "connected:0 closed:0");
     EXPECT_EQ(sock.State(), platform::TSocketState::wsClosed);

@@ -17,37 +17,17 @@ using namespace rtl;
 
 namespace {
 
+using kvtest::MessageOf;
 using kvtest::ReadBytes;
 using kvtest::WriteBytes;
 
 using Lines = std::vector<std::string>;
-
-Lines Items(const TStrings& list)
-{
-    Lines r;
-    for (int i = 0; i < list.Count(); ++i)
-        r.push_back(list[i]);
-    return r;
-}
 
 void Fill(TStrings& list, const Lines& lines)
 {
     list.Clear();
     for (const std::string& s : lines)
         list.Add(s);
-}
-
-template <class E, class F>
-std::string MessageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message;
-    } catch (const std::exception& e) {
-        return std::string("wrong exception: ") + e.what();
-    }
-    return "no exception";
 }
 
 class Counted : public TObject {
@@ -97,7 +77,7 @@ TEST(TStringListText, SplitsAtEveryLineEndAndJoinsWithCrLf)
         SCOPED_TRACE(c.in);
         TStringList list;
         list.SetText(c.in);
-        EXPECT_EQ(Items(list), c.lines);
+        EXPECT_EQ(kvtest::Entries(list), c.lines);
         EXPECT_EQ(list.Text(), c.text);
     }
 }
@@ -153,7 +133,7 @@ TEST(TStringListCommaText, ReadsQuotedBlankAndEmptyItems)
         SCOPED_TRACE(c.text);
         TStringList list;
         list.SetCommaText(c.text);
-        EXPECT_EQ(Items(list), c.lines);
+        EXPECT_EQ(kvtest::Entries(list), c.lines);
     }
 }
 
@@ -164,11 +144,11 @@ TEST(TStringListCommaText, DelimiterQuoteCharAndStrictDelimiter)
     list.SetQuoteChar('\'');
 
     list.SetDelimitedText("a b;c;'d;e'");
-    EXPECT_EQ(Items(list), (Lines{"a", "b", "c", "d;e"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"a", "b", "c", "d;e"}));
 
     list.SetStrictDelimiter(true);
     list.SetDelimitedText(" a b ;c;'d;e';");
-    EXPECT_EQ(Items(list), (Lines{" a b ", "c", "d;e", ""}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{" a b ", "c", "d;e", ""}));
 
     Fill(list, {"a b", "x;y", "q'r", "plain"});
     EXPECT_EQ(list.DelimitedText(), "a b;'x;y';'q''r';plain");
@@ -190,13 +170,13 @@ TEST(TStringListCommaText, RoundTripsEveryList)
             TStringList a, b;
             Fill(a, lines);
             b.SetCommaText(a.CommaText());
-            EXPECT_EQ(Items(b), lines);
+            EXPECT_EQ(kvtest::Entries(b), lines);
             a.SetStrictDelimiter(strict);
             b.SetStrictDelimiter(strict);
             a.SetDelimiter('|');
             b.SetDelimiter('|');
             b.SetDelimitedText(a.DelimitedText());
-            EXPECT_EQ(Items(b), lines);
+            EXPECT_EQ(kvtest::Entries(b), lines);
         }
 }
 
@@ -222,7 +202,7 @@ TEST(TStringListValues, NamesValuesAndSetValue)
     list.SetValue("new", "v");  // at the end
     list.SetValue("key", "");   // deletes
     list.SetValue("gone", "");  // nothing to delete
-    EXPECT_EQ(Items(list), (Lines{"A=9", "noeq", "c=x=y", "=empty", "new=v"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"A=9", "noeq", "c=x=y", "=empty", "new=v"}));
 
     list.SetValueFromIndex(2, "z");
     EXPECT_EQ(list[2], "c=z");
@@ -240,7 +220,7 @@ TEST(TStringListValues, SetValueOnSortedListKeepsOrder)
     list.SetValue("b", "2");
     list.SetValue("x", "3");
     list.SetValue("b", "22");
-    EXPECT_EQ(Items(list), (Lines{"b=22", "m=1", "x=3"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"b=22", "m=1", "x=3"}));
     EXPECT_EQ(list.IndexOf("m=1"), 1);
 }
 
@@ -266,7 +246,7 @@ TEST(TStringListSorted, DuplicatesIgnoreAcceptOrRaise)
         EXPECT_EQ(list.Add("a"), 0);
         const int again = list.Add("B");
         EXPECT_EQ(again, 1);
-        EXPECT_EQ(Items(list), c.expect);
+        EXPECT_EQ(kvtest::Entries(list), c.expect);
     }
 
     TStringList list;
@@ -282,7 +262,7 @@ TEST(TStringListSorted, FindIndexOfAndCaseSensitive)
     TStringList list;
     Fill(list, {"delta", "Alpha", "charlie", "bravo"});
     list.SetSorted(true);
-    EXPECT_EQ(Items(list), (Lines{"Alpha", "bravo", "charlie", "delta"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"Alpha", "bravo", "charlie", "delta"}));
 
     int index = -1;
     EXPECT_TRUE(list.Find("CHARLIE", index));
@@ -295,7 +275,7 @@ TEST(TStringListSorted, FindIndexOfAndCaseSensitive)
 
     list.SetCaseSensitive(true); // resorts by bytes: upper case first
     list.Add("Zulu");
-    EXPECT_EQ(Items(list), (Lines{"Alpha", "Zulu", "bravo", "charlie", "delta"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"Alpha", "Zulu", "bravo", "charlie", "delta"}));
     EXPECT_EQ(list.IndexOf("ALPHA"), -1);
 
     EXPECT_EQ(MessageOf<EStringListError>([&] { list.Insert(0, "x"); }), "Operation not allowed on sorted list");
@@ -317,7 +297,7 @@ TEST(TStringListSorted, CustomSortIsStableAndSurvivesABadCompare)
     TStringList list;
     Fill(list, {"ccc", "a", "bb", "x", "dd"});
     list.CustomSort([](TStringList& l, int a, int b) { return int(l[a].size()) - int(l[b].size()); });
-    EXPECT_EQ(Items(list), (Lines{"a", "x", "bb", "dd", "ccc"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"a", "x", "bb", "dd", "ccc"}));
 
     // A compare function that answers at random must not break the list.
     Lines many;
@@ -326,7 +306,7 @@ TEST(TStringListSorted, CustomSortIsStableAndSurvivesABadCompare)
     Fill(list, many);
     std::mt19937 rng(7);
     list.CustomSort([&](TStringList&, int, int) { return int(rng() % 3) - 1; });
-    Lines after = Items(list);
+    Lines after = kvtest::Entries(list);
     std::sort(after.begin(), after.end());
     std::sort(many.begin(), many.end());
     EXPECT_EQ(after, many);
@@ -358,7 +338,7 @@ TEST(TStringListErrors, OutOfRangeIndexRaisesWithTheIndex)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(MessageOf<EStringListError>(c.call), c.message);
     }
-    EXPECT_EQ(Items(list), (Lines{"a", "b"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"a", "b"}));
     list.Insert(2, "c"); // at the end is allowed
     EXPECT_EQ(list[2], "c");
 }
@@ -428,14 +408,14 @@ TEST(TStringListObjects, ExchangeMoveAddStringsAssignEquals)
     TStringList list;
     Fill(list, {"a", "b", "c", "d"});
     list.Exchange(0, 3);
-    EXPECT_EQ(Items(list), (Lines{"d", "b", "c", "a"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"d", "b", "c", "a"}));
     list.Move(0, 2);
-    EXPECT_EQ(Items(list), (Lines{"b", "c", "d", "a"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"b", "c", "d", "a"}));
 
     TStringList other;
     Fill(other, {"x"});
     other.AddStrings(list);
-    EXPECT_EQ(Items(other), (Lines{"x", "b", "c", "d", "a"}));
+    EXPECT_EQ(kvtest::Entries(other), (Lines{"x", "b", "c", "d", "a"}));
     other.AddStrings(other); // adds its own entries once
     EXPECT_EQ(other.Count(), 10);
 
@@ -464,7 +444,7 @@ TEST_F(TStringListFiles, SaveWritesTextAndLoadDropsTheByteOrderMark)
 
     WriteBytes(Path("bom.txt"), "\xEF\xBB\xBFone\ntwo");
     list.LoadFromFile(Path("bom.txt"));
-    EXPECT_EQ(Items(list), (Lines{"one", "two"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"one", "two"}));
 }
 
 TEST_F(TStringListFiles, MissingFileRaisesEFOpenError)
@@ -474,7 +454,7 @@ TEST_F(TStringListFiles, MissingFileRaisesEFOpenError)
     const std::string name = Path("nope.txt");
     EXPECT_EQ(MessageOf<EFOpenError>([&] { list.LoadFromFile(name); }),
               "Cannot open file \"" + name + "\". No such file or directory");
-    EXPECT_EQ(Items(list), (Lines{"kept"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"kept"}));
     EXPECT_EQ(MessageOf<EFCreateError>([&] { list.SaveToFile(Path("no/such/dir.txt")); }),
               "Cannot create file \"" + Path("no/such/dir.txt") + "\". No such file or directory");
 }

@@ -20,24 +20,11 @@ using namespace rtl;
 
 namespace {
 
+using kvtest::ModeOf;
 using kvtest::ReadBytes;
 using kvtest::WriteBytes;
 
 using Lines = std::vector<std::string>;
-
-Lines Items(const TStrings& list)
-{
-    Lines r;
-    for (int i = 0; i < list.Count(); ++i)
-        r.push_back(list[i]);
-    return r;
-}
-
-int ModeOf(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -118,11 +105,11 @@ TEST_F(IniFileTest, WritesKeepFileOrderCommentsAndUnknownLines)
 
     TStringList list;
     ini.ReadSections(list);
-    EXPECT_EQ(Items(list), (Lines{"One", "Two", "Three"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"One", "Two", "Three"}));
     ini.ReadSection("ONE", list);
-    EXPECT_EQ(Items(list), (Lines{"a", "c"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"a", "c"}));
     ini.ReadSectionValues("Two", list);
-    EXPECT_EQ(Items(list), (Lines{"b=2", "e=5"}));
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"b=2", "e=5"}));
 }
 
 TEST_F(IniFileTest, NewFileUsesLineFeeds)
@@ -270,7 +257,7 @@ TEST_F(IniFileTest, WindowsFileReadsAndKeepsItsStyle)
         EXPECT_EQ(ini.ReadInteger("Other", "x", 0), 1);
         TStringList sections;
         ini.ReadSections(sections);
-        EXPECT_EQ(Items(sections), (Lines{"Settings", "Other"}));
+        EXPECT_EQ(kvtest::Entries(sections), (Lines{"Settings", "Other"}));
     }
 
     TIniFile ini(Path("win.ini"));
@@ -340,7 +327,7 @@ TEST_F(IniFileTest, CrashBeforeRenameLeavesTheOldFileIntact)
     EXPECT_EQ(ReadBytes(name), "[User]\r\nNick=Carol\r\nReal=Robert\r\n");
     TStringList sections;
     reopened.ReadSections(sections);
-    EXPECT_EQ(Items(sections), (Lines{"User"}));
+    EXPECT_EQ(kvtest::Entries(sections), (Lines{"User"}));
 }
 
 TEST_F(IniFileTest, PrivateFilesAreOwnerOnlyAndModesAreKept)

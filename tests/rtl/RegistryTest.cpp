@@ -12,43 +12,21 @@
 #include <fstream>
 #include <iterator>
 
-#include <sys/stat.h>
-
 #include "support/TestEnvironment.h"
 
 using namespace rtl;
 
 namespace {
 
+using kvtest::ModeOf;
 using kvtest::ReadBytes;
 
 using Lines = std::vector<std::string>;
 
-Lines Items(const TStrings& list)
-{
-    Lines r;
-    for (int i = 0; i < list.Count(); ++i)
-        r.push_back(list[i]);
-    return r;
-}
-
-int ModeOf(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
 template <class F>
 std::string RegistryError(F&& f)
 {
-    try {
-        f();
-    } catch (const ERegistryException& e) {
-        return e.Message;
-    } catch (const std::exception& e) {
-        return std::string("wrong exception: ") + e.what();
-    }
-    return "no exception";
+    return kvtest::MessageOf<ERegistryException>(std::forward<F>(f));
 }
 
 // Sets an environment variable for one scope.
@@ -164,7 +142,7 @@ TEST(TRegistry, NamesAndValuesOfAnyBytesRoundTripThroughTheFile)
     EXPECT_EQ(names[1], "@");
     EXPECT_EQ(names[8], "line\r\nbreak");
     reg.GetKeyNames(names);
-    EXPECT_EQ(Items(names), (Lines{"Sub [x] = y "}));
+    EXPECT_EQ(kvtest::Entries(names), (Lines{"Sub [x] = y "}));
     EXPECT_TRUE(reg.KeyExists("sub [X] = Y "));
 }
 
@@ -192,7 +170,7 @@ TEST(TRegistry, KeysOpenCreateAndNest)
     EXPECT_TRUE(reg.HasSubKeys());
     TStringList keys;
     reg.GetKeyNames(keys);
-    EXPECT_EQ(Items(keys), (Lines{"B", "Z"}));
+    EXPECT_EQ(kvtest::Entries(keys), (Lines{"B", "Z"}));
 
     // The same path under another root is another key.
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -216,7 +194,7 @@ TEST(TRegistry, DeleteKeyRemovesTheWholeSubtreeOnly)
     EXPECT_TRUE(reg.KeyExists("A2"));
     TStringList keys;
     reg.GetKeyNames(keys);
-    EXPECT_EQ(Items(keys), (Lines{"A2"}));
+    EXPECT_EQ(kvtest::Entries(keys), (Lines{"A2"}));
     EXPECT_EQ(ReadBytes(reg.StoreFileName()).find("Del\\A\\"), std::string::npos);
     EXPECT_FALSE(reg.DeleteKey("\\")); // never the root
 
@@ -237,7 +215,7 @@ TEST(TRegistry, ValuesDeleteReadOnlyAndBinary)
     reg.WriteString("a", "1");
     TStringList names;
     reg.GetValueNames(names);
-    EXPECT_EQ(Items(names), (Lines{"", "b", "a"}));
+    EXPECT_EQ(kvtest::Entries(names), (Lines{"", "b", "a"}));
     EXPECT_EQ(reg.ReadString(""), "default");
     EXPECT_TRUE(reg.DeleteValue("B"));
     EXPECT_FALSE(reg.DeleteValue("B"));

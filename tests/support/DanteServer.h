@@ -2,11 +2,10 @@
 // loopback port, allowed to reach loopback targets only.
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
-#include <memory>
+#include "support/PeerProcess.h"
 
 namespace kvtest {
 
@@ -30,11 +29,10 @@ public:
 
 private:
     bool WriteConfig();
-    bool WaitForPort(int timeoutMs);
 
     QTemporaryDir dir_;
     quint16 port_ = 0;
-    std::unique_ptr<QProcess> process_;
+    PeerProcess peer_{"danted"};
     QString error_;
 };
 

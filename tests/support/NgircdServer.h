@@ -1,11 +1,10 @@
 // A real ngircd on a free loopback port, for tests that talk IRC.
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
-#include <memory>
+#include "support/PeerProcess.h"
 
 namespace kvtest {
 
@@ -34,12 +33,11 @@ public:
 
 private:
     bool WriteConfig();
-    bool WaitForPort(int timeoutMs);
 
     Options options_;
     QTemporaryDir dir_;
     quint16 port_ = 0;
-    std::unique_ptr<QProcess> process_;
+    PeerProcess peer_{"ngircd"};
     QString error_;
 };
 
