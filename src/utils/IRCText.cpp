@@ -24,11 +24,11 @@ const TColor IRCPalette[16] = {
 
 namespace {
 
-// The palette number a spec names, or -1.
-int PaletteSpec(std::string_view spec)
+// The palette number a colour text names, or -1.
+int PaletteNumberOf(std::string_view colorText)
 {
     int32_t n;
-    if (TryStrToInt(spec, n) && n >= 0 && n <= 15)
+    if (TryStrToInt(colorText, n) && n >= 0 && n <= 15)
         return n;
     return -1;
 }
@@ -56,33 +56,33 @@ int HexToInt(std::string_view s)
     return int(value);
 }
 
-TColor ColorSpecToColor(std::string_view spec)
+TColor ColorSpecToColor(std::string_view colorText)
 {
-    const int index = PaletteSpec(spec);
+    const int index = PaletteNumberOf(colorText);
     if (index >= 0)
         return IRCPalette[index];
-    if (!spec.empty() && spec[0] == '#')
-        spec.remove_prefix(1);
-    if (spec.size() < 6)
+    if (!colorText.empty() && colorText[0] == '#')
+        colorText.remove_prefix(1);
+    if (colorText.size() < 6)
         return platform::clWindowText;
     for (size_t i = 0; i < 6; ++i)
-        if (!IsHexDigit(spec[i]))
+        if (!IsHexDigit(colorText[i]))
             return platform::clWindowText;
-    const std::string bgr = UpperCase(std::string(spec.substr(4, 2)) + std::string(spec.substr(2, 2)) +
-                                      std::string(spec.substr(0, 2)));
+    const std::string bgr = UpperCase(std::string(colorText.substr(4, 2)) + std::string(colorText.substr(2, 2)) +
+                                      std::string(colorText.substr(0, 2)));
     return HexToInt(bgr);
 }
 
-void MakeColorCode(std::string_view spec, std::string& code)
+void MakeColorCode(std::string_view colorText, std::string& code)
 {
     char c;
-    ColorCodeCharForSpec(spec, c);
-    code = std::string(1, c) + std::string(spec);
+    ColorCodeCharForSpec(colorText, c);
+    code = std::string(1, c) + std::string(colorText);
 }
 
-void ColorCodeCharForSpec(std::string_view spec, char& c)
+void ColorCodeCharForSpec(std::string_view colorText, char& c)
 {
-    c = PaletteSpec(spec) >= 0 ? kColorCode : kRGBColorCode;
+    c = PaletteNumberOf(colorText) >= 0 ? kColorCode : kRGBColorCode;
 }
 
 int PaletteIndexOf(TColor color)

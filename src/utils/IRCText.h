@@ -24,11 +24,11 @@ extern const TColor IRCPalette[16];
 
 // Upper-case hexadecimal digits only; anything else raises EConvertError.
 int HexToInt(std::string_view s);
-// A palette number "0".."15", or RRGGBB with an optional "#". The empty spec,
-// and a spec that names no colour, give the window-text colour.
-TColor ColorSpecToColor(std::string_view spec);
-void MakeColorCode(std::string_view spec, std::string& code);
-void ColorCodeCharForSpec(std::string_view spec, char& c);
+// A palette number "0".."15", or RRGGBB with an optional "#". The empty text,
+// and a text that names no colour, give the window-text colour.
+TColor ColorSpecToColor(std::string_view colorText);
+void MakeColorCode(std::string_view colorText, std::string& code);
+void ColorCodeCharForSpec(std::string_view colorText, char& c);
 void ColorToCode(TColor color, std::string& code);
 void ColorCodeCharFor(TColor color, char& c);
 // The palette number of Color, or -1.
