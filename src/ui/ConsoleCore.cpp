@@ -619,6 +619,11 @@ std::string TConsoleCore::SelectionText(int StartX, int StartY, int EndX, int En
             const TRunPos prev = PrevRun(r);
             if (!prev.Valid() || !(!OpeningCodes(r, Stripped).empty() || isWrapPart(r)))
                 break;
+            // A run wrapped over several rows: back to the row that opened it.
+            if (isWrapPart(prev)) {
+                r = prev;
+                continue;
+            }
             const std::string codes = OpeningCodes(prev, Stripped);
             if (codes.empty())
                 break;

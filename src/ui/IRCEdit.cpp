@@ -6,12 +6,17 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 
 #include "rtl/Application.h"
 #include "rtl/Text.h"
+#include "ui/ConsoleMetrics.h"
 
 namespace {
 
@@ -22,8 +27,34 @@ int64_t TickCount()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// One notch of the wheel.
-constexpr int WheelDelta = 120;
+// Control characters the line holds as their visible symbols; tabs and
+// line breaks stay what they are.
+bool ShownAsSymbol(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0x7F;
+}
+
+// The character whose symbol C is, or C itself.
+char16_t FromSymbol(char16_t c)
+{
+    const char16_t code = c == 0x2421 ? char16_t(0x7F) : char16_t(c - 0x2400);
+    return c >= 0x2400 && c <= 0x2421 && ShownAsSymbol(code) ? code : c;
+}
+
+QString ToSymbols(QString text)
+{
+    for (QChar& c : text)
+        if (ShownAsSymbol(c.unicode()))
+            c = QChar(char16_t(DisplayChar(c.unicode())));
+    return text;
+}
+
+QString FromSymbols(QString text)
+{
+    for (QChar& c : text)
+        c = QChar(FromSymbol(c.unicode()));
+    return text;
+}
 
 } // namespace
 
@@ -34,12 +65,17 @@ TIRCMemo::TIRCMemo(QWidget* parent) : QPlainTextEdit(parent)
 
 std::string TIRCMemo::Text() const
 {
-    return rtl::FromQString(toPlainText());
+    return rtl::FromQString(FromSymbols(toPlainText()));
+}
+
+void TIRCMemo::InsertText(const std::string& text)
+{
+    insertPlainText(ToSymbols(rtl::ToQString(text)));
 }
 
 void TIRCMemo::SetText(const std::string& text)
 {
-    setPlainText(rtl::ToQString(text));
+    setPlainText(ToSymbols(rtl::ToQString(text)));
 }
 
 void TIRCMemo::Paste()
@@ -79,17 +115,13 @@ void TIRCMemo::wheelEvent(QWheelEvent* event)
 {
     rtl::Application.Guard([&] {
         event->accept();
-        // Touch pads send small steps: a notch is 120 of them.
-        wheelRemainder_ += event->angleDelta().y();
         const QPoint pos = event->position().toPoint();
         const Qt::KeyboardModifiers shift = event->modifiers();
-        while (wheelRemainder_ >= WheelDelta) {
-            wheelRemainder_ -= WheelDelta;
-            DoMouseWheelUp(shift, pos);
-        }
-        while (wheelRemainder_ <= -WheelDelta) {
-            wheelRemainder_ += WheelDelta;
-            DoMouseWheelDown(shift, pos);
+        for (int n = wheel_.Add(event->angleDelta().y()); n != 0; n += n > 0 ? -1 : 1) {
+            if (n > 0)
+                DoMouseWheelUp(shift, pos);
+            else
+                DoMouseWheelDown(shift, pos);
         }
     });
 }
@@ -145,5 +177,16 @@ void TIRCMemo::insertFromMimeData(const QMimeData* source)
         rtl::Application.Guard([&] { OnPaste(this); });
         return;
     }
+    if (source && source->hasText()) {
+        insertPlainText(ToSymbols(source->text()));
+        return;
+    }
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+QMimeData* TIRCMemo::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(FromSymbols(textCursor().selection().toPlainText()));
+    return data;
 }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/WheelSteps.h"
+
 class TIRCMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -26,9 +28,14 @@ public:
     bool WantTabs() const { return !tabChangesFocus(); }
     void SetWantTabs(bool value) { setTabChangesFocus(!value); }
 
-    // The text as a byte string, and back.
+    // The text as a byte string, and back. Control codes are held as their
+    // visible symbols (as the console draws them) and read back as the
+    // codes; text with codes goes in through SetText, InsertText or a paste,
+    // and a copy gives the codes.
     std::string Text() const;
     void SetText(const std::string& text);
+    // Inserts at the caret, replacing the selection.
+    void InsertText(const std::string& text);
 
     // A paste request: goes to OnPaste when it is assigned.
     void Paste();
@@ -48,6 +55,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void ScrollLines(Qt::KeyboardModifiers shift, int direction);
@@ -55,5 +63,5 @@ private:
     bool wantReturns_ = true;
     // Milliseconds on the monotonic clock at the last left double click.
     int64_t lastDblClick_ = 0;
-    int wheelRemainder_ = 0;
+    TWheelSteps wheel_;
 };

@@ -379,11 +379,12 @@ void TGConsole::mouseDoubleClickEvent(QMouseEvent* event)
 void TGConsole::wheelEvent(QWheelEvent* event)
 {
     rtl::Application.Guard([&] {
-        const int steps = event->angleDelta().y() / 120;
-        if (steps > 0)
-            ScrollUp(3 * steps);
-        else if (steps < 0)
-            ScrollDown(-3 * steps);
+        // Three rows a notch, a row for each third of one.
+        const int rows = wheel_.Add(event->angleDelta().y());
+        if (rows > 0)
+            ScrollUp(rows);
+        else if (rows < 0)
+            ScrollDown(-rows);
     });
     event->accept();
 }

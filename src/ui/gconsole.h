@@ -14,6 +14,7 @@
 
 #include "ui/ConsoleCore.h"
 #include "ui/ControlCodes.h"
+#include "ui/WheelSteps.h"
 
 class QScrollBar;
 
@@ -104,4 +105,5 @@ private:
     TImageStyle imageStyle_ = isNormal;
     QImage picture_;
     bool syncingBar_ = false;
+    TWheelSteps wheel_{TWheelSteps::Notch / 3};
 };

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QTest>
 #include <QUrl>
 
@@ -197,6 +198,29 @@ TEST_F(ConsoleWidget, CopyOfAWrappedLineKeepsItsSpaces)
     EXPECT_EQ(copies[0], text);
 }
 
+TEST_F(ConsoleWidget, CtrlCopyFromAnyRowOfAWrappedColouredRunIsBalanced)
+{
+    con.resize(220, 200);
+    const std::string plain = "one two three four five six seven eight nine ten eleven twelve thirteen";
+    TLines* msg = con.Lines.AddLine("\0034" + plain + "\003", ltNormal, false);
+    const int rows = msg->RowCount();
+    ASSERT_GE(rows, 3);
+    // From the start of each row to the end: the copy opens the run's colour
+    // once, closes it once, and holds the text from that row on.
+    for (int band = rows; band >= 1; --band) {
+        SCOPED_TRACE("row " + std::to_string(rows - band + 1));
+        copies.clear();
+        Drag(QPoint(0, consoletest::RowY(con, band)), QPoint(con.TextRight() + 1, consoletest::RowY(con, 1)),
+             Qt::ControlModifier);
+        ASSERT_EQ(copies.size(), 1u);
+        const std::string& copy = copies[0];
+        const std::string text = StripCodes(copy);
+        ASSERT_FALSE(text.empty());
+        EXPECT_TRUE(plain.ends_with(text)) << text;
+        EXPECT_EQ(copy, "\0034" + text + "\003");
+    }
+}
+
 TEST_F(ConsoleWidget, UpwardDragCopiesNothingAndTheViewReturnsToTheBottom)
 {
     for (int k = 0; k < 3; ++k)
@@ -270,6 +294,39 @@ TEST_F(ConsoleWidget, ScrollBarShowsAndMovesTheView)
     EXPECT_EQ(bar->value(), 10 + con.PageStep());
     con.ScrollToBottom();
     EXPECT_EQ(bar->value(), 40);
+}
+
+TEST_F(ConsoleWidget, WheelScrollsThreeRowsANotchAndAddsUpSmallSteps)
+{
+    for (int k = 0; k < 40; ++k)
+        con.Lines.AddLine("line " + std::to_string(k), ltNormal, false);
+    const QPoint at(10, 10);
+    auto wheel = [&](int delta) {
+        QWheelEvent ev(at, con.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, {}, Qt::NoScrollPhase,
+                       false);
+        QApplication::sendEvent(&con, &ev);
+    };
+    struct Case {
+        std::vector<int> Deltas;
+        int Rows; // upwards
+    };
+    const std::vector<Case> cases = {
+        {{120}, 3},
+        {{-120}, -3},
+        {{240}, 6},
+        {{15, 15, 15, 15, 15, 15, 15, 15}, 3}, // a high-resolution wheel: eighths of a notch
+        {{20, 20}, 1},
+        {{30, -30, 30}, 0}, // a turn the other way drops what was left
+        {{5}, 0},
+    };
+    for (const Case& c : cases) {
+        con.ScrollToBottom();
+        con.SetPosition(30);
+        const int before = con.Position();
+        for (int d : c.Deltas)
+            wheel(d);
+        EXPECT_EQ(before - con.Position(), c.Rows) << ::testing::PrintToString(c.Deltas);
+    }
 }
 
 TEST_F(ConsoleWidget, DrawsColoursReverseAndBackgrounds)

@@ -1,6 +1,7 @@
 #include "ui/IRCEdit.h"
 
 #include <QApplication>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
@@ -153,6 +154,48 @@ TEST_F(IRCMemoTest, WheelFiresEventAndScrollsOwnText)
     // Two notches at once are two events.
     Wheel(-240);
     EXPECT_EQ(downs, 4);
+}
+
+TEST_F(IRCMemoTest, ControlCodesShowAsSymbolsAndReadBackAsCodes)
+{
+    // The document holds the symbols the console draws; Text gives the
+    // codes back; tabs and line breaks stay.
+    memo.SetText("\002bold\002 \0034red\003 \037u\x7F");
+    EXPECT_EQ(memo.toPlainText(), QString::fromUtf8("\u2402bold\u2402 \u24034red\u2403 \u241Fu\u2421"));
+    EXPECT_EQ(memo.Text(), "\002bold\002 \0034red\003 \037u\x7F");
+    memo.SetText(std::string("\001\002\003\004\005\017\026\035\037", 9));
+    for (QChar c : memo.toPlainText())
+        EXPECT_GE(c.unicode(), 0x2400) << int(c.unicode());
+
+    memo.SetText("a\tb\nc");
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("a\tb\nc"));
+    memo.moveCursor(QTextCursor::End);
+    memo.InsertText("\026x");
+    EXPECT_EQ(memo.toPlainText(), QString::fromUtf8("a\tb\nc\u2416x"));
+    EXPECT_EQ(memo.Text(), "a\tb\nc\026x");
+    memo.undo();
+    EXPECT_EQ(memo.Text(), "a\tb\nc");
+
+    // A copy gives the codes; text with codes dropped in shows the symbols.
+    memo.SetText("x\002bold\002y");
+    memo.selectAll();
+    memo.copy();
+    std::string copied;
+    platform::GetClipboardText(copied);
+    EXPECT_EQ(copied, "x\002bold\002y");
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("\x1Fu"));
+    memo.moveCursor(QTextCursor::End);
+    QTextCursor at = memo.textCursor();
+    const QPoint where = memo.cursorRect(at).center();
+    QDragEnterEvent enter(where, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QApplication::sendEvent(memo.viewport(), &enter);
+    QDragMoveEvent move(where, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QApplication::sendEvent(memo.viewport(), &move);
+    QDropEvent drop(where, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QApplication::sendEvent(memo.viewport(), &drop);
+    EXPECT_EQ(memo.Text(), "x\002bold\002y\037u");
+    EXPECT_FALSE(memo.toPlainText().contains(QChar(0x1F)));
 }
 
 TEST_F(IRCMemoTest, ReturnsAndTabs)
