@@ -53,7 +53,7 @@ Stream MakeStream(size_t targetBytes)
 {
     static const char* const words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy",
                                         "dog", "kelvarn", "server", "channel", "hello", "again",
-                                        "\xC3\xA9t\xC3\xA9", "na\xC3\xAFve", "\xE2\x82\xAC" "5"};
+                                        "\xC3\xA9t\xC3\xA9", "na\xC3\xAFve", "\xE2\x82\xAC\x35"};
     constexpr int wordCount = sizeof(words) / sizeof(words[0]);
     Stream s;
     s.Bytes.reserve(targetBytes + 1024);
