@@ -2,10 +2,138 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace rtl {
 
-TObject::~TObject() = default;
+namespace {
+
+struct LiveEntry {
+    TObject* Object;
+    TObjectOwner Owner;
+};
+
+struct LiveTable {
+    std::unordered_map<TObjectId, LiveEntry> Entries;
+    TObjectId LastId = 0;
+};
+
+// Never destroyed, so objects that outlive static destruction can still leave.
+LiveTable& Live()
+{
+    static LiveTable* table = new LiveTable;
+    return *table;
+}
+
+struct ClassTable {
+    std::vector<TClass> ById;
+    std::unordered_map<TClass, int32_t> Ids;
+};
+
+ClassTable& Classes()
+{
+    static ClassTable* table = new ClassTable;
+    return *table;
+}
+
+bool SameAscii(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x -= 32;
+        if (y >= 'a' && y <= 'z')
+            y -= 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TObject::~TObject()
+{
+    if (FLiveId != 0)
+        Live().Entries.erase(FLiveId);
+}
+
+TObjectId RegisterObject(TObject* obj, TObjectOwner owner)
+{
+    if (!obj)
+        return 0;
+    if (obj->FLiveId != 0)
+        return obj->FLiveId;
+    LiveTable& table = Live();
+    if (table.LastId == INT32_MAX)
+        throw EOutOfResources("Too many live objects");
+    const TObjectId id = ++table.LastId;
+    table.Entries.emplace(id, LiveEntry{obj, owner});
+    obj->FLiveId = id;
+    return id;
+}
+
+TObject* FindObject(TObjectId id)
+{
+    if (id <= 0)
+        return nullptr;
+    const auto& entries = Live().Entries;
+    const auto it = entries.find(id);
+    return it == entries.end() ? nullptr : it->second.Object;
+}
+
+bool GetObjectOwner(TObjectId id, TObjectOwner& owner)
+{
+    const auto& entries = Live().Entries;
+    const auto it = entries.find(id);
+    if (it == entries.end())
+        return false;
+    owner = it->second.Owner;
+    return true;
+}
+
+bool SetObjectOwner(TObjectId id, TObjectOwner owner)
+{
+    auto& entries = Live().Entries;
+    const auto it = entries.find(id);
+    if (it == entries.end())
+        return false;
+    it->second.Owner = owner;
+    return true;
+}
+
+std::size_t LiveObjectCount() { return Live().Entries.size(); }
+
+int32_t ClassToId(TClass cls)
+{
+    if (!cls)
+        return 0;
+    ClassTable& table = Classes();
+    const auto [it, added] = table.Ids.emplace(cls, static_cast<int32_t>(table.ById.size() + 1));
+    if (added)
+        table.ById.push_back(cls);
+    return it->second;
+}
+
+TClass IdToClass(int32_t id)
+{
+    const auto& classes = Classes().ById;
+    if (id <= 0 || static_cast<size_t>(id) > classes.size())
+        return nullptr;
+    return classes[static_cast<size_t>(id) - 1];
+}
+
+const TPropInfo* GetPropInfo(TClass cls, std::string_view name)
+{
+    for (; cls; cls = cls->Parent)
+        for (const TPropInfo& prop : cls->Properties)
+            if (SameAscii(prop.Name, name))
+                return &prop;
+    return nullptr;
+}
 
 TClass TObject::StaticClass()
 {

@@ -1,38 +1,88 @@
 // The root of the object model and the exception hierarchy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace rtl {
 
 class TObject;
 
-// A small class descriptor: each class names itself and its parent.
+// Type kinds of published properties.
+enum class TTypeKind : uint8_t {
+    tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkClass,
+    tkMethod, tkWChar, tkLString, tkWString, tkVariant, tkArray, tkRecord,
+    tkInterface, tkInt64
+};
+
+// A property value on its way in or out: the field of the property's kind is
+// used (ordinals and set bits in Ordinal; class and method kinds in Object).
+struct TPropValue {
+    int64_t Ordinal = 0;
+    double Float = 0;
+    std::string Text;
+    TObject* Object = nullptr;
+};
+using TPropGetter = void (*)(const TObject* self, TPropValue& value);
+using TPropSetter = void (*)(TObject* self, const TPropValue& value);
+
+// One published property: its name, kind, type name ("Boolean", "TFont", ...)
+// and accessors; a missing accessor makes it read-only or write-only.
+struct TPropInfo {
+    const char* Name;
+    TTypeKind Kind;
+    const char* TypeName;
+    TPropGetter Get = nullptr;
+    TPropSetter Set = nullptr;
+};
+using TPropertyTable = std::span<const TPropInfo>;
+
+// A small class descriptor: each class names itself and its parent, and gives
+// its instance size and its own published properties (not the parent's).
 struct TClassInfo {
     const char* Name;
     const TClassInfo* Parent;
+    std::size_t InstanceSize = 0;
+    TPropertyTable Properties = {};
 };
 using TClass = const TClassInfo*;
 
-// Declares the descriptor of a class derived from TObject.
-#define RTL_CLASS(Name, Parent)                                                  \
+#define RTL_CLASS_WITH(Name, Parent, Props)                                      \
 public:                                                                          \
     static ::rtl::TClass StaticClass()                                           \
     {                                                                            \
-        static const ::rtl::TClassInfo info{#Name, Parent::StaticClass()};       \
+        static const ::rtl::TClassInfo info{#Name, Parent::StaticClass(),        \
+                                            sizeof(Name), Props};                \
         return &info;                                                            \
     }                                                                            \
     ::rtl::TClass ClassType() const override { return StaticClass(); }          \
                                                                                  \
 private:
 
+// Declares the descriptor of a class derived from TObject.
+#define RTL_CLASS(Name, Parent) RTL_CLASS_WITH(Name, Parent, ::rtl::TPropertyTable{})
+// The same for a class that publishes properties: it declares
+// `static ::rtl::TPropertyTable PublishedProperties();` itself.
+#define RTL_CLASS_PUBLISHED(Name, Parent) RTL_CLASS_WITH(Name, Parent, Name::PublishedProperties())
+
+// The published property Name (ASCII case ignored) of Cls or its nearest
+// ancestor that has one; nullptr when none does.
+const TPropInfo* GetPropInfo(TClass cls, std::string_view name);
+
+// Who answers for a live object: the client, a script, or the interpreter.
+enum class TObjectOwner : uint8_t { Host, Script, Interpreter };
+using TObjectId = int32_t;
+
 class TObject {
 public:
     TObject() = default;
-    TObject(const TObject&) = default;
-    TObject& operator=(const TObject&) = default;
+    // A copy is a new object: it does not take the original's live id.
+    TObject(const TObject&) {}
+    TObject& operator=(const TObject&) { return *this; }
     virtual ~TObject();
 
     static TClass StaticClass();
@@ -42,7 +92,31 @@ public:
     TClass ClassParent() const { return ClassType()->Parent; }
     bool InheritsFrom(TClass cls) const;
     static bool ClassInheritsFrom(TClass cls, TClass ancestor);
+
+private:
+    friend TObjectId RegisterObject(TObject* obj, TObjectOwner owner);
+    TObjectId FLiveId = 0;
 };
+
+// The table of live objects that scripts and plug-ins name by id. Ids are
+// positive and never reused; destroying an object drops its id, so a stale id
+// finds nothing. Main thread only; objects never registered never touch it.
+//
+// The id of Obj, registering it with Owner on first use (a registered object
+// keeps its id and owner). 0 for nullptr.
+TObjectId RegisterObject(TObject* obj, TObjectOwner owner = TObjectOwner::Host);
+// The live object of Id, or nullptr.
+TObject* FindObject(TObjectId id);
+// The owner of a live Id; false when the id finds nothing.
+bool GetObjectOwner(TObjectId id, TObjectOwner& owner);
+// Hands a live object to another owner; false when the id finds nothing.
+bool SetObjectOwner(TObjectId id, TObjectOwner owner);
+std::size_t LiveObjectCount();
+
+// Class references by number: each descriptor gets a positive id on first
+// use, stable for the run. 0 stands for no class.
+int32_t ClassToId(TClass cls);
+TClass IdToClass(int32_t id);
 
 class Exception : public TObject, public std::exception {
     RTL_CLASS(Exception, TObject)
@@ -72,6 +146,17 @@ RTL_EXCEPTION(EWriteError, EStreamError)
 RTL_EXCEPTION(ERangeError, Exception)
 RTL_EXCEPTION(EIntError, Exception)
 RTL_EXCEPTION(EDivByZero, EIntError)
+RTL_EXCEPTION(EIntOverflow, EIntError)
+RTL_EXCEPTION(EMathError, Exception)
+RTL_EXCEPTION(EInvalidOp, EMathError)
+RTL_EXCEPTION(EZeroDivide, EMathError)
+RTL_EXCEPTION(EOverflow, EMathError)
+RTL_EXCEPTION(EOutOfResources, Exception)
+// Failures of the script value operations.
+RTL_EXCEPTION(EVariantError, Exception)
+RTL_EXCEPTION(EVariantTypeCastError, EVariantError)
+RTL_EXCEPTION(EVariantOverflowError, EVariantError)
+RTL_EXCEPTION(EVariantInvalidOpError, EVariantError)
 
 // An input/output failure with the system's error number.
 class EInOutError : public Exception {

@@ -138,6 +138,148 @@ TEST(Exceptions, AreCaughtByTheirCppBases)
     EXPECT_EQ(EInOutError("x").ErrorCode, 0);
 }
 
+TEST(ClassDescriptor, GivesTheInstanceSize)
+{
+    EXPECT_EQ(TDog::StaticClass()->InstanceSize, sizeof(TDog));
+    EXPECT_EQ(Exception::StaticClass()->InstanceSize, sizeof(Exception));
+    EXPECT_EQ(EInOutError::StaticClass()->InstanceSize, sizeof(EInOutError));
+    EXPECT_GT(EInOutError::StaticClass()->InstanceSize, Exception::StaticClass()->InstanceSize);
+    EXPECT_TRUE(TDog::StaticClass()->Properties.empty());
+}
+
+// A class that publishes two properties, and a descendant that adds one and
+// shadows one.
+class TLamp : public TObject {
+    RTL_CLASS_PUBLISHED(TLamp, TObject)
+public:
+    static TPropertyTable PublishedProperties();
+    int Watts = 40;
+    bool On = false;
+};
+
+class TDimmer : public TLamp {
+    RTL_CLASS_PUBLISHED(TDimmer, TLamp)
+public:
+    static TPropertyTable PublishedProperties();
+    double Level = 0.5;
+};
+
+TPropertyTable TLamp::PublishedProperties()
+{
+    static const TPropInfo props[] = {
+        {"Watts", TTypeKind::tkInteger, "Integer",
+         [](const TObject* o, TPropValue& v) { v.Ordinal = static_cast<const TLamp*>(o)->Watts; },
+         [](TObject* o, const TPropValue& v) { static_cast<TLamp*>(o)->Watts = int(v.Ordinal); }},
+        {"On", TTypeKind::tkEnumeration, "Boolean",
+         [](const TObject* o, TPropValue& v) { v.Ordinal = static_cast<const TLamp*>(o)->On; }},
+    };
+    return props;
+}
+
+TPropertyTable TDimmer::PublishedProperties()
+{
+    static const TPropInfo props[] = {
+        {"Level", TTypeKind::tkFloat, "Double",
+         [](const TObject* o, TPropValue& v) { v.Float = static_cast<const TDimmer*>(o)->Level; }},
+        {"On", TTypeKind::tkEnumeration, "Boolean"},
+    };
+    return props;
+}
+
+TEST(ClassDescriptor, FindsPublishedPropertiesUpTheChain)
+{
+    TDimmer dimmer;
+    struct Case {
+        TClass Class;
+        const char* Name;
+        const char* Found;  // the class whose entry answers, or nullptr
+    };
+    const std::vector<Case> cases = {
+        {TLamp::StaticClass(), "Watts", "TLamp"},  {TLamp::StaticClass(), "WATTS", "TLamp"},
+        {TLamp::StaticClass(), "Level", nullptr},  {TDimmer::StaticClass(), "level", "TDimmer"},
+        {TDimmer::StaticClass(), "watts", "TLamp"}, {TDimmer::StaticClass(), "On", "TDimmer"},
+        {TDimmer::StaticClass(), "Wat", nullptr},  {TObject::StaticClass(), "Watts", nullptr},
+        {nullptr, "Watts", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Class ? c.Class->Name : "nil") + "." + c.Name);
+        const TPropInfo* p = GetPropInfo(c.Class, c.Name);
+        if (!c.Found) {
+            EXPECT_EQ(p, nullptr);
+            continue;
+        }
+        ASSERT_NE(p, nullptr);
+        const TClass owner = std::string(c.Found) == "TLamp" ? TLamp::StaticClass() : TDimmer::StaticClass();
+        EXPECT_TRUE(p >= owner->Properties.data() && p < owner->Properties.data() + owner->Properties.size());
+    }
+    const TPropInfo* watts = GetPropInfo(dimmer.ClassType(), "Watts");
+    TPropValue v;
+    watts->Get(&dimmer, v);
+    EXPECT_EQ(v.Ordinal, 40);
+    v.Ordinal = 60;
+    watts->Set(&dimmer, v);
+    EXPECT_EQ(dimmer.Watts, 60);
+    EXPECT_EQ(GetPropInfo(dimmer.ClassType(), "On")->Get, nullptr);
+    EXPECT_STREQ(GetPropInfo(TLamp::StaticClass(), "On")->TypeName, "Boolean");
+    EXPECT_EQ(TDimmer::StaticClass()->InstanceSize, sizeof(TDimmer));
+}
+
+TEST(LiveObjects, IdsAreNeverReusedAndStaleIdsFindNothing)
+{
+    const std::size_t before = LiveObjectCount();
+    auto a = std::make_unique<TDog>();
+    const TObjectId idA = RegisterObject(a.get(), TObjectOwner::Script);
+    EXPECT_GT(idA, 0);
+    EXPECT_EQ(RegisterObject(a.get(), TObjectOwner::Host), idA);
+    EXPECT_EQ(FindObject(idA), a.get());
+    TObjectOwner owner = TObjectOwner::Host;
+    ASSERT_TRUE(GetObjectOwner(idA, owner));
+    EXPECT_EQ(owner, TObjectOwner::Script);
+    EXPECT_TRUE(SetObjectOwner(idA, TObjectOwner::Interpreter));
+    ASSERT_TRUE(GetObjectOwner(idA, owner));
+    EXPECT_EQ(owner, TObjectOwner::Interpreter);
+    EXPECT_EQ(LiveObjectCount(), before + 1);
+
+    // A copy is another object with no id of its own.
+    TDog copy = *a;
+    EXPECT_NE(RegisterObject(&copy), idA);
+    copy = *a;
+    EXPECT_EQ(FindObject(idA), a.get());
+
+    a.reset();
+    EXPECT_EQ(FindObject(idA), nullptr);
+    EXPECT_FALSE(GetObjectOwner(idA, owner));
+    EXPECT_FALSE(SetObjectOwner(idA, TObjectOwner::Host));
+    for (int i = 0; i < 100; ++i) {
+        TAnimal animal;
+        const TObjectId id = RegisterObject(&animal);
+        EXPECT_GT(id, idA);
+        EXPECT_EQ(FindObject(id), &animal);
+    }
+    EXPECT_EQ(LiveObjectCount(), before + 1);  // only the copy is left
+    EXPECT_EQ(RegisterObject(nullptr), 0);
+    EXPECT_EQ(FindObject(0), nullptr);
+    EXPECT_EQ(FindObject(-1), nullptr);
+    // Objects never registered do not enter the table.
+    { TDog unregistered; }
+    EXPECT_EQ(LiveObjectCount(), before + 1);
+}
+
+TEST(LiveObjects, ClassesHaveStableIds)
+{
+    const int32_t dog = ClassToId(TDog::StaticClass());
+    const int32_t animal = ClassToId(TAnimal::StaticClass());
+    EXPECT_GT(dog, 0);
+    EXPECT_NE(dog, animal);
+    EXPECT_EQ(ClassToId(TDog::StaticClass()), dog);
+    EXPECT_EQ(IdToClass(dog), TDog::StaticClass());
+    EXPECT_EQ(IdToClass(animal), TAnimal::StaticClass());
+    EXPECT_EQ(ClassToId(nullptr), 0);
+    EXPECT_EQ(IdToClass(0), nullptr);
+    EXPECT_EQ(IdToClass(-3), nullptr);
+    EXPECT_EQ(IdToClass(1 << 30), nullptr);
+}
+
 TEST(RaiseLastOSError, CarriesTheCodeAndItsText)
 {
     try {

@@ -1,0 +1,197 @@
+// Script values: the value type that scripts and host bindings exchange, its
+// kinds, and the marshalling of objects, classes, pointers, sets and records.
+//
+// The value model, fixed for the whole interpreter:
+// - Strings are byte strings (std::string), as everywhere in the program;
+//   kinds 8 (wide string) and 256 (string) hold the same bytes.
+// - Arrays (kind 20), variant arrays (0x2000 + kind) and records (kind 21)
+//   are shared by ownership (std::shared_ptr): copying a value shares the
+//   storage and the last holder frees it, so nothing is freed twice and no
+//   holder dangles. Finalizing a value only drops its share; it never raises.
+// - Objects and classes are never raw pointers in a value. An object value
+//   holds an id of the runtime's live-object table (rtl::RegisterObject):
+//   ids are never reused, the table records whether the script, the host or
+//   the interpreter owns the object, and a destroyed object's id finds
+//   nothing. A class value holds its descriptor's id (rtl::ClassToId). Id 0
+//   is "no object" / "no class".
+// - A pointer value (kind 18) holds an opaque address-sized number that the
+//   interpreter never dereferences; nil is 0.
+// - The documented numbering gives 17 to both the byte and the class kind and
+//   18 to both the unsigned 16-bit and the pointer kind. Inside they are four
+//   kinds (varByte, varWord are the extra two); KindNumber gives the
+//   documented number. Byte and word values are plain numbers.
+// - Integers are 32-bit. Integer overflow raises rtl::EIntOverflow, integer
+//   division by zero rtl::EDivByZero, a float result out of range
+//   rtl::EOverflow, x / 0 rtl::EZeroDivide and 0 / 0 rtl::EInvalidOp.
+//   Conversions that fail raise rtl::EVariantTypeCastError, values out of the
+//   target's range rtl::EVariantOverflowError, operands that do not combine
+//   rtl::EVariantInvalidOpError; the evaluator reports these EVariantErrors as
+//   error 53. Nothing is undefined behaviour.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "rtl/System.h"
+
+using TVarKind = uint16_t;
+
+enum : TVarKind {
+    varEmpty = 0,
+    varNull = 1,
+    varSmallint = 2,
+    varInteger = 3,
+    varSingle = 4,
+    varDouble = 5,
+    varCurrency = 6,  // scaled by 10000
+    varDate = 7,      // days since 1899-12-30
+    varOleStr = 8,
+    varDispatch = 9,
+    varBoolean = 11,
+    varVariant = 12,  // any value (declared kinds only)
+    varObject = 16,
+    varClass = 17,
+    varPointer = 18,
+    varSet = 19,
+    varScriptArray = 20,
+    varRecord = 21,
+    varString = 256,
+    varByte = 0x1011,  // documented as 17
+    varWord = 0x1012,  // documented as 18
+    varArrayFlag = 0x2000,  // variant array of (kind & varTypeMask)
+    varByRef = 0x4000,      // by-reference parameter; never set on a value
+    varTypeMask = 0x1FFF,
+};
+
+// The documented number of a kind (varByte 17, varWord 18, others as they are).
+int KindNumber(TVarKind kind);
+// The kind's name in conversion messages ("Integer", "String", ...).
+std::string VarTypeName(TVarKind kind);
+
+struct TRAI2Array;
+struct TRAI2Record;
+
+// One record value: the record type's name, the type once bound, and the
+// data block, which carries its own way of being freed.
+struct TRAI2RecHolder {
+    std::string RecordTypeName;
+    std::shared_ptr<const TRAI2Record> RecordDef;
+    std::shared_ptr<void> Rec;
+};
+
+// A field of a record type.
+struct TRAI2RecField {
+    std::string Identifier;
+    int32_t Offset = 0;
+    TVarKind Typ = varEmpty;
+};
+
+class Variant;
+
+// The elements of a variant array, from LowBound up.
+struct TVarArray {
+    int32_t LowBound = 0;
+    std::vector<Variant> Items;
+};
+
+class Variant {
+public:
+    Variant() = default;  // Empty
+    Variant(int32_t v) : FKind(varInteger), FData(std::in_place_type<int64_t>, v) {}
+    Variant(bool v) : FKind(varBoolean), FData(std::in_place_type<int64_t>, v) {}
+    Variant(double v) : FKind(varDouble), FData(std::in_place_type<double>, v) {}
+    Variant(std::string v) : FKind(varString), FData(std::in_place_type<std::string>, std::move(v)) {}
+    Variant(std::string_view v) : Variant(std::string(v)) {}
+    Variant(const char* v) : Variant(std::string(v ? v : "")) {}
+
+    static Variant Null();
+    static Variant Smallint(int16_t v) { return Ordinal(varSmallint, v); }
+    static Variant Byte(uint8_t v) { return Ordinal(varByte, v); }
+    static Variant Word(uint16_t v) { return Ordinal(varWord, v); }
+    static Variant Single(float v) { return Float(varSingle, v); }
+    static Variant Date(double v) { return Float(varDate, v); }
+    // Scaled by 10000.
+    static Variant Currency(int64_t scaled) { return Ordinal(varCurrency, scaled); }
+    static Variant OleStr(std::string v);
+    static Variant Object(rtl::TObjectId id) { return Ordinal(varObject, id); }
+    static Variant Class(int32_t classId) { return Ordinal(varClass, classId); }
+    static Variant Pointer(uint64_t p) { return Ordinal(varPointer, static_cast<int64_t>(p)); }
+    static Variant Set(uint32_t bits) { return Ordinal(varSet, bits); }
+    static Variant Array(std::shared_ptr<TRAI2Array> a);
+    static Variant Record(std::shared_ptr<TRAI2RecHolder> r);
+    static Variant VarArray(TVarKind elementKind, std::shared_ptr<const TVarArray> a);
+
+    TVarKind Kind() const { return FKind; }
+    bool IsEmpty() const { return FKind == varEmpty; }
+    bool IsNull() const { return FKind == varNull; }
+    bool IsString() const { return FKind == varString || FKind == varOleStr; }
+    bool IsVarArray() const { return (FKind & varArrayFlag) != 0; }
+
+    // The raw payload of an ordinal-like kind (integers, Boolean, currency,
+    // object and class ids, pointers, set bits); 0 for any other kind.
+    int64_t Payload() const;
+    // The raw value of a float kind (single, double, date); 0 otherwise.
+    double FloatValue() const;
+    // The text of a string kind; empty otherwise.
+    const std::string& Text() const;
+    std::shared_ptr<TRAI2Array> ArrayRef() const;
+    std::shared_ptr<TRAI2RecHolder> RecordRef() const;
+    std::shared_ptr<const TVarArray> VarArrayRef() const;
+
+    // The value with another kind of the same storage (ordinal to ordinal,
+    // float to float, text to text); used by casts that keep the payload.
+    Variant Relabelled(TVarKind kind) const;
+
+private:
+    using Data = std::variant<std::monostate, int64_t, double, std::string, std::shared_ptr<TRAI2Array>,
+                              std::shared_ptr<TRAI2RecHolder>, std::shared_ptr<const TVarArray>>;
+    template <class T, class A>
+    Variant(TVarKind kind, std::in_place_type_t<T> type, A&& a) : FKind(kind), FData(type, std::forward<A>(a))
+    {
+    }
+    static Variant Ordinal(TVarKind kind, int64_t v) { return Variant(kind, std::in_place_type<int64_t>, v); }
+    static Variant Float(TVarKind kind, double v) { return Variant(kind, std::in_place_type<double>, v); }
+
+    TVarKind FKind = varEmpty;
+    Data FData;
+};
+
+// Object values: the id of Obj in the live-object table, registered with
+// Owner when it has none yet. nullptr gives an object value without object.
+void ObjectToVariant(rtl::TObject* obj, Variant& v,
+                     rtl::TObjectOwner owner = rtl::TObjectOwner::Host);
+// The live object of an object value; nullptr for a stale id, no object, or
+// a value of another kind.
+rtl::TObject* VariantToObject(const Variant& v);
+void ClassToVariant(rtl::TClass cls, Variant& v);
+// The class of a class value; nullptr for another kind.
+rtl::TClass VariantToClass(const Variant& v);
+void PointerToVariant(uint64_t p, Variant& v);
+uint64_t VariantToPointer(const Variant& v);
+void SetToVariant(uint32_t bits, Variant& v);
+// A set, an integer or Empty gives its bits; a variant array the or of
+// 1 shl (element and 31) over its elements, Empty elements (the spare slot of
+// an array argument) left out.
+uint32_t VariantToSet(const Variant& v);
+
+// A record value holding a new holder of TypeName and Data.
+void RecordToVariant(std::string typeName, std::shared_ptr<void> data, Variant& v);
+// The data block of a record value; error 109 (position -1) otherwise.
+void* VariantToRecord(const Variant& v);
+void* HolderToRecord(const TRAI2RecHolder* holder);
+TRAI2RecField MakeRecordField(std::string identifier, int32_t offset, TVarKind typ);
+
+// Kind of a declared type name (ASCII case ignored); 0 for any other name.
+TVarKind TypeNameToKind(std::string_view typeName);
+// The value of a declared variable of Kind before its first assignment.
+Variant KindDefault(TVarKind kind);
+
+// Values copy by assignment; arrays and records share their storage.
+inline void CopyValue(Variant& dest, const Variant& source) { dest = source; }
+// Drops V's storage share and leaves it Null.
+void FinalizeValue(Variant& v) noexcept;

@@ -1,0 +1,70 @@
+#include "script/RAI2VarList.h"
+
+#include <utility>
+
+#include "rtl/SysUtils.h"
+#include "script/RAI2Convert.h"
+#include "script/RAI2Errors.h"
+
+void TRAI2VarList::AddVar(std::string unitName, std::string identifier, const Variant& value,
+                          TVarKind kind, std::string typeName)
+{
+    if (FindVar(unitName, identifier))
+        RaiseScriptError(ieRedeclared, -1, identifier);
+    auto var = std::make_unique<TRAI2Var>();
+    var->UnitName = std::move(unitName);
+    var->Identifier = std::move(identifier);
+    var->TypeName = std::move(typeName);
+    var->Kind = kind;
+    var->Value = value;
+    FVars.push_back(std::move(var));
+}
+
+const TRAI2Var* TRAI2VarList::FindVar(std::string_view unitName, std::string_view identifier) const
+{
+    for (auto it = FVars.rbegin(); it != FVars.rend(); ++it)
+        if (rtl::SameText((*it)->Identifier, identifier) &&
+            (unitName.empty() || rtl::SameText((*it)->UnitName, unitName)))
+            return it->get();
+    return nullptr;
+}
+
+TRAI2Var* TRAI2VarList::FindVar(std::string_view unitName, std::string_view identifier)
+{
+    return const_cast<TRAI2Var*>(std::as_const(*this).FindVar(unitName, identifier));
+}
+
+bool TRAI2VarList::DeleteVar(std::string_view unitName, std::string_view identifier)
+{
+    const TRAI2Var* var = FindVar(unitName, identifier);
+    if (!var)
+        return false;
+    for (auto it = FVars.begin(); it != FVars.end(); ++it)
+        if (it->get() == var) {
+            FVars.erase(it);
+            break;
+        }
+    return true;
+}
+
+bool TRAI2VarList::GetVarValue(std::string_view identifier, Variant& value, std::string_view unitName) const
+{
+    const TRAI2Var* var = FindVar(unitName, identifier);
+    if (!var)
+        return false;
+    value = var->Value;
+    return true;
+}
+
+bool TRAI2VarList::SetVarValue(std::string_view identifier, const Variant& value)
+{
+    TRAI2Var* var = FindVar({}, identifier);
+    if (!var)
+        return false;
+    const TVarKind kind = var->Kind & ~varByRef;
+    if (var->Kind == varEmpty || var->Kind == varVariant || var->Kind == value.Kind())
+        var->Value = value;
+    else
+        var->Value = ConvertToKind(value, kind);
+    return true;
+}

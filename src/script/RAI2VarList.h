@@ -1,0 +1,45 @@
+// Script variables and their owning list.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/RAI2Values.h"
+
+struct TRAI2Var {
+    std::string UnitName;
+    std::string Identifier;
+    std::string TypeName;
+    TVarKind Kind = varEmpty;  // may carry varByRef
+    Variant Value;
+};
+
+// Variables by unit and name (ASCII case ignored); searches find the newest
+// first.
+class TRAI2VarList {
+public:
+    // Raises 111 when the unit already has a variable of that name.
+    void AddVar(std::string unitName, std::string identifier, const Variant& value, TVarKind kind,
+                std::string typeName);
+    // An empty UnitName matches every unit.
+    TRAI2Var* FindVar(std::string_view unitName, std::string_view identifier);
+    const TRAI2Var* FindVar(std::string_view unitName, std::string_view identifier) const;
+    bool DeleteVar(std::string_view unitName, std::string_view identifier);
+
+    // Reads the newest variable of that name in UnitName (any unit when empty).
+    bool GetVarValue(std::string_view identifier, Variant& value, std::string_view unitName = {}) const;
+    // Stores into the newest variable of that name in any unit: unchanged
+    // when it is declared any value (0, 12) or has the value's kind, else
+    // converted to its declared kind.
+    bool SetVarValue(std::string_view identifier, const Variant& value);
+
+    void Clear() { FVars.clear(); }
+    int Count() const { return static_cast<int>(FVars.size()); }
+    // Index 0 is the newest.
+    const TRAI2Var& operator[](int index) const { return *FVars[FVars.size() - 1 - index]; }
+
+private:
+    std::vector<std::unique_ptr<TRAI2Var>> FVars;  // oldest first
+};
