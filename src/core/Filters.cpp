@@ -187,6 +187,7 @@ void TFilterList::SaveToFile() const
     if (fileName_.empty() || !FileExists(fileName_))
         return;
     TIniFile ini(fileName_, true);
+    TIniBatch batch(ini);
     ini.EraseSection(FilterSection);
     int key = 0;
     for (const TFilter* filter : items_)

@@ -103,7 +103,8 @@ public:
     void LoadFromFile(const std::string& FileName);
     // Only when FileName exists: erases [Filters] and writes every rule,
     // then the skipped values unchanged, so a broken rule is never lost.
-    // Raises EIniFileException when the file cannot be written.
+    // One replace of the file; raises EIniFileException when the file
+    // cannot be written (it then keeps its old text).
     void SaveToFile() const;
 
     // One line per value the last LoadFromFile skipped, ready to print:

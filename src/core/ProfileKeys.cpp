@@ -28,6 +28,11 @@ constexpr TProfileKey S(std::string_view s, std::string_view k, std::string_view
 {
     return {s, k, K::Str, D::Fixed, 0, v, {}, {}, nullptr};
 }
+// A Str key holding a password, empty by default.
+constexpr TProfileKey Secret(std::string_view s, std::string_view k)
+{
+    return {s, k, K::Str, D::Fixed, 0, "", {}, {}, nullptr, true};
+}
 // A Str key whose default is the value of another key.
 constexpr TProfileKey From(std::string_view s, std::string_view k, std::string_view fs,
                            std::string_view fk)
@@ -48,7 +53,7 @@ std::string FontDefault() { return DefaultFontText(); }
 // value and the comment says what was decided.
 constexpr TProfileKey Table[] = {
     // [IRC]
-    S("IRC", "Password", ""),
+    Secret("IRC", "Password"),
     S("IRC", "nick", "NewNick"),
     S("IRC", "altnick", "AltNick"),
     S("IRC", "server", DefaultServerHost),
@@ -189,7 +194,7 @@ constexpr TProfileKey Table[] = {
     // [FireWall]
     S("FireWall", "SockHost", ""),
     S("FireWall", "SockID", ""),    // SOCKS user
-    S("FireWall", "SockPass", ""),  // SOCKS password
+    Secret("FireWall", "SockPass"),  // SOCKS password
     I("FireWall", "SockPort", 1080),
     I("FireWall", "SockProtocol", 5),  // 4, 5, or 45 for 4a
     B("FireWall", "UseSocks", false),
@@ -406,6 +411,12 @@ const TProfileKey& ProfileKey(std::string_view Section, std::string_view Key)
     if (const TProfileKey* row = FindProfileKey(Section, Key))
         return *row;
     throw EProfileKeyError("No profile key [" + std::string(Section) + "] " + std::string(Key));
+}
+
+bool IsSecretProfileKey(std::string_view Section, std::string_view Key)
+{
+    const TProfileKey* row = FindProfileKey(Section, Key);
+    return row && row->Secret;
 }
 
 std::string ProfileDefaultString(std::string_view Section, std::string_view Key)

@@ -52,6 +52,7 @@ struct TProfileKey {
     std::string_view FromSection;
     std::string_view FromKey;
     std::string (*BuiltIn)();  // Computed Str rows that compute their own
+    bool Secret = false;       // a password: the file is made owner-only when it is written
 };
 
 // Every row, in the order of the file layout.
@@ -77,6 +78,10 @@ void SetComputedStringDefault(std::string_view Section, std::string_view Key,
                               std::function<std::string()> Provider);
 void SetComputedIntegerDefault(std::string_view Section, std::string_view Key,
                                std::function<int32_t()> Provider);
+
+// True for a key of the table that holds a secret (a password). The
+// profile's INI object takes it as its test of secret keys.
+bool IsSecretProfileKey(std::string_view Section, std::string_view Key);
 
 // The built-in default server host of a new profile.
 inline constexpr std::string_view DefaultServerHost = "irc.libera.chat";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
@@ -64,6 +65,17 @@ void TURLList::DecodeEntry(const std::string& Value, TURL& URL)
     URL.Date = StrToIntDef(field(3), 0);
 }
 
+TURLList::TURLList() = default;
+
+TURLList::~TURLList() = default;
+
+TIniFile& TURLList::IniFor(const std::string& Name) const
+{
+    if (!ini_ || ini_->FileName() != Name)
+        ini_ = std::make_unique<TIniFile>(Name, true);
+    return *ini_;
+}
+
 void TURLList::LoadFromFile(const std::string& FileName)
 {
     // An existing file spelt in another case is the one to use.
@@ -72,8 +84,7 @@ void TURLList::LoadFromFile(const std::string& FileName)
         return;
     TStringList values;
     try {
-        TIniFile ini(fileName_, true);
-        ini.ReadSectionValues(URLListSection, values);
+        IniFor(fileName_).ReadSectionValues(URLListSection, values);
     } catch (const Exception&) {
         return;  // an unreadable file adds nothing
     }
@@ -85,7 +96,8 @@ void TURLList::LoadFromFile(const std::string& FileName)
 
 void TURLList::SaveToFile(const std::string& FileName) const
 {
-    TIniFile ini(FileName, true);
+    TIniFile& ini = IniFor(FileName);
+    TIniBatch batch(ini);
     ini.EraseSection(URLListSection);
     for (int i = 0; i < Count(); ++i)
         ini.WriteString(URLListSection, IntToStr(i), EncodeEntry(*items_[size_t(i)]));
@@ -116,10 +128,10 @@ void TURLList::AppendToFile(const TURL* URL) const
 {
     if (!URL || fileName_.empty())
         return;
-    TIniFile ini(fileName_, true);
+    TIniFile& ini = IniFor(fileName_);
     // The key of the new entry's index; a key in use keeps its entry.
     int key = std::max(Count() - 1, 0);
     while (ini.ValueExists(URLListSection, IntToStr(key)))
         ++key;
-    ini.WriteString(URLListSection, IntToStr(key), EncodeEntry(*URL));
+    ini.AppendString(URLListSection, IntToStr(key), EncodeEntry(*URL));
 }

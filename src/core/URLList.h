@@ -6,6 +6,7 @@
 // of days, separated by byte 127. The time of day is not kept.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "rtl/ItemList.h"
@@ -13,6 +14,9 @@
 #include "rtl/System.h"
 
 class TURLList;
+namespace rtl {
+class TIniFile;
+}
 
 // One caught address. It adds itself to its list on creation and leaves it
 // when freed.
@@ -40,7 +44,8 @@ constexpr const char* URLListSection = "URLList";
 class TURLList : public rtl::TObject, public rtl::TItemList<TURL> {
     RTL_CLASS(TURLList, rtl::TObject)
 public:
-    TURLList() = default;
+    TURLList();
+    ~TURLList() override;
 
     // Raises EListError for an index out of range.
     TURL* GetURL(int Index) const { return Get(Index); }
@@ -56,9 +61,9 @@ public:
     // empty, a date that is not an integer gives 0. Never raises for the
     // file's content; a missing file adds nothing.
     void LoadFromFile(const std::string& FileName);
-    // Erases [URLList] of FileName and writes every entry (FileName itself
-    // is not changed). Raises EIniFileException when the file cannot be
-    // written.
+    // Erases [URLList] of FileName and writes every entry, in one replace of
+    // the file (FileName itself is not changed). Raises EIniFileException
+    // when the file cannot be written; the file then keeps its old text.
     void SaveToFile(const std::string& FileName) const;
     // False when an entry with that title (without case) exists, or when
     // the entry could not be written to the file (it is then not kept);
@@ -68,7 +73,8 @@ public:
                 rtl::TDateTime Date);
     // Writes that entry to FileName under the key of Count() - 1 (or, when
     // that key already holds a value, under the next free number, so no
-    // stored entry is overwritten). Does nothing without a FileName.
+    // stored entry is overwritten). Only the new line is written when the
+    // section ends the file. Does nothing without a FileName.
     void AppendToFile(const TURL* URL) const;
 
     // The stored value of an entry (a byte 127 or line break inside a field
@@ -77,5 +83,10 @@ public:
     static void DecodeEntry(const std::string& Value, TURL& URL);
 
 private:
+    // An INI object on Name, kept between calls so the file is not read
+    // again for every entry added.
+    rtl::TIniFile& IniFor(const std::string& Name) const;
+
     std::string fileName_;
+    mutable std::unique_ptr<rtl::TIniFile> ini_;
 };

@@ -82,6 +82,7 @@ void TIgnoreList::SaveToFile() const
     if (fileName_.empty())
         return;
     TIniFile ini(fileName_, true);
+    TIniBatch batch(ini);
     ini.EraseSection(IgnoreSection);
     for (int i = 0; i < Count(); ++i) {
         const TIgnore* entry = items_[size_t(i)];

@@ -90,8 +90,9 @@ public:
     // Erases [Ignore] of FileName and writes every entry. An entry is
     // written with its Letters, or with the letters of its Kinds when
     // these differ from what its Letters read as; a "|" or line break in a
-    // mask is written as "?" (which still matches it). Raises EIniFileException
-    // when the file cannot be written; does nothing without a FileName.
+    // mask is written as "?" (which still matches it). One replace of the
+    // file; raises EIniFileException when the file cannot be written (it
+    // then keeps its old text); does nothing without a FileName.
     void SaveToFile() const;
 
     // The first entry whose mask equals Mask without case; nullptr if none.

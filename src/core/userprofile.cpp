@@ -218,6 +218,7 @@ void TUserProfile::SaveTasks()
 {
     if (!ini_)
         return;
+    TIniBatch batch(*ini_);
     ini_->EraseSection(TasksSection);
     for (int i = 0; i < tasks_.Count(); ++i) {
         const std::string line = tasks_[i];
@@ -230,8 +231,10 @@ void TUserProfile::SaveTasks()
 
 void TUserProfile::SetIniFile(std::unique_ptr<TIniFile> Ini)
 {
-    if (Ini)
+    if (Ini) {
         Ini->SetPrivate(true);
+        Ini->SetSecretKeys(&IsSecretProfileKey);
+    }
     ini_ = std::move(Ini);
 }
 
@@ -250,7 +253,7 @@ void TUserProfile::ReopenIniFile()
     }
     if (fileName_.empty())
         return;
-    ini_ = std::make_unique<TIniFile>(fileName_, true);
+    SetIniFile(std::make_unique<TIniFile>(fileName_, true));
 }
 
 // ---- generic access -------------------------------------------------------------

@@ -3,10 +3,12 @@
 #include "rtl/StringsDetail.h"
 #include "rtl/SysUtils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <unordered_map>
@@ -63,9 +65,20 @@ struct IniLine {
     size_t ValuePos = 0; // where a key's value starts in Text
 };
 
+// Without the bytes <= 32 at either end, as Trim, but without a copy.
+std::string_view TrimView(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
 void ParseLine(IniLine& l)
 {
-    const std::string t = Trim(l.Text);
+    const std::string_view t = TrimView(l.Text);
     l.Name.clear();
     l.ValuePos = 0;
     if (t.empty()) {
@@ -73,32 +86,55 @@ void ParseLine(IniLine& l)
     } else if (t[0] == '[') {
         l.Kind = LineKind::Section;
         size_t close = t.find(']', 1);
-        l.Name = Trim(close == std::string::npos ? t.substr(1) : t.substr(1, close - 1));
+        l.Name = TrimView(close == std::string::npos ? t.substr(1) : t.substr(1, close - 1));
     } else if (t[0] == ';') {
         l.Kind = LineKind::Comment;
     } else if (size_t eq = l.Text.find('='); eq != std::string::npos) {
         l.Kind = LineKind::Key;
-        l.Name = Trim(l.Text.substr(0, eq));
+        l.Name = TrimView(std::string_view(l.Text).substr(0, eq));
         l.ValuePos = eq + 1;
     } else {
         l.Kind = LineKind::Other;
     }
 }
 
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// Trimmed, without one matching pair of double or single quotes.
 std::string ValueOf(const IniLine& l)
 {
-    std::string v = Trim(std::string_view(l.Text).substr(l.ValuePos));
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+    std::string_view v = TrimView(std::string_view(l.Text).substr(l.ValuePos));
+    if (v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-    return v;
+    return std::string(v);
 }
 
+// The text to store for Value so that ValueOf gives it back.
+std::string StoredValue(const std::string& value)
+{
+    const bool quoted = value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front();
+    const bool edges = !value.empty() && (static_cast<unsigned char>(value.front()) <= ' ' ||
+                                          static_cast<unsigned char>(value.back()) <= ' ');
+    return quoted || edges ? "\"" + value + "\"" : value;
+}
+
+// A header and the lines up to the next one. Block 0 holds the lines before
+// the first header and has no header.
+struct Block {
+    std::vector<IniLine> Lines; // Lines[0] is the header, except in block 0
+};
+
+struct LineRef {
+    size_t Block = 0;
+    size_t Line = 0;
+};
+
+// Every block of one name (without case), read as one section.
 struct SectionInfo {
-    std::string Name;
-    size_t Header = 0;
-    size_t End = 0;           // one past the section's last line
-    std::vector<size_t> Keys; // first line of each key, in file order
-    std::unordered_map<std::string, size_t> KeyIndex;
+    std::string Name;           // as the first header spells it
+    std::vector<size_t> Blocks; // in file order
+    std::vector<LineRef> Keys;  // every key line in file order, repeated names too
+    std::unordered_map<std::string, LineRef> KeyIndex; // first line of each name
 };
 
 std::string CanonicalPath(const std::string& name)
@@ -121,7 +157,31 @@ std::string CanonicalPath(const std::string& name)
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }
 
+// Writes all of data to fd; false with errno set when it cannot.
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
 } // namespace
+
+// Who wrote into a document since it last reached the file.
+struct WriteFlags {
+    bool CreatePrivate = false; // a new file gets mode 0600
+    bool Secret = false;        // the file becomes mode 0600
+};
 
 // The shared in-memory form of one file. Every member is guarded by Mutex.
 class IniDocument {
@@ -131,11 +191,22 @@ public:
     std::mutex Mutex;
     const std::string Path; // canonical
 
-    // Loads the file when it was never read or changed on disk since.
+    // Loads the file when it was never read or changed on disk since;
+    // never while the document holds writes the file has not seen.
     void Refresh()
     {
+        if (dirty_)
+            return;
         if (!loaded_ || readError_ != 0 || StatSig(Path) != sig_)
             Load();
+    }
+
+    // Refresh, and raise when the file cannot take a write.
+    void PrepareWrite(const std::string& fileName)
+    {
+        Refresh();
+        if (readError_ != 0)
+            FailWrite(fileName, std::string("The file cannot be read: ") + std::strerror(readError_));
     }
 
     const SectionInfo* FindSection(const std::string& section) const
@@ -150,47 +221,272 @@ public:
         if (!s)
             return nullptr;
         auto it = s->KeyIndex.find(LowerCase(Trim(key)));
-        return it == s->KeyIndex.end() ? nullptr : &lines_[it->second];
+        return it == s->KeyIndex.end() ? nullptr : &Line(it->second);
     }
 
-    const std::vector<IniLine>& Lines() const { return lines_; }
+    const IniLine& Line(LineRef r) const { return blocks_[r.Block].Lines[r.Line]; }
     const std::vector<SectionInfo>& Sections() const { return sections_; }
-    bool IsFirstOfName(size_t sectionPos) const
+
+    // Names of the keys of a section, each name once, in file order.
+    std::vector<std::string> KeyNames(const SectionInfo& s) const
     {
-        auto it = sectionIndex_.find(LowerCase(sections_[sectionPos].Name));
-        return it != sectionIndex_.end() && it->second == sectionPos;
+        std::vector<std::string> names;
+        for (const LineRef& r : s.Keys) {
+            const IniLine& l = Line(r);
+            const LineRef first = s.KeyIndex.at(LowerCase(l.Name));
+            if (first.Block == r.Block && first.Line == r.Line)
+                names.push_back(l.Name);
+        }
+        return names;
     }
 
+    // Key = value; false when the line already says so. The first line of
+    // the key changes; a new key goes after the last line of the section's
+    // last copy that is not blank.
+    bool SetValue(const std::string& section, const std::string& key, const std::string& value)
+    {
+        const std::string lowerKey = LowerCase(key);
+        auto sit = sectionIndex_.find(LowerCase(section));
+        if (sit == sectionIndex_.end()) {
+            const size_t b = AddBlock("[" + section + "]");
+            InsertLine(b, 1, key + "=" + value);
+            SectionInfo& s = sections_[sectionIndex_.at(LowerCase(section))];
+            s.Keys.push_back({b, 1});
+            s.KeyIndex.emplace(lowerKey, LineRef{b, 1});
+            return true;
+        }
+        SectionInfo& s = sections_[sit->second];
+        if (auto it = s.KeyIndex.find(lowerKey); it != s.KeyIndex.end()) {
+            IniLine& l = blocks_[it->second.Block].Lines[it->second.Line];
+            std::string text = l.Name + "=" + value;
+            if (text == l.Text)
+                return false;
+            l.Text = std::move(text);
+            ParseLine(l);
+            return true;
+        }
+        const size_t b = s.Blocks.back();
+        const std::vector<IniLine>& lines = blocks_[b].Lines;
+        size_t pos = lines.size();
+        while (pos > 1 && lines[pos - 1].Kind == LineKind::Blank)
+            --pos;
+        InsertLine(b, pos, key + "=" + value); // only blank lines follow: no key moves
+        s.Keys.push_back({b, pos});
+        s.KeyIndex.emplace(lowerKey, LineRef{b, pos});
+        return true;
+    }
+
+    void AddSection(const std::string& section)
+    {
+        if (!FindSection(section))
+            AddBlock("[" + section + "]");
+    }
+
+    // Removes every copy of the sections named; false when there was none.
+    bool EraseSections(const std::vector<std::string>& names)
+    {
+        bool any = false;
+        for (const std::string& name : names) {
+            auto it = sectionIndex_.find(LowerCase(Trim(name)));
+            if (it == sectionIndex_.end())
+                continue;
+            for (size_t b : sections_[it->second].Blocks)
+                blocks_[b].Lines.clear();
+            any = true;
+        }
+        if (any)
+            Reindex();
+        return any;
+    }
+
+    // Removes every line of the key in every copy of the section.
+    bool DeleteKey(const std::string& section, const std::string& key)
+    {
+        const SectionInfo* s = FindSection(section);
+        if (!s || !s->KeyIndex.count(LowerCase(Trim(key))))
+            return false;
+        for (size_t b : s->Blocks) {
+            std::vector<IniLine>& lines = blocks_[b].Lines;
+            lines.erase(std::remove_if(lines.begin() + 1, lines.end(),
+                                       [&](const IniLine& l) {
+                                           return l.Kind == LineKind::Key && SameText(l.Name, Trim(key));
+                                       }),
+                        lines.end());
+        }
+        Reindex();
+        return true;
+    }
+
+    // After a change: writes the file, unless a batch is open. A failed
+    // write drops the unwritten changes and raises.
+    void Changed(WriteFlags flags, const std::string& fileName)
+    {
+        dirty_ = true;
+        pending_.CreatePrivate |= flags.CreatePrivate;
+        pending_.Secret |= flags.Secret;
+        if (batchDepth_ == 0)
+            Flush(fileName);
+    }
+
+    void Flush(const std::string& fileName)
+    {
+        if (!dirty_)
+            return;
+        try {
+            sig_ = WriteFile(Serialize(), pending_, fileName);
+        } catch (...) {
+            Discard();
+            throw;
+        }
+        dirty_ = false;
+        pending_ = {};
+    }
+
+    // Appends key = value to the file when the section's last copy ends
+    // the file with a line that is not blank (or, for a new section, the
+    // file exists), the file is as last seen and nothing waits to be
+    // written. False, with nothing done, when not.
+    bool TryAppend(const std::string& section, const std::string& key, const std::string& value,
+                   const std::string& fileName)
+    {
+        if (dirty_ || batchDepth_ > 0 || !sig_.Exists)
+            return false;
+        const SectionInfo* s = FindSection(section);
+        if (s && s->KeyIndex.count(LowerCase(key)))
+            return false;
+        const IniLine* last = LastLine();
+        if (s) {
+            const std::vector<IniLine>& lines = blocks_[s->Blocks.back()].Lines;
+            if (last != &lines.back() || last->Kind == LineKind::Blank)
+                return false;
+        }
+        std::string data = last && last->Eol.empty() ? NewEol() : "";
+        if (!s)
+            data += "[" + section + "]" + NewEol();
+        data += key + "=" + value + NewEol();
+
+        int fd = ::open(Path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || SigOf(st) != sig_ || st.st_size + off_t(data.size()) > MaxIniFileSize) {
+            ::close(fd);
+            return false;
+        }
+        if (!WriteAll(fd, data)) {
+            const int err = errno;
+            if (::ftruncate(fd, st.st_size) != 0) {
+                // the old text is there; a torn line may follow it
+            }
+            ::close(fd);
+            loaded_ = false;
+            FailWrite(fileName, std::strerror(err));
+        }
+        struct stat after;
+        const bool known = ::fstat(fd, &after) == 0;
+        ::close(fd);
+        SetValue(section, key, value); // the same lines, in memory
+        if (known)
+            sig_ = SigOf(after);
+        else
+            loaded_ = false;
+        return true;
+    }
+
+    void BeginBatch()
+    {
+        if (batchDepth_++ == 0)
+            batchCancelled_ = false;
+    }
+
+    void EndBatch(const std::string& fileName)
+    {
+        if (batchDepth_ == 0 || --batchDepth_ > 0)
+            return;
+        if (batchCancelled_) {
+            batchCancelled_ = false;
+            Discard();
+            throw EIniFileException("Unable to write to " + fileName +
+                                    ". A part of the update failed; nothing was written.");
+        }
+        Flush(fileName);
+    }
+
+    void CancelBatch()
+    {
+        if (batchDepth_ == 0)
+            return;
+        batchCancelled_ = true;
+        if (--batchDepth_ == 0) {
+            batchCancelled_ = false;
+            Discard();
+        }
+    }
+
+    bool InBatch() const { return batchDepth_ > 0; }
+
+private:
     std::string NewEol() const { return defaultEol_.empty() ? "\n" : defaultEol_; }
 
-    // Inserts a line at Pos of Lines, ending the line before it if needed.
-    void InsertLine(std::vector<IniLine>& lines, size_t pos, std::string text) const
+    IniLine* LastLine()
+    {
+        for (size_t b = blocks_.size(); b-- > 0;)
+            if (!blocks_[b].Lines.empty())
+                return &blocks_[b].Lines.back();
+        return nullptr;
+    }
+
+    // Inserts a line into a block, ending the line before it if needed.
+    void InsertLine(size_t block, size_t pos, std::string text)
     {
         IniLine l;
         l.Text = std::move(text);
         l.Eol = NewEol();
         ParseLine(l);
+        std::vector<IniLine>& lines = blocks_[block].Lines;
         if (pos > 0 && lines[pos - 1].Eol.empty())
             lines[pos - 1].Eol = NewEol();
         lines.insert(lines.begin() + ptrdiff_t(pos), std::move(l));
     }
 
-    // Writes Lines to the file and makes them the document.
-    void Commit(std::vector<IniLine> lines, bool createPrivate, const std::string& fileName)
+    // A new block at the end of the file, with its header line.
+    size_t AddBlock(std::string header)
     {
-        if (readError_ != 0)
-            FailWrite(fileName, std::string("The file cannot be read: ") + std::strerror(readError_));
-        std::string data = bom_ ? Utf8Bom : "";
-        for (const IniLine& l : lines) {
-            data += l.Text;
-            data += l.Eol;
-        }
-        sig_ = WriteFile(data, createPrivate, fileName);
-        lines_ = std::move(lines);
-        Reindex();
+        if (IniLine* last = LastLine(); last && last->Eol.empty())
+            last->Eol = NewEol();
+        blocks_.emplace_back();
+        const size_t b = blocks_.size() - 1;
+        InsertLine(b, 0, std::move(header));
+        IndexBlock(b);
+        return b;
     }
 
-private:
+    // Drops what the file has not seen: the next Refresh reads it again.
+    void Discard()
+    {
+        loaded_ = false;
+        dirty_ = false;
+        pending_ = {};
+    }
+
+    std::string Serialize() const
+    {
+        size_t size = bom_ ? 3 : 0;
+        for (const Block& b : blocks_)
+            for (const IniLine& l : b.Lines)
+                size += l.Text.size() + l.Eol.size();
+        std::string data;
+        data.reserve(size);
+        if (bom_)
+            data = Utf8Bom;
+        for (const Block& b : blocks_)
+            for (const IniLine& l : b.Lines) {
+                data += l.Text;
+                data += l.Eol;
+            }
+        return data;
+    }
+
     void Load()
     {
         loaded_ = true;
@@ -198,7 +494,7 @@ private:
         sig_ = FileSig{};
         bom_ = false;
         defaultEol_.clear();
-        lines_.clear();
+        blocks_.assign(1, Block{});
         std::string data;
         if (Path.find('\0') != std::string::npos) {
             readError_ = EINVAL; // the system would cut the name short
@@ -223,6 +519,8 @@ private:
                     readError_ = EINVAL;
                 else if (st.st_size > MaxIniFileSize)
                     readError_ = EFBIG;
+                else
+                    data.reserve(size_t(st.st_size));
             }
             char buf[65536];
             while (readError_ == 0) {
@@ -270,37 +568,48 @@ private:
                     defaultEol_ = l.Eol;
             }
             ParseLine(l);
-            lines_.push_back(std::move(l));
+            if (l.Kind == LineKind::Section)
+                blocks_.emplace_back();
+            blocks_.back().Lines.push_back(std::move(l));
         }
     }
 
+    // Adds block b (a section header and its lines) to the index.
+    void IndexBlock(size_t b)
+    {
+        const std::vector<IniLine>& lines = blocks_[b].Lines;
+        const std::string name = LowerCase(lines[0].Name);
+        auto [it, fresh] = sectionIndex_.emplace(name, sections_.size());
+        if (fresh) {
+            sections_.emplace_back();
+            sections_.back().Name = lines[0].Name;
+        }
+        SectionInfo& s = sections_[it->second];
+        s.Blocks.push_back(b);
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].Kind == LineKind::Key) {
+                s.Keys.push_back({b, i});
+                s.KeyIndex.emplace(LowerCase(lines[i].Name), LineRef{b, i});
+            }
+    }
+
+    // Drops emptied blocks and indexes the rest again.
     void Reindex()
     {
+        if (blocks_.empty())
+            blocks_.emplace_back();
+        blocks_.erase(std::remove_if(blocks_.begin() + 1, blocks_.end(),
+                                     [](const Block& b) { return b.Lines.empty(); }),
+                      blocks_.end());
         sections_.clear();
         sectionIndex_.clear();
-        for (size_t i = 0; i < lines_.size(); ++i) {
-            const IniLine& l = lines_[i];
-            if (l.Kind == LineKind::Section) {
-                SectionInfo s;
-                s.Name = l.Name;
-                s.Header = i;
-                s.End = i + 1;
-                sectionIndex_.emplace(LowerCase(l.Name), sections_.size());
-                sections_.push_back(std::move(s));
-                continue;
-            }
-            if (sections_.empty())
-                continue; // lines before the first section belong to none
-            SectionInfo& s = sections_.back();
-            s.End = i + 1;
-            if (l.Kind == LineKind::Key && s.KeyIndex.emplace(LowerCase(l.Name), i).second)
-                s.Keys.push_back(i);
-        }
+        for (size_t b = 1; b < blocks_.size(); ++b)
+            IndexBlock(b);
     }
 
     // Replaces the file atomically: a temporary file in the same folder,
     // written and synced, then renamed over the target.
-    FileSig WriteFile(const std::string& data, bool createPrivate, const std::string& fileName)
+    FileSig WriteFile(const std::string& data, WriteFlags flags, const std::string& fileName)
     {
         static std::atomic<unsigned> counter{0};
         const size_t slash = Path.rfind('/');
@@ -319,7 +628,7 @@ private:
             temp = dir + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
                    std::to_string(counter++) + "-" + std::to_string(uint64_t(tick) % 100000);
             fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        (hadOld || createPrivate) ? 0600 : 0666);
+                        (hadOld || flags.CreatePrivate || flags.Secret) ? 0600 : 0666);
             if (fd < 0 && errno != EEXIST)
                 break;
         }
@@ -331,18 +640,12 @@ private:
                 if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
                     // keeping the owner is best effort
                 }
-                if (::fchmod(fd, old.st_mode & 07777) != 0)
+                // A secret makes the file owner-only; else it keeps its mode.
+                if (::fchmod(fd, flags.Secret ? 0600 : (old.st_mode & 07777)) != 0)
                     FailWrite(fileName, std::strerror(errno));
             }
-            size_t done = 0;
-            while (done < data.size()) {
-                ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    FailWrite(fileName, std::strerror(n < 0 ? errno : EIO));
-                done += size_t(n);
-            }
+            if (!WriteAll(fd, data))
+                FailWrite(fileName, std::strerror(errno));
             if (::fsync(fd) != 0)
                 FailWrite(fileName, std::strerror(errno));
             struct stat st;
@@ -375,9 +678,13 @@ private:
     FileSig sig_;
     bool bom_ = false;
     std::string defaultEol_;
-    std::vector<IniLine> lines_;
+    std::vector<Block> blocks_ = std::vector<Block>(1);
     std::vector<SectionInfo> sections_;
-    std::unordered_map<std::string, size_t> sectionIndex_; // first section of each name
+    std::unordered_map<std::string, size_t> sectionIndex_; // lower-case name -> sections_
+    bool dirty_ = false;    // holds writes the file has not seen
+    WriteFlags pending_;    // of those writes
+    int batchDepth_ = 0;
+    bool batchCancelled_ = false;
 };
 
 namespace {
@@ -432,6 +739,19 @@ std::string CheckedSection(const std::string& section)
     return s;
 }
 
+// A value as it is stored: cut at its first line break, quoted when needed.
+std::string CheckedValue(const std::string& value)
+{
+    return detail::StoredValue(value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3))));
+}
+
+template <class F>
+void Locked(IniDocument& doc, F&& f)
+{
+    std::lock_guard lock(doc.Mutex);
+    f(doc);
+}
+
 std::string CheckedKey(const std::string& ident)
 {
     std::string k = Trim(ident);
@@ -451,6 +771,11 @@ TIniFile::TIniFile(const std::string& FileName, bool Private)
 
 TIniFile::~TIniFile() = default;
 
+bool TIniFile::IsSecret(const std::string& Section, const std::string& Ident) const
+{
+    return secretTest_ && secretTest_(Section, Ident);
+}
+
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                  const std::string& Default) const
 {
@@ -462,34 +787,27 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
+    Write(Section, Ident, Value, false);
+}
+
+void TIniFile::AppendString(const std::string& Section, const std::string& Ident, const std::string& Value)
+{
+    Write(Section, Ident, Value, true);
+}
+
+void TIniFile::Write(const std::string& Section, const std::string& Ident, const std::string& Value, bool Append)
+{
     const std::string section = CheckedSection(Section);
     const std::string key = CheckedKey(Ident);
-    const std::string value = Value.substr(0, Value.find_first_of(std::string_view("\r\n\0", 3)));
+    const std::string value = CheckedValue(Value);
+    const bool secret = IsSecret(section, key);
 
     std::lock_guard lock(doc_->Mutex);
-    doc_->Refresh();
-    std::vector<IniLine> lines = doc_->Lines();
-    if (const SectionInfo* s = doc_->FindSection(section)) {
-        auto it = s->KeyIndex.find(LowerCase(key));
-        if (it != s->KeyIndex.end()) {
-            IniLine& l = lines[it->second];
-            std::string text = l.Name + "=" + value;
-            if (text == l.Text)
-                return;
-            l.Text = std::move(text);
-            detail::ParseLine(l);
-        } else {
-            size_t last = s->Header;
-            for (size_t i = s->Header + 1; i < s->End; ++i)
-                if (lines[i].Kind != LineKind::Blank)
-                    last = i;
-            doc_->InsertLine(lines, last + 1, key + "=" + value);
-        }
-    } else {
-        doc_->InsertLine(lines, lines.size(), "[" + section + "]");
-        doc_->InsertLine(lines, lines.size(), key + "=" + value);
-    }
-    doc_->Commit(std::move(lines), private_, fileName_);
+    doc_->PrepareWrite(fileName_);
+    if (Append && !secret && doc_->TryAppend(section, key, value, fileName_))
+        return;
+    if (doc_->SetValue(section, key, value))
+        doc_->Changed({private_, secret}, fileName_);
 }
 
 int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) const
@@ -530,8 +848,7 @@ void TIniFile::ReadSection(const std::string& Section, TStrings& Strings) const
         std::lock_guard lock(doc_->Mutex);
         doc_->Refresh();
         if (const SectionInfo* s = doc_->FindSection(Section))
-            for (size_t i : s->Keys)
-                names.push_back(doc_->Lines()[i].Name);
+            names = doc_->KeyNames(*s);
     }
     detail::FillStrings(Strings, names);
 }
@@ -542,9 +859,8 @@ void TIniFile::ReadSections(TStrings& Strings) const
     {
         std::lock_guard lock(doc_->Mutex);
         doc_->Refresh();
-        for (size_t i = 0; i < doc_->Sections().size(); ++i)
-            if (doc_->IsFirstOfName(i))
-                names.push_back(doc_->Sections()[i].Name);
+        for (const SectionInfo& s : doc_->Sections())
+            names.push_back(s.Name);
     }
     detail::FillStrings(Strings, names);
 }
@@ -555,11 +871,13 @@ void TIniFile::ReadSectionValues(const std::string& Section, TStrings& Strings) 
     {
         std::lock_guard lock(doc_->Mutex);
         doc_->Refresh();
-        if (const SectionInfo* s = doc_->FindSection(Section))
-            for (size_t i : s->Keys) {
-                const IniLine& l = doc_->Lines()[i];
+        if (const SectionInfo* s = doc_->FindSection(Section)) {
+            pairs.reserve(s->Keys.size());
+            for (const detail::LineRef& r : s->Keys) {
+                const IniLine& l = doc_->Line(r);
                 pairs.push_back(l.Name + "=" + detail::ValueOf(l));
             }
+        }
     }
     detail::FillStrings(Strings, pairs);
 }
@@ -584,58 +902,49 @@ void TIniFile::EraseSection(const std::string& Section) { EraseSections({Section
 void TIniFile::EraseSections(const std::vector<std::string>& Sections)
 {
     std::lock_guard lock(doc_->Mutex);
-    doc_->Refresh();
-    const std::vector<IniLine>& lines = doc_->Lines();
-    std::vector<bool> drop(lines.size(), false);
-    bool any = false;
-    for (const SectionInfo& s : doc_->Sections())
-        for (const std::string& name : Sections)
-            if (SameText(s.Name, Trim(name))) {
-                for (size_t i = s.Header; i < s.End; ++i)
-                    drop[i] = true;
-                any = true;
-            }
-    if (!any)
-        return;
-    std::vector<IniLine> kept;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (!drop[i])
-            kept.push_back(lines[i]);
-    doc_->Commit(std::move(kept), private_, fileName_);
+    doc_->Refresh(); // an unreadable file has nothing to erase
+    if (doc_->EraseSections(Sections))
+        doc_->Changed({private_, false}, fileName_);
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident)
 {
     std::lock_guard lock(doc_->Mutex);
     doc_->Refresh();
-    const SectionInfo* s = doc_->FindSection(Section);
-    if (!s)
-        return;
-    const std::string key = Trim(Ident);
-    const std::vector<IniLine>& lines = doc_->Lines();
-    std::vector<IniLine> kept;
-    bool any = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > s->Header && i < s->End && lines[i].Kind == LineKind::Key && SameText(lines[i].Name, key)) {
-            any = true;
-            continue;
-        }
-        kept.push_back(lines[i]);
-    }
-    if (any)
-        doc_->Commit(std::move(kept), private_, fileName_);
+    if (doc_->DeleteKey(Section, Ident))
+        doc_->Changed({private_, false}, fileName_);
 }
 
 void TIniFile::CreateSection(const std::string& Section)
 {
     const std::string section = CheckedSection(Section);
     std::lock_guard lock(doc_->Mutex);
-    doc_->Refresh();
+    doc_->PrepareWrite(fileName_);
     if (doc_->FindSection(section))
         return;
-    std::vector<IniLine> lines = doc_->Lines();
-    doc_->InsertLine(lines, lines.size(), "[" + section + "]");
-    doc_->Commit(std::move(lines), private_, fileName_);
+    doc_->AddSection(section);
+    doc_->Changed({private_, false}, fileName_);
+}
+
+void TIniFile::UpdateFile() { Locked(*doc_, [&](IniDocument& d) { d.Flush(fileName_); }); }
+
+void TIniFile::BeginUpdate() { Locked(*doc_, [&](IniDocument& d) { d.BeginBatch(); }); }
+
+void TIniFile::EndUpdate() { Locked(*doc_, [&](IniDocument& d) { d.EndBatch(fileName_); }); }
+
+void TIniFile::CancelUpdate() { Locked(*doc_, [&](IniDocument& d) { d.CancelBatch(); }); }
+
+TIniBatch::TIniBatch(TIniFile& Ini) : ini_(Ini), exceptions_(std::uncaught_exceptions())
+{
+    ini_.BeginUpdate();
+}
+
+TIniBatch::~TIniBatch() noexcept(false)
+{
+    if (std::uncaught_exceptions() > exceptions_)
+        ini_.CancelUpdate();
+    else
+        ini_.EndUpdate();
 }
 
 } // namespace rtl

@@ -2,16 +2,21 @@
 //
 // Sections and keys compare without case (ASCII); the file's order, comment
 // lines, unknown lines, line ends and byte order mark are kept; values are
-// read trimmed and without one pair of surrounding double quotes; bytes are
-// never converted. Every write replaces the file atomically (temporary file
-// in the same folder, fsync, rename), so the file on disk is always either
-// the old or the new text. All TIniFile objects on one file share one
-// document, reloaded when the file changes on disk.
+// read trimmed and without one pair of surrounding double or single quotes;
+// bytes are never converted. Every copy of a section name is read as one
+// section (a key in a later copy is seen, the first key of a name wins).
+// Every write replaces the file atomically (temporary file in the same
+// folder, fsync, rename), so the file on disk is always either the old or
+// the new text; between BeginUpdate and EndUpdate (or in a TIniBatch)
+// writes stay in memory and the end writes the file once. All TIniFile
+// objects on one file share one document, reloaded when the file changes on
+// disk.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rtl/Classes.h"
@@ -31,6 +36,10 @@ using IniWriteHook = void (*)(const std::string& TempName, const std::string& Fi
 extern IniWriteHook IniBeforeRename;
 } // namespace detail
 
+// Says whether a key holds a secret (a password): a write of such a key
+// makes the file owner-only.
+using TIniSecretTest = bool (*)(std::string_view Section, std::string_view Ident);
+
 class TIniFile : public TObject {
     RTL_CLASS(TIniFile, TObject)
 public:
@@ -48,7 +57,9 @@ public:
     // Default when the section or key is missing (or the file unreadable).
     std::string ReadString(const std::string& Section, const std::string& Ident,
                            const std::string& Default) const;
-    // A value is cut at its first CR, LF or NUL (a line holds one value).
+    // A value is cut at its first CR, LF or NUL (a line holds one value);
+    // one that would read back otherwise (blanks at an end, a pair of
+    // quotes around it) is stored inside double quotes.
     // Raises EIniFileException when the file cannot be written, or for a
     // section name holding "]" or a line break, or a key name holding "=" or
     // a line break or starting with "[" or ";".
@@ -71,11 +82,32 @@ public:
     // True when the section has at least one key.
     bool SectionExists(const std::string& Section) const;
     bool ValueExists(const std::string& Section, const std::string& Ident) const;
-    // Remove the section (every copy of it, with its comment lines) / the key.
+    // Remove the section (every copy of it, with its comment lines) / the key
+    // (every line of it).
     void EraseSection(const std::string& Section);
     void DeleteKey(const std::string& Section, const std::string& Ident);
-    // Writes already reached the file; nothing to do.
-    void UpdateFile() {}
+    // Writes what an open batch holds so far; else nothing to do.
+    void UpdateFile();
+
+    // Batches. Writes through any TIniFile of this file, until the
+    // outermost EndUpdate, change only the shared document; EndUpdate then
+    // replaces the file once (raising EIniFileException when it cannot, and
+    // then the batch's writes are dropped: the file keeps its old text).
+    // CancelUpdate ends a level without writing and drops the whole batch;
+    // the outermost EndUpdate after a cancelled inner level raises.
+    void BeginUpdate();
+    void EndUpdate();
+    void CancelUpdate();
+
+    // As WriteString, for a new entry at the end of a section: when the
+    // key is new and the section ends the file, only the new line is
+    // appended to the file (one write, the earlier text untouched), so
+    // adding entries one by one stays cheap.
+    void AppendString(const std::string& Section, const std::string& Ident, const std::string& Value);
+
+    // Keys the test admits are secrets: writing one makes the file mode
+    // 0600, its temporary file owner-only before the value goes in.
+    void SetSecretKeys(TIniSecretTest Test) { secretTest_ = Test; }
 
     // Our additions for stores built on INI files:
     // a section header without keys, added when missing;
@@ -84,9 +116,29 @@ public:
     void EraseSections(const std::vector<std::string>& Sections);
 
 private:
+    bool IsSecret(const std::string& Section, const std::string& Ident) const;
+    // WriteString, or AppendString when Append.
+    void Write(const std::string& Section, const std::string& Ident, const std::string& Value, bool Append);
+
     std::string fileName_;
     bool private_;
+    TIniSecretTest secretTest_ = nullptr;
     std::shared_ptr<detail::IniDocument> doc_;
+};
+
+// A batch for one scope: EndUpdate when the scope ends, CancelUpdate when
+// it ends by an exception (so a half-done rewrite never reaches the file).
+class TIniBatch {
+public:
+    explicit TIniBatch(TIniFile& Ini);
+    TIniBatch(const TIniBatch&) = delete;
+    TIniBatch& operator=(const TIniBatch&) = delete;
+    // Raises what EndUpdate raises.
+    ~TIniBatch() noexcept(false);
+
+private:
+    TIniFile& ini_;
+    int exceptions_;
 };
 
 } // namespace rtl

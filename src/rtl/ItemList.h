@@ -5,6 +5,8 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "rtl/SysUtils.h"
@@ -44,14 +46,14 @@ public:
     {
         Item* item = Get(Index);
         items_.erase(items_.begin() + Index);
-        delete item;
+        Free(item);
     }
     void Clear()
     {
         while (!items_.empty()) {
             Item* item = items_.back();
             items_.pop_back();
-            delete item;
+            Free(item);
         }
     }
 
@@ -60,13 +62,27 @@ public:
     void Attach(Item* AItem) { items_.push_back(AItem); }
     void Detach(const Item* AItem)
     {
-        auto it = std::find(items_.begin(), items_.end(), AItem);
-        if (it != items_.end())
-            items_.erase(it);
+        if (AItem == leaving_)
+            return; // already taken out by Delete or Clear
+        // From the end: the newest items are the likeliest to go.
+        auto it = std::find(items_.rbegin(), items_.rend(), AItem);
+        if (it != items_.rend())
+            items_.erase(std::next(it).base());
     }
 
 protected:
     std::vector<Item*> items_;
+
+private:
+    // Frees an item already taken out, so its Detach need not search.
+    void Free(Item* item)
+    {
+        const Item* const outer = std::exchange(leaving_, item);
+        delete item;
+        leaving_ = outer;
+    }
+
+    const Item* leaving_ = nullptr;
 };
 
 } // namespace rtl

@@ -269,6 +269,7 @@ void TRegistry::CreatePath(const KeyPath& Path)
 {
     TStringList sections;
     store_->ReadSections(sections);
+    TIniBatch batch(*store_); // the missing keys in one write
     KeyPath prefix;
     for (const std::string& part : Path) {
         prefix.push_back(part);

@@ -193,3 +193,44 @@ TEST(URLList, EntriesLeaveTheirListWhenFreed)
     EXPECT_EQ(list[0], b);
     EXPECT_THROW(list.GetURL(1), rtl::EListError);
 }
+
+namespace {
+int Replaces = 0;
+void CountReplaces(const std::string&, const std::string&) { ++Replaces; }
+} // namespace
+
+// Entries caught one by one must not rewrite a large file each time: the
+// new line is appended and the stored text before it is left alone.
+TEST_F(URLListFile, AddedEntriesAreAppendedWithoutRewritingTheFile)
+{
+    const std::string file = Path("Caught.urls");
+    {
+        TURLList list;
+        for (const char* title : {"a", "b"}) {
+            TURL* u = new TURL(&list);
+            u->Title = title;
+        }
+        list.SaveToFile(file);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const std::string stored = ReadBytes(file);
+
+    rtl::detail::IniBeforeRename = CountReplaces;
+    Replaces = 0;
+    TURLList list;
+    list.LoadFromFile(file);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(list.AddURL("t" + std::to_string(i), "http://x.example/", "n", 40000));
+    rtl::detail::IniBeforeRename = nullptr;
+    EXPECT_EQ(Replaces, 0);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadBytes(file).substr(0, stored.size()), stored);
+    TURLList reread;
+    reread.LoadFromFile(file);
+    ASSERT_EQ(reread.Count(), 22);
+    EXPECT_EQ(reread[21]->Title, "t19");
+}

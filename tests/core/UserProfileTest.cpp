@@ -727,3 +727,112 @@ TEST_F(UserProfileFiles, TheIgnoreListFollowsTheProfileSwitch)
     profile.SetIgnoreListEnabled(true);
     EXPECT_TRUE(profile.Ignores().IsIgnored("a!b@spam.example", ikPrivate));
 }
+
+namespace {
+
+int Replaces = 0;
+void CountReplaces(const std::string&, const std::string&) { ++Replaces; }
+
+struct ListCounts {
+    int Ignores, Filters, Tasks, URLs;
+    bool operator==(const ListCounts&) const = default;
+};
+
+ListCounts CountsOf(const TUserProfile& p)
+{
+    return {p.Ignores().Count(), p.Filters().Count(), p.Tasks().Count(), p.URLList().Count()};
+}
+
+void PrintTo(const ListCounts& c, std::ostream* os)
+{
+    *os << "ignores " << c.Ignores << ", filters " << c.Filters << ", tasks " << c.Tasks << ", URLs " << c.URLs;
+}
+
+} // namespace
+
+// A file edited by hand: keys repeated and sections written twice. Every
+// entry is read, and every list save keeps them all in one replace.
+TEST_F(UserProfileFiles, ListSavesAreOneReplaceAndLoseNoHandEditedEntry)
+{
+    const std::string rule = "|1|word|0||99|||0|0|0||0||0";
+    const std::string file = Path("Edited.dat");
+    WriteBytes(file,
+               "[IRC]\nnick=Bob\n"
+               "[Ignore]\n0=*!*@a|p\n0=*!*@b|c\n"
+               "[Tasks]\n0=/join #a\n0=/join #b\n"
+               "[Filters]\n0=one" + rule + "\n"
+               "[Ignore]\n1=*!*@c|n\n"
+               "[Tasks]\n1=/join #c\n"
+               "[filters]\n0=two" + rule + "\n");
+    WriteBytes(Path("Edited.urls"), "[URLList]\n0=a\x7fu\n0=b\x7fu\n[Other]\nx=1\n[URLList]\n1=c\x7fu\n");
+    const ListCounts all{3, 2, 3, 3};
+
+    TUserProfile profile;
+    ASSERT_TRUE(profile.LoadFromFile(file));
+    ASSERT_EQ(CountsOf(profile), all);
+    EXPECT_EQ(profile.Nick(), "Bob");
+
+    struct Save {
+        const char* List;
+        std::function<void()> Run;
+    };
+    const std::vector<Save> saves = {
+        {"ignores", [&] { profile.Ignores().SaveToFile(); }},
+        {"filters", [&] { profile.Filters().SaveToFile(); }},
+        {"tasks", [&] { profile.SaveTasks(); }},
+        {"URLs", [&] { profile.URLList().SaveToFile(profile.URLList().FileName()); }},
+    };
+    rtl::detail::IniBeforeRename = CountReplaces;
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.List);
+        Replaces = 0;
+        save.Run();
+        EXPECT_EQ(Replaces, 1);
+        TUserProfile reloaded;
+        ASSERT_TRUE(reloaded.LoadFromFile(file));
+        EXPECT_EQ(CountsOf(reloaded), all);
+    }
+    rtl::detail::IniBeforeRename = nullptr;
+
+    // Saved under fresh keys, in the order read; the other sections stay.
+    EXPECT_EQ(ValueOnDisk(file, "Ignore", "2"), "*!*@c|n");
+    EXPECT_EQ(ValueOnDisk(file, "Tasks", "1"), "/join #b");
+    EXPECT_EQ(ValueOnDisk(file, "Filters", "1"), "two" + rule);
+    EXPECT_EQ(ValueOnDisk(file, "IRC", "nick"), "Bob");
+    EXPECT_EQ(ValueOnDisk(Path("Edited.urls"), "Other", "x"), "1");
+}
+
+TEST_F(UserProfileFiles, WritingAPasswordMakesAnOpenProfileFileOwnerOnly)
+{
+    struct Case {
+        const char* What;
+        std::function<void(TUserProfile&)> Write;
+        int Mode;
+    };
+    const std::vector<Case> cases = {
+        {"a plain setting", [](TUserProfile& p) { p.SetNick("Al"); }, 0644},
+        {"a plain generic write", [](TUserProfile& p) { p.WriteString("Extra", "Note", "x"); }, 0644},
+        {"the server password", [](TUserProfile& p) { p.SetPassword("hunter2"); }, 0600},
+        {"the SOCKS password", [](TUserProfile& p) { p.SetSockPass("s3cret"); }, 0600},
+        {"the password by its key", [](TUserProfile& p) { p.WriteString("irc", "PASSWORD", "pw"); }, 0600},
+        {"the password cleared", [](TUserProfile& p) { p.SetPassword(""); }, 0600},
+    };
+    const std::string file = Path("Shared.dat");
+    for (const Case& c : cases)
+        for (bool loaded : {true, false}) {
+            SCOPED_TRACE(std::string(c.What) + (loaded ? ", loaded" : ", opened"));
+            WriteBytes(file, "[IRC]\nnick=Bob\n");
+            ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+            TUserProfile profile;
+            if (loaded) {
+                ASSERT_TRUE(profile.LoadFromFile(file));
+            } else {
+                profile.SetFileName(file);
+                ASSERT_TRUE(profile.OpenIniFile());
+            }
+            c.Write(profile);
+            EXPECT_EQ(kvtest::ModeOf(file), c.Mode);
+        }
+    EXPECT_TRUE(IsSecretProfileKey("FireWall", "sockpass"));
+    EXPECT_FALSE(IsSecretProfileKey("FireWall", "SockID"));
+}

@@ -1,5 +1,6 @@
 #include "support/TestFiles.h"
 #include "rtl/IniFiles.h"
+#include "rtl/SysUtils.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -50,6 +51,21 @@ protected:
 };
 
 void ThrowingHook(const std::string&, const std::string&) { throw EAbort("simulated failure"); }
+
+// Counts the atomic replaces and notes the mode of the last temporary file.
+int Replaces = 0;
+mode_t TempMode = 0;
+void CountingHook(const std::string& temp, const std::string&)
+{
+    ++Replaces;
+    TempMode = ModeOf(temp);
+}
+
+ino_t InodeOf(const std::string& name)
+{
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 void DyingHook(const std::string&, const std::string&) { ::_exit(42); }
 
 } // namespace
@@ -126,7 +142,7 @@ TEST_F(IniFileTest, NewFileUsesLineFeeds)
     EXPECT_EQ(ini.FileName(), name);
 }
 
-TEST_F(IniFileTest, ValuesAreTrimmedAndLoseOnePairOfDoubleQuotes)
+TEST_F(IniFileTest, ValuesAreTrimmedAndLoseOnePairOfQuotes)
 {
     struct Case {
         std::string line;
@@ -138,7 +154,12 @@ TEST_F(IniFileTest, ValuesAreTrimmedAndLoseOnePairOfDoubleQuotes)
         {"k=\"  spaced  \"", "  spaced  "},
         {"k=\"\"quoted twice\"\"", "\"quoted twice\""},
         {"k=\"unbalanced", "\"unbalanced"},
-        {"k='single'", "'single'"},
+        {"k='single'", "single"},
+        {"k='  spaced  '", "  spaced  "},
+        {"k=\"'inner'\"", "'inner'"},
+        {"k='mixed\"", "'mixed\""},
+        {"k='", "'"},
+        {"k=it's", "it's"},
         {"k=a=b", "a=b"},
         {"k=", ""},
         {"k=\xC3\xA9\xFF", "\xC3\xA9\xFF"},
@@ -193,7 +214,7 @@ TEST_F(IniFileTest, EraseSectionDeleteKeyAndExistence)
     EXPECT_TRUE(ini.SectionExists("a"));
     EXPECT_FALSE(ini.SectionExists("Empty")); // no keys
     EXPECT_FALSE(ini.SectionExists("Nope"));
-    EXPECT_EQ(ini.ReadString("A", "w", "first section only"), "first section only");
+    EXPECT_EQ(ini.ReadString("A", "w", ""), "5"); // the later copy of [A] is read too
 
     ini.DeleteKey("b", "Z");      // every copy in the section
     ini.DeleteKey("B", "absent"); // nothing to do
@@ -420,4 +441,231 @@ TEST_F(IniFileTest, ThreadsWritingOneFileLoseNothing)
         EXPECT_EQ(keys.Count(), 15) << section;
         EXPECT_EQ(ini.ReadInteger(section, "k14", -1), 14);
     }
+}
+
+TEST_F(IniFileTest, WrittenValuesReadBackAsWritten)
+{
+    struct Case {
+        std::string value;
+        std::string stored; // the line in the file
+    };
+    const std::vector<Case> cases = {
+        {"plain", "k=plain"},
+        {"it's", "k=it's"},
+        {"'quoted'", "k=\"'quoted'\""},
+        {"\"double\"", "k=\"\"double\"\""},
+        {"  blanks  ", "k=\"  blanks  \""},
+        {"tab\t", "k=\"tab\t\""},
+        {"'", "k='"},
+        {"\"", "k=\""},
+        {"", "k="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("[" + c.value + "]");
+        const std::string name = Path("roundtrip.ini");
+        {
+            TIniFile ini(name);
+            ini.WriteString("S", "k", c.value);
+            EXPECT_EQ(ini.ReadString("S", "k", "missing"), c.value);
+        }
+        EXPECT_EQ(ReadBytes(name), "[S]\n" + c.stored + "\n");
+        TIniFile again(name); // read from the file, not the document
+        EXPECT_EQ(again.ReadString("S", "k", "missing"), c.value);
+        ::unlink(name.c_str());
+    }
+}
+
+TEST_F(IniFileTest, RepeatedKeysAndSectionCopiesAreAllRead)
+{
+    const std::string name = Path("edited.dat");
+    WriteBytes(name,
+               "[List]\n0=first\n0=second\n; mine\n"
+               "[Other]\nx=1\n"
+               "[LIST]\n1=third\n0=fourth\n");
+    TIniFile ini(name);
+    TStringList list;
+    ini.ReadSectionValues("list", list);
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"0=first", "0=second", "1=third", "0=fourth"}));
+    ini.ReadSection("List", list);
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"0", "1"}));
+    ini.ReadSections(list);
+    EXPECT_EQ(kvtest::Entries(list), (Lines{"List", "Other"}));
+    EXPECT_EQ(ini.ReadString("List", "0", ""), "first"); // the first key wins
+    EXPECT_EQ(ini.ReadString("List", "1", ""), "third");
+
+    ini.WriteString("List", "0", "changed"); // the line that is read
+    ini.WriteString("List", "2", "new");     // after the last copy's keys
+    EXPECT_EQ(ReadBytes(name),
+              "[List]\n0=changed\n0=second\n; mine\n"
+              "[Other]\nx=1\n"
+              "[LIST]\n1=third\n0=fourth\n2=new\n");
+    ini.DeleteKey("list", "0");
+    EXPECT_EQ(ReadBytes(name), "[List]\n; mine\n[Other]\nx=1\n[LIST]\n1=third\n2=new\n");
+    ini.EraseSection("List");
+    EXPECT_EQ(ReadBytes(name), "[Other]\nx=1\n");
+}
+
+TEST_F(IniFileTest, BatchWritesTheFileOnceAtItsEnd)
+{
+    const std::string name = Path("batch.dat");
+    WriteBytes(name, "[Keep]\na=1\n[List]\n0=old\n");
+    detail::IniBeforeRename = CountingHook;
+    Replaces = 0;
+    TIniFile ini(name);
+    TIniFile other(name);
+    {
+        TIniBatch batch(ini);
+        ini.EraseSection("List");
+        for (int i = 0; i < 50; ++i)
+            other.WriteString("List", std::to_string(i), "v" + std::to_string(i)); // joins the batch
+        {
+            TIniBatch inner(other);
+            ini.WriteString("Keep", "b", "2");
+        }
+        EXPECT_EQ(Replaces, 0);
+        EXPECT_EQ(ReadBytes(name), "[Keep]\na=1\n[List]\n0=old\n");
+        EXPECT_EQ(other.ReadString("List", "49", ""), "v49"); // the batch is seen by readers
+    }
+    EXPECT_EQ(Replaces, 1);
+    TStringList values;
+    TIniFile(name).ReadSectionValues("List", values);
+    EXPECT_EQ(values.Count(), 50);
+    EXPECT_EQ(TIniFile(name).ReadString("Keep", "b", ""), "2");
+
+    // A write outside a batch still goes straight to the file.
+    ini.WriteString("Keep", "c", "3");
+    EXPECT_EQ(Replaces, 2);
+}
+
+TEST_F(IniFileTest, BatchThatFailsLeavesTheFileAndTheDocumentAsTheyWere)
+{
+    const std::string name = Path("failing.dat");
+    const std::string before = "[List]\n0=a\n1=b\n";
+    WriteBytes(name, before);
+    TIniFile ini(name);
+
+    // An exception inside the batch: the half-done rewrite is dropped.
+    EXPECT_THROW(
+        {
+            TIniBatch batch(ini);
+            ini.EraseSection("List");
+            ini.WriteString("List", "0", "x");
+            throw EAbort("stopped half way");
+        },
+        EAbort);
+    EXPECT_EQ(ReadBytes(name), before);
+    EXPECT_EQ(ini.ReadString("List", "1", ""), "b");
+
+    // An inner level cancelled, its error handled: the outer end raises.
+    ini.BeginUpdate();
+    ini.EraseSection("List");
+    try {
+        TIniBatch inner(ini);
+        ini.WriteString("List", "0", "x");
+        throw EAbort("inner failure");
+    } catch (const EAbort&) {
+    }
+    EXPECT_THROW(ini.EndUpdate(), EIniFileException);
+    EXPECT_EQ(ReadBytes(name), before);
+    EXPECT_EQ(ini.ReadString("List", "1", ""), "b");
+
+    // The replace at the end fails: raised, nothing written, nothing kept.
+    detail::IniBeforeRename = ThrowingHook;
+    ini.BeginUpdate();
+    ini.WriteString("List", "2", "c");
+    EXPECT_THROW(ini.EndUpdate(), EAbort);
+    detail::IniBeforeRename = nullptr;
+    EXPECT_EQ(ReadBytes(name), before);
+    EXPECT_EQ(ini.ReadString("List", "2", "gone"), "gone");
+    EXPECT_EQ(Entries(), (Lines{"failing.dat"}));
+
+    // Unmatched ends do nothing.
+    ini.EndUpdate();
+    ini.CancelUpdate();
+    ini.WriteString("List", "2", "c");
+    EXPECT_EQ(ReadBytes(name), before + "2=c\n");
+}
+
+TEST_F(IniFileTest, AppendStringAddsOnlyTheNewLineWhenTheSectionEndsTheFile)
+{
+    const std::string name = Path("list.urls");
+    WriteBytes(name, "[Other]\nx=1\n[List]\n0=a");
+    detail::IniBeforeRename = CountingHook;
+    Replaces = 0;
+    const ino_t inode = InodeOf(name);
+    {
+        TIniFile ini(name);
+        ini.AppendString("List", "1", "b");
+        ini.AppendString("list", "2", " c ");
+        ini.AppendString("New", "0", "d"); // a new section at the end
+        EXPECT_EQ(ini.ReadString("List", "2", ""), " c ");
+    }
+    EXPECT_EQ(Replaces, 0);
+    EXPECT_EQ(InodeOf(name), inode); // appended, not replaced
+    const std::string appended = "[Other]\nx=1\n[List]\n0=a\n1=b\n2=\" c \"\n[New]\n0=d\n";
+    EXPECT_EQ(ReadBytes(name), appended);
+
+    // Where an append cannot keep the file's shape, the file is replaced.
+    TIniFile ini(name);
+    ini.AppendString("Other", "y", "2");  // not the last section
+    ini.AppendString("New", "0", "e");    // a key in use is replaced
+    EXPECT_EQ(Replaces, 2);
+    EXPECT_EQ(ReadBytes(name), "[Other]\nx=1\ny=2\n[List]\n0=a\n1=b\n2=\" c \"\n[New]\n0=e\n");
+    {
+        TIniBatch batch(ini); // in a batch it waits for the end
+        ini.AppendString("New", "1", "f");
+        EXPECT_EQ(Replaces, 2);
+    }
+    EXPECT_EQ(Replaces, 3);
+
+    // Someone else changed the file: their text is read first and kept.
+    WriteBytes(name, "[New]\n0=theirs\n\n");
+    ini.AppendString("New", "1", "mine"); // after trailing blank lines: a replace
+    EXPECT_EQ(ReadBytes(name), "[New]\n0=theirs\n1=mine\n\n");
+}
+
+TEST_F(IniFileTest, WritingASecretMakesTheFileOwnerOnly)
+{
+    const mode_t oldMask = ::umask(022);
+    const auto secret = [](std::string_view section, std::string_view key) {
+        return SameText(section, "IRC") && SameText(key, "Password");
+    };
+    detail::IniBeforeRename = CountingHook;
+    const std::string name = Path("profile.dat");
+    WriteBytes(name, "[IRC]\nnick=Bob\n");
+    ASSERT_EQ(::chmod(name.c_str(), 0644), 0);
+    {
+        TIniFile ini(name, true);
+        ini.SetSecretKeys(secret);
+        ini.WriteString("IRC", "nick", "Al");
+        EXPECT_EQ(ModeOf(name), 0644); // no secret: the mode is kept
+        ini.WriteString("irc", "PASSWORD", "hunter2");
+        EXPECT_EQ(TempMode, 0600); // the temporary file held the secret owner-only
+        EXPECT_EQ(ModeOf(name), 0600);
+        ini.WriteString("IRC", "nick", "Bob"); // stays owner-only
+        EXPECT_EQ(ModeOf(name), 0600);
+    }
+
+    // In a batch, and for a new file that is not private.
+    const std::string fresh = Path("fresh.ini");
+    {
+        TIniFile ini(fresh);
+        ini.SetSecretKeys(secret);
+        TIniBatch batch(ini);
+        ini.WriteString("IRC", "Password", "x");
+        ini.WriteString("IRC", "nick", "y");
+    }
+    EXPECT_EQ(ModeOf(fresh), 0600);
+    // A secret key added with AppendString also closes the file.
+    const std::string listed = Path("listed.ini");
+    WriteBytes(listed, "[IRC]\nnick=Bob\n");
+    ASSERT_EQ(::chmod(listed.c_str(), 0644), 0);
+    {
+        TIniFile ini(listed);
+        ini.SetSecretKeys(secret);
+        ini.AppendString("IRC", "Password", "x");
+    }
+    EXPECT_EQ(ModeOf(listed), 0600);
+    EXPECT_EQ(ReadBytes(listed), "[IRC]\nnick=Bob\nPassword=x\n");
+    ::umask(oldMask);
 }

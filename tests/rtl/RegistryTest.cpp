@@ -268,3 +268,21 @@ TEST(TRegistry, DefaultStoreIsUnderXdgConfigAndIsCreatedPrivate)
     EXPECT_EQ(ReadBytes(config + "/Kelvarn/registry.ini"),
               "[HKEY_CURRENT_USER\\Software]\n[HKEY_CURRENT_USER\\Software\\Kelvarn]\nRuns=dword:00000001\n");
 }
+
+namespace {
+int StoreReplaces = 0;
+void CountStoreReplaces(const std::string&, const std::string&) { ++StoreReplaces; }
+} // namespace
+
+TEST(TRegistry, CreatingADeepKeyWritesTheStoreOnce)
+{
+    TRegistry reg;
+    detail::IniBeforeRename = CountStoreReplaces;
+    StoreReplaces = 0;
+    const bool created = reg.CreateKey("\\Software\\KvTest\\Deep\\A\\B\\C\\D");
+    detail::IniBeforeRename = nullptr;
+    ASSERT_TRUE(created);
+    EXPECT_EQ(StoreReplaces, 1);
+    EXPECT_TRUE(reg.KeyExists("\\Software\\KvTest\\Deep\\A\\B\\C\\D"));
+    EXPECT_TRUE(reg.KeyExists("\\Software\\KvTest\\Deep\\A"));
+}
