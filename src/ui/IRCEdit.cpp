@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -71,6 +72,11 @@ std::string TIRCMemo::Text() const
 void TIRCMemo::InsertText(const std::string& text)
 {
     insertPlainText(ToSymbols(rtl::ToQString(text)));
+}
+
+std::string TIRCMemo::SelText() const
+{
+    return rtl::FromQString(FromSymbols(textCursor().selection().toPlainText()));
 }
 
 void TIRCMemo::SetText(const std::string& text)
@@ -149,6 +155,29 @@ void TIRCMemo::mousePressEvent(QMouseEvent* event)
 void TIRCMemo::keyPressEvent(QKeyEvent* event)
 {
     rtl::Application.Guard([&] {
+        const TKeyStroke stroke = KeyStrokeOf(*event);
+        currentKey_ = stroke;
+        const QPointer<TIRCMemo> self(this);
+        if (OnKeyDown && stroke.Key != 0) {
+            uint16_t key = stroke.Key;
+            OnKeyDown(this, key, stroke.Shift);
+            if (!self)
+                return;
+            if (key == 0) {
+                event->accept();
+                return;
+            }
+        }
+        if (OnKeyPress && stroke.Char != 0) {
+            char32_t ch = stroke.Char;
+            OnKeyPress(this, ch);
+            if (!self)
+                return;
+            if (ch == 0) {
+                event->accept();
+                return;
+            }
+        }
         if (event->matches(QKeySequence::Paste)) {
             event->accept();
             Paste();
@@ -166,6 +195,18 @@ void TIRCMemo::keyPressEvent(QKeyEvent* event)
             return;
         }
         QPlainTextEdit::keyPressEvent(event);
+    });
+}
+
+void TIRCMemo::keyReleaseEvent(QKeyEvent* event)
+{
+    rtl::Application.Guard([&] {
+        const TKeyStroke stroke = KeyStrokeOf(*event);
+        if (OnKeyUp && stroke.Key != 0) {
+            uint16_t key = stroke.Key;
+            OnKeyUp(this, key, stroke.Shift);
+        }
+        QPlainTextEdit::keyReleaseEvent(event);
     });
 }
 
@@ -187,6 +228,6 @@ void TIRCMemo::insertFromMimeData(const QMimeData* source)
 QMimeData* TIRCMemo::createMimeDataFromSelection() const
 {
     auto* data = new QMimeData;
-    data->setText(FromSymbols(textCursor().selection().toPlainText()));
+    data->setText(rtl::ToQString(SelText()));
     return data;
 }

@@ -1,6 +1,6 @@
 // The input line of the chat windows: a plain-text memo with a triple-click
-// event, a paste hook that replaces the built-in paste, and mouse-wheel
-// events that also scroll its own text.
+// event, a paste hook that replaces the built-in paste, mouse-wheel events
+// that also scroll its own text, and key events in the form of KeyCodes.h.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "ui/KeyCodes.h"
 #include "ui/WheelSteps.h"
 
 class TIRCMemo : public QPlainTextEdit {
@@ -18,6 +19,9 @@ public:
     using TNotifyEvent = std::function<void(TIRCMemo* Sender)>;
     using TMouseWheelUpDownEvent =
         std::function<void(TIRCMemo* Sender, Qt::KeyboardModifiers Shift, QPoint MousePos, bool& Handled)>;
+    // A handler that sets Key to 0 consumes it.
+    using TKeyEvent = std::function<void(TIRCMemo* Sender, uint16_t& Key, TShiftState Shift)>;
+    using TKeyPressEvent = std::function<void(TIRCMemo* Sender, char32_t& Key)>;
 
     explicit TIRCMemo(QWidget* parent = nullptr);
 
@@ -36,6 +40,8 @@ public:
     void SetText(const std::string& text);
     // Inserts at the caret, replacing the selection.
     void InsertText(const std::string& text);
+    // The selected text, codes as codes.
+    std::string SelText() const;
 
     // A paste request: goes to OnPaste when it is assigned.
     void Paste();
@@ -44,6 +50,14 @@ public:
     TNotifyEvent OnPaste;
     TMouseWheelUpDownEvent OnMouseWheelUp;
     TMouseWheelUpDownEvent OnMouseWheelDown;
+    // Each key event goes to OnKeyDown (keys with a virtual-key code), then
+    // to OnKeyPress (keys that type a character), then to the memo itself,
+    // stopping where a handler consumed it. OnKeyUp follows the release.
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyUp;
+    // The key event being handled.
+    const TKeyStroke& CurrentKey() const { return currentKey_; }
 
 protected:
     // One wheel notch: fire the event, then scroll the text.
@@ -54,6 +68,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
 
@@ -64,4 +79,5 @@ private:
     // Milliseconds on the monotonic clock at the last left double click.
     int64_t lastDblClick_ = 0;
     TWheelSteps wheel_;
+    TKeyStroke currentKey_;
 };

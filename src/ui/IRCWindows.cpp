@@ -1,0 +1,771 @@
+#include "ui/IRCWindows.h"
+
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+
+#include "core/Channels.h"
+#include "core/ExtensionServices.h"
+#include "core/IRCFuncs.h"
+#include "core/ProfileKeys.h"
+#include "core/ServerList.h"
+#include "core/userprofile.h"
+#include "rtl/Application.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "ui/ChatWindows.h"
+#include "ui/Echoes.h"
+#include "ui/KNickList.h"
+#include "ui/KelvSwitchbar.h"
+#include "ui/MainWindowLink.h"
+#include "ui/gconsole.h"
+#include "utils/ExtFuncs.h"
+#include "utils/Output.h"
+#include "utils/Version.h"
+
+namespace {
+
+constexpr int kImgChannels = 7, kImgPrivate = 60, kImgDCCFiles = 38;
+constexpr int kImgChannel = 12, kImgQuery = 11, kImgDCCChat = 13;
+constexpr int kImgReceiving = 58, kImgSending = 59;
+
+TMainWindowLink* Link() { return MainWindowLink(); }
+
+bool ProfileBool(TServer* server, std::string_view section, std::string_view key)
+{
+    TUserProfile* profile = server ? server->GetProfile() : nullptr;
+    return profile ? profile->ReadKeyBool(section, key) : ProfileDefaultBool(section, key);
+}
+
+QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const std::string& text, const void* data, int image)
+{
+    auto* node = new QTreeWidgetItem(parent);
+    node->setText(0, rtl::ToQString(text));
+    node->setData(0, NodeDataRole, QVariant::fromValue(const_cast<void*>(data)));
+    node->setData(0, NodeImageRole, image);
+    return node;
+}
+
+// The session's own node; made (without a tree) when the session has none.
+QTreeWidgetItem* SessionNode(TServer* server)
+{
+    if (!server->TreeNode) {
+        server->TreeNode = MakeNode(nullptr, server->Host, server, -1);
+        if (QTreeWidget* tree = Link()->ServerTree())
+            tree->addTopLevelItem(server->TreeNode);
+    }
+    return server->TreeNode;
+}
+
+// The channel record of a channel entry, when it is still the session's.
+TChannel* LiveChannel(const TWindow* w)
+{
+    if (!w->Channel || !w->Server || !w->Server->Channels)
+        return nullptr;
+    TChannelList& list = *w->Server->Channels;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list[i] == w->Channel)
+            return w->Channel;
+    return nullptr;
+}
+
+struct TCaptionParts {
+    std::string Head;  // name, users, modes
+    std::string Sep;   // before the topic
+    std::string Topic; // without codes
+};
+
+TCaptionParts CaptionParts(const TChannel& c, bool showKey)
+{
+    TCaptionParts p;
+    p.Head = c.Name;
+    if (c.Users && c.Users->Count() > 0)
+        p.Head += " (" + rtl::IntToStr(c.Users->Count()) + ")";
+    if (!c.Modes.empty() && c.Modes != "+") {
+        p.Head += " [" + c.Modes;
+        if (c.Limit != 0)
+            p.Head += " " + rtl::IntToStr(c.Limit);
+        if (!c.Key.empty() && showKey)
+            p.Head += " " + c.Key;
+        p.Head += "]";
+    }
+    p.Sep = c.Modes.empty() ? " " : ": ";
+    p.Topic = StripControlCodes(c.Topic);
+    return p;
+}
+
+void SetCaption(TFtmIRC* form, const std::string& caption)
+{
+    form->setWindowTitle(rtl::ToQString(caption));
+}
+
+struct TCaptionAnimation {
+    QPointer<TFtmIRC> Form;
+    TWindow* Entry;
+    std::vector<std::string> Captions;
+    size_t Next;
+    int Generation;
+    int Interval;
+};
+
+void AnimationStep(const std::shared_ptr<TCaptionAnimation>& a)
+{
+    TFtmIRC* form = a->Form;
+    // The window, its entry or this animation may have ended meanwhile.
+    if (!form || form->Window != a->Entry || form->property("captionAnimation").toInt() != a->Generation)
+        return;
+    SetCaption(form, a->Captions[a->Next++]);
+    if (a->Next < a->Captions.size())
+        QTimer::singleShot(a->Interval, form, [a] { rtl::Application.Guard([&] { AnimationStep(a); }); });
+}
+
+// Shows Captions one after another, IntervalMs apart, while the window and
+// its entry live; a newer animation of the same window stops this one.
+void AnimateCaption(TWindow* window, std::vector<std::string> captions, int intervalMs)
+{
+    if (!window || !window->Form || captions.empty())
+        return;
+    TFtmIRC* form = window->Form;
+    const int generation = form->property("captionAnimation").toInt() + 1;
+    form->setProperty("captionAnimation", generation);
+    AnimationStep(std::make_shared<TCaptionAnimation>(
+        TCaptionAnimation{form, window, std::move(captions), 0, generation, intervalMs}));
+}
+
+std::vector<std::string> Utf8Chars(const std::string& text)
+{
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80 && n < 4)
+            ++n;
+        chars.push_back(text.substr(i, n));
+        i += n;
+    }
+    return chars;
+}
+
+} // namespace
+
+// ---- TWindow -------------------------------------------------------------------
+
+TWindow::TWindow(TWindowlist* List) : List(List)
+{
+    if (List) {
+        List->items_.push_back(this);
+        Server = List->Server;
+    }
+}
+
+template <class Form>
+TWindow* TWindow::MakeChatEntry(TWindowlist* list, TWindowKind kind)
+{
+    auto* w = new TWindow(list); // owned by the list
+    w->Kind = kind;
+    auto* form = new Form(Link()->FormParent());
+    Link()->AdoptForm(form);
+    form->SetServer(list ? list->Server : nullptr);
+    form->Window = w;
+    w->Form = form;
+    return w;
+}
+
+TWindow* TWindow::CreateChannel(TWindowlist* List)
+{
+    TWindow* w = MakeChatEntry<TFrmChannel>(List, wkChannel);
+    w->NeedsShow = true;
+    return w;
+}
+
+TWindow* TWindow::CreateQuery(TWindowlist* List) { return MakeChatEntry<TFrmQuery>(List, wkQuery); }
+
+TWindow* TWindow::CreateDCCChat(TWindowlist* List)
+{
+    return MakeChatEntry<TFrmDCCChat>(List, wkDCCChat);
+}
+
+TWindow* TWindow::CreateDCCFile(TWindowlist* List)
+{
+    auto* w = new TWindow(List); // owned by the list
+    w->Kind = wkDCCFile;
+    w->Direction = 1;
+    w->ResumePosition = 0;
+    return w;
+}
+
+TWindow::~TWindow()
+{
+    delete Node;
+    Node = nullptr;
+    if (Form) {
+        TFtmIRC* form = Form;
+        Form = nullptr;
+        form->Window = nullptr;
+        const bool parting = Kind == wkChannel && Channel && Channel->PartOnDelete;
+        if (!parting) {
+            // The form outlives neither its entry nor its session.
+            form->SetServer(nullptr);
+            form->hide();
+            form->deleteLater();
+        }
+    }
+    if (Server) {
+        QTreeWidgetItem*& group = GroupNode();
+        if (group && group->childCount() == 0) {
+            delete group;
+            group = nullptr;
+        }
+    }
+    if (Button)
+        if (TKelvSwitchbar* bar = Link()->Switchbar())
+            bar->RemoveButton(this);
+    Button = nullptr;
+    if (List) {
+        auto& items = List->items_;
+        items.erase(std::remove(items.begin(), items.end(), this), items.end());
+    }
+}
+
+QTreeWidgetItem*& TWindow::GroupNode() const
+{
+    switch (Kind) {
+    case wkChannel: return Server->ChannelsNode;
+    case wkDCCFile: return Server->DCCFilesNode;
+    default: return Server->PrivateNode;
+    }
+}
+
+void TWindow::AddNodeAndButton(const std::string& Text, int Image, const std::string& KindText, bool Down)
+{
+    if (!Server)
+        return;
+    QTreeWidgetItem*& group = GroupNode();
+    if (!group) {
+        const int groupImage = Kind == wkChannel ? kImgChannels : Kind == wkDCCFile ? kImgDCCFiles : kImgPrivate;
+        const char* groupText = Kind == wkChannel ? "Channels" : Kind == wkDCCFile ? "DCC Files" : "Private Chats";
+        group = MakeNode(SessionNode(Server), groupText, nullptr, groupImage);
+        SessionNode(Server)->setExpanded(true);
+    }
+    if (!Node)
+        Node = MakeNode(group, Text, this, Image);
+    group->setExpanded(true);
+    if (TKelvSwitchbar* bar = Link()->Switchbar())
+        if (!bar->FindButton(this))
+            Button = bar->AddButton(Form ? static_cast<void*>(Form.data()) : static_cast<void*>(this), this,
+                                    Text, Image, Down, Server->Host, KindText);
+}
+
+void TWindow::Setup(bool Complete)
+{
+    if (Kind == wkDCCFile) {
+        if (FileForm)
+            FileForm->setWindowTitle(rtl::ToQString(Nick));
+        Name = rtl::LowerCase(Nick) + "|" + rtl::IntToStr(Port);
+        if (Complete) {
+            const int image = Direction == 1 ? kImgReceiving : kImgSending;
+            AddNodeAndButton(Nick, image, "5", true);
+        }
+        return;
+    }
+    TFtmIRC* form = Form;
+    if (!form)
+        return;
+    const std::string host = Server ? Server->Host : std::string();
+    form->Name = Name;
+    Link()->LoadCommandHistory(host, Name, form->History);
+
+    switch (Kind) {
+    case wkChannel:
+        UpdateCaption();
+        if (!Complete) {
+            const std::string first = ProfileBool(Server, "Extras", "NewbieMode")
+                                          ? "* Welcome to " + Name
+                                          : FormatMessageText(SNowTalkingIn, {Name});
+            EchoWindow(this, first, ltJoin);
+        } else {
+            AddNodeAndButton(Name, kImgChannel, "2", true);
+        }
+        break;
+    case wkQuery: {
+        const TUser* user = Server ? Server->Users->FindUser(Name) : nullptr;
+        SetCaption(form, user && !user->Host.empty() ? Name + " (" + user->Host + ")" : Name);
+        Link()->DoLastLines(host, Name, form->Viewer);
+        if (Complete) {
+            auto* query = qobject_cast<TFrmQuery*>(form);
+            AddNodeAndButton(Name, kImgQuery, "3", !(query && query->Background()));
+        }
+        break;
+    }
+    case wkDCCChat:
+        Link()->DoLastLines(host, "@" + Name, form->Viewer);
+        if (Complete)
+            AddNodeAndButton(Name, kImgDCCChat, "4", true);
+        SetCaption(form, "Chat With " + Name);
+        break;
+    default: break;
+    }
+    if (Form)
+        Form->ApplySettings();
+}
+
+void TWindow::Show()
+{
+    if (FileForm) {
+        FileForm->show();
+        FileForm->raise();
+        FileForm->activateWindow();
+        return;
+    }
+    if (Form) {
+        Form->BringUp();
+        Link()->FormBroughtUp(Form);
+    }
+}
+
+void TWindow::UpdateCaption()
+{
+    TChannel* channel = LiveChannel(this);
+    if (!channel || !Form)
+        return;
+    const QPointer<TFtmIRC> form(Form);
+    const TCaptionParts p = CaptionParts(*channel, !ProfileBool(Server, "Display", "HideKey"));
+    const uint8_t handled = FireScriptEvent(
+        "OnCaption", {Server->Handle(), channel->Name, int32_t(channel->Users ? channel->Users->Count() : 0),
+                      p.Topic, channel->Modes, channel->Key, channel->Limit});
+    if (handled || !form)
+        return;
+    SetCaption(form, p.Topic.empty() ? p.Head : p.Head + p.Sep + p.Topic);
+}
+
+// ---- TWindowlist ------------------------------------------------------------
+
+TWindowlist::TWindowlist(TServer* Server) : Server(Server) {}
+
+TWindowlist::~TWindowlist()
+{
+    while (!items_.empty())
+        delete items_.front(); // leaves the list itself
+}
+
+TWindow* TWindowlist::GetWindow(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw rtl::EListError("List index out of bounds (" + rtl::IntToStr(Index) + ")");
+    return items_[size_t(Index)];
+}
+
+TWindow* TWindowlist::FindWindow(const std::string& Name) const
+{
+    for (TWindow* w : items_)
+        if (w->Kind != wkDCCChat && rtl::SameText(w->Name, Name))
+            return w;
+    return nullptr;
+}
+
+TWindow* TWindowlist::FindOrAddChannel(const std::string& Name)
+{
+    if (TWindow* w = FindWindow(Name))
+        return w;
+    return TWindow::CreateChannel(const_cast<TWindowlist*>(this));
+}
+
+TWindow* TWindowlist::FindDCCFile(const std::string& Key) const
+{
+    for (TWindow* w : items_)
+        if (w->Kind == wkDCCFile && rtl::SameText(w->Name, Key))
+            return w;
+    return nullptr;
+}
+
+TWindow* TWindowlist::FindDCCChat(const std::string& Nick) const
+{
+    for (TWindow* w : items_)
+        if (w->Kind == wkDCCChat && rtl::SameText(w->Nick, Nick))
+            return w;
+    return nullptr;
+}
+
+TWindow* FindDCCChatWindow(TWindowlist* List, const std::string& Nick, TDccSocket* Socket)
+{
+    if (!List)
+        return nullptr;
+    for (int i = 0; i < List->Count(); ++i) {
+        TWindow* w = List->GetWindow(i);
+        if (w->Kind == wkDCCChat && w->Socket == Socket && rtl::SameText(w->Nick, Nick))
+            return w;
+    }
+    return nullptr;
+}
+
+namespace {
+
+QWidget* TargetForm(TWindow* w)
+{
+    if (!w)
+        return nullptr;
+    return w->FileForm ? w->FileForm.data() : static_cast<QWidget*>(w->Form.data());
+}
+
+} // namespace
+
+void TWindowlist::CloseWindow(const std::string& Arg)
+{
+    if (!Arg.empty() && Arg[0] == '-') {
+        if (Arg.find('s') != std::string::npos) {
+            PostClose(Server ? Server->StatusWindow : nullptr);
+            return;
+        }
+        const bool queries = Arg.find('m') != std::string::npos;
+        const bool chats = !queries && Arg.find('c') != std::string::npos;
+        for (TWindow* w : items_)
+            if ((queries && w->Kind == wkQuery) || (chats && w->Kind == wkDCCChat))
+                PostClose(TargetForm(w));
+        return;
+    }
+    if (!Arg.empty() && Arg[0] == '=') {
+        PostClose(TargetForm(FindDCCChat(Arg.substr(1))));
+        return;
+    }
+    PostClose(TargetForm(FindWindow(Arg)));
+}
+
+void TWindowlist::SysCommandTo(const std::string& Name, int Command)
+{
+    QWidget* form = Name.find('.') != std::string::npos
+                        ? static_cast<QWidget*>(Server ? Server->StatusWindow : nullptr)
+                        : TargetForm(FindWindow(Name));
+    PostSysCommand(form, TSysCommand(Command));
+}
+
+void TWindowlist::MaximizeWindow(const std::string& Name) { SysCommandTo(Name, int(TSysCommand::Maximize)); }
+
+void TWindowlist::MinimizeWindow(const std::string& Name) { SysCommandTo(Name, int(TSysCommand::Minimize)); }
+
+void TWindowlist::RestoreWindow(const std::string& Name) { SysCommandTo(Name, int(TSysCommand::Restore)); }
+
+// ---- channel windows ------------------------------------------------------------
+
+namespace {
+
+TKNickList* NickListOf(TWindow* w)
+{
+    auto* channel = w ? qobject_cast<TFrmChannel*>(w->Form.data()) : nullptr;
+    return channel ? channel->NickList : nullptr;
+}
+
+} // namespace
+
+void AddChanUserToNickList(TWindow* Window, const TChanUser* Member, platform::TColor TextColour)
+{
+    TKNickList* list = NickListOf(Window);
+    if (!list || !Member)
+        return;
+    list->AddNick(Member->CurrentNick(), "", -1, TextColour, -1, TNickLevel(NickLevelOf(Member->Flags)), 0);
+}
+
+void FillNickList(TWindow* Window)
+{
+    TKNickList* list = NickListOf(Window);
+    TChannel* channel = Window ? LiveChannel(Window) : nullptr;
+    if (!list || !channel)
+        return;
+    list->BeginUpdate();
+    try {
+        list->ClearNicks();
+        for (int i = 0; i < channel->Users->Count(); ++i)
+            AddChanUserToNickList(Window, channel->Users->Items(i), -1);
+        list->Resort();
+    } catch (...) {
+        list->EndUpdate();
+        throw;
+    }
+    list->EndUpdate();
+    if (Window->NeedsShow) {
+        Window->NeedsShow = false;
+        if (Window->Form)
+            Window->Form->BringUp();
+    }
+}
+
+namespace {
+
+// The head of an animated caption (the key always shown) and the topic
+// without codes; false when there is nothing to animate.
+bool AnimatedTopic(TWindow* window, std::string& head, std::string& topic)
+{
+    TChannel* channel = window ? LiveChannel(window) : nullptr;
+    if (!channel || !window->Form)
+        return false;
+    const TCaptionParts p = CaptionParts(*channel, true);
+    head = p.Head + p.Sep;
+    topic = p.Topic;
+    return !topic.empty();
+}
+
+} // namespace
+
+void FlashWindowTopic(TWindow* Window)
+{
+    std::string head, topic;
+    if (!AnimatedTopic(Window, head, topic))
+        return;
+    std::vector<std::string> captions;
+    for (int i = 0; i < 8; ++i)
+        captions.push_back(i % 2 == 0 ? head : head + topic);
+    AnimateCaption(Window, std::move(captions), 400);
+}
+
+void ScrollWindowTopic(TWindow* Window)
+{
+    std::string head, topic;
+    if (!AnimatedTopic(Window, head, topic))
+        return;
+    const std::vector<std::string> chars = Utf8Chars(topic);
+    std::vector<std::string> captions;
+    for (size_t i = 0; i <= chars.size(); ++i) {
+        std::string rest;
+        for (size_t j = i; j < chars.size(); ++j)
+            rest += chars[j];
+        captions.push_back(head + rest);
+    }
+    captions.push_back(head + topic);
+    AnimateCaption(Window, std::move(captions), 200);
+}
+
+// ---- TSessionWindows ------------------------------------------------------------
+
+TWindowlist* TSessionWindows::CreateWindowList(TServer* Server) { return new TWindowlist(Server); }
+
+void TSessionWindows::FreeWindowList(TServer*, TWindowlist* List) { delete List; }
+
+void TSessionWindows::CreateStatusWindow(TServer* Server)
+{
+    if (!Server || Server->StatusWindow)
+        return;
+    auto* form = new TFrmStatus(Link()->FormParent());
+    Link()->AdoptForm(form);
+    form->SetServer(Server);
+    form->Name = Server->Host;
+    Link()->LoadCommandHistory(Server->Host, Server->Host, form->History);
+    Server->StatusWindow = form;
+}
+
+bool TSessionWindows::HasStatusWindow(TServer* Server) { return Server && Server->StatusWindow; }
+
+void TSessionWindows::SetStatusTarget(TServer* Server, const std::string& Name)
+{
+    if (Server && Server->StatusWindow)
+        Server->StatusWindow->Name = Name;
+}
+
+void TSessionWindows::SetStatusCaption(TServer* Server, const std::string& Caption)
+{
+    if (Server && Server->StatusWindow)
+        SetCaption(Server->StatusWindow, Caption);
+}
+
+void TSessionWindows::AddServerNode(TServer* Server, const std::string& Text)
+{
+    if (!Server)
+        return;
+    SessionNode(Server)->setText(0, rtl::ToQString(Text));
+}
+
+void TSessionWindows::AddServerButton(TServer* Server, const std::string& Host)
+{
+    TKelvSwitchbar* bar = Link()->Switchbar();
+    if (!Server || !bar || bar->FindButton(Server))
+        return;
+    Server->SwitchButton = bar->AddButton(Server->StatusWindow, Server, Host, -1, true, Host, "0");
+}
+
+void TSessionWindows::UpdateServerCaption(TServer* Server, const std::string& Host)
+{
+    if (!Server)
+        return;
+    SessionNode(Server)->setText(0, rtl::ToQString(Host));
+    if (TKelvSwitchbar* bar = Link()->Switchbar()) {
+        if (PSwitchButton b = bar->FindButton(Server)) {
+            b->Caption = Host;
+            b->Group = Host;
+            bar->Sort();
+            bar->update();
+        }
+    }
+}
+
+void TSessionWindows::RemoveServerNode(TServer* Server)
+{
+    if (!Server)
+        return;
+    if (TKelvSwitchbar* bar = Link()->Switchbar())
+        bar->RemoveButton(Server);
+    Server->SwitchButton = nullptr;
+    delete Server->TreeNode; // with any group node left
+    Server->TreeNode = Server->ChannelsNode = Server->PrivateNode = Server->DCCFilesNode = nullptr;
+    if (TFrmStatus* status = Server->StatusWindow) {
+        // A status window lives as long as its session.
+        Server->StatusWindow = nullptr;
+        status->SetServer(nullptr);
+        status->hide();
+        status->deleteLater();
+    }
+}
+
+TWindow* TSessionWindows::AddChannelWindow(TServer* Server, TChannel* Channel)
+{
+    if (!Server || !Server->Windows || !Channel)
+        return nullptr;
+    TWindow* w = Server->Windows->FindOrAddChannel(Channel->Name);
+    w->Channel = Channel;
+    w->Name = Channel->Name;
+    w->Server = Server;
+    w->Kind = wkChannel;
+    w->Setup(false);
+    return w;
+}
+
+void TSessionWindows::FreeChannelWindow(TServer*, TChannel* Channel, TWindow* Window)
+{
+    if (!Window)
+        return;
+    Window->Channel = Channel; // read for PartOnDelete while the entry goes
+    delete Window;
+}
+
+void TSessionWindows::UpdateCaption(TWindow* Window)
+{
+    if (Window)
+        Window->UpdateCaption();
+}
+
+void TSessionWindows::NickListAdd(TWindow* Window, const std::string& Nick)
+{
+    if (TKNickList* list = NickListOf(Window))
+        list->AddNick(Nick, "", -1, -1, -1, nlNormal, 0);
+}
+
+void TSessionWindows::NickListRemove(TWindow* Window, const std::string& Nick)
+{
+    if (TKNickList* list = NickListOf(Window))
+        list->RemoveNick(Nick);
+}
+
+void TSessionWindows::NickListChange(TWindow* Window, const std::string& OldNick,
+                                     const std::string& NewNick)
+{
+    TKNickList* list = NickListOf(Window);
+    if (!list)
+        return;
+    const int index = list->IndexOfNick(OldNick);
+    if (index >= 0)
+        list->ChangeNick(index, NewNick);
+}
+
+void TSessionWindows::NickListSetLevel(TWindow* Window, const std::string& Nick, int Level)
+{
+    if (TKNickList* list = NickListOf(Window))
+        list->SetNickLevel(Nick, TNickLevel(std::clamp(Level, 0, 255)));
+}
+
+void TSessionWindows::OpenQueryWindow(TServer* Server, const std::string& Nick)
+{
+    if (!Server || !Server->Windows || Nick.empty())
+        return;
+    TWindow* w = Server->Windows->FindWindow(Nick);
+    if (!w || w->Kind != wkQuery) {
+        w = TWindow::CreateQuery(Server->Windows);
+        w->Name = Nick;
+        w->Nick = Nick;
+        w->Server = Server;
+        w->Kind = wkQuery;
+        w->Setup(true);
+    }
+    w->Show();
+}
+
+void TSessionWindows::SendDccChatLine(TServer* Server, const std::string& Nick, const std::string& Line)
+{
+    TWindow* w = Server && Server->Windows ? Server->Windows->FindDCCChat(Nick) : nullptr;
+    auto* chat = w ? qobject_cast<TFrmDCCChat*>(w->Form.data()) : nullptr;
+    if (chat && chat->Socket && chat->Socket->IsConnected())
+        chat->Socket->SendChatLine(Line);
+}
+
+namespace {
+
+// Runs F with Server from the event loop, when the session still lives.
+void PostForServer(TServer* server, std::function<void(TServer*)> f)
+{
+    if (!server)
+        return;
+    QTimer::singleShot(0, [server, alive = server->AliveToken(), f = std::move(f)] {
+        if (!alive.expired())
+            rtl::Application.Guard([&] { f(server); });
+    });
+}
+
+} // namespace
+
+void TSessionWindows::PostLoggedOn(TServer* Server) { PostForServer(Server, RejoinChannels); }
+
+void TSessionWindows::PostShowFavourites(TServer* Server)
+{
+    PostForServer(Server, [](TServer* s) {
+        const std::weak_ptr<bool> alive = s->AliveToken();
+        rtl::Application.ProcessMessages();
+        if (!alive.expired())
+            Link()->ShowFavourites(s);
+    });
+}
+
+void RejoinChannels(TServer* Server)
+{
+    if (!Server)
+        return;
+    EchoChannels(Server, "* Attempting to rejoin...", ltServer);
+    std::string keyless;
+    if (TWindowlist* list = Server->Windows) {
+        for (int i = 0; i < list->Count(); ++i) {
+            TWindow* w = list->GetWindow(i);
+            if (w->Kind != wkChannel)
+                continue;
+            TChannel* channel = LiveChannel(w);
+            if (channel && !channel->Key.empty())
+                Server->SendLine("JOIN " + w->Name + " " + channel->Key);
+            else
+                keyless += (keyless.empty() ? "" : ",") + w->Name;
+        }
+    }
+    if (!keyless.empty())
+        Server->SendLine("JOIN " + keyless);
+    TUserProfile* profile = Server->GetProfile();
+    if (!ProfileBool(Server, "EXTRAS", "AutoCommands") || !profile)
+        return;
+    // A task may end the session or change the list.
+    std::vector<std::string> tasks;
+    for (int i = 0; i < profile->Tasks().Count(); ++i)
+        tasks.push_back(profile->Tasks()[i]);
+    const std::weak_ptr<bool> alive = Server->AliveToken();
+    for (const std::string& task : tasks) {
+        if (alive.expired())
+            return;
+        ExecuteCommand(Server, task);
+    }
+}
+
+// ---- installation ---------------------------------------------------------------
+
+TWindowServices::TWindowServices()
+    : windows_(std::make_unique<TSessionWindows>()), echoes_(std::make_unique<TEchoes>()),
+      previousWindows_(SetSessionWindows(windows_.get())), previousRouting_(SetOutputRouting(echoes_.get()))
+{
+}
+
+TWindowServices::~TWindowServices()
+{
+    SetSessionWindows(previousWindows_);
+    SetOutputRouting(previousRouting_);
+}

@@ -1,0 +1,189 @@
+// The registry of a session's chat and transfer windows (TWindowlist of
+// TWindow entries: channel, query, DCC-chat and DCC-file windows) with their
+// tree nodes and switch-bar buttons, the channel caption and its
+// animations, the nick-list fill, the close/maximise/minimise/restore
+// routines by name, and TSessionWindows, the window side the sessions call.
+//
+// Every entry lives no longer than its session: the registry is freed with
+// the session, and query and DCC-chat windows close with it.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/SessionWindows.h"
+#include "platform/Colors.h"
+#include "rtl/System.h"
+
+class QTreeWidgetItem;
+class TChanUser;
+class TChannel;
+class TDccSocket;
+class TFtmIRC;
+class TServer;
+class TWindowlist;
+struct TSwitchButton;
+
+enum TWindowKind : uint8_t { wkChannel = 0, wkQuery = 1, wkDCCFile = 2, wkDCCChat = 3 };
+
+// The tree data of a node: the entry (or the session) and its image number.
+constexpr int NodeDataRole = Qt::UserRole;
+constexpr int NodeImageRole = Qt::UserRole + 1;
+
+// A DCC transfer window: the routing prints its lines into its session's
+// status window.
+class IDccFileForm {
+public:
+    virtual ~IDccFileForm() = default;
+    virtual TServer* TransferServer() const = 0;
+};
+
+class TWindow : public rtl::TObject {
+    RTL_CLASS(TWindow, rtl::TObject)
+public:
+    // Each adds the entry to List and makes its form (a DCC-file entry gets
+    // its transfer form from its maker).
+    static TWindow* CreateChannel(TWindowlist* List);
+    static TWindow* CreateQuery(TWindowlist* List);
+    static TWindow* CreateDCCChat(TWindowlist* List);
+    static TWindow* CreateDCCFile(TWindowlist* List);
+    // Frees the node and the button, leaves the registry; a channel's form
+    // goes too unless the channel is parting on its own, and a query or
+    // DCC-chat form that is not closing already closes.
+    ~TWindow() override;
+    TWindow(const TWindow&) = delete;
+    TWindow& operator=(const TWindow&) = delete;
+
+    TWindowlist* List = nullptr;
+    std::string Name;
+    TWindowKind Kind = wkChannel;
+    TChannel* Channel = nullptr; // channel windows
+    QPointer<TFtmIRC> Form;
+    QPointer<QWidget> FileForm;  // DCC files
+    TDccSocket* Socket = nullptr;
+    std::string Nick;
+    TServer* Server = nullptr;
+    std::string Address;
+    bool NeedsShow = false;
+    int32_t Port = 0;
+    QTreeWidgetItem* Node = nullptr; // owned
+    int32_t ResumePosition = 0;
+    TSwitchButton* Button = nullptr;
+    uint8_t Direction = 0;       // DCC files: 1 receiving
+
+    // Links the form; when Complete also the tree node and the button.
+    void Setup(bool Complete);
+    // Shows the window and brings it to the front.
+    void Show();
+    // The channel window's caption.
+    void UpdateCaption();
+
+private:
+    explicit TWindow(TWindowlist* List);
+    template <class Form>
+    static TWindow* MakeChatEntry(TWindowlist* List, TWindowKind Kind);
+    QTreeWidgetItem*& GroupNode() const;
+    void AddNodeAndButton(const std::string& Text, int Image, const std::string& KindText, bool Down);
+};
+
+class TWindowlist : public rtl::TObject {
+    RTL_CLASS(TWindowlist, rtl::TObject)
+public:
+    explicit TWindowlist(TServer* Server);
+    // Frees every entry, always the first.
+    ~TWindowlist() override;
+    TWindowlist(const TWindowlist&) = delete;
+    TWindowlist& operator=(const TWindowlist&) = delete;
+
+    TServer* Server = nullptr;
+
+    int Count() const { return int(items_.size()); }
+    // Raises rtl::EListError outside the list.
+    TWindow* GetWindow(int Index) const;
+    // By name without case; DCC-chat entries are found by FindDCCChat only.
+    TWindow* FindWindow(const std::string& Name) const;
+    TWindow* FindOrAddChannel(const std::string& Name);
+    TWindow* FindDCCFile(const std::string& Key) const;
+    TWindow* FindDCCChat(const std::string& Nick) const;
+
+    // "-s" the status window, "-m" every query, "-c" every DCC chat,
+    // "=nick" that DCC chat, else the window of that name.
+    void CloseWindow(const std::string& Arg);
+    // A name with "." names the status window.
+    void MaximizeWindow(const std::string& Name);
+    void MinimizeWindow(const std::string& Name);
+    void RestoreWindow(const std::string& Name);
+
+private:
+    friend class TWindow;
+    void SysCommandTo(const std::string& Name, int Command);
+    std::vector<TWindow*> items_;
+};
+
+TWindow* FindDCCChatWindow(TWindowlist* List, const std::string& Nick, TDccSocket* Socket);
+
+// ---- channel windows ----------------------------------------------------------
+void AddChanUserToNickList(TWindow* Window, const TChanUser* Member, platform::TColor TextColour);
+// The channel's members in member order; then the window comes up the
+// first time.
+void FillNickList(TWindow* Window);
+// The caption animations: the topic flashes (eight changes, 400 ms apart)
+// or scrolls away (200 ms a character), then stays. They run from timers
+// and stop when the window or its entry goes.
+void FlashWindowTopic(TWindow* Window);
+void ScrollWindowTopic(TWindow* Window);
+
+// ---- the window side of the sessions ------------------------------------------
+class TSessionWindows : public ISessionWindows {
+public:
+    TWindowlist* CreateWindowList(TServer* Server) override;
+    void FreeWindowList(TServer* Server, TWindowlist* List) override;
+    void CreateStatusWindow(TServer* Server) override;
+    bool HasStatusWindow(TServer* Server) override;
+    void SetStatusTarget(TServer* Server, const std::string& Name) override;
+    void SetStatusCaption(TServer* Server, const std::string& Caption) override;
+    void AddServerNode(TServer* Server, const std::string& Text) override;
+    void AddServerButton(TServer* Server, const std::string& Host) override;
+    void UpdateServerCaption(TServer* Server, const std::string& Host) override;
+    void RemoveServerNode(TServer* Server) override;
+    TWindow* AddChannelWindow(TServer* Server, TChannel* Channel) override;
+    void FreeChannelWindow(TServer* Server, TChannel* Channel, TWindow* Window) override;
+    void UpdateCaption(TWindow* Window) override;
+    void NickListAdd(TWindow* Window, const std::string& Nick) override;
+    void NickListRemove(TWindow* Window, const std::string& Nick) override;
+    void NickListChange(TWindow* Window, const std::string& OldNick,
+                        const std::string& NewNick) override;
+    void NickListSetLevel(TWindow* Window, const std::string& Nick, int Level) override;
+    void OpenQueryWindow(TServer* Server, const std::string& Nick) override;
+    void SendDccChatLine(TServer* Server, const std::string& Nick, const std::string& Line) override;
+    void PostLoggedOn(TServer* Server) override;
+    void PostShowFavourites(TServer* Server) override;
+};
+
+// The logon's rejoin: "* Attempting to rejoin..." in every channel window,
+// the channel windows joined again (keyed ones one by one, the others in
+// one JOIN), then the profile's task commands.
+void RejoinChannels(TServer* Server);
+
+class TEchoes;
+
+// The window side and the output routing, installed while it lives (the
+// previous ones come back after it).
+class TWindowServices {
+public:
+    TWindowServices();
+    ~TWindowServices();
+    TWindowServices(const TWindowServices&) = delete;
+    TWindowServices& operator=(const TWindowServices&) = delete;
+
+private:
+    std::unique_ptr<TSessionWindows> windows_;
+    std::unique_ptr<TEchoes> echoes_;
+    ISessionWindows* previousWindows_;
+    class IOutputRouting* previousRouting_;
+};

@@ -1,0 +1,70 @@
+#include "ui/MainWindowLink.h"
+
+#include "ui/KColorSelector.h"
+#include "ui/MColorSelector.h"
+
+namespace {
+TMainWindowLink* g_link = nullptr;
+} // namespace
+
+TMainWindowLink::TMainWindowLink()
+{
+    statusTimer_.setInterval(4000);
+    connect(&statusTimer_, &QTimer::timeout, this, [this] {
+        SetStatusPaneText("");
+        statusTimer_.stop();
+    });
+}
+
+TMainWindowLink::~TMainWindowLink()
+{
+    if (g_link == this)
+        g_link = nullptr;
+}
+
+void TMainWindowLink::ChildActivated(QWidget* Child) { activeChild_ = Child; }
+
+TKColorSelector* TMainWindowLink::KColorSelector()
+{
+    if (!kColors_)
+        kColors_ = std::make_unique<TKColorSelector>();
+    return kColors_.get();
+}
+
+TMColorSelector* TMainWindowLink::MColorSelector()
+{
+    if (!mColors_)
+        mColors_ = std::make_unique<TMColorSelector>();
+    return mColors_.get();
+}
+
+void TMainWindowLink::SetConnectionPane(const std::string& Text, TConnectionPicture Picture)
+{
+    connectionText_ = Text;
+    if (Picture != TConnectionPicture::Unchanged)
+        connectionPicture_ = Picture;
+}
+
+void TMainWindowLink::LoadCommandHistory(const std::string&, const std::string&, rtl::TStringList&) {}
+
+void TMainWindowLink::DoLastLines(const std::string&, const std::string&, TGConsole*) {}
+
+bool TMainWindowLink::RunShortScript(const std::string&) { return false; }
+
+void TMainWindowLink::ShowFavourites(TServer*) {}
+
+TMainWindowLink* MainWindowLink()
+{
+    if (!g_link) {
+        static TMainWindowLink* standIn = new TMainWindowLink; // lives to the end
+        g_link = standIn;
+    }
+    return g_link;
+}
+
+TMainWindowLink* SetMainWindowLink(TMainWindowLink* Link)
+{
+    TMainWindowLink* old = g_link;
+    g_link = Link;
+    return old;
+}
