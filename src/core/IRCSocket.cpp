@@ -9,6 +9,7 @@
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "rtl/Timer.h"
 #include "utils/Output.h"
 
 const char* const IRCCommandNames[IRCCommandCount] = {
@@ -50,8 +51,15 @@ std::string FirstLineOf(std::string_view Text)
     return std::string(Text.substr(0, end));
 }
 
-TIRCSocket::TIRCSocket() : socket_(std::make_unique<platform::TWSocket>())
+TIRCSocket::TIRCSocket()
+    : socket_(std::make_unique<platform::TWSocket>()), nickTimer_(std::make_unique<rtl::TTimer>())
 {
+    nickTimer_->SetEnabled(false);
+    nickTimer_->SetInterval(NickWriteIntervalMs);
+    nickTimer_->OnTimer = [this] {
+        nickTimer_->SetEnabled(false);
+        SetNick(Nick);
+    };
     for (int i = 0; i < LineFieldCount; ++i)
         LineFields.Add("");
     platform::TWSocket& s = *socket_;
@@ -71,6 +79,7 @@ TIRCSocket::TIRCSocket() : socket_(std::make_unique<platform::TWSocket>())
 TIRCSocket::~TIRCSocket()
 {
     *alive_ = false;
+    rtl::Application.Guard([&] { SaveNick(); });
     IdentServer.reset();
     // The socket may be the one whose notification is running: no further
     // notifications, and it is freed once control is back in the event loop.
@@ -90,6 +99,8 @@ TIRCSocket::~TIRCSocket()
 
 void TIRCSocket::SetProfile(TUserProfile* Profile)
 {
+    if (Profile != profile_)
+        nickTimer_->SetEnabled(false); // the new profile's nick is adopted below
     profile_ = Profile;
     Host = Profile ? Profile->Server() : std::string();
     ProfileChanged();
@@ -98,8 +109,20 @@ void TIRCSocket::SetProfile(TUserProfile* Profile)
 void TIRCSocket::SetNick(const std::string& Value)
 {
     Nick = Value;
-    if (profile_)
-        profile_->SetNick(Value);
+    // A write is due: it takes the newest nick when the interval ends.
+    if (!profile_ || nickTimer_->Enabled() || profile_->Nick() == Value)
+        return;
+    profile_->SetNick(Value);
+    nickTimer_->SetEnabled(true);
+}
+
+void TIRCSocket::SaveNick()
+{
+    if (!nickTimer_->Enabled())
+        return;
+    nickTimer_->SetEnabled(false);
+    if (profile_ && profile_->Nick() != Nick)
+        profile_->SetNick(Nick);
 }
 
 void TIRCSocket::SetState(TConnectionState NewState)
@@ -118,6 +141,7 @@ void TIRCSocket::SetState(TConnectionState NewState)
     case csLoggedOn:
         break;
     case csDisconnected: {
+        rtl::Application.Guard([&] { SaveNick(); });
         const std::string line = "* Disconnected";
         TServer* server = AsServer();
         EchoStatusOnce(server, line, ltServer);
@@ -212,6 +236,9 @@ void TIRCSocket::Connect()
         Disconnect(true);
     else if (socket_->State() != platform::TSocketState::wsClosed)
         socket_->Abort(); // left open after an error report
+    // Nothing of an earlier connection's last line joins the new one.
+    buffer_.clear();
+    bufferStart_ = 0;
     SetState(csConnecting);
 
     platform::TWSocket& s = *socket_;
@@ -351,7 +378,9 @@ void TIRCSocket::ReceiveText(std::string_view Bytes)
                 return; // freed by a handler
         }
     }
-    if (--receiveDepth_ == 0) {
+    // Handed-on text goes at the end of the outermost call, or earlier once
+    // it is large (a handler that keeps receiving), never on every line.
+    if (--receiveDepth_ == 0 || bufferStart_ >= MaxPendingText) {
         buffer_.erase(0, bufferStart_);
         bufferStart_ = 0;
     }

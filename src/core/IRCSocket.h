@@ -18,6 +18,9 @@
 namespace platform {
 class TWSocket;
 }
+namespace rtl {
+class TTimer;
+}
 class TDccSocket;
 class TKelvIdent;
 class TServer;
@@ -44,6 +47,9 @@ constexpr size_t MaxLineText = 512;
 // of its own, so a peer that never sends a line feed cannot grow the buffer
 // without bound.
 constexpr size_t MaxPendingText = 64 * 1024;
+// The profile gets an adopted nick at once, then at most once per this many
+// milliseconds (the newest nick), and at the disconnect.
+constexpr int NickWriteIntervalMs = 1000;
 
 class TIRCSocket : public rtl::TObject {
     RTL_CLASS(TIRCSocket, rtl::TObject)
@@ -82,8 +88,11 @@ public:
     // ProfileChanged.
     void SetProfile(TUserProfile* Profile);
     TUserProfile* GetProfile() const { return profile_; }
-    // Sets Nick and writes it to the profile.
+    // Sets Nick and writes it to the profile when it differs there; writes
+    // that follow within NickWriteIntervalMs are coalesced into one.
     void SetNick(const std::string& Nick);
+    // Writes a coalesced nick that is still due (done at the disconnect).
+    void SaveNick();
     bool IsConnected() const { return state_ != csDisconnected; }
     TConnectionState State() const { return state_; }
     // Stores a changed state and shows it (connection pane, "* Disconnected").
@@ -96,7 +105,7 @@ public:
     // while disconnected.
     void WriteLine(const std::string& Text);
 
-    // Received text not yet ended by a line feed.
+    // Received text not yet ended by a line feed; empty at every Connect.
     std::string Buffer() const { return buffer_.substr(bufferStart_); }
     // Appends received bytes to the buffer and hands on each complete line
     // (what every read of the socket does). Re-entrant: a handler that pumps
@@ -159,6 +168,7 @@ private:
     std::unique_ptr<platform::TWSocket> socket_;
     std::string buffer_;
     size_t bufferStart_ = 0; // start of the text not yet handed on
+    std::unique_ptr<rtl::TTimer> nickTimer_; // runs while a nick write is coalesced
     int receiveDepth_ = 0;
     bool endReported_ = true;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -113,9 +113,10 @@ void TServerList::RegisterCommand(const std::string& Name, TCommandProc Handler)
 
 void ExecuteCommand(TServer* Server, const std::string& Text)
 {
-    if (Text.empty())
+    // One typed line: whatever follows a line break is no part of it.
+    std::string line = FirstLineOf(Text);
+    if (line.empty())
         return;
-    std::string line = Text;
     if (line[0] == '/')
         line.erase(0, 1);
 

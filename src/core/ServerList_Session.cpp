@@ -142,7 +142,7 @@ void TServer::SendAction(const std::string& Target, const std::string& Text)
 {
     if (Target.empty())
         return;
-    const std::string action = "\x01" "ACTION " + Text + "\x01";
+    const std::string action = "\x01" "ACTION " + FirstLineOf(Text) + "\x01";
     if (Target[0] == '=') {
         if (ISessionWindows* w = Win())
             w->SendDccChatLine(this, Target.substr(1), action);
@@ -153,7 +153,9 @@ void TServer::SendAction(const std::string& Target, const std::string& Text)
 
 void TServer::SendWindowText(const std::string& Target, const std::string& Text)
 {
-    SendLine("PRIVMSG " + Target + " :" + Text);
+    // What is shown is what was sent.
+    const std::string text = FirstLineOf(Text);
+    SendLine("PRIVMSG " + Target + " :" + text);
     TUserProfile* profile = GetProfile();
     if (Away && (!profile || profile->ReadKeyBool("EXTRAS", "CancelAwayOnKeyPress"))) {
         Away = false;
@@ -161,14 +163,14 @@ void TServer::SendWindowText(const std::string& Target, const std::string& Text)
     }
     std::string own;
     FormatNick(Nick, own, true, Target);
-    EchoTarget("<" + own + "> " + Text, ltOwn, Target, this);
+    EchoTarget("<" + own + "> " + text, ltOwn, Target, this);
     RestartAutoAway();
 }
 
 void TServer::SendQueryText(const std::string& QueryNick, const std::string& Text)
 {
     const std::string nick = QueryNick;
-    const std::string text = Text;
+    const std::string text = FirstLineOf(Text);
     if (ISessionWindows* w = Win())
         w->OpenQueryWindow(this, nick);
     if (text.empty())
@@ -347,7 +349,8 @@ void TServer::SessionClosed(rtl::TObject* Sender, uint16_t Error)
     FireScriptEvent("OnDisconnect", {Handle(), int32_t(int16_t(Error))});
     if (alive.expired())
         return;
-    if (Error != 0 && (Error < 2000 || Error > 2017)) {
+    // The SOCKS errors (20000 to 20017) were shown by their own line.
+    if (Error != 0 && (Error < 20000 || Error > 20017)) {
         std::string text;
         SocketErrorText(Error, text);
         EchoStatus(this, "* " + text, ltInfo2);

@@ -13,9 +13,6 @@
 
 namespace {
 
-// A request longer than this is no ident request (RFC 1413 allows 1000).
-constexpr size_t MaxRequest = 1000;
-
 std::string TrimBlanks(std::string_view s)
 {
     const size_t b = s.find_first_not_of(" \t");
@@ -46,11 +43,20 @@ bool ParsePortPair(const std::string& request, int& local, int& remote)
 
 } // namespace
 
+bool AppendIdentRequest(std::string& Buffer, std::string_view Bytes)
+{
+    const size_t room = MaxIdentRequest - std::min(Buffer.size(), MaxIdentRequest);
+    const size_t from = Buffer.size();
+    Buffer.append(Bytes.substr(0, room));
+    return Buffer.find('\n', from) != std::string::npos || Buffer.size() >= MaxIdentRequest;
+}
+
 // ---- TKelvIdentClient -------------------------------------------------------
 
-TKelvIdentClient::TKelvIdentClient(TKelvIdent* Owner, int TimeoutMs)
-    : owner_(Owner), timer_(new QTimer(this))
+TKelvIdentClient::TKelvIdentClient(TKelvIdent* Owner, int TimeoutMs, int QuietMs)
+    : owner_(Owner), timer_(new QTimer(this)), quiet_(new QTimer(this))
 {
+    DetectReset = false; // no second descriptor per client
     OnDataAvailable = [this](int e) { RequestReceived(e); };
     OnSessionClosed = [this](int e) { Closed(e); };
     OnError = [this](int) { Close(); };
@@ -62,6 +68,14 @@ TKelvIdentClient::TKelvIdentClient(TKelvIdent* Owner, int TimeoutMs)
         });
     });
     timer_->start(std::max(TimeoutMs, 0));
+    quiet_->setSingleShot(true);
+    quiet_->setInterval(std::max(QuietMs, 0));
+    QObject::connect(quiet_, &QTimer::timeout, this, [this] {
+        rtl::Application.Guard([this] {
+            if (!hasRequest_ && !request_.empty())
+                RequestComplete();
+        });
+    });
 }
 
 TKelvIdentClient::~TKelvIdentClient() = default;
@@ -74,6 +88,7 @@ void TKelvIdentClient::Detach()
     OnError = nullptr;
     OnDataSent = nullptr;
     timer_->stop();
+    quiet_->stop();
     Abort();
     deleteLater();
 }
@@ -82,12 +97,18 @@ void TKelvIdentClient::RequestReceived(int Error)
 {
     if (Error != 0)
         return;
-    std::string text = ReceiveStr();
+    const std::string text = ReceiveStr();
     if (text.empty() || hasRequest_ || !owner_)
         return; // one request per connection
-    if (text.size() > MaxRequest)
-        text.resize(MaxRequest);
-    request_ = std::move(text);
+    if (AppendIdentRequest(request_, text))
+        RequestComplete();
+    else
+        quiet_->start();
+}
+
+void TKelvIdentClient::RequestComplete()
+{
+    quiet_->stop();
     hasRequest_ = true;
     int local = 0;
     int remote = 0;
@@ -118,6 +139,7 @@ void TKelvIdentClient::AnswerRequest()
 void TKelvIdentClient::Closed(int)
 {
     timer_->stop();
+    quiet_->stop();
     if (owner_) {
         owner_->ClientGone(this);
         owner_ = nullptr;
@@ -225,11 +247,28 @@ void TKelvIdent::Accept()
         QTcpSocket* socket = listener_->nextPendingConnection();
         if (!socket)
             break;
+        if (int(clients_.size()) >= std::max(MaxClients, 1) && !DropIdleClient()) {
+            socket->abort(); // full of requests that wait: refused at once
+            socket->deleteLater();
+            continue;
+        }
         socket->setParent(nullptr);
-        auto* client = new TKelvIdentClient(this, ClientTimeout);
+        auto* client = new TKelvIdentClient(this, ClientTimeout, RequestQuietMs);
         clients_.push_back(client);
         client->Adopt(socket);
     }
+}
+
+bool TKelvIdent::DropIdleClient()
+{
+    for (TKelvIdentClient* c : clients_) { // oldest first
+        if (c->Idle()) {
+            ClientGone(c);
+            c->Detach();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TKelvIdent::ClientGone(TKelvIdentClient* Client)

@@ -4,8 +4,12 @@
 //
 // Only the port pair of the connection being registered (SetConnectionPorts)
 // gets the user id; any other pair gets the error NO-USER. A request that
-// arrives before the pair is known waits for it. Every accepted connection
-// is closed after ClientTimeout milliseconds at the latest.
+// arrives before the pair is known waits for it. A request is read up to
+// its line end (in as many pieces as it comes, at most MaxIdentRequest
+// bytes); one without a line end is taken once it has been quiet for
+// RequestQuietMs. Every accepted connection is closed after ClientTimeout
+// milliseconds at the latest, and at most MaxClients are held: a new one
+// drops the oldest that has sent no request yet, or is refused when none has.
 #pragma once
 
 #include <QObject>
@@ -13,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/WSocket.h"
@@ -21,6 +26,14 @@
 class QTcpServer;
 class QTimer;
 class TKelvIdent;
+
+// The most bytes of a request read (RFC 1413 allows 1000).
+constexpr size_t MaxIdentRequest = 1000;
+
+// Adds received Bytes to the request in Buffer, which never grows beyond
+// MaxIdentRequest; true when the request is complete (it holds a line feed
+// or has reached that size).
+bool AppendIdentRequest(std::string& Buffer, std::string_view Bytes);
 
 // Told of each request before it is answered (Sender: the ident server).
 // Reply holds System ", " Ident; the line sent does not depend on it.
@@ -32,11 +45,13 @@ class TKelvIdentClient : public platform::TWSocket {
     RTL_CLASS(TKelvIdentClient, platform::TWSocket)
 public:
     // Starts the timer that closes the connection after TimeoutMs.
-    TKelvIdentClient(TKelvIdent* Owner, int TimeoutMs);
+    TKelvIdentClient(TKelvIdent* Owner, int TimeoutMs, int QuietMs);
     ~TKelvIdentClient() override;
 
     // The request read and not yet answered (it waits for the port pair).
     bool HasPendingRequest() const { return hasRequest_ && !answered_; }
+    // Nothing complete has come yet.
+    bool Idle() const { return !hasRequest_; }
     const std::string& Request() const { return request_; }
     // Answers the pending request, when there is one.
     void AnswerRequest();
@@ -45,10 +60,13 @@ public:
 
 private:
     void RequestReceived(int Error);
+    // The request is read: answers it now or once the port pair is known.
+    void RequestComplete();
     void Closed(int Error);
 
     TKelvIdent* owner_;
     QTimer* timer_;
+    QTimer* quiet_; // takes a request without a line end
     std::string request_;
     bool hasRequest_ = false;
     bool answered_ = false;
@@ -68,7 +86,11 @@ public:
     std::string System = "UNIX";
     TKelvIdentRequest OnIdentRequest;
     // Milliseconds after which an accepted connection is closed.
-    int ClientTimeout = 60000;
+    int ClientTimeout = 5000;
+    // Milliseconds of quiet after which a request without a line end is taken.
+    int RequestQuietMs = 300;
+    // Accepted connections held at once.
+    int MaxClients = 16;
 
     // Listening or not. Enabling listens on Port on all local IPv4
     // addresses; a port that cannot be bound leaves it false.
@@ -93,6 +115,8 @@ public:
 private:
     friend class TKelvIdentClient;
     void Accept();
+    // Drops the oldest client that has sent no request; false when none.
+    bool DropIdleClient();
     void ClientGone(TKelvIdentClient* Client);
     // The request as it is echoed: first CR and first LF removed, " , "
     // written ", ".

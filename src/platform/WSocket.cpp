@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/SocksReply.h"
 #include "rtl/Application.h"
 #include "rtl/Text.h"
 
@@ -151,7 +152,7 @@ void Wipe(std::string& s)
 // ---------------------------------------------------------------------------
 
 struct TWSocket::Impl {
-    enum class Socks { None, V4Reply, V5Method, V5Auth, V5Reply };
+    using Socks = TSocksStage;
 
     explicit Impl(TWSocket* owner) : q(owner)
     {
@@ -169,14 +170,17 @@ struct TWSocket::Impl {
 
     TWSocket* q;
 
-    // Look-up of DnsLookup.
+    // Look-up of DnsLookup. Look-ups report to HostFound by id: an aborted
+    // one leaves nothing behind, as a functor handed to Qt would.
     int dnsId = -1;
     unsigned dnsGeneration = 0;
+    std::function<void(const QHostInfo&)> dnsDone;
 
     // The current connection attempt or connection.
     unsigned generation = 0;   // bumped whenever the attempt is dropped
     QPointer<QTcpSocket> sock;
     int lookupId = -1;         // a look-up made by Connect
+    std::function<void(const QHostInfo&)> lookupDone;
     bool opened = false;       // OnSessionConnected(0) was reported
     bool closing = false;      // Close was called; waiting for the output to drain
     int closeError = 0;        // error to report with OnSessionClosed
@@ -196,9 +200,9 @@ struct TWSocket::Impl {
 
     // OnDataAvailable delivery.
     bool inData = false;
-    bool dataAgain = false;
     bool dataQueued = false;
-    bool closeWaits = false; // the connection ended while OnDataAvailable ran
+    uint64_t taken = 0; // bytes ReceiveStr has handed out
+    bool closeWaits = false; // the connection ended; reported after its last bytes
 
     bool Alive(const QPointer<TWSocket>& self, unsigned gen) const
     {
@@ -224,6 +228,7 @@ struct TWSocket::Impl {
             QHostInfo::abortHostLookup(lookupId);
             lookupId = -1;
         }
+        lookupDone = nullptr;
         socksTimer.stop();
         closeTimer.stop();
         if (sock) {
@@ -243,8 +248,8 @@ struct TWSocket::Impl {
         viaSocks = false;
         socksIn.clear();
         pending.clear();
+        pending.shrink_to_fit();
         dataQueued = false;
-        dataAgain = false;
         closeWaits = false;
         q->state_ = TSocketState::wsClosed;
     }
@@ -304,17 +309,17 @@ struct TWSocket::Impl {
         }
         q->state_ = TSocketState::wsDnsLookup;
         const unsigned gen = generation;
-        lookupId = QHostInfo::lookupHost(rtl::ToQString(name), q, [this, gen, done](const QHostInfo& info) {
+        lookupDone = [this, gen, done](const QHostInfo& info) {
             if (generation != gen)
                 return;
-            lookupId = -1;
             const int err = LookupError(info.error());
             std::vector<QHostAddress> list = IPv4First(info.addresses());
             if (!err && list.empty())
                 done(list, WSANO_DATA);
             else
                 done(list, err);
-        });
+        };
+        lookupId = QHostInfo::lookupHost(rtl::ToQString(name), q, SLOT(HostFound(QHostInfo)));
     }
 
     void Start()
@@ -400,6 +405,8 @@ struct TWSocket::Impl {
     void Attach(QTcpSocket* s)
     {
         sock = s;
+        // Qt stops reading from the kernel while this much waits unread.
+        s->setReadBufferSize(ReadBufferLimit);
         const unsigned gen = generation;
         QObject::connect(s, &QTcpSocket::connected, q, [this, gen] {
             if (generation == gen)
@@ -425,7 +432,7 @@ struct TWSocket::Impl {
 
     void Connected()
     {
-        if (sock)
+        if (sock && q->DetectReset)
             probe.Hold(sock->socketDescriptor());
         if (!viaSocks) {
             Established();
@@ -463,7 +470,7 @@ struct TWSocket::Impl {
         if (!Alive(self, gen))
             return;
         if (q->RcvdCount() > 0)
-            NotifyData();
+            Deliver();
     }
 
     // ---- SOCKS ----
@@ -574,137 +581,33 @@ struct TWSocket::Impl {
         Write(out);
     }
 
-    static const char* V5ReplyText(int rep)
-    {
-        switch (rep) {
-        case 1: return "General SOCKS server failure";
-        case 2: return "Connection not allowed by ruleset";
-        case 3: return "Network unreachable";
-        case 4: return "Host unreachable";
-        case 5: return "Connection refused";
-        case 6: return "TTL expired";
-        case 7: return "Command not supported";
-        case 8: return "Address type not supported";
-        default: return "Unknown SOCKS reply";
-        }
-    }
-
-    static int V5ReplyCode(int rep)
-    {
-        switch (rep) {
-        case 1: return socksGeneralFailure;
-        case 2: return socksConnectionNotAllowed;
-        case 3: return socksNetworkUnreachable;
-        case 4: return socksHostUnreachable;
-        case 5: return socksConnectionRefused;
-        case 6: return socksTtlExpired;
-        case 7: return socksUnknownCommand;
-        case 8: return socksUnknownAddressType;
-        default: return socksProtocolError;
-        }
-    }
-
     // Consumes the SOCKS replies in socksIn, sending the next step or finishing.
     void ProcessSocks()
     {
-        auto byte = [this](size_t i) { return static_cast<unsigned char>(socksIn[i]); };
-        for (;;) {
-            switch (socks) {
-            case Socks::None:
+        while (socks != Socks::None) {
+            const TSocksStep step = ReadSocksReply(socks, socksIn, UseAuth());
+            switch (step.Kind) {
+            case TSocksStep::NeedMore:
                 return;
-            case Socks::V4Reply: {
-                if (socksIn.size() < 8)
-                    return;
-                const int vn = byte(0), cd = byte(1);
-                if (vn != 0 && vn != 4) {
-                    FailSocks(socksVersionError, "Unexpected SOCKS reply version");
-                    return;
-                }
-                switch (cd) {
-                case 90:
-                    pending = socksIn.substr(8);
-                    socksIn.clear();
-                    Established();
-                    return;
-                case 91:
-                    FailSocks(socksRejectedOrFailed, "Request rejected or failed");
-                    return;
-                case 92:
-                    FailSocks(socksIdentdUnreachable,
-                              "Request rejected because the SOCKS server cannot reach the client's identd");
-                    return;
-                case 93:
-                    FailSocks(socksIdentdMismatch,
-                              "Request rejected because identd reports a different user id");
-                    return;
-                default:
-                    FailSocks(socksProtocolError, "Unknown SOCKS reply");
-                    return;
-                }
-            }
-            case Socks::V5Method: {
-                if (socksIn.size() < 2)
-                    return;
-                const int ver = byte(0), method = byte(1);
-                socksIn.erase(0, 2);
-                if (ver != 5) {
-                    FailSocks(socksVersionError, "Unexpected SOCKS reply version");
-                    return;
-                }
-                if (method == 0) {
-                    SendV5Request();
-                } else if (method == 2 && UseAuth()) {
-                    SendAuth();
-                    if (socks != Socks::V5Auth)
-                        return;
-                } else {
-                    FailSocks(socksAuthMethodError, "No acceptable SOCKS authentication method");
-                    return;
-                }
-                break;
-            }
-            case Socks::V5Auth: {
-                if (socksIn.size() < 2)
-                    return;
-                const int status = byte(1);
-                socksIn.erase(0, 2);
-                if (status != 0) {
-                    FailSocks(socksAuthenticationFailed, "SOCKS authentication failed");
-                    return;
-                }
-                SendV5Request();
-                break;
-            }
-            case Socks::V5Reply: {
-                if (socksIn.size() < 2)
-                    return;
-                const int ver = byte(0), rep = byte(1);
-                if (ver != 5) {
-                    FailSocks(socksVersionError, "Unexpected SOCKS reply version");
-                    return;
-                }
-                if (rep != 0) {
-                    FailSocks(V5ReplyCode(rep), V5ReplyText(rep));
-                    return;
-                }
-                if (socksIn.size() < 5)
-                    return;
-                size_t need = 0;
-                switch (byte(3)) {
-                case 1: need = 4 + 4 + 2; break;
-                case 4: need = 4 + 16 + 2; break;
-                case 3: need = 4 + 1 + size_t(byte(4)) + 2; break;
-                default:
-                    FailSocks(socksProtocolError, "Unknown address type in the SOCKS reply");
-                    return;
-                }
-                if (socksIn.size() < need)
-                    return;
-                pending = socksIn.substr(need);
+            case TSocksStep::Failed:
+                FailSocks(step.Error, step.Text);
+                return;
+            case TSocksStep::Connected:
+                pending = socksIn.substr(step.Consumed);
                 socksIn.clear();
                 Established();
                 return;
-            }
+            case TSocksStep::Next:
+                socksIn.erase(0, step.Consumed);
+                if (socks == Socks::V5Method && step.Method == 2) {
+                    QPointer<TWSocket> self(q);
+                    SendAuth(); // may fail at once, and its handler free us
+                    if (!self)
+                        return;
+                } else {
+                    SendV5Request();
+                }
+                break;
             }
         }
     }
@@ -716,52 +619,53 @@ struct TWSocket::Impl {
         if (!sock)
             return;
         if (socks != Socks::None) {
+            // Bounded by the read buffer limit.
             const QByteArray bytes = sock->readAll();
             socksIn.append(bytes.constData(), size_t(bytes.size()));
             ProcessSocks();
             return;
         }
         if (opened)
-            NotifyData();
+            Deliver();
     }
 
-    // OnDataAvailable, never nested; repeated while the handler takes bytes and more wait.
-    void NotifyData()
+    // One OnDataAvailable, never nested. Bytes it leaves (or that came while
+    // it ran) are offered again from the event loop, so a fast peer never
+    // holds the loop; a close waits until the bytes before it are handed on.
+    void Deliver()
     {
-        if (inData) {
-            dataAgain = true;
+        if (inData)
+            return; // offered again when the running handler returns
+        if (!opened)
             return;
-        }
         QPointer<TWSocket> self(q);
         const unsigned gen = generation;
-        int rounds = 0;
-        for (;;) {
-            auto f = q->OnDataAvailable;
-            if (!f)
-                return;
-            const int64_t before = q->RcvdCount();
+        const int64_t before = q->RcvdCount();
+        const uint64_t takenBefore = taken;
+        auto f = q->OnDataAvailable;
+        if (before > 0 && f) {
             inData = true;
-            dataAgain = false;
-            const bool alive = Call(q, [&] { f(0); });
-            if (!alive)
+            if (!Call(q, [&] { f(0); }))
                 return;
             inData = false;
-            if (!Alive(self, gen) || !opened)
-                return;
-            if (closeWaits) {
-                FinishClose();
-                return;
-            }
-            const int64_t after = q->RcvdCount();
-            if (after <= 0 || after == before)
-                return;
-            if (!dataAgain || ++rounds > 16) {
-                // Bytes came in while the handler ran (Qt does not signal them):
-                // hand them on from the event loop.
-                QueueData();
+            if (!Alive(self, gen)) {
+                // The handler started a new connection; its bytes wait for the loop.
+                if (opened && q->RcvdCount() > 0)
+                    QueueData();
                 return;
             }
+            if (!opened)
+                return;
         }
+        const int64_t after = q->RcvdCount();
+        // Nothing taken and nothing new: wait for the next read (no spinning).
+        const bool again = after > 0 && (taken != takenBefore || after != before);
+        if (again) {
+            QueueData();
+            return;
+        }
+        if (closeWaits)
+            EndConnection(closeError);
     }
 
     void QueueData()
@@ -774,9 +678,16 @@ struct TWSocket::Impl {
             if (generation != gen)
                 return;
             dataQueued = false;
-            if (opened && q->RcvdCount() > 0)
-                NotifyData();
+            Deliver();
         });
+    }
+
+    // The connection ended: the bytes still unread go first, then the close.
+    void CloseAfterData()
+    {
+        closeWaits = true;
+        if (!inData)
+            Deliver();
     }
 
     void Written()
@@ -802,29 +713,7 @@ struct TWSocket::Impl {
         }
         if (!opened)
             return;
-        if (inData) {
-            closeWaits = true; // reported when the handler returns
-            return;
-        }
-        FinishClose();
-    }
-
-    // Hands on the bytes still unread, then reports the close.
-    void FinishClose()
-    {
-        closeWaits = false;
-        if (q->RcvdCount() > 0 && q->OnDataAvailable) {
-            QPointer<TWSocket> self(q);
-            const unsigned gen = generation;
-            auto f = q->OnDataAvailable;
-            inData = true;
-            if (!Call(q, [&] { f(0); }))
-                return;
-            inData = false;
-            if (!Alive(self, gen))
-                return;
-        }
-        EndConnection(closeError);
+        CloseAfterData();
     }
 
     int Code(QAbstractSocket::SocketError e) const
@@ -869,10 +758,8 @@ struct TWSocket::Impl {
                 auto f = q->OnError;
                 if (f)
                     Call(q, [&] { f(code); });
-            } else if (inData) {
-                closeWaits = true;
             } else {
-                FinishClose();
+                CloseAfterData();
             }
         });
     }
@@ -914,7 +801,7 @@ void TWSocket::DnsLookup(const std::string& host)
         QTimer::singleShot(0, this, [finish, list, err] { finish(list, err); });
         return;
     }
-    d_->dnsId = QHostInfo::lookupHost(rtl::ToQString(host), this, [finish](const QHostInfo& info) {
+    d_->dnsDone = [finish](const QHostInfo& info) {
         int err = LookupError(info.error());
         std::vector<std::string> list;
         for (const QHostAddress& a : IPv4First(info.addresses()))
@@ -922,7 +809,25 @@ void TWSocket::DnsLookup(const std::string& host)
         if (!err && list.empty())
             err = WSANO_DATA;
         finish(std::move(list), err);
-    });
+    };
+    d_->dnsId = QHostInfo::lookupHost(rtl::ToQString(host), this, SLOT(HostFound(QHostInfo)));
+}
+
+void TWSocket::HostFound(const QHostInfo& info)
+{
+    const int id = info.lookupId();
+    std::function<void(const QHostInfo&)> done;
+    if (id >= 0 && id == d_->dnsId) {
+        done = std::move(d_->dnsDone);
+        d_->dnsDone = nullptr;
+        d_->dnsId = -1;
+    } else if (id >= 0 && id == d_->lookupId) {
+        done = std::move(d_->lookupDone);
+        d_->lookupDone = nullptr;
+        d_->lookupId = -1;
+    }
+    if (done)
+        rtl::Application.Guard([&] { done(info); });
 }
 
 void TWSocket::CancelDnsLookup()
@@ -932,6 +837,7 @@ void TWSocket::CancelDnsLookup()
         QHostInfo::abortHostLookup(d_->dnsId);
         d_->dnsId = -1;
     }
+    d_->dnsDone = nullptr;
 }
 
 void TWSocket::Connect()
@@ -972,7 +878,7 @@ void TWSocket::Adopt(QTcpSocket* socket)
         return;
     socket->setParent(this);
     d_->Attach(socket);
-    if (socket->state() == QAbstractSocket::ConnectedState)
+    if (DetectReset && socket->state() == QAbstractSocket::ConnectedState)
         d_->probe.Hold(socket->socketDescriptor());
     d_->opened = true;
     state_ = TSocketState::wsConnected;
@@ -981,13 +887,10 @@ void TWSocket::Adopt(QTcpSocket* socket)
     QTimer::singleShot(0, this, [this, gen] {
         if (d_->generation != gen || !d_->sock)
             return;
-        QPointer<TWSocket> self(this);
-        if (RcvdCount() > 0)
-            d_->NotifyData();
-        if (!d_->Alive(self, gen) || !d_->sock)
-            return;
         if (d_->sock->state() == QAbstractSocket::UnconnectedState)
-            d_->FinishClose();
+            d_->CloseAfterData();
+        else if (RcvdCount() > 0)
+            d_->Deliver();
     });
 }
 
@@ -1038,11 +941,26 @@ int64_t TWSocket::Send(const std::string& data)
 std::string TWSocket::ReceiveStr()
 {
     std::string out;
-    out.swap(d_->pending);
-    if (d_->sock && d_->socks == Impl::Socks::None) {
-        const QByteArray bytes = d_->sock->readAll();
-        out.append(bytes.constData(), size_t(bytes.size()));
+    size_t room = size_t(ReadBufferLimit);
+    std::string& pending = d_->pending;
+    if (!pending.empty()) {
+        // What came with the SOCKS reply (within the limit) goes first.
+        const size_t n = std::min(room, pending.size());
+        out.assign(pending, 0, n);
+        pending.erase(0, n);
+        room -= n;
     }
+    QTcpSocket* s = d_->sock;
+    if (room > 0 && s && d_->socks == Impl::Socks::None) {
+        const qint64 n = std::min<qint64>(qint64(room), s->bytesAvailable());
+        if (n > 0) {
+            const size_t at = out.size();
+            out.resize(at + size_t(n));
+            const qint64 got = s->read(out.data() + at, n);
+            out.resize(at + size_t(std::max<qint64>(got, 0)));
+        }
+    }
+    d_->taken += out.size();
     return out;
 }
 

@@ -19,6 +19,11 @@
 // attempt is reported afterwards. OnDataAvailable is never nested: bytes and
 // a close that arrive while it pumps the event loop are handed on after it
 // returns.
+//
+// Reading is bounded: at most ReadBufferLimit received bytes wait in the
+// socket (beyond that the kernel holds them and TCP slows the peer), and
+// each OnDataAvailable hands on at most that many; bytes left over are
+// offered again from the event loop.
 #pragma once
 
 #include <QObject>
@@ -32,6 +37,7 @@
 
 #include "rtl/System.h"
 
+class QHostInfo;
 class QTcpSocket;
 
 namespace platform {
@@ -107,6 +113,12 @@ public:
     TSocksAuthentication SocksAuthentication = TSocksAuthentication::socksNoAuthentication;
     // Milliseconds the SOCKS server has to finish the negotiation.
     int SocksTimeout = 60000;
+    // Tells a reset (10054) from an orderly close; costs a second
+    // descriptor per connection. Read at Connect and Adopt.
+    bool DetectReset = true;
+
+    // Received bytes held unread at most (and the most ReceiveStr takes).
+    static constexpr int64_t ReadBufferLimit = 64 * 1024;
 
     // ---- operations ----
     // Starts an asynchronous look-up of Host; OnDnsLookupDone reports it
@@ -144,7 +156,7 @@ public:
     // connected (also during the SOCKS negotiation and after Close).
     int64_t Send(const std::string& data);
     int64_t SendStr(const std::string& data) { return Send(data); }
-    // Takes every received byte waiting.
+    // Takes the received bytes waiting, at most ReadBufferLimit of them.
     std::string ReceiveStr();
     int64_t RcvdCount() const;
     // Bytes queued but not yet written to the network.
@@ -173,6 +185,10 @@ public:
     std::function<void(int Error)> OnError;
     std::function<void(int Error, const std::string& Msg)> OnSocksError;
     std::function<void(int Error)> OnSocksConnected;
+
+private slots:
+    // Every look-up reports here; the id tells whose it is.
+    void HostFound(const QHostInfo& info);
 
 private:
     struct Impl;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -372,6 +373,107 @@ TEST(IRCSocketNet, Socks5WithUserAndPassword)
     EXPECT_EQ(out.Lines[0].Kind, ltInfo2);
     EXPECT_TRUE(NoLineContains(out, "wrong-secret"));
     EXPECT_TRUE(NoLineContains(out, "s0cks-secret"));
+}
+
+// ---- hostile servers ----------------------------------------------------------------
+
+// A server that answers the registration of each client it accepts with
+// the given bytes, then closes that connection.
+class ScriptedServer {
+public:
+    ScriptedServer()
+    {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                const std::string bytes = Replies.empty() ? std::string() : Replies.front();
+                if (!Replies.empty())
+                    Replies.erase(Replies.begin());
+                ++Accepted;
+                // Writes once the registration is read, and closes once all is
+                // written: input left unread would turn the close into a reset.
+                auto input = std::make_shared<std::string>();
+                QObject::connect(s, &QTcpSocket::readyRead, [s, input, bytes] {
+                    const bool started = input->find("USER ") != std::string::npos;
+                    *input += s->readAll().toStdString();
+                    if (!started && input->find("USER ") != std::string::npos)
+                        s->write(bytes.data(), qint64(bytes.size()));
+                });
+                QObject::connect(s, &QTcpSocket::bytesWritten, [s] {
+                    if (s->bytesToWrite() == 0)
+                        s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    bool Start() { return server_.listen(QHostAddress::LocalHost, 0); }
+    quint16 Port() const { return server_.serverPort(); }
+
+    std::vector<std::string> Replies; // one per connection, in order
+    int Accepted = 0;
+
+private:
+    QTcpServer server_;
+};
+
+// A server that sends numerics far faster than they are handled (each is
+// followed by a pump): the bytes waiting in the socket and the text waiting
+// for its line end stay within their limits, and every line arrives once,
+// in order.
+TEST(IRCSocketNet, AFloodOfNumericsStaysWithinTheReadLimits)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start());
+    std::string flood;
+    int lines = 0;
+    for (; flood.size() < 3u << 20; ++lines)
+        flood += ":irc.test 372 kvflood :- message of the day, line " + std::to_string(lines) + "\r\n";
+    server.Replies = {flood};
+    ProfileFile p(IrcSection("kvflood"));
+    NetConnection c;
+    c.SetProfile(&p.Profile);
+    c.Port = server.Port();
+    int64_t mostWaiting = 0;
+    size_t longestText = 0;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        mostWaiting = std::max(mostWaiting, c.Socket().RcvdCount());
+        longestText = std::max(longestText, c.Buffer().size());
+    });
+    probe.start();
+    c.Connect();
+    ASSERT_TRUE(WaitFor([&] { return c.Ended(); }, 60000)) << c.Numerics.size();
+    ASSERT_EQ(int(c.Numerics.size()), lines) << "closed " << (c.Closed.empty() ? -1 : c.Closed[0]) << " errors " << (c.Errors.empty() ? -1 : c.Errors[0]);
+    EXPECT_EQ(c.Numerics.back().Params,
+              "kvflood :- message of the day, line " + std::to_string(lines - 1));
+    EXPECT_LE(mostWaiting, platform::TWSocket::ReadBufferLimit);
+    EXPECT_LE(longestText, MaxPendingText);
+}
+
+// A server that closes in the middle of a line: the next connection starts
+// with an empty buffer, so its first line is read as it was sent.
+TEST(IRCSocketNet, AHalfLineIsNotGluedToTheNextConnection)
+{
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start());
+    server.Replies = {":irc.test 020 kvhalf :first\r\n:irc.test 372 kvhalf :cut he",
+                      ":irc.test 001 kvhalf :Welcome\r\n"};
+    ProfileFile p(IrcSection("kvhalf"));
+    NetConnection c;
+    c.SetProfile(&p.Profile);
+    c.Port = server.Port();
+    c.Connect();
+    ASSERT_TRUE(WaitFor([&] { return c.Ended(); }));
+    EXPECT_EQ(c.Buffer(), ":irc.test 372 kvhalf :cut he");
+    c.Closed.clear();
+    c.Connect();
+    EXPECT_EQ(c.Buffer(), "");
+    ASSERT_TRUE(WaitFor([&] { return c.Ended(); }));
+    EXPECT_TRUE(c.LoggedOn);
+    ASSERT_EQ(c.Numerics.size(), 2u);
+    EXPECT_EQ(c.Numerics[0].Number, 20);
+    EXPECT_EQ(c.Numerics[1].Number, 1);
+    EXPECT_EQ(c.Numerics[1].Params, "kvhalf :Welcome");
 }
 
 // ---- ident ------------------------------------------------------------------------

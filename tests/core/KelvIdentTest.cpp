@@ -1,9 +1,11 @@
 // The ident server on a free loopback port, asked by real TCP clients.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,104 @@ TEST_F(KelvIdentServer, ARequestWaitsForThePortPair)
     EXPECT_EQ(a.Reply, "5000, 6667 : USERID : Unix : Kelvarn\r\n");
 }
 
+// An honest request that comes in two pieces is answered as one; the
+// reply does not wait for a quiet time once the line end is there.
+TEST_F(KelvIdentServer, ARequestInTwoPiecesIsAnsweredWhole)
+{
+    struct Case {
+        const char* First;
+        const char* Second;
+    };
+    const std::vector<Case> cases = {
+        {"6193 , ", "23\r\n"},
+        {"6193 , 2", "3\r\n"},
+        {"61", "93 , 23\n"},
+        {"6193 , 23\r", "\n"},
+    };
+    ident_.SetConnectionPorts(6193, 23);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.First) + "|" + k.Second);
+        IdentAsker a(port_);
+        ASSERT_TRUE(a.Connected);
+        a.Send(k.First);
+        kvtest::WaitFor([] { return false; }, 100);
+        EXPECT_EQ(a.Reply, "") << "answered before the line end";
+        a.Send(k.Second);
+        ASSERT_TRUE(a.WaitClosed());
+        EXPECT_EQ(a.Reply, "6193, 23 : USERID : Unix : Kelvarn\r\n");
+    }
+}
+
+TEST(KelvIdentRequest, ABufferedRequestIsBoundedAndEndsAtItsLineFeed)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Pieces;
+        bool Complete;
+        size_t Size;
+    };
+    const std::vector<Case> cases = {
+        {"one line", {"1 , 2\r\n"}, true, 7},
+        {"no line end yet", {"1 , ", "2"}, false, 5},
+        {"the line end in the last piece", {"1", " , 2", "\n"}, true, 6},
+        {"text after the line feed stays", {"1 , 2\nmore"}, true, 10},
+        {"endless text stops at the limit", {std::string(600, 'x'), std::string(600, 'y')}, true,
+         MaxIdentRequest},
+        {"nothing", {""}, false, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::string buffer;
+        bool complete = false;
+        for (const std::string& p : k.Pieces)
+            complete = AppendIdentRequest(buffer, p);
+        EXPECT_EQ(complete, k.Complete);
+        EXPECT_EQ(buffer.size(), k.Size);
+    }
+}
+
+int OpenDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size()); }
+
+// A burst of connections that send nothing: at most MaxClients are held
+// (each with no descriptor besides its own), the oldest idle ones make
+// room, the rest are dropped after the client time-out; an honest request
+// that comes during the burst is still answered.
+TEST_F(KelvIdentServer, ABurstOfIdleConnectionsIsCapped)
+{
+    ident_.ClientTimeout = 1500;
+    ident_.SetConnectionPorts(6193, 23);
+    const int before = OpenDescriptors();
+    constexpr int burst = 200;
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    int closedByServer = 0;
+    int mostHeld = 0;
+    for (int i = 0; i < burst; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        QObject::connect(s.get(), &QTcpSocket::disconnected, [&] { ++closedByServer; });
+        s->connectToHost(QHostAddress::LocalHost, quint16(port_));
+        idle.push_back(std::move(s));
+    }
+    ASSERT_TRUE(kvtest::WaitFor([&] {
+        mostHeld = std::max(mostHeld, ident_.ClientCount());
+        int connected = 0;
+        for (const auto& s : idle)
+            connected += s->state() == QAbstractSocket::ConnectedState ||
+                         s->state() == QAbstractSocket::UnconnectedState;
+        return connected == burst && ident_.ClientCount() == ident_.MaxClients;
+    }, 10000)) << ident_.ClientCount();
+    EXPECT_LE(mostHeld, ident_.MaxClients);
+    // Our 200 client sockets, the 16 held, and a few of Qt's own.
+    EXPECT_LE(OpenDescriptors(), before + burst + ident_.MaxClients + 8);
+
+    EXPECT_EQ(Ask("6193 , 23\r\n"), "6193, 23 : USERID : Unix : Kelvarn\r\n");
+    EXPECT_LE(ident_.ClientCount(), ident_.MaxClients);
+
+    // The held ones are dropped once their time is up. (Connections beyond
+    // the listen backlog wait in the kernel, unseen by the server.)
+    EXPECT_TRUE(kvtest::WaitFor([&] { return ident_.ClientCount() == 0; }, 10000)) << ident_.ClientCount();
+    EXPECT_GE(closedByServer, ident_.MaxClients);
+}
+
 TEST_F(KelvIdentServer, DisablingInTheHandlerStillSendsTheReply)
 {
     ident_.SetConnectionPorts(6193, 23);
@@ -214,7 +314,8 @@ TEST(KelvIdent, Defaults)
     EXPECT_EQ(ident.Port, "113");
     EXPECT_EQ(ident.Ident, "user");
     EXPECT_EQ(ident.System, "UNIX");
-    EXPECT_EQ(ident.ClientTimeout, 60000);
+    EXPECT_EQ(ident.ClientTimeout, 5000);
+    EXPECT_EQ(ident.MaxClients, 16);
     EXPECT_FALSE(ident.Enabled());
 }
 

@@ -3,13 +3,17 @@
 // the auto-away. What a session would send is recorded below WriteLine.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "SessionTestSupport.h"
+#include "platform/WSocket.h"
 #include "rtl/Timer.h"
 #include "support/NgircdServer.h"
 #include "support/TestEnvironment.h"
@@ -315,6 +319,128 @@ TEST_F(Session, RawLineNeedsAConnection)
         EXPECT_EQ(CheckNotDisconnected(s), c.NotDisconnected);
     }
     EXPECT_FALSE(CheckNotDisconnected(nullptr));
+}
+
+// ---- the own nick as the server names it ------------------------------------
+
+// The profile file is replaced by each write (a new inode).
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A server that addresses every numeric to another own nick: the session
+// takes each, but its profile file is written for the first change and then
+// at most once per interval with the newest nick, never once per line; the
+// disconnect writes the nick the session has last.
+TEST_F(Session, AnAdoptedNickCostsOneProfileWritePerInterval)
+{
+    RecordingServer* s = NewServer();
+    const std::string path = profile_.Profile.GetFileName();
+    ino_t last = InodeOf(path);
+    ASSERT_NE(last, 0u);
+    int writes = 0;
+    const int lines = 400;
+    QElapsedTimer took;
+    took.start();
+    for (int i = 0; i < lines; ++i) {
+        s->ReceiveText(":irc.test 372 " + std::string(i % 2 ? "kvA" : "kvB") + " :- motd\r\n");
+        const ino_t now = InodeOf(path);
+        writes += now != last;
+        last = now;
+    }
+    EXPECT_EQ(s->Nick, "kvA");
+    EXPECT_GE(writes, 1);
+    EXPECT_LE(writes, 2 + int(took.elapsed() / NickWriteIntervalMs)) << "of " << lines << " lines";
+    s->Disconnect(true);
+    EXPECT_EQ(profile_.Profile.Nick(), "kvA");
+    TUserProfile reread;
+    reread.LoadFromFile(path);
+    EXPECT_EQ(reread.Nick(), "kvA");
+
+    // The same nick again writes nothing.
+    last = InodeOf(path);
+    s->SetNick("kvA");
+    EXPECT_EQ(InodeOf(path), last);
+}
+
+// ---- what leaves as one line ------------------------------------------------
+
+// A typed line is cut at its first CR, LF or NUL before it is looked at, so
+// the text after a break never runs or reaches the server.
+TEST_F(Session, ATypedLineEndsAtItsFirstBreak)
+{
+    struct Case {
+        const char* Name;
+        std::string Typed;
+        std::string Sent;
+    };
+    const std::vector<Case> cases = {
+        {"a break first", "\r\nQUIT :x", ""},
+        {"a bare LF first", "\nQUIT :x", ""},
+        {"a NUL first", std::string("\0QUIT :x", 8), ""},
+        {"blanks then a break", "   \nQUIT :x", ""},
+        {"a slash then a break", "/\rQUIT :x", ""},
+        {"a command then a break", "w1 a b\r\nQUIT :x", "w1 a :b\r\n"},
+        {"a break inside the second word", "w1 a\nQUIT", "w1 a\r\n"},
+    };
+    RecordingServer* s = NewServer();
+    s->SetState(csLoggedOn);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        s->Sent.clear();
+        ExecuteCommand(s, k.Typed);
+        EXPECT_EQ(s->Sent, k.Sent);
+    }
+    // The text of a window line: what is shown is what was sent.
+    s->Sent.clear();
+    output_.Lines.clear();
+    s->SendWindowText("#c", "hello\r\nQUIT :x");
+    s->SendQueryText("peer", "hi\nQUIT :x");
+    s->SendAction("#c", "waves\rQUIT :x");
+    EXPECT_EQ(s->SentLines(), (std::vector<std::string>{"PRIVMSG #c :hello", "PRIVMSG peer :hi",
+                                                        "PRIVMSG #c :\x01" "ACTION waves\x01"}));
+    for (const auto& l : output_.Lines)
+        EXPECT_EQ(l.Text.find("QUIT"), std::string::npos) << l.Text;
+}
+
+// ---- closing ------------------------------------------------------------------
+
+// A SOCKS failure has its own line ("* Socks Error: ..."); the close it
+// causes adds none. Other errors show their text.
+TEST_F(Session, TheCloseAfterASocksErrorAddsNoLine)
+{
+    struct Case {
+        uint16_t Error;
+        const char* Line; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {0, ""},
+        {20000, ""},
+        {platform::socksProtocolError, ""},
+        {platform::socksConnectionRefused, ""},
+        {platform::socksAuthenticationFailed, ""},
+        {20017, ""},
+        {20018, "* Undocumented error"},
+        {19999, "* Undocumented error"},
+        {2005, "* Undocumented error"},
+        {platform::WSAECONNREFUSED, "* Connection refused"},
+    };
+    RecordingServer* s = NewServer(false);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Error);
+        output_.Lines.clear();
+        s->SetState(csConnecting);
+        s->SessionClosed(&s->Socket(), k.Error);
+        std::vector<std::string> want;
+        if (*k.Line)
+            want.push_back(k.Line);
+        std::vector<std::string> got;
+        for (const std::string& t : output_.TextsOf("EchoStatus"))
+            got.push_back(t);
+        EXPECT_EQ(got, want);
+    }
 }
 
 // ---- abort, rejoiner, auto-away, freeing ------------------------------------

@@ -2,9 +2,11 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/socket.h>
 
 #include <memory>
@@ -192,6 +194,52 @@ TEST(WSocket, CancelledDnsLookupReportsNothing)
     ASSERT_TRUE(WaitFor([&] { return !results.empty(); }));
     Settle();
     EXPECT_EQ(results, std::vector<int>{0});
+}
+
+// Bytes the main heap holds in use (the look-ups are started and given up
+// on this thread, so what they leave behind stays there).
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Look-ups given up before they end (cancelled, by an aborted connect by
+// name, by freeing the socket) report nothing and leave nothing behind.
+// Under LeakSanitizer a look-up handed to Qt with a functor shows here as a
+// leak; elsewhere the main heap shows it.
+TEST(WSocket, AbandonedLookupsLeaveNothingBehind)
+{
+    int name = 0;
+    std::vector<int> reports;
+    auto cycles = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const std::string host = "kv-abandoned-" + std::to_string(++name) + ".invalid";
+            TWSocket sock;
+            sock.OnDnsLookupDone = [&](int e) { reports.push_back(e); };
+            sock.OnSessionConnected = [&](int e) { reports.push_back(e); };
+            sock.DnsLookup(host);
+            sock.CancelDnsLookup();
+            sock.Addr = host;
+            sock.Port = "6667";
+            sock.Connect();
+            WaitFor([&] { return sock.State() == platform::TSocketState::wsDnsLookup; }, 100);
+            if (i % 2)
+                sock.Abort();
+            sock.DnsLookup(host + "x"); // freed while it runs
+        }
+        WaitFor([] { return false; }, 300);
+    };
+    cycles(300); // Qt's look-up cache and thread pool settle
+    const size_t before = HeapInUse();
+    cycles(1000);
+    const size_t after = HeapInUse();
+    EXPECT_TRUE(reports.empty()) << reports.size() << " reports of abandoned look-ups";
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(after, before + 40 * 1024) << "grew by " << (after - before) << " bytes";
+#endif
+    // A look-up after them is reported as usual.
+    TWSocket sock;
+    sock.OnDnsLookupDone = [&](int e) { reports.push_back(e); };
+    sock.DnsLookup("localhost");
+    ASSERT_TRUE(WaitFor([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports, std::vector<int>{0});
 }
 
 TEST(WSocket, PeerCloseIsOneCloseAfterTheLastBytes)
@@ -387,6 +435,46 @@ TEST(WSocket, BytesArrivingWhileTheHandlerPumpsAreHandedOn)
     peer.Last()->write("first");
     ASSERT_TRUE(WaitFor([&] { return got == "firstsecond"; })) << got;
     EXPECT_EQ(maxDepth, 1);
+}
+
+// A peer that sends far faster than the handler takes: while the handler
+// pumps, what waits in the socket stays within the limit (the rest stays in
+// the kernel, so TCP slows the peer), each read is bounded, and every byte
+// arrives once and in order; then the close.
+TEST(WSocket, AFloodWaitsInTheKernelWhileTheHandlerPumps)
+{
+    Peer peer;
+    TWSocket sock;
+    WSocketRecorder rec(sock);
+    std::string got;
+    int64_t mostWaiting = 0;
+    size_t largestRead = 0;
+    int depth = 0, maxDepth = 0;
+    sock.OnDataAvailable = [&](int) {
+        maxDepth = std::max(maxDepth, ++depth);
+        const std::string bytes = sock.ReceiveStr();
+        largestRead = std::max(largestRead, bytes.size());
+        got += bytes;
+        WaitFor([] { return false; }, 3); // as the connection does after each numeric
+        --depth;
+    };
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] { mostWaiting = std::max(mostWaiting, sock.RcvdCount()); });
+    ASSERT_TRUE(ConnectToPeer(sock, rec, peer));
+    std::string flood;
+    for (int i = 0; flood.size() < 4u << 20; ++i)
+        flood += ":irc.test 372 me :- line " + std::to_string(i) + "\r\n";
+    probe.start();
+    peer.Last()->write(flood.data(), qint64(flood.size()));
+    peer.Last()->disconnectFromHost();
+    ASSERT_TRUE(WaitFor([&] { return rec.Has("closed:"); }, 60000)) << got.size();
+    EXPECT_EQ(got.size(), flood.size());
+    EXPECT_TRUE(got == flood);
+    EXPECT_LE(mostWaiting, TWSocket::ReadBufferLimit);
+    EXPECT_LE(largestRead, size_t(TWSocket::ReadBufferLimit));
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_EQ(rec.Text(), "connected:0 closed:0");
 }
 
 TEST(WSocket, PeerCloseWhileTheHandlerPumpsIsReportedAfterIt)
