@@ -222,9 +222,10 @@ TEST_F(KelvIdentServer, ABurstOfIdleConnectionsIsCapped)
     ident_.SetConnectionPorts(6193, 23);
     const int before = OpenDescriptors();
     constexpr int burst = 200;
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    // The counters outlive the sockets, whose destruction still signals.
     int closedByServer = 0;
     int mostHeld = 0;
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < burst; ++i) {
         auto s = std::make_unique<QTcpSocket>();
         QObject::connect(s.get(), &QTcpSocket::disconnected, [&] { ++closedByServer; });
