@@ -120,3 +120,5 @@ void RaiseNotImplemented(std::string_view what)
 {
     throw ERAI2Error(ieInternal, -1, std::string(what) + " not implemented");
 }
+
+void RaiseRangeError() { throw rtl::ERangeError("range check error"); }

@@ -90,3 +90,6 @@ std::string LoadResText(int id);
                                    std::string arg2 = {});
 // Error 2 with What + " not implemented", position -1.
 [[noreturn]] void RaiseNotImplemented(std::string_view what);
+// The runtime's range error ("range check error"): an index outside its
+// bounds or more entries than a fixed array holds.
+[[noreturn]] void RaiseRangeError();

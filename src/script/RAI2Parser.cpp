@@ -79,7 +79,7 @@ void TRAI2Parser::SetSource(std::string text)
 {
     FSource = std::move(text);
     FEnd = std::min(FSource.find('\0'), FSource.size());
-    FPos = 0;
+    FPos = FTokenStart = 0;
 }
 
 void TRAI2Parser::SetPosition(int offset)
@@ -179,7 +179,7 @@ void TRAI2Parser::ReadLiteral(std::string& token)
 void TRAI2Parser::NextWord(std::string& token)
 {
     SkipBlanksAndComments();
-    const size_t start = FPos;
+    const size_t start = FTokenStart = FPos;
     const char c = At(FPos);
     if (FPos >= FEnd) {
         token.clear();

@@ -113,6 +113,8 @@ public:
     std::string NextWord();
 
     int Position() const { return static_cast<int>(FPos); }
+    // Where the text of the last token read began.
+    int TokenStart() const { return static_cast<int>(FTokenStart); }
     // Clamped to the source.
     void SetPosition(int offset);
 
@@ -124,6 +126,7 @@ private:
     std::string FSource;
     size_t FEnd = 0;  // the first NUL, or the length
     size_t FPos = 0;
+    size_t FTokenStart = 0;
 };
 
 int32_t ClassifyToken(std::string_view token);

@@ -1,0 +1,567 @@
+#include "script/RAI2Expression.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "script/RAI2Arrays.h"
+#include "script/RAI2Convert.h"
+#include "script/RAI2Errors.h"
+#include "script/RAI2Operators.h"
+
+namespace {
+
+bool IsOperandToken(int32_t kind)
+{
+    return (kind >= tokIdentifier && kind <= tokString) || kind == tokFalse || kind == tokTrue;
+}
+
+// Tokens that begin an operand, which may not follow a complete one.
+bool StartsOperand(int32_t kind)
+{
+    return IsOperandToken(kind) || kind == tokNot || kind == tokLParen || kind == tokLBracket;
+}
+
+bool IsIntegerKind(TVarKind kind)
+{
+    return kind == varSmallint || kind == varInteger || kind == varByte || kind == varWord;
+}
+
+bool IsAlwaysBinary(int32_t kind)
+{
+    return (kind >= tokMultiply && kind <= tokAnd) || (kind >= tokOr && kind <= tokLessEqual);
+}
+
+// After these kinds a "+" or "-" is binary.
+bool EndsOperand(int32_t kind)
+{
+    return (kind >= tokIdentifier && kind <= tokString) || kind == tokRParen || kind == tokRBracket ||
+           kind == tokFalse || kind == tokTrue;
+}
+
+// Interpreter errors without position get Position.
+template <class F>
+auto WithPosition(int position, F f)
+{
+    try {
+        return f();
+    } catch (ERAI2Error& e) {
+        if (e.Position < 0)
+            e.Position = position;
+        throw;
+    }
+}
+
+std::vector<int32_t> IndexValues(const TArgs& args)
+{
+    std::vector<int32_t> indexes;
+    for (int i = 0; i < args.Count; ++i)
+        indexes.push_back(VarToInteger(args.Values[i]));
+    return indexes;
+}
+
+// The 1-based index of a one-index access to a string of Length bytes.
+size_t StringIndex(const TArgs& args, size_t length, int position)
+{
+    if (args.Count > 1)
+        RaiseScriptError(ieTooManyArrayBounds, position);
+    const int32_t index = VarToInteger(args.Values[0]);
+    if (index < 1 || static_cast<size_t>(index) > length)
+        RaiseRangeError();
+    return static_cast<size_t>(index);
+}
+
+} // namespace
+
+TRAI2Expression::DepthGuard::DepthGuard(TRAI2Expression& e) : FExpression(e)
+{
+    if (FExpression.FDepth >= MaxExpressionDepth)
+        RaiseScriptError(ieInternal, FExpression.TokenStart());
+    ++FExpression.FDepth;
+}
+
+TRAI2Expression::TRAI2Expression(rtl::TObject* owner, TRAI2Adapter* shared)
+    : FOwner(owner), FOwnArgs(std::make_unique<TArgs>()), FShared(shared)
+{
+    FCurrentArgs = FOwnArgs.get();
+}
+
+TRAI2Expression::~TRAI2Expression() { FinalizeValue(ResultValue); }
+
+std::unique_ptr<TRAI2Adapter> TRAI2Expression::CreateOwnAdapter()
+{
+    return std::make_unique<TRAI2Adapter>(this);
+}
+
+TRAI2Adapter& TRAI2Expression::OwnAdapter()
+{
+    // Made on first use, so that a derived class's CreateOwnAdapter serves.
+    if (!FOwnAdapter)
+        FOwnAdapter = CreateOwnAdapter();
+    return *FOwnAdapter;
+}
+
+void TRAI2Expression::SetSource(std::string text)
+{
+    FParser.SetSource(std::move(text));
+    FPushedBack = false;
+    SourceChanged();
+}
+
+void TRAI2Expression::Reset()
+{
+    ResultValue = Variant::Null();
+    UnwindStack(-1);
+    FParser.Rewind();
+    FPushedBack = false;
+    FCurrentArgs = FOwnArgs.get();
+    OwnAdapter().ClearHost();
+}
+
+void TRAI2Expression::Execute()
+{
+    Reset();
+    ReadToken();
+    EvaluateExpression(ResultValue);
+}
+
+void TRAI2Expression::ReadToken()
+{
+    if (FPushedBack) {
+        FPushedBack = false;
+        return;
+    }
+    FPrevKind = FKind;
+    FParser.NextWord(FToken);
+    FTokenStart = FParser.TokenStart();
+    FKind = ClassifyToken(FToken);
+    ++FTokenCount;
+    switch (FKind) {
+    case tokIdentifier:
+    case tokArray:
+        FTokenValue = Variant(FToken);
+        break;
+    case tokInteger:
+        try {
+            FTokenValue = Variant(IntegerTokenValue(FToken));
+        } catch (const rtl::EConvertError& e) {
+            RaiseScriptError(ieInternal, FTokenStart, e.Message);
+        }
+        break;
+    case tokFloat:
+        FTokenValue = Variant(FloatTokenValue(FToken, FTokenStart));
+        break;
+    case tokString:
+        FTokenValue = Variant(FToken.substr(1, FToken.size() - 2));
+        break;
+    case tokFalse:
+        FTokenValue = Variant(false);
+        break;
+    case tokTrue:
+        FTokenValue = Variant(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void TRAI2Expression::PushBackToken()
+{
+    if (FPushedBack)
+        RaiseScriptError(ieInternal, FTokenStart);
+    FPushedBack = true;
+}
+
+void TRAI2Expression::SetReadPosition(int offset)
+{
+    FParser.SetPosition(offset);
+    FTokenStart = std::max(0, FParser.Position() - static_cast<int>(FToken.size()));
+    FPushedBack = false;
+}
+
+void TRAI2Expression::RaiseExpected(std::string_view what) const
+{
+    const std::string found = FToken.empty() ? LoadResText(ScriptErrorBase + irEndOfFile)
+                                             : "'" + FToken + "'";
+    RaiseScriptError(ieExpected, FTokenStart, std::string(what), found);
+}
+
+void TRAI2Expression::Push(Variant value)
+{
+    if (FStackTop + 1 >= ExpressionStackSize)
+        RaiseScriptError(ieInternal, FTokenStart);
+    FStack[++FStackTop] = std::move(value);
+}
+
+Variant TRAI2Expression::Pop()
+{
+    if (FStackTop < 0)
+        RaiseScriptError(ieInternal, FTokenStart);
+    Variant v = std::move(FStack[FStackTop]);
+    FStack[FStackTop--] = Variant();
+    return v;
+}
+
+void TRAI2Expression::UnwindStack(int top)
+{
+    while (FStackTop > top)
+        FStack[FStackTop--] = Variant();
+}
+
+// Precedence climbing. A value pushed at the end of a step is taken off again
+// by the step that uses it, so the stack holds only values still pending.
+void TRAI2Expression::EvaluateLevel(int32_t pending, Variant& value)
+{
+    const DepthGuard guard(*this);
+    const int priority = pending == -1 ? 0 : OperatorPriority(pending);
+    const int base = FStackTop;
+    value = Variant();
+    if (pending != -1)
+        ReadToken();
+    for (;;) {
+        const int32_t k = FKind;
+        const bool held = FStackTop > base;  // this level's value is on the stack
+        if (held && StartsOperand(k))
+            RaiseScriptError(ieMissingOperator, ReadPosition());
+        if (IsOperandToken(k)) {
+            value = FTokenValue;
+            if (k == tokIdentifier) {
+                FCurrentArgs->Clear();
+                ReadIdentifierValue(Variant(), varEmpty, value);
+            }
+            ReadToken();
+            if (IsOperandToken(FKind))
+                RaiseScriptError(ieMissingOperator, ReadPosition());
+            if (OperatorPriority(FKind) < priority)
+                return;
+        } else if (k == tokNot) {
+            Variant t;
+            EvaluateLevel(tokNot, t);
+            value = VarNot(t);
+        } else if (IsAlwaysBinary(k) || ((k == tokPlus || k == tokMinus) && EndsOperand(FPrevKind))) {
+            // Without a value of this level there is no left operand.
+            if (!held)
+                RaiseScriptError(ieInternal, FTokenStart);
+            if (priority >= OperatorPriority(k)) {
+                value = Pop();
+                return;
+            }
+            const Variant left = Pop();
+            Variant right;
+            EvaluateLevel(k, right);
+            value = BinaryOperation(k, left, right);
+        } else if (k == tokPlus || k == tokMinus) {
+            Variant t;
+            EvaluateLevel(tokNot, t);
+            value = k == tokMinus ? VarNegate(t) : t;
+        } else if (k == tokLParen) {
+            EvaluateLevel(tokLParen, value);
+            if (FKind != tokRParen)
+                RaiseExpected("')'");
+            ReadToken();
+        } else if (k == tokLBracket) {
+            ReadToken();
+            ReadSetConstructor(value);
+            if (FKind != tokRBracket)
+                RaiseExpected("']'");
+            ReadToken();
+        } else {
+            if (!held)
+                RaiseExpected(LoadResText(ScriptErrorBase + irExpression));
+            value = Pop();
+            return;
+        }
+        Push(value);
+    }
+}
+
+void TRAI2Expression::EvaluateExpression(Variant& value)
+{
+    const int top = FStackTop;
+    try {
+        Variant t;
+        EvaluateLevel(-1, t);
+        value = std::move(t);
+    } catch (const rtl::EVariantError&) {
+        UnwindStack(top);
+        RaiseScriptError(ieTypeMismatch, ReadPosition());
+    } catch (...) {
+        UnwindStack(top);
+        throw;
+    }
+    UnwindStack(top);
+}
+
+void TRAI2Expression::EvaluateTyped(TVarKind kind, Variant& value)
+{
+    const int start = TokenStart();
+    const bool allow = AllowAssignTarget;
+    AllowAssignTarget = false;
+    try {
+        EvaluateExpression(value);
+    } catch (...) {
+        AllowAssignTarget = allow;
+        throw;
+    }
+    AllowAssignTarget = allow;
+    if (kind == varInteger && IsIntegerKind(value.Kind())) {
+        value = Variant(static_cast<int32_t>(value.Payload()));
+        return;
+    }
+    if (value.Kind() != kind)
+        RaiseScriptError(kind == varInteger   ? ieIntegerRequired
+                         : kind == varBoolean ? ieBooleanRequired
+                                              : ieUnknown,
+                         start);
+}
+
+void TRAI2Expression::ReadSetConstructor(Variant& value)
+{
+    uint32_t bits = 0;
+    while (FKind == tokInteger || FKind == tokIdentifier) {
+        if (FKind == tokInteger) {
+            bits |= static_cast<uint32_t>(FTokenValue.Payload());
+        } else {
+            const int start = TokenStart();
+            Variant element = FTokenValue;
+            FCurrentArgs->Clear();
+            ReadIdentifierValue(Variant(), varEmpty, element);
+            if (!IsIntegerKind(element.Kind()))
+                RaiseScriptError(ieIntegerRequired, start);
+            bits |= 1u << (element.Payload() & 31);
+        }
+        ReadToken();
+        if (FKind == tokComma) {
+            ReadToken();
+            continue;
+        }
+        if (FKind != tokRBracket)
+            RaiseExpected("']'");
+        break;
+    }
+    value = Variant::Set(bits);
+}
+
+void TRAI2Expression::ReadIdentifierValue(const Variant& obj, TVarKind objTyp, Variant& value)
+{
+    const DepthGuard guard(*this);
+    TArgs& args = *FCurrentArgs;
+    const std::string name = FTokenValue.Text();
+    const int nameStart = TokenStart();
+    ReadToken();
+    args.Indexed = FKind == tokLBracket;
+    if (FKind == tokLParen || FKind == tokLBracket)
+        ReadArguments();
+    else
+        args.Count = 0;
+    args.Obj = obj;
+    args.ObjTyp = objTyp;
+    if (FKind == tokColon && AllowAssignTarget) {
+        PushBackToken();
+        FTokenValue = Variant(name);
+        return;
+    }
+    args.HasResult = (FKind >= tokNot && FKind <= tokLessEqual) || FKind == tokRParen ||
+                     FKind == tokComma || FKind == tokDot || args.Assignment;
+    args.ReturnIndexed = false;
+    if (!ReadIdentifier(name, value, args))
+        RaiseScriptError(ieUndeclaredIdentifier, nameStart, name);
+    if (value.Kind() == varRecord &&
+        !AskAdapters([&](TRAI2Adapter& a) { return a.ResolveRecordType(value); }))
+        RaiseScriptError(ieRecordNotDefined, TokenStart(), "Unknown RecordType");
+    if (args.HasVars) {
+        // By-reference arguments go back into the variables passed.
+        const int count = args.Count;
+        args.Obj = Variant();
+        args.ObjTyp = varEmpty;
+        args.Count = 0;
+        for (int i = 0; i < count; ++i)
+            if (!args.VarNames[i].empty() && (args.Types[i] & varByRef)) {
+                const std::string var = args.VarNames[i];
+                const Variant changed = args.Values[i];
+                WriteIdentifier(var, changed, args);
+            }
+        args.HasVars = false;
+    }
+    if (args.Indexed && !args.ReturnIndexed) {
+        const Variant variable = value;
+        if (!ReadElement(variable, value, args))
+            RaiseScriptError(ieArrayRequired, TokenStart());
+    }
+    args.Obj = Variant();
+    args.ObjTyp = varEmpty;
+    args.Count = 0;
+    if (FKind == tokDot) {
+        ReadToken();
+        if (FKind != tokIdentifier)
+            RaiseExpected(LoadResText(ScriptErrorBase + irIdentifier));
+        const TVarKind kind = value.Kind();
+        if (kind != varDispatch && kind != varObject && kind != varClass && kind != varRecord)
+            RaiseScriptError(ieRecordRequired, TokenStart());
+        Variant member = Variant::Null();
+        ReadIdentifierValue(value, kind, member);
+        value = std::move(member);
+        ReadToken();
+    }
+    PushBackToken();
+}
+
+void TRAI2Expression::ReadArguments()
+{
+    TArgs& outer = *FCurrentArgs;
+    const int32_t closing = FKind == tokLParen ? tokRParen : tokRBracket;
+    auto inner = std::make_unique<TArgs>();
+    inner->Indexed = outer.Indexed;
+    FCurrentArgs = inner.get();
+    struct Restore {
+        TArgs*& Current;
+        TArgs& Outer;
+        ~Restore() { Current = &Outer; }
+    } restore{FCurrentArgs, outer};
+    int count = 0;
+    for (;;) {
+        ReadToken();
+        if (count >= MaxArgs)
+            RaiseScriptError(ieTooManyParams, TokenStart());
+        const bool identifier = FKind == tokIdentifier;
+        const std::string first = identifier ? FToken : std::string();
+        const uint64_t firstToken = FTokenCount;
+        FCurrentArgs->Clear();
+        Variant v;
+        if (FKind == tokLBracket)
+            ReadArrayArgument(v);
+        else
+            EvaluateExpression(v);
+        outer.Values[count] = std::move(v);
+        outer.Names[count] = first;
+        // A variable only when the argument is that one identifier alone.
+        outer.VarNames[count] = identifier && FTokenCount == firstToken + 1 ? first : std::string();
+        ++count;
+        if (FKind == tokComma)
+            continue;
+        if (FKind != closing)
+            RaiseExpected(closing == tokRParen ? "')'" : "']'");
+        break;
+    }
+    ReadToken();
+    outer.Count = count;
+}
+
+void TRAI2Expression::ReadArrayArgument(Variant& value)
+{
+    auto array = std::make_shared<TVarArray>();
+    for (;;) {
+        ReadToken();
+        if (array->Items.size() >= MaxArgs)
+            RaiseScriptError(ieTooManyParams, TokenStart());
+        FCurrentArgs->Clear();
+        Variant element;
+        EvaluateExpression(element);
+        array->Items.push_back(std::move(element));
+        if (FKind == tokComma)
+            continue;
+        if (FKind != tokRBracket)
+            RaiseExpected("']'");
+        break;
+    }
+    array->Items.emplace_back();  // the spare element behind the last
+    value = Variant::VarArray(varVariant, std::move(array));
+    ReadToken();
+}
+
+Variant TRAI2Expression::InvokeFunction(const std::string&, TArgs*, std::span<const Variant>)
+{
+    RaiseNotImplemented("InvokeFunction");
+}
+
+Variant TRAI2Expression::InvokeFunctionEx(int32_t, const std::string&, const std::string&,
+                                          std::span<const Variant>, TArgs*)
+{
+    RaiseNotImplemented("InvokeFunctionEx");
+}
+
+bool TRAI2Expression::ReadIdentifier(const std::string& name, Variant& value, TArgs& args)
+{
+    try {
+        if (AskAdapters([&](TRAI2Adapter& a) { return a.GetValue(this, name, value, args); }))
+            return true;
+    } catch (std::exception& e) {
+        AttachErrorPosition(e, {});
+        throw;
+    }
+    if (!OnGetValue)
+        return false;
+    bool done = false;
+    OnGetValue(this, name, value, args, done);
+    return done;
+}
+
+bool TRAI2Expression::WriteIdentifier(const std::string& name, const Variant& value, TArgs& args)
+{
+    const bool written = WithPosition(TokenStart(), [&] {
+        return AskAdapters([&](TRAI2Adapter& a) { return a.SetValue(this, name, value, args); });
+    });
+    if (written || !OnSetValue)
+        return written;
+    bool done = false;
+    OnSetValue(this, name, value, args, done);
+    return done;
+}
+
+bool TRAI2Expression::ReadElement(const Variant& variable, Variant& value, TArgs& args)
+{
+    if (args.Count <= 0)
+        return false;
+    const TVarKind kind = variable.Kind();
+    if (kind == varObject || kind == varClass)
+        return AskAdapters([&](TRAI2Adapter& a) { return a.GetElement(this, variable, value, args); });
+    if (kind == varScriptArray) {
+        const auto array = variable.ArrayRef();
+        value = WithPosition(ReadPosition(), [&] { return ArrayGet(*array, IndexValues(args)); });
+        return true;
+    }
+    if (variable.IsString()) {
+        const std::string& text = variable.Text();
+        value = Variant(std::string(1, text[StringIndex(args, text.size(), ReadPosition()) - 1]));
+        return true;
+    }
+    RaiseScriptError(ieArrayRequired, ReadPosition());
+}
+
+bool TRAI2Expression::WriteElement(Variant& variable, const Variant& value, TArgs& args)
+{
+    if (args.Count <= 0)
+        return false;
+    const TVarKind kind = variable.Kind();
+    if (kind == varObject || kind == varClass)
+        return AskAdapters([&](TRAI2Adapter& a) { return a.SetElement(this, variable, value, args); });
+    if (kind == varScriptArray) {
+        const auto array = variable.ArrayRef();
+        WithPosition(ReadPosition(), [&] { ArrayPut(*array, IndexValues(args), value); });
+        return true;
+    }
+    if (variable.IsString()) {
+        std::string text = variable.Text();
+        const size_t index = StringIndex(args, text.size(), ReadPosition());
+        const std::string replacement = VarToString(value);
+        if (replacement.empty())
+            RaiseRangeError();
+        text[index - 1] = replacement[0];
+        variable = kind == varOleStr ? Variant::OleStr(std::move(text)) : Variant(std::move(text));
+        return true;
+    }
+    RaiseScriptError(ieArrayRequired, ReadPosition());
+}
+
+void TRAI2Expression::AttachErrorPosition(std::exception& e, const std::string& unitName)
+{
+    auto* error = dynamic_cast<ERAI2Error*>(&e);
+    if (!error || error->Located)
+        return;
+    if (error->Position == -1)
+        error->Position = ReadPosition();
+    if (error->UnitName.empty())
+        error->UnitName = unitName;
+    if (error->UnitName.empty())
+        return;
+    error->Locate(error->UnitName, LineOfPosition(Source(), error->Position));
+}

@@ -1,0 +1,155 @@
+// The expression evaluator: the token reader with token values, the value
+// stack and the precedence-climbing evaluator, identifiers with their
+// arguments, indexes and member paths, and the name and element operations
+// the statement interpreter builds on.
+//
+// Names resolve in the program's own registry, then in the shared one, then
+// through OnGetValue / OnSetValue.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "script/RAI2Adapter.h"
+#include "script/RAI2Parser.h"
+#include "script/RAI2Values.h"
+
+// Values one expression may hold on its stack at once.
+constexpr int ExpressionStackSize = 100;
+// Nested operands, signs, "not", brackets, argument lists and member paths
+// one expression may open at once; deeper raises error 2.
+constexpr int MaxExpressionDepth = 200;
+
+class TRAI2Expression : public rtl::TObject {
+    RTL_CLASS(TRAI2Expression, rtl::TObject)
+public:
+    // Shared is the registry consulted after the own one (none: only the own).
+    explicit TRAI2Expression(rtl::TObject* owner = nullptr, TRAI2Adapter* shared = &SharedAdapter());
+    ~TRAI2Expression() override;
+    TRAI2Expression(const TRAI2Expression&) = delete;
+    TRAI2Expression& operator=(const TRAI2Expression&) = delete;
+
+    rtl::TObject* Owner() const { return FOwner; }
+    const std::string& Source() const { return FParser.Source(); }
+    // Reading starts at the beginning of the new text.
+    void SetSource(std::string text);
+
+    // Result Null, stack emptied, reader rewound, the own registry's host
+    // entries cleared.
+    virtual void Reset();
+    // Evaluates the whole source as one expression into ResultValue.
+    virtual void Execute();
+
+    // The next token (or the pushed-back one again) with its kind and value.
+    void ReadToken();
+    // Raises error 2 when a token is already pushed back.
+    void PushBackToken();
+    int ReadPosition() const { return FParser.Position(); }
+    int TokenStart() const { return FTokenStart; }
+    void SetReadPosition(int offset);
+    const std::string& TokenText() const { return FToken; }
+    int32_t TokenKind() const { return FKind; }
+    int32_t PreviousKind() const { return FPrevKind; }
+    const Variant& TokenValue() const { return FTokenValue; }
+    // Error 103 at TokenStart: What expected but the current token found.
+    [[noreturn]] void RaiseExpected(std::string_view what) const;
+
+    // From the current token; the token behind the expression is current
+    // afterwards. Variant errors become error 53.
+    void EvaluateExpression(Variant& value);
+    // As EvaluateExpression, with assignment targets off, requiring Kind:
+    // error 108 for an integer (any integer kind passes, as a 32-bit
+    // integer), 105 for a Boolean, 1 for any other kind.
+    void EvaluateTyped(TVarKind kind, Variant& value);
+    // The current token is an identifier: reads it with its arguments, index
+    // and member path into Value, looked up on Obj of ObjTyp (kind 0: a bare
+    // name). The token behind it is pushed back.
+    void ReadIdentifierValue(const Variant& obj, TVarKind objTyp, Variant& value);
+    // The current token is "(" or "[": fills CurrentArgs up to the matching
+    // closing token and reads past it.
+    void ReadArguments();
+    // The current token is the first element of a set constructor.
+    void ReadSetConstructor(Variant& value);
+
+    // Script function calls, provided by the unit level.
+    virtual Variant InvokeFunction(const std::string& funName, TArgs* args,
+                                   std::span<const Variant> params);
+    virtual Variant InvokeFunctionEx(int32_t instance, const std::string& unitName,
+                                     const std::string& funName, std::span<const Variant> params,
+                                     TArgs* args);
+
+    virtual bool ReadIdentifier(const std::string& name, Variant& value, TArgs& args);
+    virtual bool WriteIdentifier(const std::string& name, const Variant& value, TArgs& args);
+    // Variable[Args]: objects through the registries, arrays, strings.
+    virtual bool ReadElement(const Variant& variable, Variant& value, TArgs& args);
+    // A string variable gets its changed copy back in Variable.
+    virtual bool WriteElement(Variant& variable, const Variant& value, TArgs& args);
+
+    // Gives an interpreter error without position the reading position, and
+    // unless it is located already and a unit is known, the unit and line.
+    void AttachErrorPosition(std::exception& e, const std::string& unitName);
+
+    TRAI2Adapter& OwnAdapter();
+    TRAI2Adapter* Shared() const { return FShared; }
+    TArgs& CurrentArgs() { return *FCurrentArgs; }
+
+    Variant ResultValue;
+    // An identifier followed by ":" ends without being read.
+    bool AllowAssignTarget = true;
+    bool Compiled = false;
+    TRAI2GetValue OnGetValue;
+    TRAI2SetValue OnSetValue;
+
+protected:
+    virtual std::unique_ptr<TRAI2Adapter> CreateOwnAdapter();
+    virtual void SourceChanged() {}
+
+    // Counts one level of nesting while it lives; too deep raises error 2.
+    class DepthGuard {
+    public:
+        explicit DepthGuard(TRAI2Expression& e);
+        ~DepthGuard() { --FExpression.FDepth; }
+        DepthGuard(const DepthGuard&) = delete;
+        DepthGuard& operator=(const DepthGuard&) = delete;
+
+    private:
+        TRAI2Expression& FExpression;
+    };
+
+    TArgs* FCurrentArgs;
+
+private:
+    // The own registry, then the shared one, until F answers true.
+    template <class F>
+    bool AskAdapters(F f)
+    {
+        TRAI2Adapter& own = OwnAdapter();
+        return f(own) || (FShared && FShared != &own && f(*FShared));
+    }
+    void EvaluateLevel(int32_t pending, Variant& value);
+    void ReadArrayArgument(Variant& value);
+    void Push(Variant value);
+    Variant Pop();
+    void UnwindStack(int top);
+
+    rtl::TObject* FOwner;
+    TRAI2Parser FParser;
+    std::array<Variant, ExpressionStackSize> FStack;
+    int FStackTop = -1;
+    Variant FTokenValue;
+    bool FPushedBack = false;
+    int32_t FKind = tokEnd;
+    int32_t FPrevKind = tokEnd;
+    std::string FToken;
+    int FTokenStart = 0;
+    uint64_t FTokenCount = 0;  // fresh tokens read
+    int FDepth = 0;
+    std::unique_ptr<TArgs> FOwnArgs;
+    std::unique_ptr<TRAI2Adapter> FOwnAdapter;
+    TRAI2Adapter* FShared;
+};
