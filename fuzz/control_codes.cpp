@@ -5,7 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "ui/ControlCodes.h"
+
+using fuzz::Check;
 
 namespace {
 
@@ -15,11 +18,6 @@ bool IsCode(char c)
            c == kItalicCode || c == kUnderlineCode;
 }
 
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 } // namespace
 

@@ -2,30 +2,21 @@
 // pieces of the size its first byte gives until the request is complete,
 // then answered for the port pair its next four bytes give. The buffer
 // stays bounded and every reply is one line ending in CR LF.
-#include <QCoreApplication>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "core/kelvident.h"
-
-namespace {
-
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    fuzz::StartApplication(argc, argv);
     return 0;
 }
+
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,22 +1,17 @@
 // Received bytes, cut into lines and parsed: the input is fed in pieces of
 // the sizes its first bytes give; every parsed field stays within its
 // limits and the pending text stays bounded.
-#include <QCoreApplication>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "core/IRCSocket.h"
 
-namespace {
+using fuzz::Check;
 
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+namespace {
 
 class ParsedLines : public TIRCSocket {
 public:
@@ -48,7 +43,7 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    fuzz::StartApplication(argc, argv);
     return 0;
 }
 

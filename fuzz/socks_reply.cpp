@@ -8,18 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "platform/SocksReply.h"
 #include "platform/WSocket.h"
 
-namespace {
-
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
