@@ -1,0 +1,85 @@
+#include "core/StartupProfile.h"
+
+#include "core/ServerList.h"
+#include "core/userprofile.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+std::unique_ptr<TUserProfile>& Owned()
+{
+    static std::unique_ptr<TUserProfile> profile;
+    return profile;
+}
+
+int32_t g_currentServer = 0; // a handle: a freed session is never found
+
+} // namespace
+
+TUserProfile* CurrentProfile() { return Owned().get(); }
+
+void SetCurrentProfile(std::unique_ptr<TUserProfile> Profile) { Owned() = std::move(Profile); }
+
+TServer* CurrentServer()
+{
+    return AllServers && g_currentServer ? AllServers->FindServer(g_currentServer) : nullptr;
+}
+
+void SetCurrentServer(TServer* Server) { g_currentServer = Server ? Server->Handle() : 0; }
+
+std::string ProfileFileOf(const std::string& Name)
+{
+    return rtl::FindPathNoCase(ProfilesFolder + Name + ".Dat");
+}
+
+void LoadProfileByName(const std::string& Name)
+{
+    if (!CurrentProfile())
+        SetCurrentProfile(std::make_unique<TUserProfile>());
+    const std::string file = ProfileFileOf(Name);
+    if (rtl::FileExists(file))
+        CurrentProfile()->LoadFromFile(file);
+    else
+        CurrentProfile()->LoadDefaults();
+}
+
+void LoadStartupProfile()
+{
+    std::string name;
+    ReadGlobalIni("Defaults", "Profile", "", name);
+    SetCurrentProfile(std::make_unique<TUserProfile>());
+    if (!name.empty() && rtl::FileExists(ProfileFileOf(name))) {
+        LoadProfileByName(name);
+        return;
+    }
+    // An existing Default.dat is loaded, so its settings are not shadowed
+    // by the built-in defaults.
+    const std::string file = rtl::FindPathNoCase(ProfilesFolder + "Default.dat");
+    if (rtl::FileExists(file)) {
+        CurrentProfile()->LoadFromFile(file);
+        return;
+    }
+    CurrentProfile()->LoadDefaults();
+    CurrentProfile()->SetFileName(ProfilesFolder + "Default.dat");
+    CurrentProfile()->OpenIniFile();
+}
+
+void FreeCurrentProfile() { Owned().reset(); }
+
+TProfileFolders ProfileFoldersOf(const TUserProfile& Profile)
+{
+    return {Profile.ReadString("Logging", "Path", ""), Profile.ReadString("DCC", "Path", "")};
+}
+
+void CreateServerList()
+{
+    delete AllServers;
+    AllServers = new TServerList;
+}
+
+void FreeServerList()
+{
+    delete AllServers; // the sessions may still look at the list while they go
+    AllServers = nullptr;
+    g_currentServer = 0;
+}
