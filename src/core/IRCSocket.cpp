@@ -212,7 +212,7 @@ void TIRCSocket::SessionConnected(rtl::TObject* Sender, uint16_t Error)
         IdentServer->SetConnectionPorts(socket_->GetXPort(), socket_->GetPeerPort());
 
     std::string pass = Password;
-    if (pass.empty() && profile_)
+    if (pass.empty() && profile_ && UseProfilePassword)
         pass = profile_->Password();
     if (!pass.empty())
         WriteLine("PASS " + pass);

@@ -71,6 +71,9 @@ public:
     std::string Host;
     // Sent as PASS instead of the profile's password when not empty.
     std::string Password;
+    // The profile's stored password may be sent (only to the profile's own
+    // server: a session opened on another host never gets it).
+    bool UseProfilePassword = true;
     int32_t Port = 0;
     // Command word and everything after it (at most 512 bytes) of the
     // current line.
