@@ -1,0 +1,690 @@
+#include "ui/FrmKelvarnSource.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "core/ExtensionServices.h"
+#include "core/ServerList.h"
+#include "core/StartupProfile.h"
+#include "core/userprofile.h"
+#include "dialogs/FrmNewServerSource.h"
+#include "dialogs/FrmProfileWizardSource.h"
+#include "platform/Colors.h"
+#include "platform/SingleInstance.h"
+#include "rtl/Application.h"
+#include "rtl/IniFiles.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "ui/ChatWindows.h"
+#include "ui/IRCWindows.h"
+#include "ui/KelvSwitchbar.h"
+#include "ui/MainWindowLink.h"
+#include "ui/ServerControl.h"
+#include "utils/ExtFuncs.h"
+#include "utils/Global.h"
+#include "utils/Output.h"
+#include "utils/Version.h"
+
+TFrmKelvarn* FrmKelvarn = nullptr;
+bool FirstRun = false;
+bool FirstShowPending = true;
+
+// ---- the main window as the chat windows see it ----------------------------------
+
+class TMainLink : public TMainWindowLink {
+public:
+    explicit TMainLink(TFrmKelvarn* Form) : frm_(Form), previous_(SetMainWindowLink(this)) {}
+    ~TMainLink() override { SetMainWindowLink(previous_); }
+
+    QWidget* ActiveChild() const override { return frm_->ActiveChild(); }
+    void ChildActivated(QWidget* Child) override
+    {
+        // MDI children are followed through the area; a floating chat
+        // window reports its own activation.
+        if (Child && Child->isWindow())
+            TMainWindowLink::ChildActivated(Child);
+    }
+    QWidget* FormParent() const override { return frm_->MDIArea; }
+    void AdoptForm(QWidget* Form) override { frm_->AdoptForm(Form); }
+    void FormBroughtUp(QWidget* Form) override { frm_->BringUpForm(Form); }
+    std::string StatusPaneText() const override { return rtl::FromQString(frm_->Status->text()); }
+    void SetStatusPaneText(const std::string& Text) override
+    {
+        TMainWindowLink::SetStatusPaneText(Text);
+        frm_->Status->setText(rtl::ToQString(Text));
+    }
+    void SetConnectionPane(const std::string& Text, TConnectionPicture Picture) override
+    {
+        TMainWindowLink::SetConnectionPane(Text, Picture);
+        frm_->SetStatusPane(Text, ConnectionPicture() == TConnectionPicture::Connected);
+    }
+
+private:
+    TFrmKelvarn* frm_;
+    TMainWindowLink* previous_;
+};
+
+namespace {
+
+TUserProfile* Profile() { return CurrentProfile(); }
+
+bool DisplayBool(const char* key) { return Profile()->ReadKeyBool("DISPLAY", key); }
+
+// The glyph of the connection pane: a filled dot.
+QPixmap StatusPicture(bool connected)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(connected ? QColor(0x20, 0xa0, 0x20) : QColor(0xc0, 0x20, 0x20));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(1, 1, 10, 10);
+    return pixmap;
+}
+
+// A header over a tree: its caption and a close button.
+QWidget* HeaderPanel(const char* name, const char* caption, QWidget* parent, QWidget* paneToHide)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 1, 1, 1);
+    auto* label = new QLabel(QString::fromUtf8(caption), panel);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    row->addWidget(label, 1);
+    auto* close = new QToolButton(panel);
+    close->setObjectName(QString::fromLatin1(name) + QStringLiteral("Close"));
+    close->setText(QStringLiteral("x"));
+    close->setAutoRaise(true);
+    QObject::connect(close, &QToolButton::clicked, paneToHide, &QWidget::hide);
+    row->addWidget(close);
+    return panel;
+}
+
+QTreeWidget* Tree(const char* name, QWidget* parent)
+{
+    auto* tree = new QTreeWidget(parent);
+    tree->setObjectName(QString::fromLatin1(name));
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(false);
+    tree->setSortingEnabled(true);
+    tree->sortByColumn(0, Qt::AscendingOrder);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return tree;
+}
+
+// A pane of the side panel: a header with a close button over a tree.
+QWidget* TreePane(const char* name, const char* headerName, const char* caption, const char* treeName,
+                  QWidget* parent, QWidget*& header, QTreeWidget*& tree)
+{
+    auto* pane = new QWidget(parent);
+    pane->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header = HeaderPanel(headerName, caption, pane, pane);
+    tree = Tree(treeName, pane);
+    column->addWidget(header);
+    column->addWidget(tree);
+    return pane;
+}
+
+QLabel* Pane(const char* name, QWidget* parent)
+{
+    auto* pane = new QLabel(parent);
+    pane->setObjectName(QString::fromLatin1(name));
+    return pane;
+}
+
+void SetFontName(QWidget* w, const std::string& name)
+{
+    QFont f = w->font();
+    f.setFamily(rtl::ToQString(name));
+    w->setFont(f);
+}
+
+std::string ExecutableFolderWithoutSlash()
+{
+    return rtl::FromQString(QCoreApplication::applicationDirPath());
+}
+
+} // namespace
+
+// ---- creation ------------------------------------------------------------------
+
+TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
+    : QMainWindow(parent), params_(std::move(Params))
+{
+    FrmKelvarn = this;
+    setObjectName(QStringLiteral("TFrmKelvarn"));
+    setWindowTitle(QStringLiteral("Kelvarn IRC Client"));
+    rtl::Application.SetExceptionHandler([](std::exception_ptr e) {
+        const std::string line = "* " + rtl::ExceptionMessage(e);
+        if (FrmKelvarn && FrmKelvarn->ActiveChild())
+            EchoActive(line, ltInfo);
+        else
+            std::fprintf(stderr, "%s\n", line.c_str());
+    });
+    BuildComponents();
+    link_ = std::make_unique<TMainLink>(this);
+    link_->SetServerTree(IRCTree);
+    link_->SetSwitchbar(Taskbar);
+    services_ = std::make_unique<TWindowServices>();
+    FormCreate();
+}
+
+TFrmKelvarn::~TFrmKelvarn()
+{
+    Shutdown();
+    services_.reset();
+    link_.reset();
+    rtl::Application.SetExceptionHandler({});
+    if (FrmKelvarn == this)
+        FrmKelvarn = nullptr;
+}
+
+void TFrmKelvarn::BuildComponents()
+{
+    auto* menu = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* server1 = menu->addAction(QStringLiteral("&New Server..."));
+    server1->setObjectName(QStringLiteral("Server1"));
+    server1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_N));
+    connect(server1, &QAction::triggered, this, [this] { rtl::Application.Guard([&] { Server1Click(); }); });
+    menu->addSeparator();
+    QAction* exit1 = menu->addAction(QStringLiteral("E&xit"));
+    exit1->setObjectName(QStringLiteral("Exit1"));
+    connect(exit1, &QAction::triggered, this, &QWidget::close);
+
+    kelvTools = new QToolBar(QStringLiteral("Toolbar"), this);
+    kelvTools->setObjectName(QStringLiteral("kelvTools"));
+    kelvTools->addAction(server1);
+    addToolBar(Qt::TopToolBarArea, kelvTools);
+
+    auto* centre = new QWidget(this);
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    TopPnl = new QWidget(centre);
+    TopPnl->setObjectName(QStringLiteral("TopPnl"));
+    TopPnl->setFixedHeight(3);
+    column->addWidget(TopPnl);
+
+    MainSplit = new QSplitter(Qt::Horizontal, centre);
+    MainSplit->setObjectName(QStringLiteral("MainSplit"));
+    IRCPanel = new QWidget(MainSplit);
+    IRCPanel->setObjectName(QStringLiteral("IRCPanel"));
+    auto* panelLayout = new QVBoxLayout(IRCPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    NotifySplit = new QSplitter(Qt::Vertical, IRCPanel);
+    NotifySplit->setObjectName(QStringLiteral("NotifySplit"));
+    panelLayout->addWidget(NotifySplit);
+
+    Panel1 = TreePane("Panel1", "Panel2", "IRC Servers", "IRCTree", NotifySplit, Panel2, IRCTree);
+    PnlContacts = TreePane("PnlContacts", "Panel3", "Notify List", "NotifyTree", NotifySplit, Panel3, NotifyTree);
+    NotifyTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    NotifySplit->addWidget(Panel1);
+    NotifySplit->addWidget(PnlContacts);
+    NotifySplit->setStretchFactor(0, 64);
+    NotifySplit->setStretchFactor(1, 36);
+
+    MDIArea = new QMdiArea(MainSplit);
+    MDIArea->setObjectName(QStringLiteral("MDIArea"));
+    MDIArea->setBackground(platform::ColorToQColor(platform::clAppWorkSpace));
+    MainSplit->addWidget(IRCPanel);
+    MainSplit->addWidget(MDIArea);
+    MainSplit->setStretchFactor(1, 1);
+    MainSplit->setSizes({170, 600});
+    column->addWidget(MainSplit, 1);
+
+    Taskbar = new TKelvSwitchbar(centre);
+    Taskbar->setObjectName(QStringLiteral("Taskbar"));
+    column->addWidget(Taskbar);
+    setCentralWidget(centre);
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("RzStatusBar1"));
+    StatusGlyph = Pane("StatusGlyph", bar);
+    Status = Pane("Status", bar);
+    StatusNick = Pane("StatusNick", bar);
+    StatusNick->setAlignment(Qt::AlignCenter);
+    StatusNick->setMinimumWidth(90);
+    RzStatusPane1 = Pane("RzStatusPane1", bar);
+    RzStatusPane1->setFixedWidth(24);
+    DatePanel = Pane("DatePanel", bar);
+    bar->addWidget(StatusGlyph);
+    bar->addWidget(Status, 1);
+    bar->addPermanentWidget(StatusNick);
+    bar->addPermanentWidget(RzStatusPane1);
+    bar->addPermanentWidget(DatePanel);
+    SetStatusPane("", false);
+
+    TrayIcon = new QSystemTrayIcon(this);
+    TrayIcon->setToolTip(QStringLiteral("Kelvarn IRC Client"));
+    TrayIcon->setIcon(QIcon(StatusPicture(true)));
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this] { RestoreFromOtherCopy(); });
+
+    UTCTimer = new QTimer(this);
+    UTCTimer->setInterval(1000);
+    connect(UTCTimer, &QTimer::timeout, this, [this] { rtl::Application.Guard([&] { UpdateClock(); }); });
+    LogTimer = new QTimer(this);
+    LogTimer->setInterval(60000);
+    connect(LogTimer, &QTimer::timeout, this, [this] {
+        for (TFtmIRC* form : findChildren<TFtmIRC*>())
+            rtl::Application.Guard([&] { form->UpdateLogFile(); });
+    });
+    LogTimer->start();
+
+    connect(IRCTree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { rtl::Application.Guard([&] { TreeClicked(item); }); });
+    connect(MDIArea, &QMdiArea::subWindowActivated, this,
+            [this] { rtl::Application.Guard([&] { ActiveFormChanged(); }); });
+}
+
+void TFrmKelvarn::FormCreate()
+{
+    if (HasSwitch("uninstall", params_)) {
+        // Removing an installation comes with the shell registration.
+        std::fprintf(stderr, "Kelvarn: uninstall is not available yet; nothing was removed.\n");
+        endRequested_ = true;
+        exitCode_ = 1;
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    StartTick = uint64_t(clock.msecsSinceReference()); // the monotonic clock
+    FirstShowPending = true;
+    InitDataFolders(params_);
+
+    std::string firstRun;
+    ReadGlobalIni("startup", "firstrun", "1", firstRun);
+    FirstRun = firstRun == "1";
+    if (FirstRun) {
+        // No other client's settings are imported: the wizard makes a profile.
+        try {
+            RunProfileWizard();
+        } catch (...) {
+        }
+        WriteGlobalIni("startup", "firstrun", "0");
+    }
+
+    RegistryWriteString(rtl::HKEY_CURRENT_USER, "Software\\Kelvarn", "Path", ExecutableFolderWithoutSlash());
+    // The file-type and irc:// registration (skipped with -noregister)
+    // comes with the shell registration.
+
+    LoadStartupProfile();
+
+    if (DisplayBool("Singleton")) {
+        SingleInst = std::make_unique<platform::TSingleInstance>(BaseFolder);
+        if (SingleInst->Check(params_)) {
+            endRequested_ = true;
+            exitCode_ = 0;
+            return;
+        }
+        SingleInst->OnCommandLine = [this](const std::vector<std::string>&) {
+            rtl::Application.Guard([&] { RestoreFromOtherCopy(); });
+        };
+    }
+    if (DisplayBool("AlwaysOnTop"))
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+
+    const TProfileFolders folders = ProfileFoldersOf(*Profile());
+    InitDataFolders(params_, &folders);
+    CreateServerList();
+    ApplyAppFont();
+
+    const std::string icon = Profile()->ReadKeyString("DISPLAY", "ICOFile");
+    if (!icon.empty() && rtl::FileExists(icon))
+        TrayIcon->setIcon(QIcon(rtl::ToQString(icon)));
+    if (Profile()->AlwaysInTray())
+        TrayIcon->show();
+    if (!DisplayBool("SListLeft")) {
+        MainSplit->insertWidget(1, IRCPanel); // the side panel on the right
+        MainSplit->setStretchFactor(0, 1);
+        MainSplit->setStretchFactor(1, 0);
+    }
+    // Starting in the tray needs a tray to come back from.
+    if (Profile()->StartMinToTray() && QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon->show();
+        showMainForm_ = false;
+    }
+
+    const bool servers = DisplayBool("Servers");
+    const bool notify = DisplayBool("Notify");
+    IRCPanel->setVisible(servers || notify);
+    Panel1->setVisible(servers);
+    PnlContacts->setVisible(notify);
+    statusBar()->setVisible(DisplayBool("Statusbar"));
+    Taskbar->setVisible(DisplayBool("TaskBar"));
+    TopPnl->setVisible(Taskbar->isVisibleTo(this));
+
+    kelvTools->setVisible(DisplayBool("Toolbar"));
+    addToolBar(DisplayBool("ToolBarTop") ? Qt::TopToolBarArea : Qt::BottomToolBarArea, kelvTools);
+    BanListRequested = false;
+    QRandomGenerator::global()->generate(); // seeded by the system
+}
+
+// ---- first showing ---------------------------------------------------------------
+
+void TFrmKelvarn::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FirstShowPending && !endRequested_)
+        rtl::Application.Guard([&] { FormShow(); });
+}
+
+void TFrmKelvarn::FormShow()
+{
+    FirstShowPending = false;
+    if (HasSwitch("ircfile", params_) || HasSwitch("url", params_))
+        OpenFromCommandLine();
+    else
+        // The last session's state comes back with the state file; until
+        // then one server window opens on the current profile.
+        SetCurrentServer(NewServerWindow(Profile()));
+
+    if (DisplayBool("UTCClock")) {
+        UpdateClock();
+        UTCTimer->start();
+    }
+
+    if (Profile()->UseScript()) {
+        if (FirstRun && rtl::FileExists(ScriptsFolder + "kelvarn.ops")) {
+            Profile()->SetScriptFile(ScriptsFolder + "kelvarn.ops");
+            Profile()->ReopenIniFile();
+            std::string name;
+            ReadGlobalIni("Defaults", "Profile", "", name);
+            if (name.empty())
+                WriteGlobalIni("Defaults", "Profile", "Default");
+        }
+        if (!Profile()->ScriptFile().empty())
+            LoadScript(Profile()->ScriptFile(), false, false);
+    }
+
+    const int split = Profile()->ReadKeyInteger("DISPLAY", "SplitPerc");
+    if (split >= 0 && split <= 100 && DisplayBool("Servers") && DisplayBool("Notify")) {
+        const int total = std::max(NotifySplit->height(), 100);
+        NotifySplit->setSizes({total * split / 100, total - total * split / 100});
+    }
+    rtl::Application.PostMessage(this, UM_STARTUP);
+}
+
+void TFrmKelvarn::OpenFromCommandLine()
+{
+    if (HasSwitch("ircfile", params_)) {
+        std::string file;
+        GetSwitchValue("ircfile", file, params_);
+        if (file.empty() || !rtl::FileExists(file))
+            return;
+        rtl::TIniFile ini(file);
+        const std::string host = ini.ReadString("Connection", "Server", Profile()->Server());
+        std::string port = ini.ReadString("Connection", "Port", rtl::IntToStr(Profile()->Port()));
+        int32_t value = 0;
+        if (!ParsePort(port, value))
+            port = rtl::IntToStr(Profile()->Port());
+        // The file's password serves this session only; the profile keeps its own.
+        const std::string pass = ini.ReadString("Connection", "Pass", "");
+        SetCurrentServer(NewServerWindowAt(host, port, pass, false));
+        return;
+    }
+    std::string url;
+    GetSwitchValue("url", url, params_);
+    if (url.empty())
+        return;
+    const TIrcAddress address = ParseIrcAddress(url);
+    if (address.Host.empty())
+        return;
+    TServer* server = NewServerWindowAt(address.Host, rtl::IntToStr(address.Port), address.Password, false);
+    if (server && !address.Channel.empty())
+        server->JoinOnLogon.Add(address.Channel);
+    SetCurrentServer(server);
+}
+
+bool TFrmKelvarn::event(QEvent* event)
+{
+    if (event->type() == rtl::TMessageEvent::EventType()) {
+        auto* message = static_cast<rtl::TMessageEvent*>(event);
+        if (message->Msg == UM_STARTUP)
+            rtl::Application.Guard([&] { HandleStartup(); });
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TFrmKelvarn::HandleStartup()
+{
+    rtl::Application.ProcessMessages();
+    TServer* server = CurrentServer();
+    if (Profile() && Profile()->AutoConnect() && server) {
+        EchoStatus(server, FormatMessageText(SConnectingTo, {server->Host, rtl::IntToStr(server->Port)}),
+                   ltServer);
+        rtl::Application.ProcessMessages();
+        if ((server = CurrentServer()))
+            server->Connect();
+    }
+    FireScriptEvent("OnStartup", {std::monostate{}});
+    rtl::Application.ProcessMessages();
+}
+
+// ---- windows ---------------------------------------------------------------------
+
+QWidget* TFrmKelvarn::ActiveChild() const
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != this) {
+        if (qobject_cast<TFtmIRC*>(active) || dynamic_cast<IDccFileForm*>(active))
+            return active;
+    }
+    if (QMdiSubWindow* sub = MDIArea ? MDIArea->currentSubWindow() : nullptr) {
+        QWidget* w = sub->widget();
+        if (qobject_cast<TFtmIRC*>(w) || dynamic_cast<IDccFileForm*>(w))
+            return w;
+    }
+    return nullptr;
+}
+
+void TFrmKelvarn::AdoptForm(QWidget* Form)
+{
+    if (!Form || !MDIArea)
+        return;
+    const bool hidden = Form->isHidden();
+    QMdiSubWindow* sub = MDIArea->addSubWindow(Form);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->setWindowIcon(QIcon(StatusPicture(true)));
+    if (hidden)
+        sub->hide();
+    Form->installEventFilter(this);
+    // The frame goes with its form.
+    connect(Form, &QObject::destroyed, sub, [sub = QPointer<QMdiSubWindow>(sub)] {
+        if (sub)
+            sub->deleteLater();
+    });
+}
+
+void TFrmKelvarn::BringUpForm(QWidget* Form)
+{
+    if (!Form)
+        return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(Form->parentWidget());
+    if (!sub) {
+        Form->raise();
+        Form->activateWindow();
+        return;
+    }
+    if (!sub->isVisible())
+        sub->show();
+    if (sub->isMinimized())
+        sub->showNormal();
+    MDIArea->setActiveSubWindow(sub);
+}
+
+bool TFrmKelvarn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+        auto* form = qobject_cast<QWidget*>(watched);
+        if (auto* sub = form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr) {
+            if (event->type() == QEvent::ShowToParent) {
+                if (!sub->isVisible())
+                    sub->show();
+                MDIArea->setActiveSubWindow(sub);
+            } else if (sub->isVisible()) {
+                sub->hide();
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+TFtmIRC* TFrmKelvarn::LastChatWindow() const { return lastChatWindow_; }
+
+void TFrmKelvarn::ActiveFormChanged()
+{
+    QWidget* child = ActiveChild();
+    if (auto* chat = qobject_cast<TFtmIRC*>(child)) {
+        lastChatWindow_ = chat;
+        IRCTree->viewport()->update();
+        NotifyTree->viewport()->update();
+        if (TServer* server = chat->Server())
+            StatusNick->setText(rtl::ToQString(server->Nick));
+    }
+}
+
+void TFrmKelvarn::TreeClicked(QTreeWidgetItem* Item)
+{
+    if (!Item || !AllServers)
+        return;
+    // The node's data is looked up among the live sessions and windows.
+    for (int i = 0; i < AllServers->Count(); ++i) {
+        TServer* server = AllServers->GetServer(i);
+        if (server->TreeNode == Item) {
+            BringUpStatusWindow(server);
+            return;
+        }
+        if (!server->Windows)
+            continue;
+        for (int j = 0; j < server->Windows->Count(); ++j) {
+            TWindow* w = server->Windows->GetWindow(j);
+            if (w->Node == Item) {
+                w->Show();
+                return;
+            }
+        }
+    }
+}
+
+void TFrmKelvarn::SetStatusPane(const std::string& Text, bool Connected)
+{
+    Status->setText(rtl::ToQString(Text));
+    StatusGlyph->setPixmap(StatusPicture(Connected));
+}
+
+void TFrmKelvarn::RestoreFromOtherCopy()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFrmKelvarn::Server1Click() { RunNewServerDialog(this); }
+
+void TFrmKelvarn::UpdateClock()
+{
+    TUserProfile* profile = Profile();
+    if (!profile)
+        return;
+    switch (profile->ReadKeyInteger("DISPLAY", "UseUTC")) {
+    case 0:
+        DatePanel->setText(rtl::ToQString(rtl::FormatDateTime(profile->ReadKeyString("DISPLAY", "Time"), rtl::Now()) +
+                                          " (" + GetTimeZoneAbbrev() + ")"));
+        DatePanel->setToolTip(rtl::ToQString(GetTimeZoneName()));
+        break;
+    case 1:
+        DatePanel->setText(rtl::ToQString(
+            rtl::FormatDateTime(profile->ReadKeyString("DISPLAY", "UTCDateFormat"), GetUTCNow()) + " (UTC)"));
+        DatePanel->setToolTip(QStringLiteral("Coordinated Universal Time"));
+        break;
+    case 2:
+        DatePanel->setText(rtl::ToQString(
+            FormatInternetTime(std::clamp(profile->ReadKeyInteger("DISPLAY", "swatchDec"), 0, 9), GetUTCNow())));
+        DatePanel->setToolTip(QStringLiteral("Swatch Internet Beats"));
+        break;
+    default: break;
+    }
+}
+
+// ---- shutdown ----------------------------------------------------------------------
+
+void TFrmKelvarn::closeEvent(QCloseEvent* event)
+{
+    Shutdown();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TFrmKelvarn::Shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    UTCTimer->stop();
+    LogTimer->stop();
+    // Each session sends its QUIT while it goes.
+    rtl::Application.Guard([] { FreeServerList(); });
+    FreeSessionProfiles();
+    FreeCurrentProfile();
+}
+
+// ---- application font ----------------------------------------------------------------
+
+void ApplyAppFont()
+{
+    TFrmKelvarn* frm = FrmKelvarn;
+    TUserProfile* profile = CurrentProfile();
+    if (!frm || !profile)
+        return;
+    const std::string name = profile->ReadKeyString("DISPLAY", "AppFont");
+    QWidget* panes[] = {frm, frm->Status, frm->StatusNick, frm->DatePanel, frm->Taskbar};
+    if (IsFontInstalled(name)) {
+        AppFontName = name;
+        for (QWidget* w : panes)
+            SetFontName(w, name);
+    } else {
+        AppFontName = rtl::FromQString(frm->font().family());
+    }
+    VerdanaInstalled = IsFontInstalled("Verdana");
+    // Character sets do not apply to Qt fonts; the value is kept for scripts.
+    AppFontCharset = profile->ReadKeyInteger("DISPLAY", "AppFontCharSet");
+    const QColor flat = platform::ColorToQColor(BlendColors(platform::clWindow, platform::clBtnFace, 120));
+    for (QWidget* w : {static_cast<QWidget*>(frm->Status), static_cast<QWidget*>(frm->StatusNick),
+                       static_cast<QWidget*>(frm->RzStatusPane1), static_cast<QWidget*>(frm->DatePanel)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, flat);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+}

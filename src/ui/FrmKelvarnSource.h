@@ -1,0 +1,133 @@
+// TFrmKelvarn: the client's main window. An MDI frame for the chat windows
+// with the side panel (session and notify trees), the status bar panes,
+// the toolbar, the switch bar and the tray icon; its creation and first
+// showing bring the client up in a fixed order.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QSplitter;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFtmIRC;
+class TKelvSwitchbar;
+class TMainLink;
+class TServer;
+class TWindowServices;
+namespace platform {
+class TSingleInstance;
+}
+
+// Private messages of the main window.
+constexpr int UM_STARTUP = 0x7F2;
+
+class TFrmKelvarn : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs FormCreate with the command line Params (without the program
+    // name). When it decides that the program ends at once (a second copy,
+    // the uninstall), EndRequested() is true and nothing else was made.
+    explicit TFrmKelvarn(std::vector<std::string> Params, QWidget* parent = nullptr);
+    ~TFrmKelvarn() override;
+
+    bool EndRequested() const { return endRequested_; }
+    int ExitCode() const { return exitCode_; }
+    // The main window is to be shown when the loop starts (not when the
+    // profile starts it in the tray).
+    bool ShowMainForm() const { return showMainForm_; }
+
+    // ---- components ----------------------------------------------------------
+    QMdiArea* MDIArea = nullptr;
+    QWidget* IRCPanel = nullptr;
+    QSplitter* MainSplit = nullptr;   // side panel and MDI area
+    QSplitter* NotifySplit = nullptr; // session tree over notify tree
+    QWidget* Panel1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QTreeWidget* IRCTree = nullptr;
+    QWidget* PnlContacts = nullptr;
+    QWidget* Panel3 = nullptr;
+    QTreeWidget* NotifyTree = nullptr;
+    QLabel* StatusGlyph = nullptr;
+    QLabel* Status = nullptr;
+    QLabel* StatusNick = nullptr;
+    QLabel* RzStatusPane1 = nullptr;
+    QLabel* DatePanel = nullptr;
+    QToolBar* kelvTools = nullptr;
+    TKelvSwitchbar* Taskbar = nullptr;
+    QWidget* TopPnl = nullptr;
+    QSystemTrayIcon* TrayIcon = nullptr;
+    QTimer* UTCTimer = nullptr;
+    QTimer* LogTimer = nullptr;
+    std::unique_ptr<platform::TSingleInstance> SingleInst;
+
+    // ---- fields ---------------------------------------------------------------
+    uint64_t StartTick = 0;
+    std::string ScriptFile;
+    bool BanListRequested = false;
+    // The chat window that was active last; null once it is gone.
+    TFtmIRC* LastChatWindow() const;
+
+    // The active chat window: the active top-level chat window, else the
+    // current MDI child; null when none.
+    QWidget* ActiveChild() const;
+    const std::vector<std::string>& Params() const { return params_; }
+
+    // ---- operations -------------------------------------------------------------
+    void OpenFromCommandLine();
+    void UpdateClock();
+    // The new-server dialog; on OK a further session connects.
+    void Server1Click();
+    // Wraps a chat form in an MDI window of the area.
+    void AdoptForm(QWidget* Form);
+    void BringUpForm(QWidget* Form);
+    // The text and glyph of the Status pane.
+    void SetStatusPane(const std::string& Text, bool Connected);
+    // A later copy of the client was started: restore and come to the front.
+    void RestoreFromOtherCopy();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildComponents();
+    void FormCreate();
+    void FormShow();
+    void HandleStartup();
+    void ActiveFormChanged();
+    void TreeClicked(QTreeWidgetItem* Item);
+    void Shutdown();
+
+    std::vector<std::string> params_;
+    std::unique_ptr<TMainLink> link_;
+    std::unique_ptr<TWindowServices> services_;
+    QPointer<TFtmIRC> lastChatWindow_;
+    bool endRequested_ = false;
+    int exitCode_ = 0;
+    bool showMainForm_ = true;
+    bool shutDown_ = false;
+};
+
+// The main window while it lives.
+extern TFrmKelvarn* FrmKelvarn;
+// This start ran the first-run step.
+extern bool FirstRun;
+// The first showing has not run yet.
+extern bool FirstShowPending;
+
+// The profile's application font on the main window and its panes.
+void ApplyAppFont();

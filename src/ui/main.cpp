@@ -1,0 +1,35 @@
+// The kelvarn program: the application object, the main window and the
+// message loop.
+#include <QApplication>
+
+#include "core/StartupProfile.h"
+#include "platform/TerminationSignal.h"
+#include "rtl/Application.h"
+#include "ui/FrmKelvarnSource.h"
+#include "utils/ExtFuncs.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kelvarn"));
+    rtl::Application.Title = "Kelvarn IRC Client";
+    // The main window decides when it is shown, and closing it ends the
+    // program even while floating chat windows are open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto* main = new TFrmKelvarn(CommandLineParams());
+    if (main->EndRequested()) {
+        const int code = main->ExitCode();
+        delete main;
+        FreeCurrentProfile();
+        return code;
+    }
+    // A request to end closes the main window as the user would.
+    platform::OnTerminationSignal(main, [main] { main->close(); });
+    if (main->ShowMainForm())
+        main->show();
+    const int code = QApplication::exec();
+    delete main;
+    FreeCurrentProfile();
+    return code;
+}
