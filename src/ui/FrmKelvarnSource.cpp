@@ -199,6 +199,10 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
 
 TFrmKelvarn::~TFrmKelvarn()
 {
+    // The children go after this object is no longer a main window: none
+    // of their signals may reach it then.
+    MDIArea->disconnect(this);
+    IRCTree->disconnect(this);
     Shutdown();
     services_.reset();
     link_.reset();
@@ -518,9 +522,10 @@ void TFrmKelvarn::AdoptForm(QWidget* Form)
         sub->hide();
     Form->installEventFilter(this);
     // The frame goes with its form.
-    connect(Form, &QObject::destroyed, sub, [sub = QPointer<QMdiSubWindow>(sub)] {
-        if (sub)
-            sub->deleteLater();
+    // (Held as a plain object: the frame may be half destroyed itself.)
+    connect(Form, &QObject::destroyed, sub, [frame = QPointer<QObject>(sub)] {
+        if (frame)
+            frame->deleteLater();
     });
 }
 
