@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSplitter>
@@ -37,10 +38,12 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "ui/ChatWindows.h"
+#include "ui/FingerServer.h"
 #include "ui/IRCWindows.h"
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
 #include "ui/ServerControl.h"
+#include "ui/ShellRegistration.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
 #include "utils/Output.h"
@@ -291,6 +294,8 @@ void TFrmKelvarn::BuildComponents()
     TrayIcon->setIcon(QIcon(StatusPicture(true)));
     connect(TrayIcon, &QSystemTrayIcon::activated, this, [this] { RestoreFromOtherCopy(); });
 
+    FingerServer = std::make_unique<TFingerServer>();
+
     UTCTimer = new QTimer(this);
     UTCTimer->setInterval(1000);
     connect(UTCTimer, &QTimer::timeout, this, [this] { rtl::Application.Guard([&] { UpdateClock(); }); });
@@ -311,10 +316,19 @@ void TFrmKelvarn::BuildComponents()
 void TFrmKelvarn::FormCreate()
 {
     if (HasSwitch("uninstall", params_)) {
-        // Removing an installation comes with the shell registration.
-        std::fprintf(stderr, "Kelvarn: uninstall is not available yet; nothing was removed.\n");
+        const bool removed = RunUninstall(DesktopShellPlaces(params_), [this] {
+            return QMessageBox::question(this, QStringLiteral("Uninstall Kelvarn"),
+                                         QStringLiteral("This will completely remove Kelvarn from your computer. "
+                                                        "\n\r\n\rAre you sure you wish to continue?"),
+                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        });
+        if (removed) {
+            QMessageBox::information(nullptr, QStringLiteral("Uninstall Complete"),
+                                     QStringLiteral("Uninstall of Kelvarn has been completed"));
+            DeleteSelfAndExit();
+        }
         endRequested_ = true;
-        exitCode_ = 1;
+        exitCode_ = 0;
         return;
     }
     QElapsedTimer clock;
@@ -336,8 +350,7 @@ void TFrmKelvarn::FormCreate()
     }
 
     RegistryWriteString(rtl::HKEY_CURRENT_USER, "Software\\Kelvarn", "Path", ExecutableFolderWithoutSlash());
-    // The file-type and irc:// registration (skipped with -noregister)
-    // comes with the shell registration.
+    RegisterAssociations(params_, DesktopShellPlaces(params_));
 
     LoadStartupProfile();
 
@@ -389,6 +402,23 @@ void TFrmKelvarn::FormCreate()
     addToolBar(DisplayBool("ToolBarTop") ? Qt::TopToolBarArea : Qt::BottomToolBarArea, kelvTools);
     BanListRequested = false;
     QRandomGenerator::global()->generate(); // seeded by the system
+    ApplyFingerServerSetting();
+}
+
+void TFrmKelvarn::ApplyFingerServerSetting()
+{
+    if (!Profile() || !Profile()->ReadKeyBool("EXTRAS", "FingerServer")) {
+        FingerServer->Deactivate();
+        return;
+    }
+    // The reply file is read from the profile here and handed over as a copy.
+    const std::string file = FingerReplyFileOf(Profile()->ReadKeyString("EXTRAS", "FingerFile"));
+    if (!FingerServer->Activate(file, FingerServerPort)) {
+        const std::string line = "* Finger server not started on port " + rtl::IntToStr(FingerServerPort) + ": " +
+                                 FingerServer->ErrorText();
+        // Shown once the windows are up.
+        QTimer::singleShot(0, this, [line] { EchoActive(line, ltError); });
+    }
 }
 
 // ---- first showing ---------------------------------------------------------------
@@ -658,6 +688,7 @@ void TFrmKelvarn::Shutdown()
     shutDown_ = true;
     UTCTimer->stop();
     LogTimer->stop();
+    FingerServer->Deactivate();
     // Each session sends its QUIT while it goes.
     rtl::Application.Guard([] { FreeServerList(); });
     FreeSessionProfiles();

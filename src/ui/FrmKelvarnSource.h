@@ -21,6 +21,7 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TFingerServer;
 class TFtmIRC;
 class TKelvSwitchbar;
 class TMainLink;
@@ -71,6 +72,7 @@ public:
     QTimer* UTCTimer = nullptr;
     QTimer* LogTimer = nullptr;
     std::unique_ptr<platform::TSingleInstance> SingleInst;
+    std::unique_ptr<TFingerServer> FingerServer;
 
     // ---- fields ---------------------------------------------------------------
     uint64_t StartTick = 0;
@@ -94,6 +96,9 @@ public:
     void BringUpForm(QWidget* Form);
     // The text and glyph of the Status pane.
     void SetStatusPane(const std::string& Text, bool Connected);
+    // The finger server follows [Extras] FingerServer; a port it cannot
+    // bind gives one "* " line.
+    void ApplyFingerServerSetting();
     // A later copy of the client was started: restore and come to the front.
     void RestoreFromOtherCopy();
 

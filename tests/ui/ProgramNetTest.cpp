@@ -1,12 +1,16 @@
 // The kelvarn program itself against a real ngircd: started with an irc://
 // address or an .irc file it logs on and joins, a second copy with the
-// single-instance setting hands over and ends, and ending the program
+// single-instance setting hands over and ends, irc:// links reach it through
+// the desktop once it has registered itself, and ending the program
 // quits the sessions.
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <unistd.h>
 
 #include "support/ClientProcess.h"
 #include "support/NgircdServer.h"
@@ -163,14 +167,63 @@ TEST_F(ProgramNet, SecondCopyWithSingletonHandsOverAndEnds)
     EXPECT_EQ(first.Close(), 0);
 }
 
-TEST_F(ProgramNet, UninstallEndsWithoutTouchingTheDataRoot)
+// Started once, the client registers itself; an irc:// link opened through
+// the desktop then starts it, and a second link reaches the running copy.
+// The test's home is a temporary folder (the suite's environment).
+TEST_F(ProgramNet, IrcLinksReachTheClientThroughTheDesktop)
 {
-    WriteProfile("");
-    kvtest::ClientProcess client;
-    ASSERT_TRUE(client.Start({"-r", Root(), "-uninstall"}));
-    EXPECT_EQ(client.WaitForExit(), 1);
-    EXPECT_NE(client.Output().find("uninstall is not available"), std::string::npos);
-    EXPECT_FALSE(kvtest::ReadDataFile(Root(), "Profiles/Default.dat").empty());
+    WriteProfile("server=127.0.0.1\r\nport=" + Port() + "\r\n[DISPLAY]\r\nSingleton=1\r\n");
+    {
+        // Up once it has logged on to the profile's server.
+        kvtest::ClientProcess client;
+        ASSERT_TRUE(client.Start({"-r", Root()}));
+        ASSERT_TRUE(watcher_.WaitForUser("progtest")) << client.Output();
+        const QString entry = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("applications/kelvarn.desktop");
+        EXPECT_TRUE(QFile::exists(entry));
+        EXPECT_EQ(client.Close(), 0);
+    }
+    QProcess query;
+    query.start("xdg-mime", {"query", "default", "x-scheme-handler/irc"});
+    ASSERT_TRUE(query.waitForFinished(kNetTimeout));
+    EXPECT_EQ(query.readAllStandardOutput().trimmed().toStdString(), "kelvarn.desktop");
+
+    // The link's copy runs in a process group of its own, so that it can be
+    // ended with the opener that waits for it.
+    // The opener hands links to their handler only on a display; the
+    // client itself runs offscreen, so any display name will do.
+    auto opener = [this](QProcess& p) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("DISPLAY", ":99");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setChildProcessModifier([] { ::setpgid(0, 0); });
+        p.start("xdg-open", {Url("127.0.0.1:" + Port() + "/#chan")});
+        return p.waitForStarted(kNetTimeout);
+    };
+    QProcess first;
+    ASSERT_TRUE(opener(first));
+    ASSERT_TRUE(watcher_.WaitFor(":progtest!", kNetTimeout)) << first.readAll().toStdString();
+    EXPECT_TRUE(watcher_.WaitFor(" JOIN :#chan", kNetTimeout));
+
+    QProcess second;
+    ASSERT_TRUE(opener(second));
+    EXPECT_TRUE(second.waitForFinished(kNetTimeout));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    watcher_.Send("NAMES #chan");
+    ASSERT_TRUE(watcher_.WaitFor(" 366 watcher #chan ", kNetTimeout));
+    const std::string seen = watcher_.Seen();
+    size_t joins = 0;
+    for (size_t at = 0; (at = seen.find(" JOIN :#chan", at)) != std::string::npos; ++at)
+        ++joins;
+    EXPECT_EQ(joins, 2u) << seen;
+
+    const size_t beforeQuit = watcher_.Seen().size();
+    ::kill(-pid_t(first.processId()), SIGTERM);
+    EXPECT_TRUE(kvtest::WaitFor([&] { return watcher_.Seen().find(" QUIT :", beforeQuit) != std::string::npos; },
+                                kNetTimeout))
+        << watcher_.Seen();
+    EXPECT_TRUE(first.state() == QProcess::NotRunning || first.waitForFinished(kNetTimeout));
 }
 
 } // namespace

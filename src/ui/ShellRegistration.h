@@ -1,0 +1,49 @@
+// The client's registration with the desktop: .irc connection files and
+// irc:// links open in the client. The file-type keys go to the registry
+// store; beside them a desktop entry per kind, a MIME type for ".irc" files
+// and the user's default applications make links and files really reach
+// the client. The uninstall removes what the registration made and the
+// installation's files beside the program.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The maker's web address the registration writes.
+extern const char* const KelvarnWebAddress;
+
+// Where the registration writes and the uninstall removes.
+struct TShellPlaces {
+    std::string Executable;         // the program file
+    std::string DataRoot;           // the "-r" folder of this start, or empty
+    std::string ApplicationsFolder; // desktop entries
+    std::string MimeFolder;         // the user's MIME database (packages/ below)
+    std::string MimeAppsFile;       // the user's default applications
+    std::string DesktopFolder;
+};
+// The places of the running program for the command line Params.
+TShellPlaces DesktopShellPlaces(const std::vector<std::string>& Params);
+
+// The desktop entry names and the MIME type of ".irc" files.
+inline constexpr const char* UrlDesktopEntry = "kelvarn.desktop";
+inline constexpr const char* FileDesktopEntry = "kelvarn-ircfile.desktop";
+inline constexpr const char* IrcFileMimeType = "text/x-irc-kelvarn";
+
+// Writes the registration unless Params hold "-noregister". Failures end
+// it quietly; what was written stays.
+void RegisterAssociations(const std::vector<std::string>& Params, const TShellPlaces& Places);
+
+// One argument of a desktop entry's Exec line (quoted only when it must
+// be, "%" doubled, as the key file stores it).
+std::string DesktopExecArgument(const std::string& Arg);
+
+// The uninstall's removal steps: the desktop entries and MIME type, the
+// about-page values, the desktop shortcut, the five data folders and seven
+// files in the program's folder (only inside it, through the safe folder
+// delete), the registry keys. Each failure is swallowed. The program file
+// itself is left to the caller.
+void UninstallFiles(const TShellPlaces& Places);
+// Asks first (AskYes); on yes removes everything and returns true, else
+// touches nothing and returns false.
+bool RunUninstall(const TShellPlaces& Places, const std::function<bool()>& AskYes);

@@ -1,0 +1,193 @@
+// Registration with the desktop and the uninstall, on real files and the
+// registry store under a temporary home.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+#include "rtl/Registry.h"
+#include "support/ClientProcess.h"
+#include "ui/ShellRegistration.h"
+#include "utils/ExtFuncs.h"
+
+namespace {
+
+using kvtest::ReadDataFile;
+using kvtest::WriteDataFile;
+
+std::string ReadValue(rtl::HKEY root, const std::string& key, const std::string& name)
+{
+    std::string value;
+    RegistryReadString(root, key, name, value, "<none>");
+    return value;
+}
+
+bool KeyExists(rtl::HKEY root, const std::string& key)
+{
+    rtl::TRegistry reg;
+    reg.SetRootKey(root);
+    return reg.KeyExists(key);
+}
+
+class ShellRegistration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        places_.Executable = Path("opt/kelvarn/kelvarn");
+        places_.ApplicationsFolder = Path("share/applications");
+        places_.MimeFolder = Path("share/mime");
+        places_.MimeAppsFile = Path("config/mimeapps.list");
+        places_.DesktopFolder = Path("Desktop");
+        WriteDataFile(Home(), "opt/kelvarn/kelvarn", "program");
+        // The store outlives a test when the suite runs in one process.
+        for (const char* key : {".irc", "irc", "ircfile"})
+            RegistryDeleteKey(rtl::HKEY_CLASSES_ROOT, key);
+    }
+    QString Home() const { return home_.path(); }
+    std::string Path(const char* rest) const { return QDir(Home()).filePath(rest).toStdString(); }
+
+    QTemporaryDir home_;
+    TShellPlaces places_;
+};
+
+TEST_F(ShellRegistration, WritesTheFileTypesAndTheDesktopDefaults)
+{
+    // Another program's old keys go; other defaults stay.
+    RegistryWriteString(rtl::HKEY_CLASSES_ROOT, "irc\\Shell\\Open\\Command", "", "other %1");
+    RegistryWriteString(rtl::HKEY_CLASSES_ROOT, "irc\\Shell\\Edit", "", "other");
+    WriteDataFile(Home(), "config/mimeapps.list",
+                  "[Default Applications]\ntext/html=browser.desktop\n\n[Added Associations]\nimage/png=viewer.desktop;\n");
+    places_.DataRoot = Path("my data");
+
+    RegisterAssociations({"-r", places_.DataRoot}, places_);
+
+    const std::string exe = "\"" + places_.Executable + "\"";
+    const std::string about = "Software\\Microsoft\\Internet Explorer\\AboutURLs";
+    EXPECT_EQ(ReadValue(rtl::HKEY_LOCAL_MACHINE, about, "kelvarn"), KelvarnWebAddress);
+    EXPECT_EQ(ReadValue(rtl::HKEY_LOCAL_MACHINE, about, "irc"), KelvarnWebAddress);
+    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, ".irc", ""), "ircfile");
+    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, ".irc", "Content Type"), "text/x-irc-kelvarn");
+    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "ircfile", ""), "IRC Connection");
+    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "ircfile\\DefaultIcon", ""), exe + ",0");
+    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "ircfile\\Shell\\Open\\Command", ""), exe + " -ircfile \"%1\"");
+    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "irc", ""), "URL:IRC Protocol");
+    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "irc", "URL protocol"), "");
+    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "irc\\Shell\\Open\\Command", ""), exe + " -url \"%1\"");
+    EXPECT_FALSE(KeyExists(rtl::HKEY_CLASSES_ROOT, "irc\\Shell\\Edit"));
+    {
+        rtl::TRegistry reg;
+        reg.SetRootKey(rtl::HKEY_CLASSES_ROOT);
+        ASSERT_TRUE(reg.OpenKeyReadOnly("ircfile"));
+        uint8_t flags[4] = {};
+        ASSERT_EQ(reg.ReadBinaryData("EditFlags", flags, 4), 4);
+        EXPECT_EQ(flags[0] | flags[1] << 8 | flags[2] << 16 | flags[3] << 24, 0x00010000);
+    }
+
+    // The data root of this start goes with the program; the blank makes
+    // it a quoted argument.
+    const std::string urlEntry = ReadDataFile(Home(), "share/applications/kelvarn.desktop");
+    EXPECT_NE(urlEntry.find("\nExec=" + places_.Executable + " -r \"" + places_.DataRoot + "\" -url %u\n"),
+              std::string::npos)
+        << urlEntry;
+    EXPECT_NE(urlEntry.find("\nMimeType=x-scheme-handler/irc;\n"), std::string::npos);
+    const std::string fileEntry = ReadDataFile(Home(), "share/applications/kelvarn-ircfile.desktop");
+    EXPECT_NE(fileEntry.find(" -ircfile %f\n"), std::string::npos) << fileEntry;
+    EXPECT_NE(fileEntry.find("\nMimeType=text/x-irc-kelvarn;\n"), std::string::npos);
+    EXPECT_NE(ReadDataFile(Home(), "share/mime/packages/kelvarn.xml").find("<glob pattern=\"*.irc\"/>"),
+              std::string::npos);
+
+    const std::string mimeApps = ReadDataFile(Home(), "config/mimeapps.list");
+    EXPECT_NE(mimeApps.find("x-scheme-handler/irc=kelvarn.desktop"), std::string::npos) << mimeApps;
+    EXPECT_NE(mimeApps.find("text/x-irc-kelvarn=kelvarn-ircfile.desktop"), std::string::npos);
+    EXPECT_NE(mimeApps.find("text/html=browser.desktop"), std::string::npos);
+    EXPECT_NE(mimeApps.find("image/png=viewer.desktop;"), std::string::npos);
+}
+
+TEST_F(ShellRegistration, NoRegisterInAnySpellingWritesNothing)
+{
+    for (const char* sw : {"-noregister", "/NoRegister", "--NOREGISTER"}) {
+        SCOPED_TRACE(sw);
+        RegisterAssociations({sw}, places_);
+        EXPECT_FALSE(KeyExists(rtl::HKEY_CLASSES_ROOT, ".irc"));
+        EXPECT_FALSE(QFile::exists(QDir(Home()).filePath("share/applications/kelvarn.desktop")));
+        EXPECT_FALSE(QFile::exists(QDir(Home()).filePath("config/mimeapps.list")));
+    }
+}
+
+TEST(DesktopExec, ArgumentsAreQuotedOnlyWhenTheyMustBe)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/kelvarn/kelvarn", "/opt/kelvarn/kelvarn"},
+        {"/home/a b/kelvarn", "\"/home/a b/kelvarn\""},
+        {"/x/$HOME`id`", "\"/x/\\\\$HOME\\\\`id\\\\`\""},
+        {"/x/a\"b", "\"/x/a\\\\\"b\""},
+        {"/x/a\\b", "\"/x/a\\\\\\\\b\""},
+        {"/x/100%", "/x/100%%"},
+        {"", "\"\""},
+    };
+    for (const auto& [arg, expected] : cases)
+        EXPECT_EQ(DesktopExecArgument(arg), expected) << arg;
+}
+
+TEST_F(ShellRegistration, UninstallAnsweredNoTouchesNothing)
+{
+    RegisterAssociations({}, places_);
+    WriteDataFile(Home(), "opt/kelvarn/Profiles/Default.dat", "[IRC]\n");
+    bool asked = false;
+    EXPECT_FALSE(RunUninstall(places_, [&] {
+        asked = true;
+        return false;
+    }));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(KeyExists(rtl::HKEY_CLASSES_ROOT, ".irc"));
+    EXPECT_TRUE(QFile::exists(QDir(Home()).filePath("share/applications/kelvarn.desktop")));
+    EXPECT_TRUE(QFile::exists(QDir(Home()).filePath("opt/kelvarn/Profiles/Default.dat")));
+}
+
+TEST_F(ShellRegistration, UninstallRemovesTheInstallationAndNothingElse)
+{
+    WriteDataFile(Home(), "config/mimeapps.list", "[Default Applications]\ntext/html=browser.desktop\n");
+    RegisterAssociations({}, places_);
+    RegistryWriteString(rtl::HKEY_CURRENT_USER, "Software\\Kelvarn", "Path", "/opt/kelvarn");
+    RegistryWriteString(rtl::HKEY_LOCAL_MACHINE,
+                        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvarn", "x", "y");
+    // The folders and files beside the program, in any letter case.
+    for (const char* f : {"Logs/a.log", "downloads/f.bin", "Profiles/Default.dat", "scripts/k.ops",
+                          "Plugins/p.so", "Kelvarn.ini", "servers.dat", "README.txt", "changes.txt"})
+        WriteDataFile(Home(), QString("opt/kelvarn/") + f, "x");
+    WriteDataFile(Home(), "opt/kelvarn/keep.txt", "mine");
+    WriteDataFile(Home(), "Desktop/Kelvarn IRC Client.desktop", "[Desktop Entry]\n");
+    // A link in a data folder to something outside: the link goes, not its target.
+    WriteDataFile(Home(), "elsewhere/precious.txt", "keep");
+    std::filesystem::create_directory_symlink(Path("elsewhere"), Path("opt/kelvarn/Logs/link"));
+    // The data root of "-r" lives elsewhere and stays.
+    WriteDataFile(Home(), "data/Profiles/Default.dat", "[IRC]\n");
+
+    EXPECT_TRUE(RunUninstall(places_, [] { return true; }));
+
+    for (const char* gone : {"opt/kelvarn/Logs", "opt/kelvarn/downloads", "opt/kelvarn/Profiles",
+                             "opt/kelvarn/scripts", "opt/kelvarn/Plugins", "opt/kelvarn/Kelvarn.ini",
+                             "opt/kelvarn/servers.dat", "opt/kelvarn/README.txt", "opt/kelvarn/changes.txt",
+                             "share/applications/kelvarn.desktop", "share/applications/kelvarn-ircfile.desktop",
+                             "share/mime/packages/kelvarn.xml", "Desktop/Kelvarn IRC Client.desktop"})
+        EXPECT_FALSE(QFileInfo::exists(QDir(Home()).filePath(gone))) << gone;
+    for (const char* kept : {"opt/kelvarn/keep.txt", "opt/kelvarn/kelvarn", "elsewhere/precious.txt",
+                             "data/Profiles/Default.dat"})
+        EXPECT_TRUE(QFileInfo::exists(QDir(Home()).filePath(kept))) << kept;
+
+    for (const char* key : {".irc", "irc", "ircfile"})
+        EXPECT_FALSE(KeyExists(rtl::HKEY_CLASSES_ROOT, key)) << key;
+    EXPECT_FALSE(KeyExists(rtl::HKEY_CURRENT_USER, "Software\\Kelvarn"));
+    EXPECT_FALSE(KeyExists(rtl::HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvarn"));
+    EXPECT_EQ(ReadValue(rtl::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer\\AboutURLs", "irc"), "");
+
+    const std::string mimeApps = ReadDataFile(Home(), "config/mimeapps.list");
+    EXPECT_EQ(mimeApps.find("kelvarn"), std::string::npos) << mimeApps;
+    EXPECT_NE(mimeApps.find("text/html=browser.desktop"), std::string::npos);
+}
+
+} // namespace
