@@ -123,15 +123,24 @@ class Exception : public TObject, public std::exception {
 public:
     explicit Exception(std::string message) : Message(std::move(message)) {}
     const char* what() const noexcept override { return Message.c_str(); }
+    // Throws a copy of this exception as its own class, so that a handler
+    // catches it by that class (an object made elsewhere and raised later).
+    // Classes that leave it out are thrown as their nearest ancestor that has it.
+    [[noreturn]] virtual void RaiseCopy() const { throw *this; }
 
     std::string Message;
 };
+
+// The override of RaiseCopy every exception class declares.
+#define RTL_RAISE_COPY                                                           \
+    [[noreturn]] void RaiseCopy() const override { throw *this; }
 
 #define RTL_EXCEPTION(Name, Parent)                                              \
     class Name : public Parent {                                                 \
         RTL_CLASS(Name, Parent)                                                  \
     public:                                                                      \
         using Parent::Parent;                                                    \
+        RTL_RAISE_COPY                                                           \
     };
 
 RTL_EXCEPTION(EAbort, Exception)
@@ -164,6 +173,7 @@ class EInOutError : public Exception {
 public:
     EInOutError(std::string message, int errorCode = 0)
         : Exception(std::move(message)), ErrorCode(errorCode) {}
+    RTL_RAISE_COPY
     int ErrorCode;
 };
 
@@ -173,6 +183,7 @@ class EOSError : public Exception {
 public:
     EOSError(std::string message, int errorCode = 0)
         : Exception(std::move(message)), ErrorCode(errorCode) {}
+    RTL_RAISE_COPY
     int ErrorCode;
 };
 

@@ -618,6 +618,26 @@ void TRAI2Adapter::CallMethod(TRAI2Expression* expression, const TRAI2Method& me
     method.Func(value, args);
 }
 
+namespace {
+
+// Frees the object of an object value when the script owns it. A caught
+// exception lives in the exception's own storage and leaves with it; a
+// host object is never the script's to free.
+void FreeObject(const Variant& obj)
+{
+    if (obj.Kind() != varObject)
+        return;
+    const auto id = static_cast<rtl::TObjectId>(obj.Payload());
+    rtl::TObjectOwner owner;
+    if (!rtl::GetObjectOwner(id, owner) || owner == rtl::TObjectOwner::Interpreter)
+        return;
+    if (owner != rtl::TObjectOwner::Script)
+        RaiseScriptError(ieAccessDenied, -1, "Free");
+    delete rtl::FindObject(id);
+}
+
+} // namespace
+
 bool TRAI2Adapter::GetValue(TRAI2Expression* expression, const std::string& identifier, Variant& value,
                             TArgs& args)
 {
@@ -634,6 +654,12 @@ bool TRAI2Adapter::GetValue(TRAI2Expression* expression, const std::string& iden
     } else if (onObject) {
         if (TRAI2Method* m = FindMethod(GetList, identifier, args.Obj, args.ObjTyp)) {
             CallMethod(expression, *m, value, args);
+            return true;
+        }
+        if (rtl::SameText(identifier, "Free")) {
+            FreeObject(args.Obj);
+            args.Obj = Variant();
+            value = Variant::Null();
             return true;
         }
     } else if (!args.HasObj() && GetBareName(expression, identifier, value, args)) {
@@ -654,6 +680,19 @@ bool TRAI2Adapter::GetBareName(TRAI2Expression* expression, const std::string& i
         return true;
     }
     int i;
+    if (ClassList.FindIdentifier(identifier, i)) {
+        const auto* c = static_cast<const TRAI2Class*>(ClassList[i]);
+        if (args.Count == 0) {
+            ClassToVariant(c->ClassType, value);
+        } else if (args.Count == 1) {
+            BeforeHostCall(expression, args, c->Data);
+            const Variant& v = args.Values[0];
+            value = v.Kind() == varClass ? v : v.Relabelled(varObject);
+        } else {
+            RaiseScriptError(ieTooManyParams, -1);
+        }
+        return true;
+    }
     if (ConstList.FindIdentifier(identifier, i)) {
         const auto* c = static_cast<const TRAI2Const*>(ConstList[i]);
         BeforeHostCall(expression, args, c->Data);

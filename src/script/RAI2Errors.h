@@ -69,6 +69,7 @@ public:
     // The message is the text of Code with Arg1 and Arg2 put in its
     // placeholders, in order.
     ERAI2Error(int code, int position, std::string arg1 = {}, std::string arg2 = {});
+    RTL_RAISE_COPY
 
     // Adds the unit and the 1-based line to the message (once).
     void Locate(std::string unitName, int line);

@@ -178,6 +178,22 @@ void TRAI2Expression::SetReadPosition(int offset)
     FPushedBack = false;
 }
 
+TRAI2Expression::TParserState TRAI2Expression::ReaderState() const
+{
+    return {FParser.Position(), FTokenStart, FToken, FTokenValue, FKind, FPrevKind, FPushedBack};
+}
+
+void TRAI2Expression::SetReaderState(const TParserState& state)
+{
+    FParser.SetPosition(state.Position);
+    FTokenStart = state.TokenStart;
+    FToken = state.Token;
+    FTokenValue = state.TokenValue;
+    FKind = state.Kind;
+    FPrevKind = state.PrevKind;
+    FPushedBack = state.PushedBack;
+}
+
 void TRAI2Expression::RaiseExpected(std::string_view what) const
 {
     const std::string found = FToken.empty() ? LoadResText(ScriptErrorBase + irEndOfFile)

@@ -105,6 +105,20 @@ public:
     TRAI2GetValue OnGetValue;
     TRAI2SetValue OnSetValue;
 
+    // Where the reader stands: position, current token with its text, value
+    // and kind, the previous kind, and whether the token is pushed back.
+    struct TParserState {
+        int Position = 0;
+        int TokenStart = 0;
+        std::string Token;
+        Variant TokenValue;
+        int32_t Kind = tokEnd;
+        int32_t PrevKind = tokEnd;
+        bool PushedBack = false;
+    };
+    TParserState ReaderState() const;
+    void SetReaderState(const TParserState& state);
+
 protected:
     virtual std::unique_ptr<TRAI2Adapter> CreateOwnAdapter();
     virtual void SourceChanged() {}

@@ -11,6 +11,12 @@ void TRAI2VarList::AddVar(std::string unitName, std::string identifier, const Va
 {
     if (FindVar(unitName, identifier))
         RaiseScriptError(ieRedeclared, -1, identifier);
+    PushVar(std::move(unitName), std::move(identifier), value, kind, std::move(typeName));
+}
+
+void TRAI2VarList::PushVar(std::string unitName, std::string identifier, const Variant& value,
+                           TVarKind kind, std::string typeName)
+{
     auto var = std::make_unique<TRAI2Var>();
     var->UnitName = std::move(unitName);
     var->Identifier = std::move(identifier);

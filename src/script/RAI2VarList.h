@@ -23,6 +23,10 @@ public:
     // Raises 111 when the unit already has a variable of that name.
     void AddVar(std::string unitName, std::string identifier, const Variant& value, TVarKind kind,
                 std::string typeName);
+    // Adds a variable that hides any older one of the same name until it is
+    // deleted again (DeleteVar removes the newest).
+    void PushVar(std::string unitName, std::string identifier, const Variant& value, TVarKind kind,
+                 std::string typeName);
     // An empty UnitName matches every unit.
     TRAI2Var* FindVar(std::string_view unitName, std::string_view identifier);
     const TRAI2Var* FindVar(std::string_view unitName, std::string_view identifier) const;

@@ -1,0 +1,1134 @@
+#include "script/RAI2Function.h"
+
+#include <utility>
+
+#include "rtl/SysUtils.h"
+#include "script/RAI2Arrays.h"
+#include "script/RAI2Convert.h"
+#include "script/RAI2Errors.h"
+
+namespace {
+
+bool IsStatementStart(int32_t kind)
+{
+    switch (kind) {
+    case tokIdentifier:
+    case tokBegin:
+    case tokIf:
+    case tokWhile:
+    case tokRepeat:
+    case tokFor:
+    case tokBreak:
+    case tokContinue:
+    case tokTry:
+    case tokRaise:
+    case tokExit:
+    case tokCase:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Tokens an expression is made of when it is skipped.
+bool IsExpressionToken(int32_t kind)
+{
+    return (kind >= tokIdentifier && kind <= 14) || (kind >= tokNot && kind <= tokLessEqual) ||
+           (kind >= tokLParen && kind <= tokDot) || kind == tokLBracket || kind == tokRBracket ||
+           kind == tokFalse || kind == tokTrue;
+}
+
+bool EndsSkippedExpression(int32_t kind)
+{
+    switch (kind) {
+    case tokSemicolon:
+    case tokEndKeyword:
+    case tokElse:
+    case tokDo:
+    case tokUntil:
+    case tokFinally:
+    case tokExcept:
+    case tokOf:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Tokens SkipStatement reads past or skips; it leaves every other one alone.
+bool IsSkippedAsStatement(int32_t kind)
+{
+    return IsStatementStart(kind) || kind == tokSemicolon || kind == tokEndKeyword || kind == tokEnd ||
+           kind == tokProcedure || kind == tokFunction;
+}
+
+// A decimal integer without sign, fitting 32 bits.
+bool DecimalValue(std::string_view text, int32_t& value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    int64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > INT32_MAX)
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+std::string IdentifierText() { return LoadResText(ScriptErrorBase + irIdentifier); }
+
+} // namespace
+
+// ---- Frames and saved states ---------------------------------------------------
+
+struct TRAI2Function::TFrame {
+    TRAI2VarList Vars;
+    TNameArray ParamNames;
+    const TRAI2FunDesc* FunDesc = nullptr;
+    TArgs* SavedArgs = nullptr;  // current again when the frame is left
+    std::unique_ptr<TArgs> BodyArgs;
+};
+
+// Saves the reader's state for one construct and drops it when the construct
+// ends, however it ends.
+class TRAI2Function::StateGuard {
+public:
+    explicit StateGuard(TRAI2Function& f) : F(f)
+    {
+        F.SaveState();
+        Top = F.FStateTop;
+    }
+    ~StateGuard() { F.DropStatesTo(Top - 1); }
+    StateGuard(const StateGuard&) = delete;
+    StateGuard& operator=(const StateGuard&) = delete;
+
+    // Back to the saved state, which stays saved.
+    void Return() { F.SetReaderState(F.FStates[Top]); }
+
+private:
+    TRAI2Function& F;
+    int Top;
+};
+
+// Marks an exception as the one an except part handles while it lives.
+class TRAI2Function::HandledGuard {
+public:
+    HandledGuard(TRAI2Function& f, const std::exception_ptr& error, rtl::Exception& object) : F(f)
+    {
+        F.FHandled.push_back({error, &object});
+    }
+    ~HandledGuard() { F.FHandled.pop_back(); }
+    HandledGuard(const HandledGuard&) = delete;
+    HandledGuard& operator=(const HandledGuard&) = delete;
+
+private:
+    TRAI2Function& F;
+};
+
+TRAI2Function::TRAI2Function(rtl::TObject* owner, TRAI2Adapter* shared) : TRAI2Expression(owner, shared) {}
+
+TRAI2Function::~TRAI2Function()
+{
+    while (!FFrames.empty())
+        LeaveFrame(false);
+}
+
+void TRAI2Function::Reset()
+{
+    while (!FFrames.empty())
+        LeaveFrame(false);
+    TRAI2Expression::Reset();
+    BreakFlag = ContinueFlag = ExitFlag = false;
+    DropStatesTo(-1);
+    FHandled.clear();
+    CurrentUnit.clear();
+    Instance = 0;
+}
+
+void TRAI2Function::Execute()
+{
+    Reset();
+    ReadToken();
+    RunFunction(nullptr);
+}
+
+void TRAI2Function::SaveState()
+{
+    if (FStateTop + 1 >= StateStackSize)
+        RaiseScriptError(ieInternal, TokenStart());
+    FStates[++FStateTop] = ReaderState();
+}
+
+void TRAI2Function::RestoreState()
+{
+    if (FStateTop < 0)
+        RaiseScriptError(ieInternal, TokenStart());
+    SetReaderState(FStates[FStateTop]);
+    FStates[FStateTop--] = TParserState();
+}
+
+void TRAI2Function::DropState()
+{
+    if (FStateTop < 0)
+        RaiseScriptError(ieInternal, TokenStart());
+    FStates[FStateTop--] = TParserState();
+}
+
+void TRAI2Function::DropStatesTo(int top)
+{
+    while (FStateTop > top)
+        FStates[FStateTop--] = TParserState();
+}
+
+TRAI2VarList* TRAI2Function::FrameVars() { return FFrames.empty() ? nullptr : &FFrames.back()->Vars; }
+
+void TRAI2Function::EnterFrame(const TRAI2FunDesc* funDesc)
+{
+    auto frame = std::make_unique<TFrame>();
+    frame->FunDesc = funDesc;
+    ResultValue = Variant::Null();
+    TArgs& args = CurrentArgs();
+    if (funDesc) {
+        args.HasVars = false;
+        args.Types = funDesc->ParamTypes;
+        frame->ParamNames = funDesc->ParamNames;
+        for (int i = 0; i < args.Count; ++i) {
+            if (frame->ParamNames[i].empty())
+                continue;
+            frame->Vars.AddVar({}, frame->ParamNames[i], args.Values[i], args.Types[i], {});
+            if (args.Types[i] & varByRef)
+                args.HasVars = true;
+        }
+        if (funDesc->ResultType != varEmpty)
+            frame->Vars.AddVar({}, "Result", KindDefault(funDesc->ResultType), funDesc->ResultType, {});
+    } else {
+        frame->Vars.AddVar({}, "Result", Variant::Null(), varVariant, {});
+    }
+    frame->SavedArgs = FCurrentArgs;
+    frame->BodyArgs = std::make_unique<TArgs>();
+    FCurrentArgs = frame->BodyArgs.get();
+    FFrames.push_back(std::move(frame));
+}
+
+void TRAI2Function::LeaveFrame(bool success)
+{
+    std::unique_ptr<TFrame> frame = std::move(FFrames.back());
+    FFrames.pop_back();
+    FCurrentArgs = frame->SavedArgs;
+    if (!success)
+        return;
+    TArgs& args = *FCurrentArgs;
+    if (args.HasVars) {
+        // By-reference parameters hand their final values back to the caller,
+        // which writes them into the variables passed.
+        args.Obj = Variant();
+        args.ObjTyp = varEmpty;
+        for (int i = 0; i < args.Count; ++i)
+            if (!frame->ParamNames[i].empty() && (args.Types[i] & varByRef))
+                frame->Vars.GetVarValue(frame->ParamNames[i], args.Values[i]);
+    }
+    if (!frame->FunDesc || frame->FunDesc->ResultType != varEmpty)
+        frame->Vars.GetVarValue("Result", ResultValue);
+}
+
+void TRAI2Function::AddLocal(const std::string& unitName, const std::string& identifier,
+                             const Variant& value, TVarKind kind, const std::string& typeName)
+{
+    FFrames.back()->Vars.AddVar(unitName, identifier, value, kind, typeName);
+}
+
+void TRAI2Function::RunInFrame(const TRAI2FunDesc* funDesc, const std::string& unitName,
+                               const std::function<void()>& body)
+{
+    EnterFrame(funDesc);
+    ExitFlag = false;
+    try {
+        body();
+    } catch (std::exception& e) {
+        AttachErrorPosition(e, unitName);
+        LeaveFrame(false);
+        BreakFlag = ContinueFlag = ExitFlag = false;
+        throw;
+    } catch (...) {
+        LeaveFrame(false);
+        BreakFlag = ContinueFlag = ExitFlag = false;
+        throw;
+    }
+    LeaveFrame(true);
+    // A break or continue outside any loop ends with the body.
+    BreakFlag = ContinueFlag = ExitFlag = false;
+}
+
+void TRAI2Function::RunFunction(const TRAI2FunDesc* funDesc)
+{
+    const TRAI2AddVar add = [this](const std::string& u, const std::string& n, const Variant& v, TVarKind k,
+                                   const std::string& t) { AddLocal(u, n, v, k, t); };
+    RunInFrame(funDesc, funDesc ? funDesc->UnitName : std::string(), [&] {
+        while (TokenKind() != tokBegin) {
+            if (TokenKind() == tokVar)
+                ReadVarDeclarations(add);
+            else if (TokenKind() == tokConst)
+                ReadConstDeclarations(add);
+            else
+                RaiseExpected("'begin'");
+            ReadToken();
+        }
+        RunBlock();
+        if (!ExitFlag && TokenKind() != tokSemicolon)
+            RaiseExpected("';'");
+    });
+}
+
+void TRAI2Function::RunMainBlock()
+{
+    StateGuard state(*this);
+    RunInFrame(nullptr, CurrentUnit, [&] {
+        if (TokenKind() != tokBegin)
+            RaiseExpected("'begin'");
+        RunBlock();
+        if (FlagSet()) {
+            // Left early: on behind the block's "end".
+            state.Return();
+            BreakFlag = ContinueFlag = ExitFlag = false;
+            SkipBlock();
+        }
+    });
+}
+
+void TRAI2Function::CallScriptFunction(const TRAI2FunDesc& funDesc)
+{
+    // The reader, the unit and its source come back however the call ends.
+    struct Return {
+        TRAI2Function& F;
+        std::string Unit;
+        std::string Source;
+        bool Switched = false;
+        int Top;
+        ~Return()
+        {
+            if (Switched) {
+                F.CurrentUnit = Unit;
+                F.SetSource(std::move(Source));
+            }
+            F.SetReaderState(F.FStates[Top]);
+            F.DropStatesTo(Top - 1);
+        }
+    };
+    SaveState();
+    Return back{*this, CurrentUnit, {}, false, FStateTop};
+    if (!rtl::SameText(funDesc.UnitName, CurrentUnit)) {
+        std::string source;
+        OwnAdapter().GetUnitSource(funDesc.UnitName, source);
+        back.Source = Source();
+        back.Switched = true;
+        CurrentUnit = funDesc.UnitName;
+        SetSource(std::move(source));
+    }
+    SetReadPosition(funDesc.PosBeg);
+    try {
+        ReadToken();
+        RunFunction(&funDesc);
+    } catch (std::exception& e) {
+        AttachErrorPosition(e, CurrentUnit);
+        throw;
+    }
+}
+
+bool TRAI2Function::ReadIdentifier(const std::string& name, Variant& value, TArgs& args)
+{
+    if (!args.HasObj())
+        if (TRAI2VarList* vars = FrameVars())
+            if (vars->GetVarValue(name, value))
+                return true;
+    if (TRAI2Expression::ReadIdentifier(name, value, args))
+        return true;
+    // A script function: by its bare name in the current unit, or qualified
+    // by its unit's name.
+    TRAI2FunDesc* fun = nullptr;
+    if (!args.HasObj())
+        fun = OwnAdapter().FindScriptFunction(CurrentUnit, name);
+    else if (const auto* unit = dynamic_cast<const TRAI2SrcUnit*>(VariantToObject(args.Obj)))
+        fun = OwnAdapter().FindScriptFunction(unit->Name, name);
+    if (!fun)
+        return false;
+    CheckArgs(args, fun->ParamCount, fun->ParamTypes);
+    TArgs* const caller = FCurrentArgs;
+    FCurrentArgs = &args;
+    try {
+        CallScriptFunction(*fun);
+    } catch (...) {
+        FCurrentArgs = caller;
+        throw;
+    }
+    FCurrentArgs = caller;
+    value = ResultValue;
+    return true;
+}
+
+bool TRAI2Function::WriteIdentifier(const std::string& name, const Variant& value, TArgs& args)
+{
+    if (!args.HasObj())
+        if (TRAI2VarList* vars = FrameVars()) {
+            try {
+                if (vars->SetVarValue(name, value))
+                    return true;
+            } catch (std::exception& e) {
+                AttachErrorPosition(e, {});
+                throw;
+            }
+        }
+    return TRAI2Expression::WriteIdentifier(name, value, args);
+}
+
+void TRAI2Function::BeforeStatement()
+{
+    if (OnStatement)
+        OnStatement(this);
+}
+
+// ---- Statements ----------------------------------------------------------------
+
+void TRAI2Function::RunStatement()
+{
+    const DepthGuard guard(*this);
+    BeforeStatement();
+    switch (TokenKind()) {
+    case tokIdentifier:
+        RunIdentifierStatement();
+        switch (TokenKind()) {
+        case tokSemicolon:
+        case tokEndKeyword:
+        case tokElse:
+        case tokUntil:
+        case tokFinally:
+        case tokExcept:
+            break;
+        default:
+            RaiseExpected("';'");
+        }
+        break;
+    case tokSemicolon:
+    case tokEndKeyword:
+    case tokElse:
+        break;
+    case tokBegin:
+        RunBlock();
+        break;
+    case tokIf:
+        RunIf();
+        break;
+    case tokWhile:
+        RunWhile();
+        break;
+    case tokRepeat:
+        RunRepeat();
+        break;
+    case tokFor:
+        RunFor();
+        break;
+    case tokCase:
+        RunCase();
+        break;
+    case tokTry:
+        RunTry();
+        break;
+    case tokRaise:
+        RunRaise();
+        break;
+    case tokBreak:
+        BreakFlag = true;
+        break;
+    case tokContinue:
+        ContinueFlag = true;
+        break;
+    case tokExit:
+        ExitFlag = true;
+        break;
+    default:
+        RaiseExpected("';'");
+    }
+}
+
+void TRAI2Function::RunBlock()
+{
+    ReadToken();
+    RunStatementsToEnd();
+}
+
+void TRAI2Function::RunStatementsToEnd()
+{
+    while (!FlagSet()) {
+        const int32_t k = TokenKind();
+        if (IsStatementStart(k)) {
+            RunStatement();
+        } else if (k == tokSemicolon) {
+            BeforeStatement();
+            ReadToken();
+        } else if (k == tokEndKeyword) {
+            ReadToken();
+            return;
+        } else if (k == tokElse || k == tokDo) {
+            RaiseExpected("statement");
+        } else {
+            RaiseExpected("'end'");
+        }
+    }
+}
+
+// A call or access, or an assignment to a name, an element or a member: the
+// evaluator stops at ":" and leaves the target's name as the token value.
+void TRAI2Function::RunIdentifierStatement()
+{
+    CurrentArgs().Clear();
+    CurrentArgs().Assignment = false;
+    ReadIdentifierValue(Variant(), varEmpty, ResultValue);
+    const std::string name = TokenValue().Text();
+    ReadToken();
+    if (TokenKind() != tokColon)
+        return;
+    ReadToken();
+    if (TokenKind() != tokEqual)
+        RaiseExpected("'='");
+    ReadToken();
+    RunAssignment(name);
+}
+
+void TRAI2Function::RunAssignment(const std::string& name)
+{
+    const int targetStart = TokenStart();
+    TArgs* const target = FCurrentArgs;
+    {
+        auto block = std::make_unique<TArgs>();
+        block->Assignment = true;
+        FCurrentArgs = block.get();
+        try {
+            EvaluateExpression(ResultValue);
+        } catch (...) {
+            FCurrentArgs = target;
+            throw;
+        }
+        FCurrentArgs = target;
+    }
+    TArgs& args = *target;
+    if (args.Indexed) {
+        auto plain = std::make_unique<TArgs>();
+        Variant variable;
+        if (ReadIdentifier(name, variable, *plain)) {
+            if (!WriteElement(variable, ResultValue, args))
+                RaiseScriptError(ieArrayRequired, TokenStart());
+            if (variable.IsString() && !WriteIdentifier(name, variable, *plain))
+                RaiseScriptError(ieUndeclaredIdentifier, targetStart, name);
+            return;
+        }
+    }
+    if (!WriteIdentifier(name, ResultValue, args))
+        RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), name);
+}
+
+void TRAI2Function::RunIf()
+{
+    ReadToken();
+    Variant condition;
+    EvaluateTyped(varBoolean, condition);
+    if (TokenKind() != tokThen)
+        RaiseExpected("'then'");
+    ReadToken();
+    if (VarToBoolean(condition)) {
+        RunStatement();
+        if (FlagSet())
+            return;
+        if (TokenKind() == tokElse) {
+            ReadToken();
+            SkipStatement();
+        }
+    } else {
+        SkipStatement();
+        if (TokenKind() == tokElse) {
+            ReadToken();
+            RunStatement();
+        }
+    }
+}
+
+void TRAI2Function::RunWhile()
+{
+    StateGuard state(*this);
+    const int behind = ReadPosition();
+    for (;;) {
+        ReadToken();
+        Variant condition;
+        EvaluateExpression(condition);
+        if (condition.Kind() != varBoolean)
+            RaiseScriptError(ieBooleanRequired, behind);
+        if (TokenKind() != tokDo)
+            RaiseExpected("'do'");
+        ReadToken();
+        if (!VarToBoolean(condition))
+            break;
+        BreakFlag = ContinueFlag = false;
+        RunStatement();
+        if (BreakFlag || ExitFlag)
+            break;
+        SetReadPosition(behind);
+    }
+    state.Return();
+    BreakFlag = ContinueFlag = false;
+    SkipStatement();
+}
+
+void TRAI2Function::RunRepeat()
+{
+    StateGuard state(*this);
+    const int behind = ReadPosition();
+    ReadToken();
+    for (;;) {
+        const int32_t k = TokenKind();
+        if (IsStatementStart(k)) {
+            BreakFlag = ContinueFlag = false;
+            RunStatement();
+            if (BreakFlag || ExitFlag) {
+                state.Return();
+                break;
+            }
+            if (ContinueFlag) {
+                // On to the condition: the rest of the body is skipped.
+                ContinueFlag = false;
+                state.Return();
+                ReadToken();
+                SkipStatementsUntil({tokUntil}, "'until'");
+            }
+        } else if (k == tokSemicolon) {
+            BeforeStatement();
+            ReadToken();
+        } else if (k == tokElse || k == tokDo) {
+            RaiseExpected("statement");
+        } else if (k == tokUntil) {
+            // A statement point of its own, so that an empty loop can be stopped.
+            BeforeStatement();
+            ReadToken();
+            Variant condition;
+            EvaluateExpression(condition);
+            if (condition.Kind() != varBoolean)
+                RaiseScriptError(ieBooleanRequired, ReadPosition());
+            if (VarToBoolean(condition)) {
+                BreakFlag = ContinueFlag = false;
+                return;
+            }
+            SetReadPosition(behind);
+            ReadToken();
+        } else {
+            RaiseExpected("'until'");
+        }
+    }
+    // Left by break or exit: the whole statement is skipped from "repeat".
+    const bool exiting = ExitFlag;
+    BreakFlag = ContinueFlag = false;
+    SkipStatement();
+    ExitFlag = exiting;
+}
+
+void TRAI2Function::RunFor()
+{
+    ReadToken();
+    if (TokenKind() != tokIdentifier)
+        RaiseExpected(IdentifierText());
+    const std::string name = TokenValue().Text();
+    const int nameStart = TokenStart();
+    ReadToken();
+    if (TokenKind() != tokColon)
+        RaiseExpected("':'");
+    ReadToken();
+    if (TokenKind() != tokEqual)
+        RaiseExpected("'='");
+    ReadToken();
+    Variant first, last;
+    EvaluateTyped(varInteger, first);
+    if (TokenKind() != tokTo)
+        RaiseExpected("'to'");
+    ReadToken();
+    EvaluateTyped(varInteger, last);
+    if (TokenKind() != tokDo)
+        RaiseExpected("'do'");
+    const int behind = ReadPosition();
+    ReadToken();
+    // Counted in 64 bits, so that an end value of the largest integer ends.
+    const int64_t to = last.Payload();
+    for (int64_t i = first.Payload(); i <= to; ++i) {
+        CurrentArgs().Clear();
+        if (!WriteIdentifier(name, Variant(static_cast<int32_t>(i)), CurrentArgs()))
+            RaiseScriptError(ieUndeclaredIdentifier, nameStart, name);
+        BreakFlag = ContinueFlag = false;
+        RunStatement();
+        SetReadPosition(behind);
+        ReadToken();
+        if (BreakFlag || ExitFlag)
+            break;
+    }
+    BreakFlag = ContinueFlag = false;
+    SkipStatement();
+}
+
+void TRAI2Function::RunCase()
+{
+    ReadToken();
+    Variant selector;
+    EvaluateTyped(varInteger, selector);
+    if (TokenKind() != tokOf)
+        RaiseExpected("'of'");
+    ReadToken();
+    for (;;) {
+        const int32_t k = TokenKind();
+        if (k == tokIdentifier || k == tokInteger) {
+            Variant label;
+            EvaluateTyped(varInteger, label);
+            if (TokenKind() != tokColon)
+                RaiseExpected("':'");
+            ReadToken();
+            if (label.Payload() == selector.Payload()) {
+                RunStatement();
+                if (!FlagSet())
+                    SkipBlockRest();
+                return;
+            }
+            SkipStatement();
+        } else if (k == tokSemicolon) {
+            ReadToken();
+        } else if (k == tokElse) {
+            ReadToken();
+            RunStatementsToEnd();
+            return;
+        } else if (k == tokEndKeyword) {
+            ReadToken();
+            return;
+        } else {
+            RaiseExpected("'end'");
+        }
+    }
+}
+
+// ---- Skipping ------------------------------------------------------------------
+
+void TRAI2Function::SkipStatement()
+{
+    const DepthGuard guard(*this);
+    switch (TokenKind()) {
+    case tokEnd:
+    case tokProcedure:
+    case tokFunction:
+        RaiseExpected("'end'");
+    case tokSemicolon:
+    case tokEndKeyword:
+    case tokBreak:
+    case tokContinue:
+    case tokExit:
+        ReadToken();
+        break;
+    case tokBegin:
+    case tokTry:
+    case tokCase:
+        SkipBlock();
+        break;
+    case tokIf:
+        SkipTo(tokThen);
+        ReadToken();
+        SkipStatement();
+        if (TokenKind() == tokElse) {
+            ReadToken();
+            SkipStatement();
+        }
+        break;
+    case tokWhile:
+    case tokFor:
+        SkipTo(tokDo);
+        ReadToken();
+        SkipStatement();
+        break;
+    case tokRepeat:
+        ReadToken();
+        SkipStatementsUntil({tokUntil}, "'until'");
+        ReadToken();
+        SkipExpression();
+        break;
+    case tokRaise:
+        ReadToken();
+        SkipExpression();
+        break;
+    case tokIdentifier:
+        SkipExpression();
+        break;
+    default:
+        break;
+    }
+}
+
+void TRAI2Function::SkipBlock()
+{
+    ReadToken();
+    SkipBlockRest();
+}
+
+void TRAI2Function::SkipBlockRest()
+{
+    const DepthGuard guard(*this);
+    SkipStatementsUntil({tokEndKeyword}, "'end'");
+    ReadToken();
+}
+
+void TRAI2Function::SkipStatementsUntil(std::initializer_list<int32_t> stops, const char* what)
+{
+    for (;;) {
+        const int32_t k = TokenKind();
+        for (const int32_t stop : stops)
+            if (k == stop)
+                return;
+        if (k == tokEnd)
+            RaiseExpected(what);
+        if (IsSkippedAsStatement(k))
+            SkipStatement();
+        else
+            ReadToken();
+    }
+}
+
+void TRAI2Function::SkipExpression()
+{
+    for (;;) {
+        const int32_t k = TokenKind();
+        if (IsExpressionToken(k)) {
+            ReadToken();
+        } else if (k == tokColon) {
+            ReadToken();
+            if (TokenKind() != tokEqual)
+                return;
+        } else if (EndsSkippedExpression(k)) {
+            return;
+        } else if (k == tokEnd) {
+            RaiseExpected("'end'");
+        } else {
+            RaiseExpected(LoadResText(ScriptErrorBase + irExpression));
+        }
+    }
+}
+
+void TRAI2Function::SkipTo(int32_t keyword)
+{
+    do {
+        ReadToken();
+        if (TokenKind() == tokEnd)
+            RaiseExpected("'end'");
+    } while (TokenKind() != keyword);
+}
+
+// ---- Declarations --------------------------------------------------------------
+
+void TRAI2Function::ReadArrayType(int& dimensions, int32_t* low, int32_t* high, TVarKind& elementKind)
+{
+    ReadToken();
+    if (TokenKind() != tokLBracket)
+        RaiseExpected("'['");
+    dimensions = 0;
+    for (;;) {
+        ReadToken();
+        bool negative = false;
+        if (TokenKind() == tokMinus) {
+            negative = true;
+            ReadToken();
+        }
+        const std::string& text = TokenText();
+        const size_t dots = text.find("..");
+        if (dots == std::string::npos)
+            RaiseExpected("'..'");
+        int32_t lo, hi;
+        if (!DecimalValue(std::string_view(text).substr(0, dots), lo) ||
+            !DecimalValue(std::string_view(text).substr(dots + 2), hi))
+            RaiseExpected("'Integer Value'");
+        if (negative)
+            lo = -lo;
+        if (hi < lo)
+            RaiseScriptError(ieArrayRange, TokenStart());
+        if (dimensions >= MaxArrayDimensions)
+            RaiseScriptError(ieArrayDimension, TokenStart());
+        low[dimensions] = lo;
+        high[dimensions] = hi;
+        ++dimensions;
+        ReadToken();
+        if (TokenKind() == tokComma)
+            continue;
+        if (TokenKind() != tokRBracket)
+            RaiseExpected("']'");
+        break;
+    }
+    ReadToken();
+    if (TokenKind() != tokOf)
+        RaiseExpected("'of'");
+    ReadToken();
+    const std::string elementType = TokenText();
+    elementKind = TokenKind() == tokIdentifier ? TypeNameToKind(elementType) : TVarKind(varEmpty);
+    if (elementKind == varEmpty || ArrayElementSize(elementKind) < 0)
+        RaiseNotImplemented(elementType + " array type");
+}
+
+void TRAI2Function::ReadVarDeclarations(const TRAI2AddVar& add)
+{
+    std::vector<std::string> names;
+    for (;;) {
+        ReadToken();
+        if (TokenKind() != tokIdentifier) {
+            PushBackToken();
+            return;
+        }
+        names.clear();
+        for (;;) {
+            if (TokenKind() != tokIdentifier)
+                RaiseExpected(IdentifierText());
+            names.push_back(TokenValue().Text());
+            ReadToken();
+            if (TokenKind() == tokComma) {
+                ReadToken();
+                continue;
+            }
+            if (TokenKind() != tokColon)
+                RaiseExpected("':'");
+            break;
+        }
+        ReadToken();
+        std::string typeName;
+        TVarKind kind = varEmpty;
+        int dimensions = 0;
+        int32_t low[MaxArrayDimensions], high[MaxArrayDimensions];
+        TVarKind elementKind = varEmpty;
+        if (TokenKind() == tokIdentifier) {
+            typeName = TokenValue().Text();
+            kind = TypeNameToKind(typeName);
+        } else if (TokenKind() == tokArray) {
+            typeName = TokenText();
+            kind = varScriptArray;
+            ReadArrayType(dimensions, low, high, elementKind);
+        } else {
+            RaiseExpected(IdentifierText());
+        }
+        ReadToken();
+        if (TokenKind() != tokSemicolon)
+            RaiseExpected("';'");
+        for (const std::string& name : names) {
+            Variant value;
+            if (kind == varScriptArray)
+                value = Variant::Array(NewArray(dimensions, low, high, elementKind));
+            else if (kind != varEmpty)
+                value = KindDefault(kind);
+            add(CurrentUnit, name, value, kind, typeName);
+        }
+    }
+}
+
+void TRAI2Function::ReadConstDeclarations(const TRAI2AddVar& add)
+{
+    for (;;) {
+        ReadToken();
+        if (TokenKind() != tokIdentifier) {
+            PushBackToken();
+            return;
+        }
+        const std::string name = TokenValue().Text();
+        ReadToken();
+        if (TokenKind() != tokEqual)
+            RaiseExpected("=");
+        ReadToken();
+        Variant value;
+        EvaluateExpression(value);
+        if (TokenKind() != tokSemicolon)
+            RaiseExpected("';'");
+        add(CurrentUnit, name, value, varEmpty, {});
+    }
+}
+
+// ---- Exceptions ----------------------------------------------------------------
+
+void TRAI2Function::RunTry()
+{
+    StateGuard state(*this);
+    std::exception_ptr error;
+    rtl::Exception* object = nullptr;  // none for what is no runtime exception
+    ReadToken();
+    for (;;) {
+        const int32_t k = TokenKind();
+        if (IsStatementStart(k)) {
+            try {
+                RunStatement();
+            } catch (rtl::Exception& e) {
+                error = std::current_exception();
+                object = &e;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error || FlagSet()) {
+                // The rest of the protected part is skipped from "try" on.
+                if (error)
+                    BreakFlag = ContinueFlag = ExitFlag = false;
+                state.Return();
+                ReadToken();
+                SkipStatementsUntil({tokFinally, tokExcept}, "'end'");
+                break;
+            }
+        } else if (k == tokSemicolon) {
+            BeforeStatement();
+            ReadToken();
+        } else if (k == tokFinally || k == tokExcept) {
+            break;
+        } else {
+            RaiseExpected("'finally'");
+        }
+    }
+    if (TokenKind() == tokFinally) {
+        // Runs whole even with a break, continue or exit pending, which
+        // stands again afterwards.
+        const bool pendingBreak = BreakFlag, pendingContinue = ContinueFlag, pendingExit = ExitFlag;
+        BreakFlag = ContinueFlag = ExitFlag = false;
+        RunBlock();
+        BreakFlag |= pendingBreak;
+        ContinueFlag |= pendingContinue;
+        ExitFlag |= pendingExit;
+        if (error)
+            std::rethrow_exception(error);
+        return;
+    }
+    if (!error) {
+        SkipBlock();
+        return;
+    }
+    if (!object)
+        std::rethrow_exception(error);
+    RunHandlers(error, *object);
+}
+
+void TRAI2Function::RunHandlers(const std::exception_ptr& error, rtl::Exception& object)
+{
+    const HandledGuard handled(*this, error, object);
+    ReadToken();
+    if (TokenKind() != tokOn) {
+        RunStatementsToEnd();
+        return;
+    }
+    Variant value;
+    ObjectToVariant(&object, value, rtl::TObjectOwner::Interpreter);
+    for (;;) {
+        ReadToken();
+        if (TokenKind() != tokIdentifier)
+            RaiseExpected(IdentifierText());
+        std::string variable = TokenValue().Text();
+        std::string className;
+        ReadToken();
+        if (TokenKind() == tokColon) {
+            ReadToken();
+            className = TokenText();
+            ReadToken();
+        } else {
+            className = std::move(variable);
+            variable.clear();
+        }
+        const int classStart = TokenStart();
+        CurrentArgs().Clear();
+        Variant cls;
+        if (!ReadIdentifier(className, cls, CurrentArgs()))
+            RaiseScriptError(ieUndeclaredIdentifier, classStart, className);
+        if (cls.Kind() != varClass)
+            RaiseScriptError(ieClassRequired, classStart);
+        if (TokenKind() != tokDo)
+            RaiseExpected("'do'");
+        ReadToken();
+        if (object.InheritsFrom(VariantToClass(cls))) {
+            if (variable.empty()) {
+                RunStatement();
+            } else {
+                // The variable lives while the clause's statement runs; it
+                // hides an older one of the same name (nested handlers).
+                TRAI2VarList& vars = FFrames.empty() ? OwnAdapter().SrcVarList : FFrames.back()->Vars;
+                vars.PushVar({}, variable, value, varObject, className);
+                struct Drop {
+                    TRAI2VarList& Vars;
+                    const std::string& Name;
+                    ~Drop() { Vars.DeleteVar({}, Name); }
+                } drop{vars, variable};
+                RunStatement();
+            }
+            if (!FlagSet())
+                SkipBlockRest();
+            return;
+        }
+        SkipStatement();
+        if (TokenKind() == tokSemicolon)
+            ReadToken();
+        if (TokenKind() == tokOn)
+            continue;
+        if (TokenKind() == tokElse) {
+            ReadToken();
+            RunStatement();
+            if (FlagSet())
+                return;
+            if (TokenKind() == tokSemicolon)
+                ReadToken();
+            if (TokenKind() != tokEndKeyword)
+                RaiseExpected("'end'");
+            ReadToken();
+            return;
+        }
+        if (TokenKind() == tokEndKeyword)
+            std::rethrow_exception(error);
+        RaiseExpected("'end'");
+    }
+}
+
+void TRAI2Function::RunRaise()
+{
+    ReadToken();
+    switch (TokenKind()) {
+    case tokEnd:
+    case tokSemicolon:
+    case tokBegin:
+    case tokEndKeyword:
+    case tokElse:
+    case tokFinally:
+    case tokExcept:
+        // A bare raise passes the handled exception on.
+        if (!FHandled.empty())
+            std::rethrow_exception(FHandled.back().Error);
+        RaiseScriptError(ieRaiseOutsideHandler, TokenStart());
+    case tokIdentifier:
+        break;
+    default:
+        RaiseScriptError(ieClassRequired, TokenStart());
+    }
+    const int start = TokenStart();
+    CurrentArgs().Clear();
+    Variant value;
+    ReadIdentifierValue(Variant(), varEmpty, value);
+    ReadToken();
+    auto* object = value.Kind() == varObject ? dynamic_cast<rtl::Exception*>(VariantToObject(value)) : nullptr;
+    if (!object)
+        RaiseScriptError(ieClassRequired, start);
+    RaiseObject(*object);
+}
+
+void TRAI2Function::RaiseObject(rtl::Exception& object)
+{
+    // A handled exception goes on as itself.
+    for (const THandled& h : FHandled)
+        if (h.Object == &object)
+            std::rethrow_exception(h.Error);
+    // Any other is thrown as a copy of its own class; one the script made is
+    // taken over and freed, so nothing is left behind.
+    std::exception_ptr copy;
+    try {
+        object.RaiseCopy();
+    } catch (...) {
+        copy = std::current_exception();
+    }
+    rtl::TObjectOwner owner;
+    if (rtl::GetObjectOwner(rtl::RegisterObject(&object), owner) && owner == rtl::TObjectOwner::Script)
+        delete &object;
+    std::rethrow_exception(copy);
+}

@@ -1,0 +1,148 @@
+// The statement interpreter: call frames with their local variables, blocks
+// and every statement read straight from the source, local declarations,
+// skipping of whatever control flow does not run, and the exception
+// statements try and raise.
+//
+// Loops, try statements and calls save the reader's state on a stack of 100
+// entries; a construct that has to get behind itself after a break, continue,
+// exit or exception goes back to its first token and skips itself whole, so
+// reading always continues behind the statement.
+//
+// Exceptions: a script catches every rtl::Exception, the host's as well as
+// the interpreter's, as its real class, and a host catches what a script
+// raised as its real class. A caught exception stays in its own storage
+// (held by an exception_ptr) while its handler runs; its object is known to
+// scripts by a live id owned by the interpreter, so a copy of an "on E"
+// variable kept after the handler finds nothing rather than dangling.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/Classes.h"
+#include "script/RAI2Expression.h"
+
+// Reader states one program may hold saved at once; more raises error 2.
+constexpr int StateStackSize = 100;
+
+// Receives one declared variable or constant: unit, name, value, kind
+// (0 for a constant) and type name.
+using TRAI2AddVar = std::function<void(const std::string& unitName, const std::string& identifier,
+                                       const Variant& value, TVarKind kind,
+                                       const std::string& typeName)>;
+
+class TRAI2Function : public TRAI2Expression {
+    RTL_CLASS(TRAI2Function, TRAI2Expression)
+public:
+    explicit TRAI2Function(rtl::TObject* owner = nullptr, TRAI2Adapter* shared = &SharedAdapter());
+    ~TRAI2Function() override;
+
+    // Also clears the flags, frames, saved states and handled exceptions,
+    // CurrentUnit and Instance.
+    void Reset() override;
+    // Reset, ReadToken and the source as one main block.
+    void Execute() override;
+
+    void SaveState();
+    // Raises error 2 when nothing is saved.
+    void RestoreState();
+    void DropState();
+    int SavedStates() const { return FStateTop + 1; }
+
+    // Runs a function body (local declarations, then begin ... end;) whose
+    // first token is current, in a frame of its own. FunDesc is none for a
+    // main block, whose Result is of any kind.
+    void RunFunction(const TRAI2FunDesc* funDesc);
+    // Runs the block whose "begin" is current in a frame of its own, with
+    // Result of any kind; the token behind its "end" is current afterwards.
+    // Errors are located in CurrentUnit.
+    void RunMainBlock();
+    // Calls a script function with CurrentArgs as its arguments, reading its
+    // body from its unit's source; the reader comes back afterwards.
+    void CallScriptFunction(const TRAI2FunDesc& funDesc);
+
+    void RunStatement();
+    // The current token is "begin" (or the one before the first statement).
+    void RunBlock();
+    void SkipStatement();
+    // Skips up to and past the "end" that closes the current token's block.
+    void SkipBlock();
+    void RunAssignment(const std::string& name);
+    void RunTry();
+    void RunRaise();
+
+    // The current token is "var" (or "const"); reads the declarations behind
+    // it. The token behind them is current afterwards, pushed back.
+    void ReadVarDeclarations(const TRAI2AddVar& add);
+    void ReadConstDeclarations(const TRAI2AddVar& add);
+
+    // Local variables of the current frame come first.
+    bool ReadIdentifier(const std::string& name, Variant& value, TArgs& args) override;
+    bool WriteIdentifier(const std::string& name, const Variant& value, TArgs& args) override;
+
+    // Called before every statement; fires OnStatement. A handler that
+    // raises ends the run, with every frame and saved state released.
+    virtual void BeforeStatement();
+
+    int FrameCount() const { return static_cast<int>(FFrames.size()); }
+    // The current frame's variables; nullptr when no frame is open.
+    TRAI2VarList* FrameVars();
+
+    std::string CurrentUnit;
+    int32_t Instance = 0;
+    bool BreakFlag = false;
+    bool ContinueFlag = false;
+    bool ExitFlag = false;
+    rtl::TNotifyEvent OnStatement;
+
+private:
+    struct TFrame;
+    struct THandled {
+        std::exception_ptr Error;
+        rtl::Exception* Object;
+    };
+    class StateGuard;
+    class HandledGuard;
+
+    bool FlagSet() const { return BreakFlag || ContinueFlag || ExitFlag; }
+    void EnterFrame(const TRAI2FunDesc* funDesc);
+    void LeaveFrame(bool success);
+    // Body in a new frame; errors are located in UnitName.
+    void RunInFrame(const TRAI2FunDesc* funDesc, const std::string& unitName,
+                    const std::function<void()>& body);
+    void DropStatesTo(int top);
+
+    void RunIdentifierStatement();
+    // Statements and ";" from the current token up to and past "end".
+    void RunStatementsToEnd();
+    void RunIf();
+    void RunWhile();
+    void RunRepeat();
+    void RunFor();
+    void RunCase();
+    void RunHandlers(const std::exception_ptr& error, rtl::Exception& object);
+    [[noreturn]] void RaiseObject(rtl::Exception& object);
+
+    // From the current token: skips statements and ";" until one of Stops is
+    // current; the end of the source raises What expected.
+    void SkipStatementsUntil(std::initializer_list<int32_t> stops, const char* what);
+    // The rest of a block from the current token, up to and past its "end".
+    void SkipBlockRest();
+    void SkipExpression();
+    // Reads on until Keyword is current.
+    void SkipTo(int32_t keyword);
+    void ReadArrayType(int& dimensions, int32_t* low, int32_t* high, TVarKind& elementKind);
+    void AddLocal(const std::string& unitName, const std::string& identifier, const Variant& value,
+                  TVarKind kind, const std::string& typeName);
+
+    std::vector<std::unique_ptr<TFrame>> FFrames;
+    std::array<TParserState, StateStackSize> FStates;
+    int FStateTop = -1;
+    std::vector<THandled> FHandled;
+};

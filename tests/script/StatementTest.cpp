@@ -1,0 +1,228 @@
+#include "script/RAI2Function.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "StatementSupport.h"
+
+namespace {
+
+using scripttest::Printed;
+using scripttest::RunScript;
+
+struct ScriptCase {
+    std::string Name;
+    int Line = 0;
+    std::string Source;
+    std::string Output;
+    std::string Error;
+};
+
+// The corpus: "=== name", the script, then "--- output" with the lines Print
+// wrote and optionally "--- error" with the class and text of the exception
+// that ends the run.
+std::vector<ScriptCase> ReadCorpus(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<ScriptCase> cases;
+    std::string* part = nullptr;
+    int lineNo = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        if (line.rfind("=== ", 0) == 0) {
+            cases.push_back({line.substr(4), lineNo, {}, {}, {}});
+            part = &cases.back().Source;
+        } else if (!cases.empty() && line == "--- output") {
+            part = &cases.back().Output;
+        } else if (!cases.empty() && line == "--- error") {
+            part = &cases.back().Error;
+        } else if (part) {
+            *part += line + "\n";
+        }
+    }
+    // The blank lines between cases belong to none.
+    for (ScriptCase& c : cases)
+        for (std::string* text : {&c.Source, &c.Output, &c.Error})
+            while (text->size() >= 2 && text->compare(text->size() - 2, 2, "\n\n") == 0)
+                text->pop_back();
+    return cases;
+}
+
+// What running a script gives: its printed lines, then its error.
+std::pair<std::string, std::string> RunCase(TRAI2Function& f, const std::string& source)
+{
+    Printed().clear();
+    std::string error;
+    try {
+        RunScript(f, source);
+    } catch (const rtl::Exception& e) {
+        error = e.ClassName() + ": " + e.Message + "\n";
+    }
+    return {Printed(), error};
+}
+
+TEST(ScriptStatements, Corpus)
+{
+    const auto cases = ReadCorpus(KV_FIXTURES_DIR "/script/statements.txt");
+    ASSERT_GT(cases.size(), 60u) << "missing statement corpus";
+    const size_t liveBefore = rtl::LiveObjectCount();
+    for (const ScriptCase& c : cases) {
+        TRAI2Function f(nullptr, &scripttest::Host());
+        scripttest::SetStatementBudget(f, 100000);
+        const auto [output, error] = RunCase(f, c.Source);
+        EXPECT_EQ(output, c.Output) << "case '" << c.Name << "' (line " << c.Line << ")";
+        EXPECT_EQ(error, c.Error) << "case '" << c.Name << "' (line " << c.Line << ")";
+        EXPECT_EQ(f.FrameCount(), 0) << c.Name;
+        EXPECT_EQ(f.SavedStates(), 0) << c.Name;
+    }
+    // Raised and caught exceptions, and objects the scripts freed, are gone.
+    EXPECT_EQ(rtl::LiveObjectCount(), liveBefore);
+}
+
+TEST(ScriptStatements, HostCatchesWhatAScriptRaisedAsItsClass)
+{
+    TRAI2Function f(nullptr, &scripttest::Host());
+    const size_t liveBefore = rtl::LiveObjectCount();
+    try {
+        RunScript(f, "begin raise EConvertError.Create('bad number'); end;");
+        FAIL() << "nothing raised";
+    } catch (const rtl::EConvertError& e) {
+        EXPECT_EQ(e.Message, "bad number");
+    }
+    // The host's own exception passes through a script handler for another
+    // class untouched.
+    try {
+        RunScript(f, "begin try StrToInt('x1') except on E: EListError do Print('no') end; end;");
+        FAIL() << "nothing raised";
+    } catch (const rtl::EConvertError& e) {
+        EXPECT_EQ(e.Message, "'x1' is not a valid integer value");
+    }
+    EXPECT_EQ(rtl::LiveObjectCount(), liveBefore);
+}
+
+TEST(ScriptStatements, HandlerVariableKeptAfterTheHandlerFindsNothing)
+{
+    TRAI2Function f(nullptr, &scripttest::Host());
+    f.OwnAdapter().DeclareVariable("", "Kept", "", varVariant, Variant());
+    Printed().clear();
+    RunScript(f, R"(begin
+  try
+    StrToInt('?');
+  except
+    on E: EConvertError do begin Kept := E; Print(Assigned(Kept)); end;
+  end;
+  Print(Assigned(Kept));
+end;)");
+    EXPECT_EQ(Printed(), "True\nFalse\n");
+    Variant kept;
+    ASSERT_TRUE(f.OwnAdapter().SrcVarList.GetVarValue("Kept", kept));
+    EXPECT_EQ(kept.Kind(), varObject);
+    EXPECT_EQ(VariantToObject(kept), nullptr);
+}
+
+TEST(ScriptStatements, EndlessScriptsStopThroughTheStatementHandler)
+{
+    const char* endless[] = {
+        "begin while true do begin end; end;",
+        "begin repeat until false; end;",
+        "begin while true do try Print(1) except Print(2) end; end;",
+        "begin while true do try try x := 1 finally y := 2 end except end; end;",
+        "begin for i := 1 to MaxInt do begin end; end;",
+    };
+    for (const char* source : endless) {
+        TRAI2Function f(nullptr, &scripttest::Host());
+        f.OwnAdapter().DeclareVariable("", "x", "", varVariant, Variant());
+        f.OwnAdapter().DeclareVariable("", "y", "", varVariant, Variant());
+        f.OwnAdapter().DeclareVariable("", "i", "integer", varInteger, Variant(0));
+        scripttest::SetStatementBudget(f, 5000);
+        EXPECT_THROW(RunScript(f, source), rtl::EAbort) << source;
+        EXPECT_EQ(f.FrameCount(), 0) << source;
+        EXPECT_EQ(f.SavedStates(), 0) << source;
+        // The program stays usable.
+        f.OnStatement = nullptr;
+        Printed().clear();
+        RunScript(f, "begin Print('again'); end;");
+        EXPECT_EQ(Printed(), "again\n") << source;
+    }
+}
+
+TEST(ScriptStatements, DeepRecursionFailsAndTheProgramStaysUsable)
+{
+    TRAI2Function f(nullptr, &scripttest::Host());
+    const std::string source = R"(begin Print(Down(0)); end;
+function Down(n: Integer): Integer;
+begin
+  Result := Down(n + 1);
+end;
+function Twice(n: Integer): Integer;
+begin
+  Result := n * 2;
+end;
+)";
+    try {
+        RunScript(f, source);
+        FAIL() << "unbounded recursion";
+    } catch (const ERAI2Error& e) {
+        EXPECT_EQ(e.Code, ieInternal);
+        EXPECT_EQ(e.UnitName, "Corpus");
+    }
+    EXPECT_EQ(f.FrameCount(), 0);
+    EXPECT_EQ(f.SavedStates(), 0);
+    Printed().clear();
+    RunScript(f, "begin Print(Twice(21)); end;\nfunction Twice(n: Integer): Integer;\nbegin Result := n * 2; end;\n");
+    EXPECT_EQ(Printed(), "42\n");
+}
+
+TEST(ScriptStatements, MainBlockOfAProgramRunsInAFrameOfItsOwn)
+{
+    TRAI2Function f(nullptr, &scripttest::Host());
+    const std::string source = R"(begin
+  try
+    raise Exception.Create('in main');
+  except
+    on E: Exception do Print(E.Message);
+  end;
+  for k := 1 to 2 do Print(k);
+end.)";
+    // No variable k exists anywhere: the loop variable must be declared.
+    f.SetSource(source);
+    f.Reset();
+    f.CurrentUnit = "Prog";
+    f.ReadToken();
+    Printed().clear();
+    try {
+        f.RunMainBlock();
+        FAIL() << "undeclared loop variable accepted";
+    } catch (const ERAI2Error& e) {
+        EXPECT_EQ(e.Message, "Error in unit 'Prog' on line 7 : Undeclared identifer 'k'");
+    }
+    EXPECT_EQ(Printed(), "in main\n");
+    EXPECT_EQ(f.FrameCount(), 0);
+
+    f.SetSource("begin Result := 5; exit; Print('not here') end.");
+    f.Reset();
+    f.ReadToken();
+    f.RunMainBlock();
+    EXPECT_EQ(f.TokenText(), ".");
+    EXPECT_EQ(VarToInteger(f.ResultValue), 5);
+    EXPECT_EQ(f.FrameCount(), 0);
+}
+
+TEST(ScriptStatements, StateStackIsBoundedAtAHundred)
+{
+    TRAI2Function f;
+    f.SetSource("x");
+    f.Reset();
+    for (int i = 0; i < StateStackSize; ++i)
+        f.SaveState();
+    EXPECT_THROW(f.SaveState(), ERAI2Error);
+    for (int i = 0; i < StateStackSize; ++i)
+        f.DropState();
+    EXPECT_THROW(f.RestoreState(), ERAI2Error);
+    EXPECT_THROW(f.DropState(), ERAI2Error);
+}
+
+} // namespace
