@@ -26,6 +26,7 @@ class EProfileKeyError : public rtl::Exception {
     RTL_CLASS(EProfileKeyError, rtl::Exception)
 public:
     using rtl::Exception::Exception;
+    RTL_RAISE_COPY
 };
 
 enum class TProfileKeyType : uint8_t {

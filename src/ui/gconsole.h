@@ -30,6 +30,7 @@ class EInvalidGraphic : public rtl::Exception {
     RTL_CLASS(EInvalidGraphic, rtl::Exception)
 public:
     using rtl::Exception::Exception;
+    RTL_RAISE_COPY
 };
 
 class TGConsole : public QWidget, public TConsoleCore {
