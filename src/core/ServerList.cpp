@@ -199,7 +199,8 @@ void TServerList::HandleLogon(TServer* Server, const std::string& Text)
         s.IdentServer.reset();
     s.SetState(csLoggedOn);
     s.Users->AddUser(s.Nick, "", 255);
-    EchoStatus(Server, text, ltNormal);
+    if (!s.LineHidden())
+        EchoStatus(Server, text, ltNormal);
     UpdateServerCaption(Server);
     s.LogonTick = uint64_t(QDeadlineTimer::current().deadline());
     s.UpdateStatusCaption();

@@ -25,6 +25,8 @@ class TTimer;
 class QTreeWidgetItem;
 class TCommandList;
 class TFrmStatus;
+class TMScript;
+struct TDispatchLine;
 class TRejoiner;
 class TServerList;
 class TTopicList;
@@ -149,6 +151,8 @@ public:
     bool MotdDone = false;
     int32_t RecentIndex = -1;
     rtl::TStringList PendingWhos;
+    // The dollar-identifier expander of the session's texts.
+    std::unique_ptr<TMScript> Identifiers;
 
     // ---- operations --------------------------------------------------------
     // The session's never reused positive id (how scripts and plug-ins name
@@ -187,10 +191,32 @@ public:
     bool RetryPending() const;
     // Expires when the session is freed; for callers that may outlive it.
     std::weak_ptr<bool> AliveToken() const { return alive_; }
+    // The line being handled matched the swear filter: it changes the model
+    // and gets its answers, but nothing of it is shown.
+    bool LineHidden() const { return lineHidden_; }
+
+    // ---- WHOIS lines ---------------------------------------------------------
+    // Each takes the reply's full text (own nick first, then the nick) and
+    // shows its line in the active window ([ActiveWindow] Whois) or the
+    // status window. Format fills %1 with the nick and %2 with the rest.
+    void WhoisEcho(const std::string& Text, const std::string& Format);
+    // Also records the user's address and real name.
+    void WhoisUserEcho(const std::string& Text, const std::string& Format);
+    // "nick is in <country>" for a host under a country domain.
+    void WhoisCountryEcho(const std::string& Text);
+    // The idle time and sign-on date of 317.
+    void WhoisIdleEcho(const std::string& Text);
+    // Shows a WHOIS line where the profile says (nothing for a hidden line).
+    void ShowWhoisLine(const std::string& Text);
 
     // ---- overrides ---------------------------------------------------------
+    // The chain of every received line: swear filter, control-code
+    // stripping, the plug-in hooks, the script event, then the handler its
+    // routing table names (each handler guarded on its own).
     void NumericReceived(int Numeric, const std::string& Params, const std::string& Nick,
                          const std::string& UserHost) override;
+    void CommandReceived(int Index, const std::string& Params, const std::string& Nick,
+                         const std::string& UserHost, const std::string& Command) override;
     void ProfileChanged() override;
     void SessionConnected(rtl::TObject* Sender, uint16_t Error) override;
     void SocketError(rtl::TObject* Sender, int Error) override;
@@ -218,12 +244,15 @@ private:
     void RestartAutoAway();
     void SetStatusCaption(const std::string& Caption);
     void RemoveRejoiner(TRejoiner* Rejoiner);
+    // Runs the line's handler (or prints it raw) inside its own guard.
+    void RouteLine(const TDispatchLine& Line, void (*Run)(TServer&, const TDispatchLine&));
     // Hands queued output to the network before the socket goes.
     void FlushOutput();
 
     int32_t handle_ = 0;
     std::string connectHost_; // the host connected to before the 001 renamed it
     bool pagerEnabled_ = true;
+    bool lineHidden_ = false;
     bool destroying_ = false;
     bool startingConnect_ = false; // our own Connect is aborting the old attempt
     std::unique_ptr<rtl::TTimer> retryWait_; // single shot: a failed retry waits
@@ -265,6 +294,25 @@ public:
 
     // Numeric 001: Text is the text after the own nick.
     void HandleLogon(TServer* Server, const std::string& Text);
+    // ---- handlers of the line dispatch ----------------------------------------
+    // Another user joined a channel of this session.
+    void HandleJoin(TServer* Server, const std::string& Channel, const std::string& Nick,
+                    const std::string& UserHost);
+    // The own JOIN (or an IRCX CREATE): a new channel, or a rejoin.
+    void HandleOwnJoin(TServer* Server, const std::string& Channel);
+    // 329: the channel's creation time; a time that is not an integer
+    // raises EConvertError.
+    void HandleCreationTime(TServer* Server, const std::string& Params);
+    // 366: the names list is complete; the first time the window is
+    // completed and UM_JOINED posted.
+    void HandleEndOfNames(TServer* Server, const std::string& Params);
+    // 301: an away message, shown once until it changes.
+    void HandleAwayReply(TServer* Server, const std::string& Params, const std::string& FullText);
+    // WHO Nick without showing the reply (PendingWhos).
+    void RequestSilentWho(TServer* Server, const std::string& Nick);
+    // Nick was queued by RequestSilentWho: the entry goes, true.
+    bool TakeSilentWho(TServer* Server, const std::string& Nick);
+
     // The display form of a nick (mode prefix when [Extras] UsePrefix).
     void DisplayNick(TServer* Server, const std::string& Nick, std::string& Text, bool Coloured,
                      const std::string& Channel);

@@ -9,6 +9,7 @@
 #include "core/ServerList.h"
 #include "core/SessionWindows.h"
 #include "core/TopicHistory.h"
+#include "core/mscript.h"
 #include "core/kelvident.h"
 #include "core/userprofile.h"
 #include "platform/WSocket.h"
@@ -71,6 +72,7 @@ TServer::TServer(TServerList* List) : handle_(++g_lastHandle)
     AutoAwayTimer = StoppedTimer();
     AutoAwayTimer->OnTimer = [this] { AutoAwayTick(); };
     DccAddress = OwnLocalIP();
+    Identifiers = std::make_unique<TMScript>(this);
 }
 
 TServer::~TServer()
@@ -112,6 +114,7 @@ TServer::~TServer()
             rtl::Application.Guard([&] { w->FreeWindowList(this, windows); });
     }
     Users.reset();
+    Identifiers.reset();
     if (ISessionWindows* w = Win())
         rtl::Application.Guard([&] { w->RemoveServerNode(this); });
 }
@@ -281,26 +284,6 @@ void TServer::RemoveRejoiner(TRejoiner* Rejoiner)
 }
 
 // ---- overrides --------------------------------------------------------------
-
-void TServer::NumericReceived(int Numeric, const std::string& Params, const std::string& LineNickArg,
-                              const std::string& LineUserHost)
-{
-    // The own nick as the server addresses it, and the text after it.
-    std::string target;
-    std::string rest;
-    FirstToken(Params, target);
-    RestOfLine(rest);
-    target = rtl::Trim(target);
-    if (!target.empty() && target[0] == ':')
-        target.erase(0, 1);
-    if (!rest.empty() && rest[0] == ':')
-        rest.erase(0, 1);
-    if (!target.empty() && target != "*" && target != Nick)
-        SetNick(target);
-    // Numeric 001 starts the logon; the other numerics have no handler yet.
-    if (Numeric == 1 && ServerList)
-        ServerList->HandleLogon(this, rest);
-}
 
 void TServer::ProfileChanged()
 {

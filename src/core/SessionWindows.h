@@ -61,6 +61,12 @@ public:
     virtual void NickListChange(TWindow* Window, const std::string& OldNick,
                                 const std::string& NewNick) = 0;
     virtual void NickListSetLevel(TWindow* Window, const std::string& Nick, int Level) = 0;
+    // The channel's names list is complete: the nick list is rebuilt from
+    // the members. (Default: nothing, for window sides without nick lists.)
+    virtual void FillNickList(TWindow* Window) {}
+    // The first complete names list: the window gets its tree node and
+    // switch-bar button. (Default: nothing.)
+    virtual void CompleteChannelWindow(TWindow* Window) {}
 
     // ---- other windows of the session -------------------------------------
     // Opens (and activates) the query window of Nick.

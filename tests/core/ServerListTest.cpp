@@ -117,8 +117,10 @@ TEST_F(SessionLogon, LinesStateAndCaptions)
     ASSERT_FALSE(output_.Panes.empty());
     EXPECT_EQ(output_.Panes.back().Picture, TConnectionPicture::Connected);
     EXPECT_EQ(output_.TextsOf("EchoStatus"), std::vector<std::string>{"Welcome to the network me"});
-    EXPECT_EQ(script.EventNames(), std::vector<std::string>{"OnLogin"});
-    EXPECT_EQ(std::get<std::string>(script.Events[0].Args[1]), "me");
+    // The numeric chain offers the 001 to the script first.
+    EXPECT_EQ(script.EventNames(), (std::vector<std::string>{"OnRaw", "OnLogin"}));
+    ASSERT_EQ(script.Events.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(script.Events[1].Args[1]), "me");
     const std::vector<std::string> tail(windows_.Calls.end() - 2, windows_.Calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"PostLoggedOn", "PostShowFavourites"}));
 }

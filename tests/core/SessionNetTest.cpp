@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "SessionTestSupport.h"
+#include "SessionNetSupport.h"
 #include "rtl/Timer.h"
 #include "support/NgircdServer.h"
 #include "support/TestEnvironment.h"
@@ -21,7 +21,7 @@ namespace {
 
 using kvtest::RecordingServer;
 
-constexpr int kNetTimeout = 15000;
+using kvtest::kNetTimeout;
 
 // A second client on the same server, written raw.
 class RawClient {
@@ -61,29 +61,8 @@ private:
     std::string seen_;
 };
 
-std::string ProfileText(quint16 port, const std::string& extra)
-{
-    return "[IRC]\r\nnick=kvtester\r\nUseIdent=0\r\nserver=127.0.0.1\r\nport=" +
-           std::to_string(port) + "\r\nemail=kvuser\r\nrealname=Kelvarn Test\r\n" + extra;
-}
-
-class SessionNet : public ::testing::Test {
+class SessionNet : public kvtest::NetSessionTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(ngircd_.Start()) << ngircd_.Error().toStdString(); }
-
-    RecordingServer* NewServer(const std::string& extra, quint16 port = 0)
-    {
-        profile_ = std::make_unique<kvtest::TempProfile>(ProfileText(port ? port : ngircd_.Port(), extra));
-        auto* s = new RecordingServer(&list_);
-        s->SetProfile(&profile_->Profile);
-        s->Port = profile_->Profile.Port();
-        return s;
-    }
-    bool LogOn(RecordingServer* s)
-    {
-        s->Connect();
-        return kvtest::WaitFor([&] { return s->IsLoggedOn(); }, kNetTimeout);
-    }
     // The "* Connection retry N ..." lines so far.
     std::vector<std::string> RetryLines() const
     {
@@ -93,12 +72,6 @@ protected:
                 r.push_back(t);
         return r;
     }
-
-    kvtest::WindowOutput output_;
-    kvtest::RecordingWindows windows_;
-    kvtest::NgircdServer ngircd_;
-    std::unique_ptr<kvtest::TempProfile> profile_;
-    TServerList list_;
 };
 
 TEST_F(SessionNet, LogonLinesAndReplies)
@@ -253,37 +226,44 @@ TEST_F(SessionNet, KickRejoinsWithTheKey)
 
     RecordingServer* s =
         NewServer("[Perform]\r\nRejoinOnKick=1\r\nRejoinOnKickDelay=1\r\n");
-    // The handlers of JOIN and KICK are not in this part of the client; the
-    // test does their share: the own JOIN makes the channel record (its key
-    // as the mode reply would set it), the own KICK starts the rejoin.
-    s->OnCommand = [&](int index, const std::string& params, const std::string& nick) {
+    // The handler of KICK is not in this part of the client; the test does
+    // its share: the own KICK gives the channel the key (as the mode reply
+    // would) and starts the rejoin. The own JOIN makes the channel record.
+    s->OnCommand = [&](int index, const std::string& params, const std::string&) {
         std::string first = params.substr(0, params.find(' '));
         if (!first.empty() && first[0] == ':')
             first.erase(0, 1);
-        if (index == 2 && s->IsMe(nick))
-            s->Channels->AddChannel(first)->Key = "sekrit";
-        if (index == 4 && params.find(" " + s->Nick + " ") != std::string::npos)
+        if (index == 4 && params.find(" " + s->Nick + " ") != std::string::npos) {
+            if (TChannel* c = s->Channels->FindChannel(first))
+                c->Key = "sekrit";
             s->ScheduleRejoin(first, profile_->Profile.RejoinOnKickDelay());
+        }
     };
     s->JoinOnLogon.Add("#c sekrit");
     ASSERT_TRUE(LogOn(s));
     ASSERT_TRUE(op.WaitFor(":kvtester!"));
     ASSERT_TRUE(kvtest::WaitFor([&] { return s->Channels->FindChannel("#c") != nullptr; }, kNetTimeout));
+    const auto joins = [&] {
+        const std::vector<std::string> lines = s->SentLines();
+        return std::count(lines.begin(), lines.end(), "JOIN #c sekrit");
+    };
 
     op.Send("KICK #c kvtester :out");
     ASSERT_TRUE(kvtest::WaitFor([&] { return s->PendingRejoins() == 1; }, kNetTimeout));
-    EXPECT_EQ(s->LinesAfter("USER ").back(), "JOIN #c sekrit"); // not yet
+    EXPECT_EQ(joins(), 1); // not yet
     ASSERT_TRUE(kvtest::WaitFor([&] { return s->PendingRejoins() == 0; }, kNetTimeout));
-    const std::vector<std::string> after = s->LinesAfter("JOIN #c sekrit");
-    EXPECT_EQ(after, std::vector<std::string>{"JOIN #c sekrit"});
+    EXPECT_EQ(joins(), 2);
     // ngircd let it in again with the key: the operator sees a second join.
     ASSERT_TRUE(kvtest::WaitFor([&] { return op.Occurrences(" JOIN :#c") + op.Occurrences(" JOIN #c") >= 3; },
                                 kNetTimeout))
         << op.Seen();
     const TChannel* c = s->Channels->FindChannel("#c");
     ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(kvtest::WaitFor(
+        [&] { return windows_.Window(const_cast<TChannel*>(c))->Lines.size() >= 2; }, kNetTimeout));
     EXPECT_EQ(windows_.Window(const_cast<TChannel*>(c))->Lines,
-              std::vector<std::string>{"* Attempting to rejoin channel in 1 seconds"});
+              (std::vector<std::string>{"* Attempting to rejoin channel in 1 seconds", "* Rejoined #c"}));
+    EXPECT_EQ(joins(), 2);
 }
 
 } // namespace

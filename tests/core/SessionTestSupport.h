@@ -122,6 +122,11 @@ public:
     {
         Live(w)->NickList[nick] = level;
     }
+    void FillNickList(TWindow* w) override { Calls.push_back("FillNickList " + Live(w)->Name); }
+    void CompleteChannelWindow(TWindow* w) override
+    {
+        Calls.push_back("CompleteChannelWindow " + Live(w)->Name);
+    }
     void OpenQueryWindow(TServer*, const std::string& nick) override { Queries.push_back(nick); }
     void SendDccChatLine(TServer*, const std::string& nick, const std::string& line) override
     {

@@ -1,0 +1,100 @@
+// Received channel traffic from socket bytes to the consoles: a recorded
+// flood (coloured PRIVMSGs, ACTIONs, JOIN/PART/QUIT/NICK, NAMES replies) fed
+// in 16 KiB reads through line cutting, parsing, the session's chain and
+// its handlers into real windows (offscreen, never painted). Prints, for
+// 1k, 10k and 100k lines, the lines per second and the cost per line.
+// Lines whose handler is not written yet go raw to the status console,
+// which costs about what a handler's own line does.
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/ServerList.h"
+#include "core/userprofile.h"
+#include "ui/IRCWindows.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A session whose writes go nowhere (the flood has no peer to answer).
+class BenchServer : public TServer {
+public:
+    using TServer::TServer;
+
+protected:
+    void SendData(const std::string&) override {}
+};
+
+// The recorded flood: a repeating pattern of 100 lines.
+std::string Flood(int lines)
+{
+    std::string out;
+    out.reserve(size_t(lines) * 80);
+    for (int k = 0; k < lines; ++k) {
+        const std::string n = std::to_string(k);
+        const std::string who = ":nick" + std::to_string(k % 300) + "!user@host" + std::to_string(k % 50) + ".example.org ";
+        const int slot = k % 100;
+        if (slot < 70)
+            out += who + "PRIVMSG #bench :\00304hello\003 there \002everyone\002, message " + n + " \00312,01blue\003\r\n";
+        else if (slot < 80)
+            out += who + "PRIVMSG #bench :\001ACTION waves at line " + n + "\001\r\n";
+        else if (slot < 85)
+            out += ":joiner" + std::to_string(k % 500) + "!j@joined.example JOIN :#bench\r\n";
+        else if (slot < 90)
+            out += who + "PART #bench :bye " + n + "\r\n";
+        else if (slot < 94)
+            out += who + "QUIT :Quit: leaving " + n + "\r\n";
+        else if (slot < 98)
+            out += who + "NICK :renamed" + n + "\r\n";
+        else if (slot == 98)
+            out += ":irc.example.org 353 me = #bench :@op +voice nick1 nick2 nick3 nick4 nick5\r\n";
+        else
+            out += ":irc.example.org 366 me #bench :End of /NAMES list.\r\n";
+    }
+    return out;
+}
+
+void Run(int lines)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/bench.dat";
+    std::ofstream(path) << "[IRC]\r\nnick=me\r\nserver=irc.example.org\r\nUseIdent=0\r\n";
+    TUserProfile profile;
+    profile.LoadFromFile(path);
+    TServerList list;
+    auto* s = new BenchServer(&list);
+    s->SetProfile(&profile);
+    s->SetState(csLoggingOn);
+    s->ReceiveText(":irc.example.org 001 me :Welcome\r\n:me!u@h JOIN :#bench\r\n");
+    QApplication::processEvents();
+
+    const std::string bytes = Flood(lines);
+    constexpr size_t Read = 16 * 1024;
+    const auto start = Clock::now();
+    for (size_t at = 0; at < bytes.size(); at += Read)
+        s->ReceiveText(std::string_view(bytes).substr(at, Read));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%7d lines: %10.0f lines/s  %7.0f ns per line\n", lines, lines / seconds,
+                seconds * 1e9 / lines);
+    delete s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    TWindowServices services; // the real windows and output routing
+    std::printf("channel flood through parsing and dispatch into the consoles (goal: 500,000 lines/s)\n");
+    for (int lines : {1000, 10000, 100000})
+        Run(lines);
+    return 0;
+}
