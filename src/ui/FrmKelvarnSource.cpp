@@ -26,9 +26,11 @@
 #include <cstdio>
 
 #include "core/ExtensionServices.h"
+#include "core/mIRC.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
+#include "dialogs/FrmChanFolderSource.h"
 #include "dialogs/FrmNewServerSource.h"
 #include "dialogs/FrmProfileWizardSource.h"
 #include "platform/Colors.h"
@@ -86,6 +88,7 @@ public:
 private:
     TFrmKelvarn* frm_;
     TMainWindowLink* previous_;
+    TFavouritesInstall favourites_;
 };
 
 namespace {
@@ -229,6 +232,12 @@ void TFrmKelvarn::BuildComponents()
     kelvTools = new QToolBar(QStringLiteral("Toolbar"), this);
     kelvTools->setObjectName(QStringLiteral("kelvTools"));
     kelvTools->addAction(server1);
+    QAction* favourites = menuBar()->addMenu(QStringLiteral("&Tools"))->addAction(QStringLiteral("Fa&vourite Channels..."));
+    favourites->setObjectName(QStringLiteral("FavouriteChannels1"));
+    favourites->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(favourites, &QAction::triggered, this,
+            [this] { rtl::Application.Guard([&] { ShowFavouriteChannels(this); }); });
+    kelvTools->addAction(favourites);
     addToolBar(Qt::TopToolBarArea, kelvTools);
 
     auto* centre = new QWidget(this);
@@ -341,9 +350,15 @@ void TFrmKelvarn::FormCreate()
     ReadGlobalIni("startup", "firstrun", "1", firstRun);
     FirstRun = firstRun == "1";
     if (FirstRun) {
-        // No other client's settings are imported: the wizard makes a profile.
+        // Another client's settings, else the wizard, make the first profile.
+        bool imported = false;
         try {
-            RunProfileWizard();
+            imported = ImportMircSettings();
+        } catch (...) {
+        }
+        try {
+            if (!imported)
+                RunProfileWizard();
         } catch (...) {
         }
         WriteGlobalIni("startup", "firstrun", "0");

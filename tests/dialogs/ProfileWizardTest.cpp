@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "DialogTestSupport.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
@@ -32,20 +33,7 @@ namespace {
 
 constexpr int kNetTimeout = 20000;
 
-// Runs Fill on the modal dialog of type T once it is up.
-template <class T>
-void WhenModal(std::function<void(T*)> fill)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, fill] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            fill(dialog);
-        }
-    });
-    timer->start(20);
-}
+using dialogtest::WhenModal;
 
 void Type(QLineEdit* edit, const char* text) { edit->setText(QString::fromUtf8(text)); }
 
