@@ -125,7 +125,7 @@ TFolderPicker::TFolderPicker(TBrowseFolder& Owner, uint32_t ShellFlags, const st
     buttons->addWidget(CancelButton);
     connect(OKButton, &QPushButton::clicked, this, [this] { rtl::Application.Guard([&] { Accept(); }); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(Tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { rtl::Application.Guard([&] { SelectionChanged(); }); });
     resize(320, 360);
     if (newStyle)
@@ -136,7 +136,10 @@ TFolderPicker::TFolderPicker(TBrowseFolder& Owner, uint32_t ShellFlags, const st
 
 std::string TFolderPicker::SelectionPath() const
 {
-    const QModelIndex index = Tree->currentIndex();
+    // The selected folder: a view that takes the focus makes its first row
+    // current without selecting it.
+    const QModelIndexList rows = Tree->selectionModel()->selectedRows();
+    const QModelIndex index = rows.isEmpty() ? QModelIndex() : rows.first();
     if (!index.isValid() || !Model->isDir(index))
         return std::string();
     return Clean(Model->filePath(index));
