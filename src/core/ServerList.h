@@ -160,6 +160,9 @@ public:
     int32_t Handle() const { return handle_; }
     bool IsMe(const std::string& Nick) const;
     bool IsLoggedOn() const { return State() == csLoggedOn; }
+    // The host this session connects to (Host may since be the name the
+    // server gave itself at logon).
+    const std::string& ConnectHost() const { return connectHost_.empty() ? Host : connectHost_; }
     // "JOIN Channel" or "JOIN Channel Key".
     void Join(const std::string& Channel, const std::string& Key);
     // No reconnect after this; "QUIT :Message".

@@ -45,6 +45,7 @@
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
 #include "ui/ServerControl.h"
+#include "ui/SessionState.h"
 #include "ui/ShellRegistration.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
@@ -73,6 +74,14 @@ public:
     QWidget* FormParent() const override { return frm_->MDIArea; }
     void AdoptForm(QWidget* Form) override { frm_->AdoptForm(Form); }
     void FormBroughtUp(QWidget* Form) override { frm_->BringUpForm(Form); }
+    void LoadCommandHistory(const std::string& Host, const std::string& Name, rtl::TStringList& History) override
+    {
+        ::LoadCommandHistory(Host, Name, History);
+    }
+    void DoLastLines(const std::string& Host, const std::string& Name, TGConsole* Console) override
+    {
+        ::DoLastLines(Console, Host, Name);
+    }
     std::string StatusPaneText() const override { return rtl::FromQString(frm_->Status->text()); }
     void SetStatusPaneText(const std::string& Text) override
     {
@@ -450,9 +459,9 @@ void TFrmKelvarn::FormShow()
     FirstShowPending = false;
     if (HasSwitch("ircfile", params_) || HasSwitch("url", params_))
         OpenFromCommandLine();
+    else if (StateInfoOn(Profile(), true))
+        RestoreSession();
     else
-        // The last session's state comes back with the state file; until
-        // then one server window opens on the current profile.
         SetCurrentServer(NewServerWindow(Profile()));
 
     if (DisplayBool("UTCClock")) {
@@ -691,9 +700,26 @@ void TFrmKelvarn::UpdateClock()
 
 void TFrmKelvarn::closeEvent(QCloseEvent* event)
 {
+    if (!shutDown_) {
+        // Close query, then close: the splitter and the session state are
+        // written while every session and window still lives.
+        rtl::Application.Guard([&] { FormCloseQuery(); });
+        rtl::Application.Guard([&] { SaveSessionState(MDIArea); });
+    }
     Shutdown();
     event->accept();
     QCoreApplication::quit();
+}
+
+void TFrmKelvarn::FormCloseQuery()
+{
+    TUserProfile* profile = Profile();
+    if (!profile || !Panel1->isVisible() || !PnlContacts->isVisible())
+        return;
+    const QList<int> sizes = NotifySplit->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total > 0)
+        profile->WriteInteger("DISPLAY", "SplitPerc", sizes.value(0) * 100 / total);
 }
 
 void TFrmKelvarn::Shutdown()

@@ -115,6 +115,7 @@ private:
     void HandleStartup();
     void ActiveFormChanged();
     void TreeClicked(QTreeWidgetItem* Item);
+    void FormCloseQuery();
     void Shutdown();
 
     std::vector<std::string> params_;

@@ -272,7 +272,7 @@ void TWindow::Setup(bool Complete)
     TFtmIRC* form = Form;
     if (!form)
         return;
-    const std::string host = Server ? Server->Host : std::string();
+    const std::string host = Server ? Server->ConnectHost() : std::string(); // as the state file keeps it
     form->Name = Name;
     Link()->LoadCommandHistory(host, Name, form->History);
 

@@ -35,6 +35,18 @@ std::string AbsolutePath(const std::string& path)
     return rtl::FromQString(QFileInfo(rtl::ToQString(path)).absoluteFilePath());
 }
 
+// The status window was made with the session, before it had a host: it
+// takes the host as its name and that host's saved history now.
+void SettleStatusWindow(TServer* server)
+{
+    TFtmIRC* status = server ? server->StatusWindow : nullptr;
+    if (!status)
+        return;
+    status->Name = server->Host;
+    if (status->History.Count() == 0)
+        MainWindowLink()->LoadCommandHistory(server->Host, server->Host, status->History);
+}
+
 // The new session's connection data, its status window, then the connect.
 TServer* OpenSession(TUserProfile* profile, const std::string& host, int32_t port,
                      const std::string& password, bool connect)
@@ -44,6 +56,7 @@ TServer* OpenSession(TUserProfile* profile, const std::string& host, int32_t por
     TServer* server = AllServers->AddServer(profile);
     server->Host = host;
     server->Port = port;
+    SettleStatusWindow(server);
     BringUpStatusWindow(server);
     server->Password = password;
     server->UseProfilePassword = profile && rtl::SameText(host, profile->Server());
@@ -84,6 +97,7 @@ TServer* NewServerWindow(TUserProfile* Profile)
     if (!AllServers)
         return nullptr;
     TServer* server = AllServers->AddServer(Profile);
+    SettleStatusWindow(server);
     BringUpStatusWindow(server);
     return server;
 }

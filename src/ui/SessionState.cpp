@@ -1,0 +1,233 @@
+#include "ui/SessionState.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <vector>
+
+#include "core/ServerList.h"
+#include "core/StartupProfile.h"
+#include "core/userprofile.h"
+#include "rtl/Classes.h"
+#include "rtl/IniFiles.h"
+#include "rtl/SysUtils.h"
+#include "ui/ChatWindows.h"
+#include "ui/ControlCodes.h"
+#include "ui/FtmIRCSource.h"
+#include "ui/ServerControl.h"
+#include "ui/gconsole.h"
+#include "utils/ExtFuncs.h"
+
+namespace {
+
+std::string CurrentStateFile()
+{
+    const TUserProfile* profile = CurrentProfile();
+    return profile ? StateFileOf(profile->GetFileName()) : "";
+}
+
+// The value of every line of Section, in file order.
+std::vector<std::string> SectionValues(const rtl::TIniFile& ini, const std::string& section)
+{
+    rtl::TStringList lines;
+    ini.ReadSectionValues(section, lines);
+    std::vector<std::string> values;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const std::string& line = lines[i];
+        const size_t eq = line.find('=');
+        values.push_back(eq == std::string::npos ? "" : line.substr(eq + 1));
+    }
+    return values;
+}
+
+std::vector<std::string> Words(std::string_view line, size_t most)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size() && words.size() < most) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        size_t end = i;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+            ++end;
+        if (end > i)
+            words.push_back(rtl::LowerCase(std::string(line.substr(i, end - i))));
+        i = end;
+    }
+    return words;
+}
+
+void SaveWindow(rtl::TIniFile& ini, TFtmIRC* form)
+{
+    TServer* server = form->Server();
+    if (!server)
+        return;
+    // Every section is kept under the host the session connects to, which
+    // stays the same across logons; a status window is known by that host.
+    const std::string host = server->ConnectHost();
+    const std::string name = form->IsStatusWindow() ? host : form->Name;
+    const int n = form->History.Count();
+    // The newest lines, keyed by their place in the history (0 the newest).
+    const int last = std::min(n, SavedHistoryLines) - 1;
+    for (int i = last; i >= 0; --i)
+        if (!IsPasswordCommandLine(form->History[i]))
+            ini.WriteString(host + "_CMDLN_" + name, rtl::IntToStr(i), form->History[i]);
+
+    const bool dcc = qobject_cast<TFrmDCCChat*>(form) != nullptr;
+    if (!dcc && !qobject_cast<TFrmQuery*>(form))
+        return;
+    const std::string section = host + "_LSTTXT_" + (dcc ? "@" : "") + form->Name;
+    auto& lines = form->Viewer->Lines;
+    const int count = lines.Count();
+    for (int i = count - 1; i >= std::max(0, count - SavedLastLines); --i)
+        if (lines[i].Kind() != ltSnippet)
+            ini.WriteString(section, rtl::IntToStr(i), StripCodes(lines[i].Text()));
+}
+
+} // namespace
+
+std::string StateFileOf(const std::string& ProfileFile)
+{
+    return ProfileFile.empty() ? "" : rtl::ChangeFileExt(ProfileFile, ".state");
+}
+
+bool StateInfoOn(const TUserProfile* Profile, bool Missing)
+{
+    if (!Profile)
+        return false;
+    return rtl::StrToIntDef(Profile->ReadString("EXTRAS", "StateInfo", Missing ? "1" : "0"), 0) != 0;
+}
+
+bool IsPasswordCommandLine(std::string_view Line)
+{
+    size_t start = 0;
+    while (start < Line.size() && start < 2 && Line[start] == '/')
+        ++start;
+    if (start == 0)
+        return false;
+    const std::vector<std::string> w = Words(Line.substr(start), 4);
+    if (w.empty())
+        return false;
+    const std::string& c = w[0];
+    auto arg = [&](size_t i) { return w.size() > i ? w[i] : std::string(); };
+    if (c == "pass" || c == "oper" || c == "identify")
+        return true;
+    if ((c == "raw" || c == "quote") && (arg(1) == "pass" || arg(1) == "oper"))
+        return true;
+    // server host port password; join channels keys
+    if ((c == "server" || c == "nserver") && w.size() >= 4)
+        return true;
+    if ((c == "join" || c == "j") && w.size() >= 3)
+        return true;
+    if ((c == "nickserv" || c == "ns") && (arg(1) == "identify" || arg(1) == "ghost" || arg(1) == "register"))
+        return true;
+    if ((c == "msg" || c == "m" || c == "notice") && (arg(1) == "nickserv" || arg(1) == "nickserv@services") &&
+        (arg(2) == "identify" || arg(2) == "ghost" || arg(2) == "register"))
+        return true;
+    return false;
+}
+
+void RestoreSession()
+{
+    const std::string file = CurrentStateFile();
+    if (file.empty() || !rtl::FileExists(file)) {
+        SetCurrentServer(NewServerWindow(CurrentProfile()));
+        return;
+    }
+    const rtl::TIniFile state(file);
+    if (!state.SectionExists("servers"))
+        return;
+    const std::vector<std::string> hosts = SectionValues(state, "servers");
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        const std::string& host = hosts[i];
+        const std::string profile = state.ReadString(host, "profile", "");
+        std::string port = "6667";
+        if (!profile.empty() && rtl::FileExists(profile))
+            port = rtl::TIniFile(profile).ReadString("irc", "port", "6667");
+        // The profile's password goes with the session only to the
+        // profile's own server (the session decides), never to another
+        // host the state file names.
+        const std::string password;
+        const TUserProfile* current = CurrentProfile();
+        const bool other = !profile.empty() && current && !rtl::SameText(profile, current->GetFileName());
+        TServer* server = nullptr;
+        if (i == 0) {
+            server = other ? ConnectServer(host, port, profile, password) : NewServerWindow(CurrentProfile());
+            SetCurrentServer(server);
+        } else {
+            server = ConnectServer(host, port, profile, password);
+        }
+        if (server) {
+            for (int j = 0;; ++j) {
+                const std::string chan = state.ReadString(host, "Chan" + rtl::IntToStr(j), "");
+                if (chan.empty())
+                    break;
+                server->JoinOnLogon.Add(chan);
+            }
+        }
+        SleepWithMessages(500);
+    }
+}
+
+void LoadCommandHistory(const std::string& Server, const std::string& Window, rtl::TStringList& History)
+{
+    if (!StateInfoOn(CurrentProfile(), false))
+        return;
+    const std::string file = CurrentStateFile();
+    if (!rtl::FileExists(file))
+        return;
+    const std::vector<std::string> values = SectionValues(rtl::TIniFile(file), Server + "_CMDLN_" + Window);
+    History.Clear();
+    for (auto it = values.rbegin(); it != values.rend(); ++it)
+        History.Add(*it);
+}
+
+void DoLastLines(TGConsole* Console, const std::string& Server, const std::string& Window)
+{
+    if (!Console || !StateInfoOn(CurrentProfile(), false))
+        return;
+    const std::string file = CurrentStateFile();
+    if (!rtl::FileExists(file))
+        return;
+    const std::vector<std::string> values = SectionValues(rtl::TIniFile(file), Server + "_LSTTXT_" + Window);
+    for (auto it = values.rbegin(); it != values.rend(); ++it)
+        Console->Lines.AddLine(StripCodes(*it), ltSnippet, false);
+}
+
+void SaveSessionState(QMdiArea* Area)
+{
+    if (!StateInfoOn(CurrentProfile(), false) || !AllServers)
+        return;
+    const std::string file = CurrentStateFile();
+    if (file.empty())
+        return;
+    // Channel keys and profile paths: readable by the owner only.
+    rtl::TIniFile ini(file, true);
+    rtl::TIniBatch batch(ini);
+    rtl::TStringList sections;
+    ini.ReadSections(sections);
+    std::vector<std::string> all;
+    for (int i = 0; i < sections.Count(); ++i)
+        all.push_back(sections[i]);
+    ini.EraseSections(all);
+
+    for (int i = 0; i < AllServers->Count(); ++i) {
+        TServer* server = AllServers->GetServer(i);
+        // The host to connect to again, not the name the server gave itself.
+        const std::string host = server->ConnectHost();
+        ini.WriteString("servers", rtl::IntToStr(i), host);
+        ini.WriteString(host, "profile", server->GetProfile() ? server->GetProfile()->GetFileName() : "");
+        if (!server->Channels)
+            continue;
+        for (int j = 0; j < server->Channels->Count(); ++j) {
+            const TChannel* chan = server->Channels->Items(j);
+            ini.WriteString(host, "Chan" + rtl::IntToStr(j),
+                            chan->Key.empty() ? chan->Name : chan->Name + " " + chan->Key);
+        }
+    }
+    if (!Area)
+        return;
+    for (QMdiSubWindow* sub : Area->subWindowList())
+        if (auto* form = qobject_cast<TFtmIRC*>(sub->widget()))
+            SaveWindow(ini, form);
+}

@@ -1,0 +1,175 @@
+// The session state file: the main window in this process writes it at
+// close (servers, channels with keys, histories, last private lines) and
+// the next start restores it against a real ngircd.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "core/Channels.h"
+#include "core/ServerList.h"
+#include "core/SessionWindows.h"
+#include "core/StartupProfile.h"
+#include "core/userprofile.h"
+#include "rtl/IniFiles.h"
+#include "support/ClientProcess.h"
+#include "support/NgircdServer.h"
+#include "support/RawIrcClient.h"
+#include "ui/ChatWindows.h"
+#include "ui/FrmKelvarnSource.h"
+#include "ui/IRCWindows.h"
+#include "ui/ServerControl.h"
+#include "ui/SessionState.h"
+#include "ui/gconsole.h"
+
+namespace {
+
+constexpr int kNetTimeout = 20000;
+
+TEST(SessionState, LinesThatCarryPasswordsAreKnown)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"/server irc.example.org 6667 secret", true},
+        {"/server irc.example.org 6667", false},
+        {"/join #a,#b key1,key2", true},
+        {"/j #a key", true},
+        {"/join #a", false},
+        {"/oper me pw", true},
+        {"/pass pw", true},
+        {"/quote PASS pw", true},
+        {"/msg NickServ IDENTIFY pw", true},
+        {"/msg bob identify me", false},
+        {"/ns identify pw", true},
+        {"//nickserv identify pw", true},
+        {"hello /pass", false},
+        {"just words", false},
+    };
+    for (const auto& [line, secret] : cases)
+        EXPECT_EQ(IsPasswordCommandLine(line), secret) << line;
+    EXPECT_EQ(StateFileOf("/p/Profiles/Default.dat"), "/p/Profiles/Default.state");
+}
+
+class SessionStateNet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ngircd_.Start()) << ngircd_.Error().toStdString();
+        ASSERT_TRUE(root_.isValid());
+        kvtest::MarkFirstRunDone(root_.path());
+        kvtest::WriteDataFile(root_.path(), "Profiles/Default.dat",
+                              "[IRC]\r\nnick=statetest\r\nUseIdent=0\r\nserver=127.0.0.1\r\nport=" +
+                                  std::to_string(ngircd_.Port()) +
+                                  "\r\n[EXTRAS]\r\nStateInfo=1\r\n[Perform]\r\nAutoConnect=0\r\nShowChansOnCon=0\r\n");
+        ASSERT_TRUE(watcher_.Register(ngircd_));
+    }
+    std::vector<std::string> Params() const { return {"-r", root_.path().toStdString(), "-noregister"}; }
+    std::string StateFile() const { return root_.filePath("Profiles/Default.state").toStdString(); }
+
+    kvtest::NgircdServer ngircd_;
+    QTemporaryDir root_;
+    kvtest::RawIrcClient watcher_;
+};
+
+TFtmIRC* FormOf(TServer* server, const std::string& name)
+{
+    TWindow* w = server && server->Windows ? server->Windows->FindWindow(name) : nullptr;
+    return w ? w->Form.data() : nullptr;
+}
+
+TEST_F(SessionStateNet, TwoSessionsCloseAndComeBack)
+{
+    {
+        auto frm = std::make_unique<TFrmKelvarn>(Params());
+        frm->show();
+        ASSERT_TRUE(kvtest::WaitFor([] { return CurrentServer() != nullptr; }, kNetTimeout));
+        TServer* first = CurrentServer();
+        // The second session, on another name of the same server; it is
+        // not connected: the state needs only its model.
+        TServer* second = NewServerWindowAt("localhost", std::to_string(ngircd_.Port()), "", false);
+        ASSERT_NE(second, nullptr);
+        TChannel* keyed = second->Channels->AddChannel("#keyed");
+        keyed->Key = "sekret";
+        second->Channels->AddChannel("#open");
+
+        // 30 typed lines, newest first; one carries a password.
+        for (int i = 0; i < 30; ++i)
+            first->StatusWindow->AddToHistory("line " + std::to_string(i));
+        first->StatusWindow->AddToHistory("/server irc.example.org 6667 hunter2");
+
+        SessionWindows()->OpenQueryWindow(second, "bob");
+        TFtmIRC* query = FormOf(second, "bob");
+        ASSERT_NE(query, nullptr);
+        query->Viewer->Lines.AddLine("an old line", ltSnippet, false);
+        query->Viewer->Lines.AddLine("\x02hello\x02 there", ltNormal, true);
+        query->Viewer->Lines.AddLine("bye", ltNormal, true);
+        frm->close();
+    }
+
+    const rtl::TIniFile state(StateFile());
+    EXPECT_EQ(state.ReadString("servers", "0", ""), "127.0.0.1");
+    EXPECT_EQ(state.ReadString("servers", "1", ""), "localhost");
+    EXPECT_EQ(state.ReadString("localhost", "Chan0", ""), "#keyed sekret");
+    EXPECT_EQ(state.ReadString("localhost", "Chan1", ""), "#open");
+    // The 21 newest lines but the password line.
+    rtl::TStringList history;
+    state.ReadSection("127.0.0.1_CMDLN_127.0.0.1", history);
+    EXPECT_EQ(history.Count(), 20);
+    EXPECT_EQ(state.ReadString("127.0.0.1_CMDLN_127.0.0.1", "1", ""), "line 29");
+    EXPECT_EQ(state.ReadString("127.0.0.1_CMDLN_127.0.0.1", "20", ""), "line 10");
+    EXPECT_EQ(state.ReadString("127.0.0.1_CMDLN_127.0.0.1", "0", "none"), "none");
+    // Last lines without codes; the replayed one is not stored again.
+    rtl::TStringList last;
+    state.ReadSection("localhost_LSTTXT_bob", last);
+    EXPECT_EQ(last.Count(), 2);
+    EXPECT_EQ(state.ReadString("localhost_LSTTXT_bob", "1", ""), "hello there");
+    EXPECT_EQ(QFileInfo(QString::fromStdString(StateFile())).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther),
+              0);
+
+    // The channel needs its key on the server now.
+    watcher_.Send("JOIN #keyed");
+    watcher_.Send("MODE #keyed +k sekret");
+    ASSERT_TRUE(watcher_.WaitFor(" MODE #keyed +k sekret", kNetTimeout));
+
+    auto frm = std::make_unique<TFrmKelvarn>(Params());
+    frm->show();
+    ASSERT_TRUE(kvtest::WaitFor([] { return AllServers && AllServers->Count() == 2; }, kNetTimeout));
+    TServer* first = AllServers->GetServer(0);
+    TServer* second = AllServers->GetServer(1);
+    EXPECT_EQ(first, CurrentServer());
+    EXPECT_EQ(second->ConnectHost(), "localhost");
+    // Only the second connects by itself, and joins with the key.
+    EXPECT_TRUE(watcher_.WaitFor(":statetest!", kNetTimeout)) << watcher_.Seen();
+    EXPECT_TRUE(watcher_.WaitFor(" JOIN :#keyed", kNetTimeout)) << watcher_.Seen();
+    EXPECT_FALSE(first->IsConnected());
+
+    ASSERT_GE(first->StatusWindow->History.Count(), 2);
+    EXPECT_EQ(first->StatusWindow->History[0], "line 29");
+    EXPECT_EQ(first->StatusWindow->History.Count(), 20);
+
+    SessionWindows()->OpenQueryWindow(second, "bob");
+    TFtmIRC* query = FormOf(second, "bob");
+    ASSERT_NE(query, nullptr);
+    ASSERT_GE(query->Viewer->Lines.Count(), 2);
+    EXPECT_EQ(query->Viewer->Lines[0].Text(), "hello there");
+    EXPECT_EQ(query->Viewer->Lines[0].Kind(), ltSnippet);
+    EXPECT_EQ(query->Viewer->Lines[1].Text(), "bye");
+    frm->close();
+    // Logged on, the session holds the server's own name; the file keeps
+    // the host it connects to.
+    EXPECT_EQ(rtl::TIniFile(StateFile()).ReadString("servers", "1", ""), "localhost");
+}
+
+TEST_F(SessionStateNet, WithoutTheSettingNothingIsWritten)
+{
+    kvtest::WriteDataFile(root_.path(), "Profiles/Default.dat", "[IRC]\r\nnick=statetest\r\n");
+    {
+        auto frm = std::make_unique<TFrmKelvarn>(Params());
+        frm->show();
+        ASSERT_TRUE(kvtest::WaitFor([] { return CurrentServer() != nullptr; }, kNetTimeout));
+        frm->close();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(StateFile())));
+}
+
+} // namespace
