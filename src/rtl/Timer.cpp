@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "rtl/Application.h"
+#include "rtl/Methods.h"
 
 namespace rtl {
 
@@ -29,6 +30,38 @@ void TTimer::SetEnabled(bool enabled)
 {
     enabled_ = enabled;
     Update();
+}
+
+void TTimer::SetOnTimerMethod(TObject* method)
+{
+    method_ = method ? RegisterObject(method) : 0;
+    if (!method) {
+        OnTimer = nullptr;
+        return;
+    }
+    // Looked up by id at each tick: a freed method object is never called.
+    OnTimer = [this, id = method_] {
+        if (auto* m = dynamic_cast<TNotifyMethod*>(FindObject(id)))
+            m->Notify(this);
+    };
+}
+
+TObject* TTimer::OnTimerMethod() const { return OnTimer && method_ ? FindObject(method_) : nullptr; }
+
+TPropertyTable TTimer::PublishedProperties()
+{
+    static const TPropInfo props[] = {
+        {"Enabled", TTypeKind::tkEnumeration, "Boolean",
+         [](const TObject* self, TPropValue& v) { v.Ordinal = static_cast<const TTimer*>(self)->Enabled(); },
+         [](TObject* self, const TPropValue& v) { static_cast<TTimer*>(self)->SetEnabled(v.Ordinal != 0); }},
+        {"Interval", TTypeKind::tkInteger, "Cardinal",
+         [](const TObject* self, TPropValue& v) { v.Ordinal = static_cast<const TTimer*>(self)->Interval(); },
+         [](TObject* self, const TPropValue& v) { static_cast<TTimer*>(self)->SetInterval(int(v.Ordinal)); }},
+        {"OnTimer", TTypeKind::tkMethod, "TNotifyEvent",
+         [](const TObject* self, TPropValue& v) { v.Object = static_cast<const TTimer*>(self)->OnTimerMethod(); },
+         [](TObject* self, const TPropValue& v) { static_cast<TTimer*>(self)->SetOnTimerMethod(v.Object); }},
+    };
+    return props;
 }
 
 void TTimer::Update()

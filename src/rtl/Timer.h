@@ -11,8 +11,11 @@ class QTimer;
 namespace rtl {
 
 class TTimer : public TObject {
-    RTL_CLASS(TTimer, TObject)
+    RTL_CLASS_PUBLISHED(TTimer, TObject)
 public:
+    // Interval, Enabled and OnTimer; OnTimer takes a TNotifyMethod object.
+    static TPropertyTable PublishedProperties();
+
     TTimer();
     ~TTimer() override;
     TTimer(const TTimer&) = delete;
@@ -26,12 +29,17 @@ public:
 
     // Exceptions from the handler go to Application's exception handler.
     std::function<void()> OnTimer;
+    // OnTimer calls Method's Notify while Method lives; nullptr clears it.
+    void SetOnTimerMethod(TObject* method);
+    // The method object last set, while it lives and OnTimer is its handler.
+    TObject* OnTimerMethod() const;
 
 private:
     void Update();
 
     int interval_ = 1000;
     bool enabled_ = true;
+    TObjectId method_ = 0;
     std::unique_ptr<QTimer> timer_;
 };
 

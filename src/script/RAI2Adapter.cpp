@@ -820,6 +820,33 @@ TRAI2FunDesc* TRAI2Adapter::FindScriptFunction(const std::string& unitName, cons
     return fun ? &fun->FunDesc : nullptr;
 }
 
+TRAI2FunDesc* TRAI2Adapter::FindUnitFunction(const std::string& unitName, const std::string& name)
+{
+    if (unitName.empty())
+        return nullptr;
+    auto* fun = static_cast<TRAI2SrcFun*>(SrcFunList.FindIdentifierBackwards(unitName, name));
+    return fun ? &fun->FunDesc : nullptr;
+}
+
+TRAI2Event* TRAI2Adapter::NewEvent(const std::string& unitName, const std::string& funName,
+                                   const std::string& eventType, TRAI2Expression* owner, int32_t instance)
+{
+    const auto* e = static_cast<const TRAI2EventDesc*>(EventList.FindFirst(eventType));
+    return e && e->Code ? e->Code(owner, instance, unitName, funName) : nullptr;
+}
+
+bool TRAI2Adapter::IsFunctionNameProperty(const rtl::TObject* obj, const std::string& name)
+{
+    if (!obj)
+        return false;
+    for (int i = 0; i < FunctionNamePropertyList.Count(); ++i) {
+        const auto* p = static_cast<const TRAI2Class*>(FunctionNamePropertyList[i]);
+        if (rtl::SameText(p->Name, name) && obj->InheritsFrom(p->ClassType))
+            return true;
+    }
+    return false;
+}
+
 void TRAI2Adapter::GetUnitSource(const std::string& unitName, std::string& source)
 {
     const auto* unit = static_cast<const TRAI2SrcUnit*>(SrcUnitList.FindFirst(unitName));

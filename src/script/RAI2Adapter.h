@@ -24,6 +24,7 @@
 #include "script/RAI2VarList.h"
 
 class TRAI2Expression;
+class TRAI2Event;
 
 // Argument, parameter-kind and uses-list arrays hold this many entries.
 constexpr int MaxArgs = 33;
@@ -188,8 +189,10 @@ struct TRAI2ExtFun : public TRAI2SrcFun {
     int32_t ExportIndex = -1;  // -1: by name
 };
 
-// The handler a bridge of EventClass installs; its shape is the bridge's.
-using TRAI2EventCode = const void*;
+// Makes a bridge of an event type's class for (Owner, Instance, UnitName,
+// FunName); the bridge's own handler serves the host's event.
+using TRAI2EventCode = TRAI2Event* (*)(TRAI2Expression* owner, int32_t instance,
+                                       const std::string& unitName, const std::string& funName);
 
 struct TRAI2EventDesc : public TRAI2Identifer {
     rtl::TClass EventClass = nullptr;
@@ -408,6 +411,14 @@ public:
     virtual bool ResolveRecordType(Variant& value);
     // The newest script function of that name in UnitName, else in any unit.
     virtual TRAI2FunDesc* FindScriptFunction(const std::string& unitName, const std::string& name);
+    // The newest script function of that name in UnitName only.
+    TRAI2FunDesc* FindUnitFunction(const std::string& unitName, const std::string& name);
+    // A new bridge of the event type of that name (the caller owns it), or
+    // nullptr when no event type has that name.
+    virtual TRAI2Event* NewEvent(const std::string& unitName, const std::string& funName,
+                                 const std::string& eventType, TRAI2Expression* owner, int32_t instance);
+    // A function-name property of that name whose class Obj inherits from.
+    virtual bool IsFunctionNameProperty(const rtl::TObject* obj, const std::string& name);
     virtual void GetUnitSource(const std::string& unitName, std::string& source);
     virtual bool UnitExists(const std::string& name);
     virtual void AddScriptClass(std::shared_ptr<TRAI2Identifer> entry);

@@ -102,9 +102,16 @@ TRAI2Adapter& TRAI2Expression::OwnAdapter()
 
 void TRAI2Expression::SetSource(std::string text)
 {
+    if (!AcceptSource(text))
+        return;
+    SwitchSource(std::move(text));
+    SourceChanged();
+}
+
+void TRAI2Expression::SwitchSource(std::string text)
+{
     FParser.SetSource(std::move(text));
     FPushedBack = false;
-    SourceChanged();
 }
 
 void TRAI2Expression::Reset()

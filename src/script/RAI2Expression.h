@@ -36,7 +36,8 @@ public:
 
     rtl::TObject* Owner() const { return FOwner; }
     const std::string& Source() const { return FParser.Source(); }
-    // Reading starts at the beginning of the new text.
+    // Reading starts at the beginning of the new text. A derived class may
+    // hold the text back (AcceptSource) while it runs.
     void SetSource(std::string text);
 
     // Result Null, stack emptied, reader rewound, the own registry's host
@@ -121,7 +122,12 @@ public:
 
 protected:
     virtual std::unique_ptr<TRAI2Adapter> CreateOwnAdapter();
+    // False keeps the text from the reader for now; the class takes it over.
+    virtual bool AcceptSource(std::string& text) { (void)text; return true; }
     virtual void SourceChanged() {}
+    // Reads another text (a used unit's) without counting as a change of the
+    // program's source.
+    void SwitchSource(std::string text);
 
     // Counts one level of nesting while it lives; too deep raises error 2.
     class DepthGuard {

@@ -135,6 +135,8 @@ TRAI2Function::~TRAI2Function()
 {
     while (!FFrames.empty())
         LeaveFrame(false);
+    // Bridges take themselves off their hosts' properties.
+    FEvents.clear();
 }
 
 void TRAI2Function::Reset()
@@ -312,7 +314,7 @@ void TRAI2Function::CallScriptFunction(const TRAI2FunDesc& funDesc)
         {
             if (Switched) {
                 F.CurrentUnit = Unit;
-                F.SetSource(std::move(Source));
+                F.SwitchSource(std::move(Source));
             }
             F.SetReaderState(F.FStates[Top]);
             F.DropStatesTo(Top - 1);
@@ -326,7 +328,7 @@ void TRAI2Function::CallScriptFunction(const TRAI2FunDesc& funDesc)
         back.Source = Source();
         back.Switched = true;
         CurrentUnit = funDesc.UnitName;
-        SetSource(std::move(source));
+        SwitchSource(std::move(source));
     }
     SetReadPosition(funDesc.PosBeg);
     try {
@@ -346,13 +348,13 @@ bool TRAI2Function::ReadIdentifier(const std::string& name, Variant& value, TArg
                 return true;
     if (TRAI2Expression::ReadIdentifier(name, value, args))
         return true;
-    // A script function: by its bare name in the current unit, or qualified
-    // by its unit's name.
+    // A script function: by its bare name in the current unit (else any),
+    // or qualified by its unit's name, then in that unit only.
     TRAI2FunDesc* fun = nullptr;
     if (!args.HasObj())
         fun = OwnAdapter().FindScriptFunction(CurrentUnit, name);
     else if (const auto* unit = dynamic_cast<const TRAI2SrcUnit*>(VariantToObject(args.Obj)))
-        fun = OwnAdapter().FindScriptFunction(unit->Name, name);
+        fun = OwnAdapter().FindUnitFunction(unit->Name, name);
     if (!fun)
         return false;
     CheckArgs(args, fun->ParamCount, fun->ParamTypes);
@@ -384,10 +386,54 @@ bool TRAI2Function::WriteIdentifier(const std::string& name, const Variant& valu
     return TRAI2Expression::WriteIdentifier(name, value, args);
 }
 
-void TRAI2Function::BeforeStatement()
+TRAI2Event* TRAI2Function::BindEvent(const std::string& unitName, const std::string& funName,
+                                     int32_t instance, const std::string& eventTypeName)
 {
-    if (OnStatement)
-        OnStatement(this);
+    std::unique_ptr<TRAI2Event> bridge(OwnAdapter().NewEvent(unitName, funName, eventTypeName, this, instance));
+    if (!bridge && Shared() && Shared() != &OwnAdapter())
+        bridge.reset(Shared()->NewEvent(unitName, funName, eventTypeName, this, instance));
+    if (!bridge)
+        RaiseScriptError(ieEventNotRegistered, TokenStart(), eventTypeName);
+    FEvents.push_back(std::move(bridge));
+    return FEvents.back().get();
+}
+
+bool TRAI2Function::AssignEvent(const std::string& name)
+{
+    TArgs& args = CurrentArgs();
+    if (args.ObjTyp != varObject || TokenKind() != tokIdentifier)
+        return false;
+    const std::string funName = TokenValue().Text();
+    if (!OwnAdapter().FindScriptFunction(CurrentUnit, funName))
+        return false;
+    StateGuard state(*this);
+    ReadToken();
+    const int32_t k = TokenKind();
+    // The right side must be the routine's name alone.
+    if ((k >= tokIdentifier && k <= tokColon) || (k >= tokLBracket && k <= 59)) {
+        state.Return();
+        return false;
+    }
+    rtl::TObject* host = VariantToObject(args.Obj);
+    const rtl::TPropInfo* property = host ? rtl::GetPropInfo(host->ClassType(), name) : nullptr;
+    if (property && property->Kind == rtl::TTypeKind::tkMethod) {
+        if (!property->Set)
+            RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), name);
+        TRAI2Event* bridge = BindEvent(CurrentUnit, funName, Instance, property->TypeName);
+        // The property's old bridge, if any, no longer serves it.
+        rtl::TPropValue value;
+        value.Object = bridge;
+        property->Set(host, value);
+        bridge->Hook(host, property);
+        return true;
+    }
+    if (host && OwnAdapter().IsFunctionNameProperty(host, name)) {
+        if (!WriteIdentifier(name, Variant(funName), args))
+            RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), name);
+        return true;
+    }
+    state.Return();
+    return false;
 }
 
 // ---- Statements ----------------------------------------------------------------
@@ -499,6 +545,8 @@ void TRAI2Function::RunIdentifierStatement()
 
 void TRAI2Function::RunAssignment(const std::string& name)
 {
+    if (AssignEvent(name))
+        return;
     const int targetStart = TokenStart();
     TArgs* const target = FCurrentArgs;
     {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "rtl/Classes.h"
+#include "script/RAI2Event.h"
 #include "script/RAI2Expression.h"
 
 // Reader states one program may hold saved at once; more raises error 2.
@@ -86,9 +87,16 @@ public:
     bool ReadIdentifier(const std::string& name, Variant& value, TArgs& args) override;
     bool WriteIdentifier(const std::string& name, const Variant& value, TArgs& args) override;
 
-    // Called before every statement; fires OnStatement. A handler that
-    // raises ends the run, with every frame and saved state released.
-    virtual void BeforeStatement();
+    // Called before every statement (the program fires OnStatement there).
+    // What it raises ends the run, with every frame and saved state released.
+    virtual void BeforeStatement() {}
+
+    // A new event bridge of EventTypeName for the routine, from the own
+    // registry, else the shared one; error 57 when neither knows the type.
+    // The bridge joins the event list, which frees it with the program.
+    TRAI2Event* BindEvent(const std::string& unitName, const std::string& funName, int32_t instance,
+                          const std::string& eventTypeName);
+    int EventCount() const { return static_cast<int>(FEvents.size()); }
 
     int FrameCount() const { return static_cast<int>(FFrames.size()); }
     // The current frame's variables; nullptr when no frame is open.
@@ -99,7 +107,6 @@ public:
     bool BreakFlag = false;
     bool ContinueFlag = false;
     bool ExitFlag = false;
-    rtl::TNotifyEvent OnStatement;
 
 private:
     struct TFrame;
@@ -117,6 +124,9 @@ private:
     void RunInFrame(const TRAI2FunDesc* funDesc, const std::string& unitName,
                     const std::function<void()>& body);
     void DropStatesTo(int top);
+    // An assignment of a script routine's bare name to an event property or
+    // a function-name property of an object; false for any other assignment.
+    bool AssignEvent(const std::string& name);
 
     void RunIdentifierStatement();
     // Statements and ";" from the current token up to and past "end".
@@ -145,4 +155,5 @@ private:
     std::array<TParserState, StateStackSize> FStates;
     int FStateTop = -1;
     std::vector<THandled> FHandled;
+    std::vector<std::unique_ptr<TRAI2Event>> FEvents;
 };

@@ -1,19 +1,17 @@
 // Running whole scripts in tests and in the fuzz target: a registry with a
 // real printing function, the runtime's exception classes and a host routine
-// that raises, a statement budget through OnStatement, and function headers
-// declared from the source.
+// that raises, a statement budget through OnStatement, and the functions
+// behind the main block declared by the unit reader.
 #pragma once
 
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "rtl/SysUtils.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
-#include "script/RAI2Function.h"
+#include "script/RAI2Program.h"
 
 namespace scripttest {
 
@@ -93,49 +91,34 @@ inline TRAI2Adapter& Host()
     return host;
 }
 
-// Declares every "function" or "procedure" header that begins a line as a
-// script function of Unit whose body follows it.
-inline void DeclareFunctions(TRAI2Adapter& adapter, const std::string& unit, const std::string& source)
-{
-    static const std::regex header(
-        R"(^(function|procedure)[ \t]+(\w+)[ \t]*(\(([^)]*)\))?[ \t]*(:[ \t]*(\w+))?[ \t]*;)",
-        std::regex::icase | std::regex::multiline);
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), header); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        std::vector<std::string> names;
-        std::vector<TVarKind> kinds;
-        std::stringstream groups(m[4].str());
-        for (std::string group; std::getline(groups, group, ';');) {
-            const size_t colon = group.find(':');
-            if (colon == std::string::npos)
-                continue;
-            std::string list = rtl::Trim(group.substr(0, colon));
-            bool byRef = false;
-            if (rtl::SameText(list.substr(0, 4), "var ")) {
-                byRef = true;
-                list = list.substr(4);
+// A program that runs a corpus script: its main block first, then the
+// functions it calls, which the unit reader declares.
+class TCorpusProgram : public TRAI2Program {
+public:
+    using TRAI2Program::TRAI2Program;
+
+    // Declares every function behind the main block of the current source
+    // in Unit. A declaration that does not read stops the scan: the run
+    // reports what is wrong when it gets there.
+    void DeclareFunctionsOf(const std::string& unit)
+    {
+        CurrentUnit = unit;
+        try {
+            ReadToken();
+            while (TokenKind() != tokEnd) {
+                if (TokenKind() == tokProcedure || TokenKind() == tokFunction)
+                    ReadFunctionDeclaration();
+                else
+                    ReadToken();
             }
-            const TVarKind kind = TypeNameToKind(rtl::Trim(group.substr(colon + 1))) | (byRef ? varByRef : 0);
-            std::stringstream each(list);
-            for (std::string name; std::getline(each, name, ',');) {
-                names.push_back(rtl::Trim(name));
-                kinds.push_back(kind);
-            }
+        } catch (const rtl::Exception&) {
         }
-        TVarKind result = varEmpty;
-        if (rtl::SameText(m[1].str(), "function")) {
-            result = TypeNameToKind(m[6].str());
-            if (result == varEmpty)
-                result = varVariant;
-        }
-        const auto posBeg = static_cast<int32_t>(m.position(0) + m.length(0));
-        adapter.DeclareScriptFunction(unit, m[2].str(), posBeg, posBeg, static_cast<int>(names.size()),
-                                      TParamKinds(std::span<const TVarKind>(kinds)), names, result);
+        SetReadPosition(0);
     }
-}
+};
 
 // Stops a run after Limit statements by raising from OnStatement.
-inline void SetStatementBudget(TRAI2Function& f, long limit)
+inline void SetStatementBudget(TRAI2Program& f, long limit)
 {
     auto left = std::make_shared<long>(limit);
     f.OnStatement = [left](rtl::TObject*) {
@@ -146,15 +129,15 @@ inline void SetStatementBudget(TRAI2Function& f, long limit)
 
 // Runs Source as the main block of unit Unit, with its functions declared.
 // Errors leave located in the unit.
-inline void RunScript(TRAI2Function& f, const std::string& source, const std::string& unit = "Corpus")
+inline void RunScript(TCorpusProgram& f, const std::string& source, const std::string& unit = "Corpus")
 {
     f.SetSource(source);
-    f.Reset();
+    // The statement level's reset: variables a test declared stay.
+    f.TRAI2Function::Reset();
     f.OwnAdapter().SrcFunList.Clear();
     f.OwnAdapter().SrcUnitList.Clear();
     f.OwnAdapter().DeclareSourceUnit(unit, source, {});
-    DeclareFunctions(f.OwnAdapter(), unit, source);
-    f.CurrentUnit = unit;
+    f.DeclareFunctionsOf(unit);
     f.ReadToken();
     try {
         f.RunFunction(nullptr);

@@ -1,4 +1,4 @@
-#include "script/RAI2Function.h"
+#include "script/RAI2Program.h"
 
 #include <fstream>
 #include <string>
@@ -52,7 +52,7 @@ std::vector<ScriptCase> ReadCorpus(const std::string& path)
 }
 
 // What running a script gives: its printed lines, then its error.
-std::pair<std::string, std::string> RunCase(TRAI2Function& f, const std::string& source)
+std::pair<std::string, std::string> RunCase(scripttest::TCorpusProgram& f, const std::string& source)
 {
     Printed().clear();
     std::string error;
@@ -70,7 +70,7 @@ TEST(ScriptStatements, Corpus)
     ASSERT_GT(cases.size(), 60u) << "missing statement corpus";
     const size_t liveBefore = rtl::LiveObjectCount();
     for (const ScriptCase& c : cases) {
-        TRAI2Function f(nullptr, &scripttest::Host());
+        scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
         scripttest::SetStatementBudget(f, 100000);
         const auto [output, error] = RunCase(f, c.Source);
         EXPECT_EQ(output, c.Output) << "case '" << c.Name << "' (line " << c.Line << ")";
@@ -84,7 +84,7 @@ TEST(ScriptStatements, Corpus)
 
 TEST(ScriptStatements, HostCatchesWhatAScriptRaisedAsItsClass)
 {
-    TRAI2Function f(nullptr, &scripttest::Host());
+    scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
     const size_t liveBefore = rtl::LiveObjectCount();
     try {
         RunScript(f, "begin raise EConvertError.Create('bad number'); end;");
@@ -105,7 +105,7 @@ TEST(ScriptStatements, HostCatchesWhatAScriptRaisedAsItsClass)
 
 TEST(ScriptStatements, HandlerVariableKeptAfterTheHandlerFindsNothing)
 {
-    TRAI2Function f(nullptr, &scripttest::Host());
+    scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
     f.OwnAdapter().DeclareVariable("", "Kept", "", varVariant, Variant());
     Printed().clear();
     RunScript(f, R"(begin
@@ -133,7 +133,7 @@ TEST(ScriptStatements, EndlessScriptsStopThroughTheStatementHandler)
         "begin for i := 1 to MaxInt do begin end; end;",
     };
     for (const char* source : endless) {
-        TRAI2Function f(nullptr, &scripttest::Host());
+        scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
         f.OwnAdapter().DeclareVariable("", "x", "", varVariant, Variant());
         f.OwnAdapter().DeclareVariable("", "y", "", varVariant, Variant());
         f.OwnAdapter().DeclareVariable("", "i", "integer", varInteger, Variant(0));
@@ -151,7 +151,7 @@ TEST(ScriptStatements, EndlessScriptsStopThroughTheStatementHandler)
 
 TEST(ScriptStatements, DeepRecursionFailsAndTheProgramStaysUsable)
 {
-    TRAI2Function f(nullptr, &scripttest::Host());
+    scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
     const std::string source = R"(begin Print(Down(0)); end;
 function Down(n: Integer): Integer;
 begin
@@ -178,7 +178,7 @@ end;
 
 TEST(ScriptStatements, MainBlockOfAProgramRunsInAFrameOfItsOwn)
 {
-    TRAI2Function f(nullptr, &scripttest::Host());
+    scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
     const std::string source = R"(begin
   try
     raise Exception.Create('in main');

@@ -1,0 +1,122 @@
+// The script interpreter against Debian's lua5.4 on the same three programs:
+// a counting loop, string building and recursive Fibonacci, each at three
+// sizes, so that the growth of the cost shows. Both sides report the time of
+// the run alone (Lua through os.clock inside its process); the ratio is
+// Kelvarn's time over Lua's. Results are compared, so both did the work.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "script/RAI2Convert.h"
+#include "script/RAI2Program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Case {
+    const char* Name;
+    int Sizes[3];
+    std::string (*Pascal)(int n);
+    std::string (*Lua)(int n);
+};
+
+std::string CountPascal(int n)
+{
+    return "program Count;\nvar i, c: Integer;\nbegin\n  c := 0;\n  for i := 1 to " + std::to_string(n) +
+           " do c := c + 1;\n  Result := c;\nend.";
+}
+std::string CountLua(int n)
+{
+    return "local c = 0\nfor i = 1, " + std::to_string(n) + " do c = c + 1 end\nr = c";
+}
+
+std::string StringsPascal(int n)
+{
+    return "program Strings;\nvar i: Integer; s: string;\nbegin\n  s := '';\n  for i := 1 to " +
+           std::to_string(n) + " do s := s + 'ab';\n  Result := s;\nend.";
+}
+std::string StringsLua(int n)
+{
+    return "local s = ''\nfor i = 1, " + std::to_string(n) + " do s = s .. 'ab' end\nr = s";
+}
+
+std::string FibPascal(int n)
+{
+    return "program Fibonacci;\nfunction Fib(n: Integer): Integer;\nbegin\n  if n < 2 then Result := n\n"
+           "  else Result := Fib(n - 1) + Fib(n - 2);\nend;\nbegin\n  Result := Fib(" +
+           std::to_string(n) + ");\nend.";
+}
+std::string FibLua(int n)
+{
+    return "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\nr = fib(" +
+           std::to_string(n) + ")";
+}
+
+// The result's text (a string's length) and the seconds of the run.
+std::pair<std::string, double> RunKelvarn(const std::string& source)
+{
+    TRAI2Program program(nullptr, nullptr);
+    program.SetSource(source);
+    const auto start = Clock::now();
+    program.Execute();
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    const Variant& r = program.ResultValue;
+    return {r.IsString() ? std::to_string(r.Text().size()) : VarToString(r), s};
+}
+
+std::pair<std::string, double> RunLua(const std::string& body)
+{
+    const std::string script = "local t0 = os.clock()\n" + body +
+                               "\nlocal t = os.clock() - t0\n"
+                               "if type(r) == 'string' then r = #r end\n"
+                               "io.write(string.format('%d %.9f', r, t))\n";
+    char path[] = "/tmp/kelvarn-bench-XXXXXX.lua";
+    const int fd = mkstemps(path, 4);
+    if (fd < 0)
+        return {"", 0};
+    FILE* f = fdopen(fd, "w");
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    const std::string command = "lua5.4 " + std::string(path);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char result[64] = {};
+    double seconds = 0;
+    const bool read = pipe && std::fscanf(pipe.get(), "%63s %lf", result, &seconds) == 2;
+    pipe.reset();
+    std::remove(path);
+    return read ? std::make_pair(std::string(result), seconds) : std::make_pair(std::string(), 0.0);
+}
+
+} // namespace
+
+int main()
+{
+    if (std::system("lua5.4 -v > /dev/null 2>&1") != 0) {
+        std::fprintf(stderr, "lua5.4 is missing (scripts/debian-packages.txt lists it)\n");
+        return 1;
+    }
+    const Case cases[] = {
+        {"counting loop", {1000, 10000, 100000}, CountPascal, CountLua},
+        {"string building", {1000, 10000, 30000}, StringsPascal, StringsLua},
+        {"recursive Fibonacci", {15, 20, 25}, FibPascal, FibLua},
+    };
+    int failed = 0;
+    std::printf("%-20s %8s %12s %12s %9s\n", "program", "size", "kelvarn ms", "lua ms", "ratio");
+    for (const Case& c : cases) {
+        for (const int n : c.Sizes) {
+            const auto [kResult, kSeconds] = RunKelvarn(c.Pascal(n));
+            const auto [lResult, lSeconds] = RunLua(c.Lua(n));
+            if (kResult != lResult) {
+                std::printf("%-20s %8d results differ: %s / %s\n", c.Name, n, kResult.c_str(), lResult.c_str());
+                failed = 1;
+                continue;
+            }
+            std::printf("%-20s %8d %12.3f %12.3f %8.1fx\n", c.Name, n, kSeconds * 1000, lSeconds * 1000,
+                        lSeconds > 0 ? kSeconds / lSeconds : 0.0);
+        }
+    }
+    return failed;
+}

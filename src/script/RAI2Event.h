@@ -1,0 +1,63 @@
+// Event bridges: a host object's event property set to a script routine.
+// The bridge remembers the routine by unit and name and runs it through its
+// program's InvokeFunctionEx when the host fires the event.
+//
+// Each call packs its arguments into a block of its own, so a bridge that is
+// entered again while its routine runs (a host routine pumping messages)
+// leaves the outer call's arguments alone. A bridge that is freed, or whose
+// program is freed, takes itself off the host property it was set to.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "rtl/Methods.h"
+#include "rtl/System.h"
+#include "script/RAI2Adapter.h"
+
+class TRAI2Event : public rtl::TObject {
+    RTL_CLASS(TRAI2Event, rtl::TObject)
+public:
+    TRAI2Event(TRAI2Expression* owner, int32_t instance, std::string unitName, std::string funName);
+    ~TRAI2Event() override;
+    TRAI2Event(const TRAI2Event&) = delete;
+    TRAI2Event& operator=(const TRAI2Event&) = delete;
+
+    TRAI2Expression* Owner() const { return FOwner; }
+    int32_t Instance() const { return FInstance; }
+    const std::string& UnitName() const { return FUnitName; }
+    const std::string& FunName() const { return FFunName; }
+
+    // Runs the routine with Params copied into Args (a block of this call's
+    // own when none is given); Result gets its result, Null first. By-reference
+    // parameters come back in the block's Values.
+    void CallFunction(TArgs* args, std::span<const Variant> params, Variant& result);
+
+    // The host property this bridge was set to; Unhook clears it again when
+    // the host still lives and the property still holds this bridge.
+    void Hook(rtl::TObject* host, const rtl::TPropInfo* property);
+    void Unhook();
+
+private:
+    TRAI2Expression* FOwner;
+    int32_t FInstance;
+    std::string FUnitName;
+    std::string FFunName;
+    rtl::TObjectId FHost = 0;
+    const rtl::TPropInfo* FProperty = nullptr;
+};
+
+// The bridge of TNotifyEvent properties: the routine gets the sender.
+class TRAI2NotifyEvent : public TRAI2Event, public rtl::TNotifyMethod {
+    RTL_CLASS(TRAI2NotifyEvent, TRAI2Event)
+public:
+    using TRAI2Event::TRAI2Event;
+    void Notify(rtl::TObject* sender) override;
+
+    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
+                            const std::string& funName);
+};
+
+// Declares the event type TNotifyEvent with its bridge into Adapter.
+void DeclareNotifyEvent(TRAI2Adapter& adapter);
