@@ -56,8 +56,8 @@ void Nothing(TServer&, L) {}
 // ---- commands ----------------------------------------------------------------
 
 const TCommandRoute g_commands[] = {
-    {"PRIVMSG", "HandlePrivMsg", nullptr},
-    {"NOTICE", "HandleNotice", nullptr},
+    {"PRIVMSG", "HandlePrivMsg", [](TServer& s, L l) { List(s).HandlePrivMsg(&s, l.Rest, l.First, l.Nick, l.UserHost); }},
+    {"NOTICE", "HandleNotice", [](TServer& s, L l) { List(s).HandleNotice(&s, l.Rest, l.First, l.Nick, l.UserHost); }},
     {"JOIN", "HandleJoin",
      [](TServer& s, L l) {
          if (s.IsMe(l.Nick))
@@ -65,13 +65,27 @@ const TCommandRoute g_commands[] = {
          else
              List(s).HandleJoin(&s, l.First, l.Nick, l.UserHost);
      }},
-    {"PART", "HandlePart", nullptr},
-    {"KICK", "HandleKick", nullptr},
-    {"MODE", "HandleMode", nullptr},
-    {"NICK", "HandleNick", nullptr},
-    {"QUIT", "HandleQuit", nullptr},
-    {"INVITE", "HandleInvite", nullptr},
-    {"KILL", "HandleKill", nullptr},
+    {"PART", "HandlePart",
+     [](TServer& s, L l) {
+         if (s.IsMe(l.Nick))
+             List(s).HandleOwnPart(&s, l.First);
+         else
+             List(s).HandlePart(&s, l.First, l.Nick, l.UserHost, l.Rest);
+     }},
+    {"KICK", "HandleKick", [](TServer& s, L l) { List(s).HandleKick(&s, l.Nick, l.UserHost, l.First, l.Rest); }},
+    {"MODE", "HandleMode", [](TServer& s, L l) { List(s).HandleMode(&s, l.Nick, l.UserHost, l.Params); }},
+    {"NICK", "HandleNick",
+     [](TServer& s, L l) {
+         if (l.First.empty())
+             throw rtl::EConvertError("NICK without a nick");
+         if (s.IsMe(l.Nick))
+             List(s).HandleOwnNick(&s, l.Nick, l.UserHost, l.First);
+         else
+             List(s).HandleNick(&s, l.Nick, l.UserHost, l.First);
+     }},
+    {"QUIT", "HandleQuit", [](TServer& s, L l) { List(s).HandleQuit(&s, l.Nick, l.UserHost, l.Rest.empty() ? l.First : l.Joined()); }},
+    {"INVITE", "HandleInvite", [](TServer& s, L l) { List(s).HandleInvite(&s, l.Nick, l.UserHost, l.Rest); }},
+    {"KILL", "HandleKill", [](TServer& s, L l) { List(s).HandleKill(&s, l.Nick, l.UserHost, l.Joined()); }},
     {"PING", "Pong",
      [](TServer& s, L l) {
          s.SendLine("PONG :" + l.FirstField);
@@ -79,13 +93,13 @@ const TCommandRoute g_commands[] = {
          if (p && p->ReadKeyBool("EXTRAS", "PingPong"))
              Status(s, "Ping? Pong!", ltInfo2);
      }},
-    {"WALLOPS", "HandleWallops", nullptr},
-    {"TOPIC", "HandleTopic", nullptr},
-    {"ERROR", "HandleError", nullptr},
+    {"WALLOPS", "HandleWallops", [](TServer& s, L l) { List(s).HandleWallops(&s, l.Nick, l.UserHost, l.Rest.empty() ? l.First : l.Joined()); }},
+    {"TOPIC", "HandleTopic", [](TServer& s, L l) { List(s).HandleTopic(&s, l.Nick, l.UserHost, l.First, l.Rest); }},
+    {"ERROR", "HandleError", [](TServer& s, L l) { List(s).HandleError(&s, l.Rest.empty() ? l.First : l.Joined()); }},
     {"CREATE", "HandleOwnJoin", [](TServer& s, L l) { List(s).HandleOwnJoin(&s, l.First); }},
-    {"KNOCK", "HandleKnock", nullptr},
-    {"PROP", "HandleProp", nullptr},
-    {"WHISPER", "HandleWhisper", nullptr},
+    {"KNOCK", "HandleKnock", [](TServer& s, L l) { List(s).HandleKnock(&s, l.Nick, l.UserHost, l.First, l.Rest); }},
+    {"PROP", "HandleProp", [](TServer& s, L l) { List(s).HandleProp(&s, l.Nick, l.UserHost, l.First, l.Rest); }},
+    {"WHISPER", "HandleWhisper", [](TServer& s, L l) { List(s).HandleWhisper(&s, l.Nick, l.UserHost, l.First, l.Rest); }},
 };
 static_assert(std::size(g_commands) == IRCCommandCount);
 
@@ -102,12 +116,20 @@ void WordsLine(TServer& s, L l)
 }
 void WhoisExtra(TServer& s, L l) { s.ShowWhoisLine(WithoutColons(l.Text)); }
 
+void MotdLine(TServer& s, L l) { List(s).HandleMotdLine(&s, l.Text); }
+void NoSuchChannel(TServer& s, L l) { Active(s, "* " + WordOf(l.Text, 1) + " does not exist", ltServer); }
+
 const TNumericRoute g_numerics[] = {
     {1, 1, "HandleLogon", [](TServer& s, L l) { List(s).HandleLogon(&s, l.Text); }},
     {2, 4, "EchoStatusNumeric", StatusNumeric},
-    {5, 5, "EchoStatusNumericNoColons", StatusNumericNoColons},
+    {5, 5, "HandleServerSupport",
+     [](TServer& s, L l) {
+         if (!List(s).HandleServerSupport(&s, l.Text))
+             Active(s, "* The server's mode syntax is malformed and was ignored", ltServer);
+         StatusNumericNoColons(s, l);
+     }},
     {8, 8, "EchoStatusNumericNoColons", StatusNumericNoColons},
-    {10, 10, "HandleRedirect", nullptr},
+    {10, 10, "HandleRedirect", [](TServer& s, L l) { List(s).HandleRedirect(&s, l.Text); }},
     {219, 219, "EndOfStats", [](TServer& s, L) { Status(s, "End of stats report", ltNormal); }},
     {241, 251, "EchoStatusNumeric", StatusNumeric},
     {252, 254, "EchoStatusNumericNoColons", StatusNumericNoColons},
@@ -125,10 +147,10 @@ const TNumericRoute g_numerics[] = {
     {278, 278, "ActiveInfo", ActiveInfo},
     {301, 301, "HandleAwayReply",
      [](TServer& s, L l) { List(s).HandleAwayReply(&s, l.Text, l.FullText()); }},
-    {302, 302, "HandleUserhost", nullptr},
+    {302, 302, "HandleUserhost", [](TServer& s, L l) { List(s).HandleUserhost(&s, l.Text); }},
     {303, 303, "HandleIsonReply", nullptr},
-    {305, 305, "HandleUnaway", nullptr},
-    {306, 306, "HandleNowAway", nullptr},
+    {305, 305, "HandleUnaway", [](TServer& s, L) { List(s).HandleUnaway(&s); }},
+    {306, 306, "HandleNowAway", [](TServer& s, L) { List(s).HandleNowAway(&s); }},
     {307, 309, "EchoWhoisExtra", WhoisExtra},
     {311, 311, "WhoisUserEcho",
      [](TServer& s, L l) {
@@ -150,10 +172,10 @@ const TNumericRoute g_numerics[] = {
     {318, 318, "RunPending", nullptr},
     {319, 319, "WhoisEcho", [](TServer& s, L l) { s.WhoisEcho(l.FullText(), "%1 is on %2 "); }},
     {320, 320, "WhoisEcho", [](TServer& s, L l) { s.WhoisEcho(l.FullText(), "%1 is %2"); }},
-    {321, 321, "HandleListStart", nullptr},
-    {322, 322, "HandleListEntry", nullptr},
-    {323, 323, "HandleListEnd", nullptr},
-    {324, 324, "HandleChannelModeIs", nullptr},
+    {321, 321, "HandleListStart", Nothing},
+    {322, 322, "HandleListEntry", [](TServer& s, L l) { List(s).HandleListEntry(&s, l.Text); }},
+    {323, 323, "HandleListEnd", Nothing},
+    {324, 324, "HandleChannelModeIs", [](TServer& s, L l) { List(s).HandleChannelModeIs(&s, l.Text); }},
     {325, 325, "EchoWhoisPair",
      [](TServer& s, L l) {
          std::string rest = AfterWords(l.Text, 1);
@@ -161,57 +183,78 @@ const TNumericRoute g_numerics[] = {
              rest = WithoutColon(rest);
          Active(s, WordOf(l.Text, 1) + " " + rest, ltWhois);
      }},
-    {326, 326, "HandleModeratedNotice", nullptr},
-    {328, 328, "HandleChannelUrl", nullptr},
+    {326, 326, "HandleModeratedNotice", [](TServer& s, L l) { if (!s.LineHidden()) EchoNamedWindow("* Your message has been sent to the moderators", ltInfo2, WordOf(l.Text, 1), &s); }},
+    {328, 328, "HandleChannelUrl", [](TServer& s, L l) { List(s).HandleChannelUrl(&s, l.Text); }},
     {329, 329, "HandleCreationTime",
      [](TServer& s, L l) { List(s).HandleCreationTime(&s, l.Text); }},
-    {331, 331, "HandleNoTopic", nullptr},
-    {332, 332, "HandleTopicIs", nullptr},
-    {333, 333, "HandleTopicWhoTime", nullptr},
-    {341, 341, "HandleInviting", nullptr},
-    {351, 351, "HandleVersion", nullptr},
-    {352, 352, "HandleWhoReply", nullptr},
-    {353, 353, "HandleNames", nullptr},
-    {364, 364, "AddLinksLine", nullptr},
-    {365, 365, "HandleEndOfLinks", nullptr},
+    {331, 331, "HandleNoTopic", [](TServer& s, L l) { Active(s, "* No topic is set for " + WordOf(l.Text, 1), ltInfo); }},
+    {332, 332, "HandleTopicIs", [](TServer& s, L l) { List(s).HandleTopicIs(&s, l.Text); }},
+    {333, 333, "HandleTopicWhoTime", [](TServer& s, L l) { List(s).HandleTopicWhoTime(&s, l.Text); }},
+    {341, 341, "HandleInviting", [](TServer& s, L l) { Active(s, "* " + WordOf(l.Text, 1) + " has been invited to " + WordOf(l.Text, 2), ltInfo2); }},
+    {351, 351, "HandleVersion", [](TServer& s, L l) { Active(s, "* Server Version: " + WithoutColons(l.Text), ltServer); }},
+    {352, 352, "HandleWhoReply", [](TServer& s, L l) { List(s).HandleWhoReply(&s, l.Text); }},
+    {353, 353, "HandleNames", [](TServer& s, L l) { List(s).HandleNames(&s, l.Text); }},
+    {364, 364, "AddLinksLine", [](TServer& s, L l) { List(s).AddLinksLine(&s, l.FullText()); }},
+    {365, 365, "HandleEndOfLinks", [](TServer& s, L) { List(s).HandleEndOfLinks(&s); }},
     {366, 366, "HandleEndOfNames", [](TServer& s, L l) { List(s).HandleEndOfNames(&s, l.Text); }},
-    {367, 367, "HandleBanListEntry", nullptr},
-    {368, 368, "HandleEndOfBanList", nullptr},
+    {367, 367, "HandleBanListEntry", [](TServer& s, L l) { List(s).HandleBanListEntry(&s, l.Text); }},
+    {368, 368, "HandleEndOfBanList", [](TServer& s, L l) { List(s).HandleEndOfBanList(&s, l.Text); }},
     {369, 369, "Nothing", Nothing},
     {371, 371, "EchoActiveNumeric", [](TServer& s, L l) { Active(s, l.Text, ltInfo); }},
-    {372, 372, "HandleMotdLine", nullptr},
+    {372, 372, "HandleMotdLine", MotdLine},
     {374, 374, "EchoActiveNumeric", [](TServer& s, L l) { Active(s, l.Text, ltInfo); }},
-    {375, 375, "HandleMotdStart", nullptr},
-    {376, 376, "HandleEndOfMotd", nullptr},
-    {377, 378, "HandleMotdLine", nullptr},
+    {375, 375, "HandleMotdStart", [](TServer& s, L) { List(s).HandleMotdStart(&s); }},
+    {376, 376, "HandleEndOfMotd", [](TServer& s, L l) { List(s).HandleEndOfMotd(&s, l.Text); }},
+    {377, 378, "HandleMotdLine", MotdLine},
     {381, 381, "ActiveInfo", ActiveInfo},
-    {391, 391, "HandleTime", nullptr},
-    {401, 402, "HandleNoSuchNick", nullptr},
-    {403, 403, "HandleNoSuchChannel", nullptr},
-    {404, 404, "HandleCannotSendToChannel", nullptr},
-    {407, 407, "HandleTooManyTargets", nullptr},
+    {391, 391, "HandleTime", [](TServer& s, L l) {
+         const std::string t = WithoutColon(AfterWords(l.Text, 2));
+         if (!t.empty())
+             Active(s, "* Server Time: " + t, ltInfo);
+     }},
+    {401, 402, "HandleNoSuchNick", [](TServer& s, L l) {
+         const std::string w = WordOf(l.Text, 1);
+         if (!w.empty())
+             Active(s, "* " + w + (w[0] == '#' || w[0] == '&' ? " does not exist" : " is not on IRC"), ltServer);
+     }},
+    {403, 403, "HandleNoSuchChannel", NoSuchChannel},
+    {404, 404, "HandleCannotSendToChannel", [](TServer& s, L l) { Active(s, "* Cannot send text to " + WordOf(l.Text, 1), ltServer); }},
+    {407, 407, "HandleTooManyTargets", [](TServer& s, L l) { Active(s, "* " + WordOf(l.Text, 1) + ": " + WithoutColons(AfterWords(l.Text, 1)), ltServer); }},
     {409, 409, "ActiveWords", WordsLine},
     {412, 412, "NoText", [](TServer& s, L) { Active(s, "* No text to send", ltServer); }},
     {421, 421, "EchoNumericFormat",
      [](TServer& s, L l) { EchoNumericFormat(s, rtl::LowerCase(l.Text), "* /%1 no such command"); }},
     {432, 432, "InvalidNick",
      [](TServer& s, L l) { Active(s, "* " + WordOf(l.Text, 1) + " is not a valid nickname", ltServer); }},
-    {433, 433, "HandleNickInUse", nullptr},
+    {433, 433, "HandleNickInUse", [](TServer& s, L l) { List(s).HandleNickInUse(&s, l.Text); }},
     {436, 436, "NickCollision", [](TServer& s, L) { Active(s, "* Nickname collision kill", ltServer); }},
-    {437, 437, "HandleUnavailable", nullptr},
-    {441, 441, "HandleUserNotInChannel", nullptr},
-    {442, 442, "HandleNotOnChannel", nullptr},
-    {443, 443, "HandleUserOnChannel", nullptr},
+    {437, 437, "HandleUnavailable", [](TServer& s, L l) {
+         const std::string w = WordOf(l.Text, 1);
+         if (w.empty())
+             return;
+         Active(s, w[0] == '#' || w[0] == '&' ? "* " + w + " is temporarily unavailable"
+                                              : "* Nickname '" + w + "' is temporarily unavailable",
+                ltServer);
+     }},
+    {441, 441, "HandleUserNotInChannel", [](TServer& s, L l) { Active(s, "* " + WordOf(l.Text, 1) + " is not on " + WordOf(l.Text, 2), ltServer); }},
+    {442, 442, "HandleNotOnChannel", [](TServer& s, L l) { Active(s, "* You're not on " + WordOf(l.Text, 1), ltServer); }},
+    {443, 443, "HandleUserOnChannel", [](TServer& s, L l) {
+         const std::string w = WordOf(l.Text, 1);
+         if (s.IsMe(w))
+             Status(s, w + " is already on " + WordOf(l.Text, 2), ltNormal);
+         else
+             Active(s, "* " + w + " is already on " + WordOf(l.Text, 2), ltServer);
+     }},
     {460, 460, "ActiveInfo", ActiveInfo},
     {461, 461, "EchoNumericFormat",
      [](TServer& s, L l) {
          EchoNumericFormat(s, rtl::LowerCase(l.Text), "* /%1 not enough parameters");
      }},
     {471, 471, "HandleCannotJoin", [](TServer& s, L l) { CannotJoin(s, l.Text, "(channel is full)"); }},
-    {472, 472, "HandleUnknownMode", nullptr},
+    {472, 472, "HandleUnknownMode", [](TServer& s, L l) { Active(s, "* " + WordOf(l.Text, 1) + " is not a valid channel mode", ltServer); }},
     {473, 473, "HandleCannotJoin",
      [](TServer& s, L l) { CannotJoin(s, l.Text, "(you need an invitation)"); }},
-    {474, 474, "HandleBannedFromChannel", nullptr},
+    {474, 474, "HandleBannedFromChannel", [](TServer& s, L l) { List(s).HandleBannedFromChannel(&s, l.Text); }},
     {475, 475, "HandleCannotJoin",
      [](TServer& s, L l) { CannotJoin(s, l.Text, "(you need the correct key)"); }},
     {477, 477, "HandleCannotJoin",
@@ -222,10 +265,10 @@ const TNumericRoute g_numerics[] = {
     {491, 491, "ActiveServerLine", ActiveServerLine},
     {501, 501, "UnknownUserMode", [](TServer& s, L) { Active(s, "* Unknown user mode", ltServer); }},
     {502, 502, "ActiveWords", WordsLine},
-    {513, 513, "HandleBadPing", nullptr},
+    {513, 513, "HandleBadPing", [](TServer& s, L l) { List(s).HandleBadPing(&s, l.Text); }},
     {555, 555, "WhoisDisabled",
      [](TServer& s, L) { Active(s, "* Server WHOIS is disabled", ltServer); }},
-    {616, 616, "HandleMotdLine", nullptr},
+    {616, 616, "HandleMotdLine", MotdLine},
     {800, 800, "HandleIrcx",
      [](TServer& s, L) {
          if (s.State() != csLoggingOn) {
@@ -247,7 +290,7 @@ const TNumericRoute g_numerics[] = {
              EchoTarget("* " + WithoutColon(AfterWords(l.Text, 1)), ltInfo, WordOf(l.Text, 1), &s);
      }},
     {908, 908, "EchoInfoNumeric", InfoNumeric},
-    {924, 924, "HandleNoSuchChannel", nullptr},
+    {924, 924, "HandleNoSuchChannel", NoSuchChannel},
     {927, 927, "HandleAlreadyOn",
      [](TServer& s, L l) { Active(s, "* Already on " + WordOf(l.Text, 1), ltServer); }},
 };

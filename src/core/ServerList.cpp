@@ -226,30 +226,6 @@ void TServerList::HandleLogon(TServer* Server, const std::string& Text)
             w->PostShowFavourites(Server);
 }
 
-// ---- display form of nicks --------------------------------------------------
-
-void TServerList::DisplayNick(TServer* Server, const std::string& Nick, std::string& Text,
-                              bool Coloured, const std::string& Channel)
-{
-    Text = Nick;
-    if (!Server)
-        return;
-    const TChannel* channel = Channel.empty() ? nullptr : Server->Channels->FindChannel(Channel);
-    const TChanUser* member = channel ? channel->Users->FindMember(Nick) : nullptr;
-    TUserProfile* profile = Server->GetProfile();
-    if (member && profile && profile->ReadKeyBool("EXTRAS", "UsePrefix")) {
-        if (member->Flags.Has(cmOwner))
-            Text = "." + Text;
-        else if (member->Flags.Has(cmOp))
-            Text = "@" + Text;
-        else if (member->Flags.Has(cmSubop))
-            Text = "%" + Text;
-        else if (member->Flags.Has(cmVoice))
-            Text = "+" + Text;
-    }
-    (void)Coloured; // nick colours come with the colour set
-}
-
 // ---- abort ------------------------------------------------------------------
 
 void AbortConnection(TServer* Server)

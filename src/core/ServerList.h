@@ -112,6 +112,25 @@ private:
 
 // ---- the session ----------------------------------------------------------
 
+// Which channel modes take a parameter, as the server advertises them in
+// 005 (CHANMODES and PREFIX); the defaults serve until it does.
+struct TChannelModeSyntax {
+    std::string ListModes = "beI";    // always a parameter (masks)
+    std::string ParamModes;           // always a parameter
+    std::string SetParamModes = "kl"; // a parameter only when set
+    std::string PrefixModes = "qohv"; // member modes, always a nick
+    std::string PrefixChars = ".@%+"; // their nick prefixes, in the same order
+
+    // The mode letter takes a parameter with that sign.
+    bool TakesParam(char Letter, bool Adding) const;
+    // The member mode (cmOwner ... cmSubop) of a prefix mode letter; -1 for
+    // a letter that is none, or one the model has no place for.
+    int MemberModeOf(char Letter) const;
+    // The member mode of a nick prefix character; -1 when it is none.
+    int MemberModeOfPrefix(char Prefix) const;
+};
+
+
 class TServer : public TIRCSocket {
     RTL_CLASS(TServer, TIRCSocket)
 public:
@@ -153,6 +172,10 @@ public:
     rtl::TStringList PendingWhos;
     // The dollar-identifier expander of the session's texts.
     std::unique_ptr<TMScript> Identifiers;
+    // The channel-mode syntax of this connection (reset at every logon).
+    TChannelModeSyntax ModeSyntax;
+    // The alternative nick was sent during this registration.
+    bool AltNickTried = false;
 
     // ---- operations --------------------------------------------------------
     // The session's never reused positive id (how scripts and plug-ins name
@@ -315,6 +338,89 @@ public:
     void RequestSilentWho(TServer* Server, const std::string& Nick);
     // Nick was queued by RequestSilentWho: the entry goes, true.
     bool TakeSilentWho(TServer* Server, const std::string& Nick);
+
+    // ---- messages -------------------------------------------------------------
+    void HandlePrivMsg(TServer* Server, const std::string& Text, const std::string& Target,
+                       const std::string& Nick, const std::string& UserHost);
+    void HandleNotice(TServer* Server, const std::string& Text, const std::string& Target,
+                      const std::string& Nick, const std::string& UserHost);
+    void HandleCtcpReply(TServer* Server, const std::string& Text, const std::string& Target,
+                         const std::string& Nick, const std::string& UserHost);
+    // A CTCP request inside a PRIVMSG: ACTION is shown, others printed raw.
+    void HandleCtcpQuery(TServer* Server, const std::string& Text, const std::string& Target,
+                         const std::string& Nick, const std::string& UserHost);
+    void HandleAction(TServer* Server, const std::string& Target, const std::string& Nick,
+                      const std::string& UserHost, const std::string& Text);
+    void HandleWallops(TServer* Server, const std::string& Nick, const std::string& UserHost,
+                       const std::string& Text);
+    void HandleInvite(TServer* Server, const std::string& Nick, const std::string& UserHost,
+                      const std::string& Channel);
+    void HandleKill(TServer* Server, const std::string& Nick, const std::string& UserHost,
+                    const std::string& Text);
+    void HandleError(TServer* Server, const std::string& Text);
+    void HandleKnock(TServer* Server, const std::string& Nick, const std::string& UserHost,
+                     const std::string& Channel, const std::string& Reason);
+    void HandleWhisper(TServer* Server, const std::string& Nick, const std::string& UserHost,
+                       const std::string& Channel, const std::string& Rest);
+
+    // ---- channels, nicks and modes --------------------------------------------
+    void HandlePart(TServer* Server, const std::string& Channel, const std::string& Nick,
+                    const std::string& UserHost, const std::string& Reason);
+    void HandleOwnPart(TServer* Server, const std::string& Channel);
+    void HandleQuit(TServer* Server, const std::string& Nick, const std::string& UserHost,
+                    const std::string& Reason);
+    void HandleOwnNick(TServer* Server, const std::string& OldNick, const std::string& UserHost,
+                       const std::string& NewNick);
+    void HandleNick(TServer* Server, const std::string& OldNick, const std::string& UserHost,
+                    const std::string& NewNick);
+    void HandleKick(TServer* Server, const std::string& Kicker, const std::string& UserHost,
+                    const std::string& Channel, const std::string& Rest);
+    // Params: the MODE line's parameters (target, letters, their parameters).
+    void HandleMode(TServer* Server, const std::string& Nick, const std::string& UserHost,
+                    const std::string& Params);
+    // Channel, the mode letters and their parameters, set by Nick
+    // (UserHost); MemberHandled: the result of the line's last member event.
+    void ParseChannelModes(TServer* Server, const std::string& Channel, const std::string& Letters,
+                           const std::vector<std::string>& Args, const std::string& Nick,
+                           const std::string& UserHost, bool& MemberHandled);
+    void HandleUserMode(TServer* Server, const std::string& Modes);
+    void HandleBan(TServer* Server, const std::string& SetterNick, const std::string& Mask,
+                   const std::string& Channel, const std::string& SetterAddress);
+    void HandleUnban(TServer* Server, const std::string& SetterNick, const std::string& Mask,
+                     const std::string& Channel, const std::string& SetterAddress);
+    void HandleTopic(TServer* Server, const std::string& Nick, const std::string& UserHost,
+                     const std::string& Channel, const std::string& Topic);
+    void HandleProp(TServer* Server, const std::string& Nick, const std::string& UserHost,
+                    const std::string& Channel, const std::string& Rest);
+
+    // ---- numerics (Params: the text after the own nick) ---------------------------
+    void HandleRedirect(TServer* Server, const std::string& Params);
+    // 005: CHANMODES and PREFIX; false when one of them is malformed.
+    bool HandleServerSupport(TServer* Server, const std::string& Params);
+    void HandleUserhost(TServer* Server, const std::string& Params);
+    void HandleNowAway(TServer* Server);
+    void HandleUnaway(TServer* Server);
+    void HandleWhoReply(TServer* Server, const std::string& Params);
+    void HandleNames(TServer* Server, const std::string& Params);
+    void HandleChannelModeIs(TServer* Server, const std::string& Params);
+    void HandleTopicIs(TServer* Server, const std::string& Params);
+    void HandleTopicWhoTime(TServer* Server, const std::string& Params);
+    void HandleChannelUrl(TServer* Server, const std::string& Params);
+    void HandleBanListEntry(TServer* Server, const std::string& Params);
+    void HandleEndOfBanList(TServer* Server, const std::string& Params);
+    void HandleListEntry(TServer* Server, const std::string& Params);
+    void AddLinksLine(TServer* Server, const std::string& FullText);
+    void HandleEndOfLinks(TServer* Server);
+    void HandleMotdStart(TServer* Server);
+    void HandleMotdLine(TServer* Server, const std::string& Params);
+    void HandleEndOfMotd(TServer* Server, const std::string& Params);
+    void EchoLocalHost(TServer* Server);
+    void HandleNickInUse(TServer* Server, const std::string& Params);
+    void HandleBannedFromChannel(TServer* Server, const std::string& Params);
+    void HandleBadPing(TServer* Server, const std::string& Params);
+
+    // The links lines (364) collected until the end of the list.
+    rtl::TStringList LinksBuffer;
 
     // The display form of a nick (mode prefix when [Extras] UsePrefix).
     void DisplayNick(TServer* Server, const std::string& Nick, std::string& Text, bool Coloured,

@@ -301,6 +301,9 @@ void TServer::SessionConnected(rtl::TObject* Sender, uint16_t Error)
         TIRCSocket::SessionConnected(Sender, Error); // reports the failure
         return;
     }
+    // Registration starts afresh: the mode syntax until 005, no alternative nick tried.
+    ModeSyntax = TChannelModeSyntax{};
+    AltNickTried = false;
     const std::weak_ptr<bool> alive = AliveToken();
     if (ServerList)
         ServerList->UpdateServerCaption(this);

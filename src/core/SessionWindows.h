@@ -71,6 +71,37 @@ public:
     // ---- other windows of the session -------------------------------------
     // Opens (and activates) the query window of Nick.
     virtual void OpenQueryWindow(TServer* Server, const std::string& Nick) = 0;
+    // The session has a (non DCC-chat) window of that name. (Default: none.)
+    virtual bool HasWindow(TServer* Server, const std::string& Name) { return false; }
+    // The query window of Nick, opened when there is none (brought up only
+    // when Activate), gets Caption; true when it was opened here.
+    virtual bool ShowQueryWindow(TServer* Server, const std::string& Nick,
+                                 const std::string& Caption, bool Activate)
+    {
+        return false;
+    }
+    // The window named OldName becomes NewName: its caption (NewName and
+    // UserHost), target, tree node and switch-bar button; the bar is sorted.
+    virtual void RenameWindow(TServer* Server, const std::string& OldName,
+                              const std::string& NewName, const std::string& UserHost)
+    {
+    }
+    // The session of the active chat window; null when none.
+    virtual TServer* ActiveServer() { return nullptr; }
+    // The target name of the active chat window; empty when none.
+    virtual std::string ActiveTargetName() { return {}; }
+    // The target name of the chat window that was active last, and whether
+    // it is the status window of Server.
+    virtual std::string LastChatTarget(TServer* Server, bool& IsStatus)
+    {
+        IsStatus = false;
+        return {};
+    }
+    // Both nicks are taken: the input line of the last chat window (or of
+    // the session's status window) gets "/nick " for the user to finish.
+    virtual void PromptForNick(TServer* Server) {}
+    // The main window's nick pane shows Nick.
+    virtual void ShowOwnNick(const std::string& Nick) {}
     // Sends Line over the DCC chat with Nick when its window exists.
     virtual void SendDccChatLine(TServer* Server, const std::string& Nick,
                                  const std::string& Line) = 0;

@@ -670,12 +670,14 @@ void TSessionWindows::NickListSetLevel(TWindow* Window, const std::string& Nick,
         list->SetNickLevel(Nick, TNickLevel(std::clamp(Level, 0, 255)));
 }
 
-void TSessionWindows::OpenQueryWindow(TServer* Server, const std::string& Nick)
+namespace {
+
+// The session's query window of Nick, made and set up when there is none.
+TWindow* FindOrOpenQuery(TServer* Server, const std::string& Nick, bool& Opened)
 {
-    if (!Server || !Server->Windows || Nick.empty())
-        return;
     TWindow* w = Server->Windows->FindWindow(Nick);
-    if (!w || w->Kind != wkQuery) {
+    Opened = !w || w->Kind != wkQuery;
+    if (Opened) {
         w = TWindow::CreateQuery(Server->Windows);
         w->Name = Nick;
         w->Nick = Nick;
@@ -683,7 +685,76 @@ void TSessionWindows::OpenQueryWindow(TServer* Server, const std::string& Nick)
         w->Kind = wkQuery;
         w->Setup(true);
     }
-    w->Show();
+    return w;
+}
+
+} // namespace
+
+void TSessionWindows::OpenQueryWindow(TServer* Server, const std::string& Nick)
+{
+    if (!Server || !Server->Windows || Nick.empty())
+        return;
+    bool opened = false;
+    FindOrOpenQuery(Server, Nick, opened)->Show();
+}
+
+void TSessionWindows::FillNickList(TWindow* Window) { ::FillNickList(Window); }
+
+void TSessionWindows::CompleteChannelWindow(TWindow* Window)
+{
+    if (Window)
+        Window->Setup(true);
+}
+
+bool TSessionWindows::HasWindow(TServer* Server, const std::string& Name)
+{
+    return Server && Server->Windows && !Name.empty() && Server->Windows->FindWindow(Name);
+}
+
+bool TSessionWindows::ShowQueryWindow(TServer* Server, const std::string& Nick,
+                                      const std::string& Caption, bool Activate)
+{
+    if (!Server || !Server->Windows || Nick.empty())
+        return false;
+    bool opened = false;
+    TWindow* w = FindOrOpenQuery(Server, Nick, opened);
+    if (w->Form)
+        w->Form->setWindowTitle(rtl::ToQString(Caption));
+    if (Activate || opened)
+        w->Show();
+    return opened;
+}
+
+void TSessionWindows::RenameWindow(TServer* Server, const std::string& OldName,
+                                   const std::string& NewName, const std::string& UserHost)
+{
+    TWindow* w = Server && Server->Windows ? Server->Windows->FindWindow(OldName) : nullptr;
+    if (!w)
+        return;
+    w->Name = NewName;
+    if (w->Kind == wkQuery)
+        w->Nick = NewName;
+    if (w->Form) {
+        w->Form->Name = NewName;
+        w->Form->setWindowTitle(rtl::ToQString(NewName + " (" + UserHost + ")"));
+    }
+    if (w->Node)
+        w->Node->setText(0, rtl::ToQString(NewName));
+    if (TKelvSwitchbar* bar = Link()->Switchbar()) {
+        if (w->Button) {
+            w->Button->Caption = NewName;
+            bar->Sort();
+            bar->update();
+        }
+    }
+}
+
+TServer* TSessionWindows::ActiveServer() { return FindActiveServer(); }
+
+std::string TSessionWindows::ActiveTargetName()
+{
+    auto* chat = qobject_cast<TFtmIRC*>(Link()->ActiveChild());
+    return chat ? chat->Name : std::string();
 }
 
 void TSessionWindows::SendDccChatLine(TServer* Server, const std::string& Nick, const std::string& Line)

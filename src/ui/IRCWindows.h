@@ -159,7 +159,16 @@ public:
     void NickListChange(TWindow* Window, const std::string& OldNick,
                         const std::string& NewNick) override;
     void NickListSetLevel(TWindow* Window, const std::string& Nick, int Level) override;
+    void FillNickList(TWindow* Window) override;
+    void CompleteChannelWindow(TWindow* Window) override;
     void OpenQueryWindow(TServer* Server, const std::string& Nick) override;
+    bool HasWindow(TServer* Server, const std::string& Name) override;
+    bool ShowQueryWindow(TServer* Server, const std::string& Nick, const std::string& Caption,
+                         bool Activate) override;
+    void RenameWindow(TServer* Server, const std::string& OldName, const std::string& NewName,
+                      const std::string& UserHost) override;
+    TServer* ActiveServer() override;
+    std::string ActiveTargetName() override;
     void SendDccChatLine(TServer* Server, const std::string& Nick, const std::string& Line) override;
     void PostLoggedOn(TServer* Server) override;
     void PostShowFavourites(TServer* Server) override;

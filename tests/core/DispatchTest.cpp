@@ -181,11 +181,11 @@ TEST_F(Dispatch, AClaimedLineEndsItsChain)
 
 TEST_F(Dispatch, AnUnhandledLineIsPrintedRawNeverDropped)
 {
-    Receive(":bob!b@host PRIVMSG #c :\x03" "4hi");
-    Receive(":irc.example.org 332 me #c :the topic");
+    Receive(":irc.example.org 303 me :bob");
+    Receive(":irc.example.org 318 me bob :End of WHOIS");
     EXPECT_EQ(output_.TextsOf("EchoStatus"),
-              (std::vector<std::string>{":bob!b@host PRIVMSG #c :\x03" "4hi",
-                                        ":irc.example.org 332 me #c :the topic"}));
+              (std::vector<std::string>{":irc.example.org 303 me :bob",
+                                        ":irc.example.org 318 me bob :End of WHOIS"}));
 }
 
 class DispatchStripping : public Dispatch {
@@ -202,7 +202,7 @@ TEST_F(DispatchStripping, IgnoreKindKStripsBothChainsStripAllOnlyCommands)
     Receive(":carol!c@plain.host PRIVMSG #c :\x02" "bold");
     Receive(":srv!s@colour.host 999 me :\x02" "x");
     EXPECT_EQ(trace_[1], "hook PRIVMSG #c :bold red");
-    EXPECT_EQ(trace_[5], "hook PRIVMSG #c :\x02" "bold");
+    EXPECT_EQ(trace_[4], "hook PRIVMSG #c :\x02" "bold");
     EXPECT_EQ(output_.TextsOf("EchoActive").back(), "* x (999)");
 
     profile_.Profile.WriteBool("DISPLAY", "StripAll", true);
@@ -210,7 +210,7 @@ TEST_F(DispatchStripping, IgnoreKindKStripsBothChainsStripAllOnlyCommands)
     Receive(":carol!c@plain.host PRIVMSG #c :\x02" "bold");
     Receive(":irc.example.org 999 me :\x02" "x");
     EXPECT_EQ(trace_[1], "hook PRIVMSG #c :bold");
-    EXPECT_EQ(trace_[5], "hook 999 me :\x02" "x") << "STRIPALL leaves numerics alone";
+    EXPECT_EQ(trace_[4], "hook 999 me :\x02" "x") << "STRIPALL leaves numerics alone";
 }
 
 class DispatchSwear : public Dispatch {
@@ -240,7 +240,8 @@ TEST_F(DispatchSwear, DropsChatButNeverProtocolLines)
     // the model), but is not shown.
     trace_.clear();
     Receive(":bob!b@h QUIT :fuck this");
-    EXPECT_EQ(trace_, (std::vector<std::string>{"line QUIT", "hook QUIT :fuck this", "script OnCommand"}));
+    EXPECT_EQ(trace_, (std::vector<std::string>{"line QUIT", "hook QUIT :fuck this", "script OnCommand",
+                                                "script OnQuit"}));
     // A channel whose name holds a listed word is joined and its names list
     // completes the join; nothing of it is shown.
     Receive(":me!u@h JOIN :#wankers");
@@ -291,7 +292,7 @@ TEST(DispatchTables, NumericRouting)
     };
     const Case cases[] = {
         {1, "HandleLogon"},           {2, "EchoStatusNumeric"},   {4, "EchoStatusNumeric"},
-        {5, "EchoStatusNumericNoColons"}, {8, "EchoStatusNumericNoColons"},
+        {5, "HandleServerSupport"}, {8, "EchoStatusNumericNoColons"},
         {10, "HandleRedirect"},       {241, "EchoStatusNumeric"}, {251, "EchoStatusNumeric"},
         {252, "EchoStatusNumericNoColons"}, {254, "EchoStatusNumericNoColons"},
         {255, "EchoStatusNumeric"},   {266, "EchoStatusNumeric"}, {263, "EchoInfoNumeric"},

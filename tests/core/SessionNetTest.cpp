@@ -118,7 +118,9 @@ TEST_F(SessionNet, LogonLinesAndReplies)
     EXPECT_NE(modes[0].find("+i"), std::string::npos) << modes[0];
     EXPECT_NE(joins[0].find("#a"), std::string::npos);
     EXPECT_NE(joins[1].find("#b"), std::string::npos);
-    EXPECT_TRUE(s->AwaitingOwnAddress);
+    // The WHO reply of the own nick gave the session its address.
+    EXPECT_FALSE(s->AwaitingOwnAddress);
+    EXPECT_NE(s->OwnUserHost.find("@"), std::string::npos) << s->OwnUserHost;
 }
 
 TEST_F(SessionNet, ReconnectCountsAttemptsAndLogsOnAgain)
@@ -226,19 +228,7 @@ TEST_F(SessionNet, KickRejoinsWithTheKey)
 
     RecordingServer* s =
         NewServer("[Perform]\r\nRejoinOnKick=1\r\nRejoinOnKickDelay=1\r\n");
-    // The handler of KICK is not in this part of the client; the test does
-    // its share: the own KICK gives the channel the key (as the mode reply
-    // would) and starts the rejoin. The own JOIN makes the channel record.
-    s->OnCommand = [&](int index, const std::string& params, const std::string&) {
-        std::string first = params.substr(0, params.find(' '));
-        if (!first.empty() && first[0] == ':')
-            first.erase(0, 1);
-        if (index == 4 && params.find(" " + s->Nick + " ") != std::string::npos) {
-            if (TChannel* c = s->Channels->FindChannel(first))
-                c->Key = "sekrit";
-            s->ScheduleRejoin(first, profile_->Profile.RejoinOnKickDelay());
-        }
-    };
+    // The own KICK starts the rejoin with the key the mode reply gave the channel.
     s->JoinOnLogon.Add("#c sekrit");
     ASSERT_TRUE(LogOn(s));
     ASSERT_TRUE(op.WaitFor(":kvtester!"));
@@ -260,9 +250,10 @@ TEST_F(SessionNet, KickRejoinsWithTheKey)
     const TChannel* c = s->Channels->FindChannel("#c");
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(kvtest::WaitFor(
-        [&] { return windows_.Window(const_cast<TChannel*>(c))->Lines.size() >= 2; }, kNetTimeout));
+        [&] { return windows_.Window(const_cast<TChannel*>(c))->Lines.size() >= 3; }, kNetTimeout));
     EXPECT_EQ(windows_.Window(const_cast<TChannel*>(c))->Lines,
-              (std::vector<std::string>{"* Attempting to rejoin channel in 1 seconds", "* Rejoined #c"}));
+              (std::vector<std::string>{"* You have been kicked by chanop (out)",
+                                        "* Attempting to rejoin channel in 1 seconds", "* Rejoined #c"}));
     EXPECT_EQ(joins(), 2);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -128,6 +129,25 @@ public:
         Calls.push_back("CompleteChannelWindow " + Live(w)->Name);
     }
     void OpenQueryWindow(TServer*, const std::string& nick) override { Queries.push_back(nick); }
+    // Query windows are the nicks in Queries; Active is the active window's session.
+    TServer* Active = nullptr;
+    TServer* ActiveServer() override { return Active; }
+    bool HasWindow(TServer*, const std::string& name) override
+    {
+        return std::find(Queries.begin(), Queries.end(), name) != Queries.end();
+    }
+    bool ShowQueryWindow(TServer* s, const std::string& nick, const std::string&, bool) override
+    {
+        if (HasWindow(s, nick))
+            return false;
+        Queries.push_back(nick);
+        return true;
+    }
+    void RenameWindow(TServer*, const std::string& oldName, const std::string& newName,
+                      const std::string&) override
+    {
+        std::replace(Queries.begin(), Queries.end(), oldName, newName);
+    }
     void SendDccChatLine(TServer*, const std::string& nick, const std::string& line) override
     {
         DccLines.push_back(nick + " " + line);
