@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -53,6 +54,10 @@
 #include "utils/Version.h"
 
 TFrmKelvarn* FrmKelvarn = nullptr;
+
+namespace {
+constexpr const char* PlacementSection = "Placement";
+}
 bool FirstRun = false;
 bool FirstShowPending = true;
 
@@ -396,6 +401,7 @@ void TFrmKelvarn::FormCreate()
     InitDataFolders(params_, &folders);
     CreateServerList();
     ApplyAppFont();
+    RestorePlacement();
 
     const std::string icon = Profile()->ReadKeyString("DISPLAY", "ICOFile");
     if (!icon.empty() && rtl::FileExists(icon))
@@ -714,12 +720,51 @@ void TFrmKelvarn::closeEvent(QCloseEvent* event)
 void TFrmKelvarn::FormCloseQuery()
 {
     TUserProfile* profile = Profile();
-    if (!profile || !Panel1->isVisible() || !PnlContacts->isVisible())
+    if (!profile || !profile->Ini())
+        return;
+    rtl::TIniBatch batch(*profile->Ini()); // one write for all of them
+    SavePlacement();
+    if (!Panel1->isVisible() || !PnlContacts->isVisible())
         return;
     const QList<int> sizes = NotifySplit->sizes();
     const int total = sizes.value(0) + sizes.value(1);
     if (total > 0)
         profile->WriteInteger("DISPLAY", "SplitPerc", sizes.value(0) * 100 / total);
+}
+
+// The main window's place in the profile's [Placement]: its normal
+// rectangle and whether it was maximised.
+void TFrmKelvarn::SavePlacement()
+{
+    TUserProfile* profile = Profile();
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    profile->WriteInteger(PlacementSection, "Left", r.x());
+    profile->WriteInteger(PlacementSection, "Top", r.y());
+    profile->WriteInteger(PlacementSection, "Width", r.width());
+    profile->WriteInteger(PlacementSection, "Height", r.height());
+    profile->WriteInteger(PlacementSection, "Maximized", isMaximized() ? 1 : 0);
+}
+
+void TFrmKelvarn::RestorePlacement()
+{
+    TUserProfile* profile = Profile();
+    const int w = profile->ReadInteger(PlacementSection, "Width", 0);
+    const int h = profile->ReadInteger(PlacementSection, "Height", 0);
+    if (w < 200 || h < 150)
+        return; // never placed, or nothing a user could use
+    QRect r(profile->ReadInteger(PlacementSection, "Left", 0), profile->ReadInteger(PlacementSection, "Top", 0),
+            w, h);
+    // A place on a screen that is gone comes back on the primary one.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        bool visible = false;
+        for (const QScreen* s : QGuiApplication::screens())
+            visible = visible || s->availableGeometry().intersects(r);
+        if (!visible)
+            r.moveTopLeft(screen->availableGeometry().topLeft());
+    }
+    setGeometry(r);
+    if (profile->ReadInteger(PlacementSection, "Maximized", 0) != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TFrmKelvarn::Shutdown()

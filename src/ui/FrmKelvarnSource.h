@@ -116,6 +116,8 @@ private:
     void ActiveFormChanged();
     void TreeClicked(QTreeWidgetItem* Item);
     void FormCloseQuery();
+    void SavePlacement();
+    void RestorePlacement();
     void Shutdown();
 
     std::vector<std::string> params_;

@@ -172,4 +172,22 @@ TEST_F(SessionStateNet, WithoutTheSettingNothingIsWritten)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(StateFile())));
 }
 
+// Closing writes the main window's place into the profile; the next start
+// takes it again.
+TEST_F(SessionStateNet, TheMainWindowsPlaceComesBack)
+{
+    {
+        auto frm = std::make_unique<TFrmKelvarn>(Params());
+        frm->setGeometry(40, 50, 700, 480);
+        frm->show();
+        frm->close();
+    }
+    const rtl::TIniFile profile(root_.filePath("Profiles/Default.dat").toStdString());
+    EXPECT_EQ(profile.ReadString("Placement", "Width", ""), "700");
+    EXPECT_EQ(profile.ReadString("Placement", "Height", ""), "480");
+    auto frm = std::make_unique<TFrmKelvarn>(Params());
+    EXPECT_EQ(frm->geometry().size(), QSize(700, 480));
+    frm->close();
+}
+
 } // namespace
