@@ -402,7 +402,10 @@ void TServerList::ParseChannelModes(TServer* Server, const std::string& ChannelA
             key = adding ? value : std::string();
         } else if (c == 'l') {
             const std::string value = take(c);
-            limit = adding ? rtl::StrToIntDef(value, 0) : 0;
+            const int32_t n = adding ? rtl::StrToIntDef(value, 0) : 0;
+            if (adding && n <= 0)
+                continue; // no limit without a count: the mode stays as it was
+            limit = n;
         } else if (c == 'b') {
             const std::string mask = take(c);
             if (mask.empty())

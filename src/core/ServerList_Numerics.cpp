@@ -252,12 +252,10 @@ void TServerList::HandleNames(TServer* Server, const std::string& Params)
     if (channelName.empty() || colon == std::string::npos)
         throw rtl::EConvertError("Malformed names reply");
     const std::string names = Params.substr(colon + 1);
+    if (WordOf(names, 1).empty())
+        throw rtl::EConvertError("Malformed names reply");
     if (TChannel* channel = s.Channels->FindChannel(channelName)) {
         TChanUserList& members = *channel->Users;
-        if (!members.NamesInProgress) {
-            members.Clear();
-            members.NamesInProgress = true;
-        }
         const TChannelModeSyntax& syntax = s.ModeSyntax;
         for (int i = 1;; ++i) {
             std::string entry = WordOf(names, i);
@@ -278,6 +276,11 @@ void TServerList::HandleNames(TServer* Server, const std::string& Params)
             const std::string nick = entry.substr(n);
             if (nick.empty())
                 continue;
+            // A fresh list starts with its first real name, so garbage keeps the old one.
+            if (!members.NamesInProgress) {
+                members.Clear();
+                members.NamesInProgress = true;
+            }
             TChanUser* member = members.AddMember(nick, "");
             if (member && mode >= 0)
                 member->Flags.Include(TChanUserFlag(mode));
