@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/DispatchTables.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
@@ -38,23 +39,6 @@ std::vector<std::string> SectionValues(const rtl::TIniFile& ini, const std::stri
         values.push_back(eq == std::string::npos ? "" : line.substr(eq + 1));
     }
     return values;
-}
-
-std::vector<std::string> Words(std::string_view line, size_t most)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size() && words.size() < most) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        size_t end = i;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t')
-            ++end;
-        if (end > i)
-            words.push_back(rtl::LowerCase(std::string(line.substr(i, end - i))));
-        i = end;
-    }
-    return words;
 }
 
 void SaveWindow(rtl::TIniFile& ini, TFtmIRC* form)
@@ -105,19 +89,19 @@ bool IsPasswordCommandLine(std::string_view Line)
         ++start;
     if (start == 0)
         return false;
-    const std::vector<std::string> w = Words(Line.substr(start), 4);
-    if (w.empty())
+    const std::string rest(Line.substr(start));
+    auto arg = [&](int i) { return rtl::LowerCase(WordOf(rest, i + 1)); };
+    const std::string c = arg(0);
+    if (c.empty())
         return false;
-    const std::string& c = w[0];
-    auto arg = [&](size_t i) { return w.size() > i ? w[i] : std::string(); };
     if (c == "pass" || c == "oper" || c == "identify")
         return true;
     if ((c == "raw" || c == "quote") && (arg(1) == "pass" || arg(1) == "oper"))
         return true;
     // server host port password; join channels keys
-    if ((c == "server" || c == "nserver") && w.size() >= 4)
+    if ((c == "server" || c == "nserver") && !arg(3).empty())
         return true;
-    if ((c == "join" || c == "j") && w.size() >= 3)
+    if ((c == "join" || c == "j") && !arg(2).empty())
         return true;
     if ((c == "nickserv" || c == "ns") && (arg(1) == "identify" || arg(1) == "ghost" || arg(1) == "register"))
         return true;

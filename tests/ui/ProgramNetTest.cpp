@@ -45,6 +45,20 @@ protected:
                               "[IRC]\r\nnick=progtest\r\nUseIdent=0\r\n" + std::string(withPassword ? "Password=stored-secret\r\n" : "") + extra);
     }
 
+    // The joins of #chan the watcher has seen, after a round trip through
+    // the server; 0 when the round trip fails.
+    size_t JoinsOfChan()
+    {
+        watcher_.Send("NAMES #chan");
+        if (!watcher_.WaitFor(" 366 watcher #chan ", kNetTimeout))
+            return 0;
+        const std::string seen = watcher_.Seen();
+        size_t joins = 0;
+        for (size_t at = 0; (at = seen.find(" JOIN :#chan", at)) != std::string::npos; ++at)
+            ++joins;
+        return joins;
+    }
+
     kvtest::NgircdServer ngircd_;
     QTemporaryDir root_;
     kvtest::RawIrcClient watcher_;
@@ -132,14 +146,16 @@ TEST_F(ProgramNet, CommandLinePasswordsServeTheSessionOnly)
             },
             kNetTimeout))
             << client.Output();
-        if (*c.Expected)
+        if (*c.Expected) {
             EXPECT_NE(received.find(c.Expected), std::string::npos) << received;
-        else
+        } else {
             EXPECT_EQ(received.find("PASS "), std::string::npos) << received;
+        }
         const std::string profile = kvtest::ReadDataFile(Root(), "Profiles/Default.dat");
         EXPECT_NE(profile.find("stored-secret"), std::string::npos);
-        if (!secret.empty())
+        if (!secret.empty()) {
             EXPECT_EQ(profile.find(secret), std::string::npos);
+        }
         EXPECT_EQ(client.Close(), 0);
     }
 }
@@ -157,13 +173,7 @@ TEST_F(ProgramNet, SecondCopyWithSingletonHandsOverAndEnds)
     EXPECT_TRUE(first.Running());
     // The second copy never reached the server: after a round trip the
     // channel has seen two joins, the watcher's and the first copy's.
-    watcher_.Send("NAMES #chan");
-    ASSERT_TRUE(watcher_.WaitFor(" 366 watcher #chan ", kNetTimeout));
-    const std::string seen = watcher_.Seen();
-    size_t joins = 0;
-    for (size_t at = 0; (at = seen.find(" JOIN :#chan", at)) != std::string::npos; ++at)
-        ++joins;
-    EXPECT_EQ(joins, 2u) << seen;
+    EXPECT_EQ(JoinsOfChan(), 2u) << watcher_.Seen();
     EXPECT_EQ(first.Close(), 0);
 }
 
@@ -210,13 +220,7 @@ TEST_F(ProgramNet, IrcLinksReachTheClientThroughTheDesktop)
     ASSERT_TRUE(opener(second));
     EXPECT_TRUE(second.waitForFinished(kNetTimeout));
     EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
-    watcher_.Send("NAMES #chan");
-    ASSERT_TRUE(watcher_.WaitFor(" 366 watcher #chan ", kNetTimeout));
-    const std::string seen = watcher_.Seen();
-    size_t joins = 0;
-    for (size_t at = 0; (at = seen.find(" JOIN :#chan", at)) != std::string::npos; ++at)
-        ++joins;
-    EXPECT_EQ(joins, 2u) << seen;
+    EXPECT_EQ(JoinsOfChan(), 2u) << watcher_.Seen();
 
     const size_t beforeQuit = watcher_.Seen().size();
     ::kill(-pid_t(first.processId()), SIGTERM);
