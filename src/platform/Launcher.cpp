@@ -24,6 +24,16 @@ bool RunOpener(const QString& argument)
 
 ILauncher::~ILauncher() = default;
 
+bool ILauncher::RunProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    if (program.empty())
+        return false;
+    QStringList list;
+    for (const std::string& a : args)
+        list << rtl::ToQString(a);
+    return QProcess::startDetached(rtl::ToQString(program), list);
+}
+
 bool TDesktopLauncher::OpenURL(const std::string& url) { return RunOpener(rtl::ToQString(url)); }
 
 bool TDesktopLauncher::OpenFile(const std::string& path)

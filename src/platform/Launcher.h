@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -16,6 +17,9 @@ public:
     // Opens the local file or folder Path with the desktop's default
     // application; true when the opener started.
     virtual bool OpenFile(const std::string& path) = 0;
+    // Starts Program detached with Args, each one argument (no shell);
+    // true when it started.
+    virtual bool RunProgram(const std::string& program, const std::vector<std::string>& args);
 };
 
 // Runs "xdg-open" detached with the URL or the absolute path as its one

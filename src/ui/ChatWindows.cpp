@@ -2,13 +2,27 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTextCursor>
 #include <QTimer>
 
+#include "core/ProfileKeys.h"
 #include "core/ServerList.h"
+#include "core/userprofile.h"
 #include "rtl/Application.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "ui/IRCEdit.h"
 #include "ui/IRCWindows.h"
 #include "ui/KNickList.h"
+#include "ui/KelvSwitchbar.h"
+#include "ui/MainWindowLink.h"
+#include "ui/ScriptContext.h"
 #include "ui/gconsole.h"
+#include "utils/ExtFuncs.h"
+#include "utils/Output.h"
 
 namespace {
 
@@ -32,7 +46,77 @@ bool SwallowTab(char32_t& key)
     return true;
 }
 
+const TUserProfile& ProfileOf(const TFtmIRC* form)
+{
+    TUserProfile* p = form->Profile();
+    return p ? *p : DefaultsProfile();
+}
+
+// A key of the window's own section, defaulting to the class's section.
+bool OwnBool(const TUserProfile& p, const std::string& own, const char* defaults, const char* key, bool def)
+{
+    return p.ReadBool(own, key, p.ReadBool(defaults, key, def));
+}
+
+// The window's font on the form, its console and its input line; the
+// switch-bar button takes the font's name when it is not the default's.
+QFont ApplyFonts(TFtmIRC* form, const TFontInfo& own, const TFontInfo& def)
+{
+    const QFont font = FontOfInfo(own);
+    form->setFont(font);
+    form->Viewer->SetConsoleFont(font);
+    form->EdtCommand->setFont(font);
+    if (form->Window && form->Window->Button) {
+        form->Window->Button->Charset = own.Charset;
+        if (own.Name != def.Name)
+            form->Window->Button->FontName = own.Name;
+    }
+    return font;
+}
+
+// The text before the caret from the last blank on: its start (just
+// behind the blank, 0 at the line's start) and the trimmed text.
+void WordBeforeCaret(const QString& text, int caret, int& start, QString& word)
+{
+    const int blank = caret > 0 ? text.lastIndexOf(QLatin1Char(' '), caret - 1) : -1;
+    start = blank + 1;
+    word = text.mid(start, caret - start).trimmed();
+}
+
+// Replaces [Start, caret) of the input line with Text; the caret goes behind it.
+void ReplaceBeforeCaret(TIRCMemo* edit, int start, const std::string& text)
+{
+    QTextCursor cursor = edit->textCursor();
+    const int caret = cursor.position();
+    cursor.setPosition(start);
+    cursor.setPosition(caret, QTextCursor::KeepAnchor);
+    cursor.insertText(rtl::ToQString(text));
+    edit->setTextCursor(cursor);
+}
+
+// The nick a console word stands for: "-x-" loses its ends, then only the
+// characters of nicks stay ("<nick>" and "nick:" give "nick").
+std::string CleanNick(std::string word)
+{
+    if (word.size() > 2 && word[0] == '-')
+        word = word.substr(1, word.size() - 2);
+    std::string r;
+    for (char c : word)
+        if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-[]^_{|}\\`").find(c) != std::string_view::npos)
+            r += c;
+    return r;
+}
+
 } // namespace
+
+QFont FontOfInfo(const TFontInfo& Info)
+{
+    QFont font(rtl::ToQString(Info.Name));
+    font.setPointSize(Info.Size > 0 ? Info.Size : 8);
+    font.setBold(Info.Bold());
+    font.setItalic(Info.Italic());
+    return font;
+}
 
 // ---- TFrmStatus ---------------------------------------------------------------
 
@@ -48,6 +132,36 @@ TFrmStatus::~TFrmStatus()
             server->StatusWindow = nullptr;
 }
 
+void TFrmStatus::ApplySettings()
+{
+    TFtmIRC::ApplySettings();
+    const TUserProfile& p = ProfileOf(this);
+    Viewer->SetShowTimeStamp(p.ReadKeyBool("DISPLAY", "TimeStamp"));
+    ApplyTimeStamps();
+    TFontInfo font;
+    p.ReadFontInfo("DefStat", "", font);
+    ApplyFonts(this, font, font);
+    SizeInputLine(p.ReadKeyBool("DISPLAY", "MultiLineEdit"));
+    Viewer->UseTimeStampColor = p.ReadKeyBool("Display", "TimeStampCol");
+    UpdateLogFile();
+    Viewer->update();
+}
+
+void TFrmStatus::UpdateLogFile()
+{
+    if (!Server())
+        return;
+    const TUserProfile& p = ProfileOf(this);
+    SetLogFile(p.ReadBool("Status", "Logging", false), EncodeSafeFileName(p.ReadString("IRC", "server", "")),
+               p.ReadBool("Status", "StripCodes", true), false);
+}
+
+void TFrmStatus::FormShow()
+{
+    TFtmIRC::FormShow();
+    ApplySettings();
+}
+
 void TFrmStatus::EdtCommandKeyPress(char32_t& Key)
 {
     if (!SwallowTab(Key))
@@ -61,7 +175,7 @@ void TFrmStatus::FormClose()
         return;
     server->StatusWindow = nullptr;
     SetServer(nullptr);
-    // The session ends from the event loop, not inside this close.
+    // The session ends from the event loop, after this close has returned.
     if (server->ServerList) {
         server->ServerList->FreeServerLater(server);
         return;
@@ -74,12 +188,266 @@ void TFrmStatus::FormClose()
 
 // ---- TFrmChannel --------------------------------------------------------------
 
+int TFrmChannel::CompletionIndex = -1;
+std::string TFrmChannel::CompletionWord;
+int TFrmChannel::CompletionStart = 0;
+
 TFrmChannel::TFrmChannel(QWidget* parent) : TFtmIRC(parent)
 {
-    NickList = new TKNickList(Panel1);
+    Splitter1 = new QSplitter(Qt::Horizontal, Panel1);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setOpaqueResize(true);
+    ViewerRow->removeWidget(Viewer);
+    NickList = new TKNickList(Splitter1);
     NickList->setObjectName(QStringLiteral("NickList"));
-    NickList->setFixedWidth(120);
-    ViewerRow->addWidget(NickList);
+    NickList->setFrameShape(QFrame::NoFrame);
+    NickList->SetIndentTextLeft(2);
+    NickList->SetUseNickImages(false);
+    NickList->SetIndentNoImages(true);
+    NickList->SetUseSymbols(true);
+    NickList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Splitter1->addWidget(Viewer);
+    Splitter1->addWidget(NickList);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({400, 106});
+    ViewerRow->addWidget(Splitter1, 1);
+    connect(Splitter1, &QSplitter::splitterMoved, this,
+            [this] { rtl::Application.Guard([&] { Splitter1PosChanged(); }); });
+    connect(NickList, &QAbstractItemView::doubleClicked, this,
+            [this] { rtl::Application.Guard([&] { NickListDblClick(); }); });
+    NickList->viewport()->installEventFilter(this);
+    NickList->installEventFilter(this);
+}
+
+bool TFrmChannel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == NickList->viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        rtl::Application.Guard([&] { BringUp(); });
+    if (watched == NickList && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12) {
+            rtl::Application.Guard([&] {
+                FunctionKey(uint16_t(VK_F1 + (key->key() - Qt::Key_F1)), ShiftStateOf(key->modifiers()));
+            });
+            return true;
+        }
+    }
+    return TFtmIRC::eventFilter(watched, event);
+}
+
+void TFrmChannel::PlaceNickList(bool Right, int Width)
+{
+    nickListRight_ = Right;
+    Splitter1->insertWidget(Right ? 1 : 0, NickList);
+    Splitter1->setStretchFactor(Right ? 0 : 1, 1);
+    Splitter1->setStretchFactor(Right ? 1 : 0, 0);
+    const int total = std::max(Splitter1->width(), Width + 50);
+    Splitter1->setSizes(Right ? QList<int>{total - Width, Width} : QList<int>{Width, total - Width});
+}
+
+void TFrmChannel::ColourNickList(platform::TColor Colour)
+{
+    NickList->SetColor(Colour);
+    QPalette pal = Splitter1->palette();
+    pal.setColor(QPalette::Window, platform::ColorToQColor(nickListRight_ ? Colour : platform::clBtnFace));
+    Splitter1->setPalette(pal);
+    Splitter1->setAutoFillBackground(true);
+}
+
+void TFrmChannel::ApplySettings()
+{
+    TFtmIRC::ApplySettings();
+    const TUserProfile& p = ProfileOf(this);
+    Viewer->SetTimeStampString(p.TimeStampText());
+    Viewer->SetShowTimeStamp(p.ReadKeyBool("DISPLAY", "TimeStamp"));
+    TFontInfo def, own;
+    p.ReadFontInfo("DefChan", "DefChan", def);
+    p.ReadFontInfo(Name, "DefChan", own);
+    NickList->setFont(ApplyFonts(this, own, def));
+    SizeInputLine(p.ReadKeyBool("DISPLAY", "MultiLineEdit"));
+    const int present = NickList->width() > 0 ? NickList->width() : 106;
+    const int width = p.ReadInteger(Name, "NLWidth", p.ReadInteger("DEF_CHAN", "NLWidth", present));
+    PlaceNickList(p.ReadBool(Name, "NLRight", true), std::max(width, 10));
+    UpdateLogFile();
+    ColourNickList(NickList->Color());
+    Viewer->update();
+}
+
+void TFrmChannel::UpdateLogFile()
+{
+    if (!Server())
+        return;
+    const TUserProfile& p = ProfileOf(this);
+    SetLogFile(OwnBool(p, Name, "DEF_CHAN", "Logging", false), EncodeSafeFileName(Name),
+               p.ReadBool(Name, "StripCodes", true), true);
+}
+
+void TFrmChannel::FormShow()
+{
+    TFtmIRC::FormShow();
+    ApplySettings();
+    CompletionIndex = -1;
+}
+
+void TFrmChannel::Splitter1PosChanged()
+{
+    TUserProfile* p = Profile();
+    if (!p)
+        return;
+    p->WriteInteger(Name, "NLWidth", NickList->width());
+    p->WriteInteger("DEF_CHAN", "NLWidth", NickList->width());
+}
+
+void TFrmChannel::EdtCommandKeyDown(uint16_t& Key, TShiftState Shift)
+{
+    if (Key != VK_TAB) {
+        CompletionIndex = -1;
+        TFtmIRC::EdtCommandKeyDown(Key, Shift);
+        return;
+    }
+    TFtmIRC::EdtCommandKeyDown(Key, Shift);
+    Key = 0;
+    QString text = rtl::ToQString(EdtCommand->Text());
+    int caret = EdtCommand->textCursor().position();
+    if (caret > 0 && (text[caret - 1] == QLatin1Char('#') || text[caret - 1] == QLatin1Char('&'))) {
+        std::string rest = Name;
+        if (!rest.empty() && (rest[0] == '#' || rest[0] == '&'))
+            rest.erase(0, 1);
+        EdtCommand->InsertText(rest);
+        text = rtl::ToQString(EdtCommand->Text());
+        caret = EdtCommand->textCursor().position();
+    }
+    // A line changed under the completion starts a new one.
+    if (CompletionIndex == -1 || CompletionStart > caret) {
+        QString word;
+        WordBeforeCaret(text, caret, CompletionStart, word);
+        CompletionWord = rtl::FromQString(word);
+        CompletionIndex = -1;
+    }
+    if (CompletionWord.empty()) {
+        CompletionIndex = -1;
+        return;
+    }
+    const int found = NickList->FindNickStarting(CompletionWord, CompletionIndex);
+    if (found < 0) {
+        CompletionIndex = -1;
+        return;
+    }
+    ReplaceBeforeCaret(EdtCommand, CompletionStart, NickList->Nick(found)->GetNick());
+    CompletionIndex = found + 1;
+}
+
+void TFrmChannel::EdtCommandKeyPress(char32_t& Key)
+{
+    if (!SwallowTab(Key))
+        TFtmIRC::EdtCommandKeyPress(Key);
+}
+
+std::string TFrmChannel::ListedNick(const std::string& Word) const
+{
+    const std::string nick = CleanNick(Word);
+    if (nick.empty())
+        return {};
+    TNickInfo* info = NickList->FindNick(nick);
+    return info ? info->GetNick() : std::string();
+}
+
+void TFrmChannel::ViewerMouseMove(int X, int Y)
+{
+    const std::string word = WordAt(X, Y);
+    const std::string nick = CleanNick(word);
+    MainWindowLink()->SetStatusPaneText("");
+    Viewer->setToolTip(QString());
+    std::string info;
+    if (TServer* s = Server(); s && !nick.empty()) {
+        if (const TUser* user = s->Users->FindUser(nick)) {
+            if (!user->RealName.empty()) {
+                info = user->Nick + " is " + user->RealName;
+                if (!user->Host.empty())
+                    info += " (" + user->Host + ")";
+            } else {
+                info = user->Host;
+            }
+        }
+    }
+    if (!info.empty()) {
+        if (MainWindowLink()->StatusBarVisible())
+            MainWindowLink()->SetStatusPaneText(info);
+        else
+            Viewer->setToolTip(rtl::ToQString(info));
+    }
+    if (!ListedNick(word).empty()) {
+        Viewer->setCursor(Qt::PointingHandCursor);
+        return;
+    }
+    TFtmIRC::ViewerMouseMove(X, Y);
+}
+
+void TFrmChannel::ViewerDblClick(int X, int Y)
+{
+    const std::string word = WordAt(X, Y);
+    if (LooksLikeChannel(word)) {
+        const std::string channel = ChannelOfWord(word);
+        if (TServer* s = Server(); s && !channel.empty())
+            s->SendLine("JOIN " + channel);
+        return;
+    }
+    TUserProfile* p = Profile();
+    auto perform = [&](const char* key) {
+        return p ? p->ReadKeyString("Perform", key) : ProfileDefaultString("Perform", key);
+    };
+    const std::string nick = ListedNick(word);
+    if (!nick.empty()) {
+        NickList->SelectNick(nick);
+        ScriptChan = Name;
+        SetScriptServer(Server());
+        ScriptUser = nick;
+        RunContextCommand(perform("OnNickDblClick"));
+        return;
+    }
+    if (LooksLikeURL(StripURLQuotes(word))) {
+        TFtmIRC::ViewerDblClick(X, Y);
+        return;
+    }
+    ScriptChan = Name;
+    SetScriptServer(Server());
+    RunContextCommand(perform("OnChanDblClick"));
+}
+
+void TFrmChannel::NickListDblClick()
+{
+    for (int i = 0; i < NickList->Count(); ++i) {
+        if (!NickList->ItemSelected(i))
+            continue;
+        TUserProfile* p = Profile();
+        ScriptChan = Name;
+        SetScriptServer(Server());
+        ScriptUser = NickList->Nick(i)->GetNick();
+        RunContextCommand(p ? p->ReadKeyString("Perform", "OnNickDblClick")
+                            : ProfileDefaultString("Perform", "OnNickDblClick"));
+        return;
+    }
+}
+
+void TFrmChannel::ViewerClick(int X, int Y)
+{
+    TFtmIRC::ViewerClick(X, Y);
+    const std::string nick = ListedNick(WordAt(X, Y));
+    if (!nick.empty())
+        NickList->SelectNick(nick);
+}
+
+void TFrmChannel::ViewerContextPopup(int X, int Y)
+{
+    TFtmIRC::ViewerContextPopup(X, Y);
+    if (!ListedNick(WordAt(X, Y)).empty())
+        ConsolePopup = TConsolePopup::Nick;
+    else if (!LooksLikeURL(CursorText))
+        ConsolePopup = TConsolePopup::Chan;
 }
 
 void TFrmChannel::FormClose()
@@ -98,34 +466,140 @@ void TFrmChannel::FormClose()
     server->Channels->DeleteChannel(Name);
 }
 
-// ---- TFrmQuery ----------------------------------------------------------------
+// ---- query and DCC chat -----------------------------------------------------
 
-TFrmQuery::TFrmQuery(QWidget* parent) : TFtmIRC(parent)
+void TPartnerWindow::ApplySettings()
 {
-    setWindowTitle(QStringLiteral("Query"));
+    TFtmIRC::ApplySettings();
+    const TUserProfile& p = ProfileOf(this);
+    Viewer->SetShowTimeStamp(p.ReadKeyBool("DISPLAY", "TimeStamp"));
+    ApplyTimeStamps();
+    TFontInfo def, own;
+    p.ReadFontInfo("DefQuery", "DefQuery", def);
+    p.ReadFontInfo(Name, "DefQuery", own);
+    ApplyFonts(this, own, def);
+    SizeInputLine(p.ReadKeyBool("DISPLAY", "MultiLineEdit"));
+    UpdateLogFile();
+    Viewer->update();
 }
 
-void TFrmQuery::EdtCommandKeyPress(char32_t& Key)
+void TPartnerWindow::UpdateLogFile()
+{
+    if (!Server())
+        return;
+    const TUserProfile& p = ProfileOf(this);
+    SetLogFile(OwnBool(p, Name, DefaultSection(), "Logging", false), LogVariable(),
+               p.ReadBool(Name, "StripCodes", true), false);
+}
+
+void TPartnerWindow::FormShow()
+{
+    TFtmIRC::FormShow();
+    CompletionIndex() = -1;
+}
+
+void TPartnerWindow::EdtCommandKeyDown(uint16_t& Key, TShiftState Shift)
+{
+    if (Key != VK_TAB) {
+        CompletionIndex() = -1;
+        TFtmIRC::EdtCommandKeyDown(Key, Shift);
+        return;
+    }
+    TFtmIRC::EdtCommandKeyDown(Key, Shift);
+    Key = 0;
+    const int caret = EdtCommand->textCursor().position();
+    if (caret == 0)
+        return;
+    if (CompletionIndex() == -1) {
+        QString word;
+        WordBeforeCaret(rtl::ToQString(EdtCommand->Text()), caret, CompletionStart(), word);
+        CompletionWord() = rtl::FromQString(word);
+    }
+    const std::string& typed = CompletionWord();
+    if (!typed.empty() && typed.size() <= Name.size() && CompletionStart() <= caret &&
+        rtl::SameText(std::string_view(Name).substr(0, typed.size()), typed)) {
+        ReplaceBeforeCaret(EdtCommand, CompletionStart(), Name);
+        return;
+    }
+    CompletionIndex() = -1;
+}
+
+void TPartnerWindow::EdtCommandKeyPress(char32_t& Key)
 {
     if (!SwallowTab(Key))
         TFtmIRC::EdtCommandKeyPress(Key);
 }
 
+void TPartnerWindow::ViewerDblClick(int X, int Y)
+{
+    const std::string word = WordAt(X, Y);
+    if (LooksLikeChannel(word) || LooksLikeURL(StripURLQuotes(word))) {
+        TFtmIRC::ViewerDblClick(X, Y);
+        return;
+    }
+    // The command is about this window's partner and session.
+    ScriptChan.clear();
+    ScriptUser = Name;
+    SetScriptServer(Server());
+    TUserProfile* p = Profile();
+    RunContextCommand(p ? p->ReadKeyString("Perform", "OnQueryDblClick")
+                        : ProfileDefaultString("Perform", "OnQueryDblClick"));
+}
+
+// ---- TFrmQuery ----------------------------------------------------------------
+
+namespace {
+int g_queryIndex = -1, g_queryStart = 0, g_chatIndex = -1, g_chatStart = 0;
+std::string g_queryWord, g_chatWord;
+} // namespace
+
+TFrmQuery::TFrmQuery(QWidget* parent) : TPartnerWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Query"));
+}
+
+void TFrmQuery::ApplySettings()
+{
+    TPartnerWindow::ApplySettings();
+    // Info lines of a query read in the window's text colour.
+    TColors colours = Viewer->Colors();
+    colours.Info3 = platform::clWindowText;
+    Viewer->SetColors(colours);
+}
+
+void TFrmQuery::ViewerContextPopup(int X, int Y)
+{
+    TFtmIRC::ViewerContextPopup(X, Y);
+    if (!LooksLikeURL(CursorText))
+        ConsolePopup = TConsolePopup::Query;
+}
+
+int& TFrmQuery::CompletionIndex() const { return g_queryIndex; }
+std::string& TFrmQuery::CompletionWord() const { return g_queryWord; }
+int& TFrmQuery::CompletionStart() const { return g_queryStart; }
+std::string TFrmQuery::LogVariable() const { return EncodeSafeFileName(Name); }
+
 void TFrmQuery::FormClose() { FreeEntry(this); }
 
 // ---- TFrmDCCChat --------------------------------------------------------------
 
-TFrmDCCChat::TFrmDCCChat(QWidget* parent) : TFtmIRC(parent)
+TFrmDCCChat::TFrmDCCChat(QWidget* parent) : TPartnerWindow(parent)
 {
     setWindowTitle(QStringLiteral("FrmDCCChat"));
 }
 
 TFrmDCCChat::~TFrmDCCChat() = default;
 
-void TFrmDCCChat::EdtCommandKeyPress(char32_t& Key)
+int& TFrmDCCChat::CompletionIndex() const { return g_chatIndex; }
+std::string& TFrmDCCChat::CompletionWord() const { return g_chatWord; }
+int& TFrmDCCChat::CompletionStart() const { return g_chatStart; }
+std::string TFrmDCCChat::LogVariable() const { return "=" + EncodeSafeFileName(Name); }
+
+void TFrmDCCChat::ViewerContextPopup(int X, int Y)
 {
-    if (!SwallowTab(Key))
-        TFtmIRC::EdtCommandKeyPress(Key);
+    TFtmIRC::ViewerContextPopup(X, Y);
+    if (!LooksLikeURL(CursorText))
+        ConsolePopup = TConsolePopup::DCC;
 }
 
 bool TFrmDCCChat::ReadyToSend()

@@ -76,8 +76,9 @@ public:
         if (Child && Child->isWindow())
             TMainWindowLink::ChildActivated(Child);
     }
-    QWidget* FormParent() const override { return frm_->MDIArea; }
+    QMdiArea* MdiArea() const override { return frm_->MDIArea; }
     void AdoptForm(QWidget* Form) override { frm_->AdoptForm(Form); }
+    bool StatusBarVisible() const override { return frm_->statusBar()->isVisible(); }
     void FormBroughtUp(QWidget* Form) override { frm_->BringUpForm(Form); }
     void LoadCommandHistory(const std::string& Host, const std::string& Name, rtl::TStringList& History) override
     {
@@ -324,8 +325,8 @@ void TFrmKelvarn::BuildComponents()
     connect(UTCTimer, &QTimer::timeout, this, [this] { rtl::Application.Guard([&] { UpdateClock(); }); });
     LogTimer = new QTimer(this);
     LogTimer->setInterval(60000);
-    connect(LogTimer, &QTimer::timeout, this, [this] {
-        for (TFtmIRC* form : findChildren<TFtmIRC*>())
+    connect(LogTimer, &QTimer::timeout, this, [] {
+        for (TFtmIRC* form : AllChatWindows())
             rtl::Application.Guard([&] { form->UpdateLogFile(); });
     });
     LogTimer->start();
@@ -572,21 +573,11 @@ QWidget* TFrmKelvarn::ActiveChild() const
 
 void TFrmKelvarn::AdoptForm(QWidget* Form)
 {
-    if (!Form || !MDIArea)
+    QMdiSubWindow* sub = link_ ? link_->AddToArea(Form) : nullptr;
+    if (!sub)
         return;
-    const bool hidden = Form->isHidden();
-    QMdiSubWindow* sub = MDIArea->addSubWindow(Form);
-    sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->setWindowIcon(QIcon(StatusPicture(true)));
-    if (hidden)
-        sub->hide();
     Form->installEventFilter(this);
-    // The frame goes with its form.
-    // (Held as a plain object: the frame may be half destroyed itself.)
-    connect(Form, &QObject::destroyed, sub, [frame = QPointer<QObject>(sub)] {
-        if (frame)
-            frame->deleteLater();
-    });
 }
 
 void TFrmKelvarn::BringUpForm(QWidget* Form)

@@ -4,7 +4,11 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QShowEvent>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -211,6 +215,34 @@ TFtmIRC::TFtmIRC(QWidget* parent) : QWidget(parent)
     EdtCommand->viewport()->installEventFilter(this);
     EdtCommand->setMouseTracking(true);
     RolledUpHeight = height();
+
+    Viewer->setMouseTracking(true);
+    Viewer->OnMouseMove = [this](rtl::TObject*, Qt::KeyboardModifiers, int x, int y) { ViewerMouseMove(x, y); };
+    Viewer->OnDblClick = [this](rtl::TObject*, int x, int y, Qt::MouseButton button) {
+        if (button == Qt::LeftButton)
+            ViewerDblClick(x, y);
+    };
+    Viewer->OnClick = [this](rtl::TObject*, int x, int y, Qt::MouseButton button) {
+        if (button == Qt::LeftButton)
+            ViewerClick(x, y);
+    };
+    Viewer->OnURLSeen = [this](rtl::TObject*, const std::string& url, const std::string& from, rtl::TDateTime when) {
+        ViewerURLSeen(url, from, when);
+    };
+    Viewer->OnTextInBuffer = [this](rtl::TObject*) { ViewerTextInBuffer(); };
+    Viewer->OnChange = [this](rtl::TObject*) { ViewerChange(); };
+    Viewer->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Viewer, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        rtl::Application.Guard([&] {
+            ViewerContextPopup(at.x(), at.y());
+            QMenu* menu = ConsolePopup == TConsolePopup::URL ? URLPopup
+                                                             : MainWindowLink()->ConsoleMenu(int(ConsolePopup));
+            if (menu)
+                menu->popup(Viewer->mapToGlobal(at));
+        });
+    });
+    BuildURLPopup();
+    NoteNewChatWindow();
 }
 
 TFtmIRC::~TFtmIRC()
@@ -241,19 +273,17 @@ void TFtmIRC::ForgetLastLine()
         History.Delete(0);
 }
 
-void TFtmIRC::BringUp()
-{
-    FirstShow = false;
-    show();
-    raise();
-    activateWindow();
-    NodeColor = platform::clWindowText;
-}
-
 void TFtmIRC::SysCommand(TSysCommand Command)
 {
     switch (Command) {
-    case TSysCommand::Minimize: hide(); break; // a minimised chat window leaves the screen
+    case TSysCommand::Minimize:
+        // A minimised chat window leaves the screen (a docked one hides
+        // and gives its button up).
+        if (IsDocked())
+            Kill(cmdMinimize);
+        else
+            hide();
+        break;
     case TSysCommand::Maximize: showMaximized(); break;
     case TSysCommand::Restore: showNormal(); break;
     }
@@ -305,7 +335,6 @@ void TFtmIRC::EdtCommandKeyDown(uint16_t& Key, TShiftState Shift)
     }
     if (TServer* server = Server())
         server->RecentIndex = -1;
-    const std::string letters = ShiftLetters(Shift);
 
     if (Key == VK_RETURN) {
         if (EdtCommand->Text().empty())
@@ -323,11 +352,7 @@ void TFtmIRC::EdtCommandKeyDown(uint16_t& Key, TShiftState Shift)
         return;
     }
     if (Key >= VK_F1 && Key <= VK_F12) {
-        const std::string event = "f" + std::to_string(Key - VK_F1 + 1);
-        if (HasScriptProcedure(event))
-            FireScriptEvent(event, {letters});
-        else if (Key == VK_F1)
-            MainWindowLink()->ShowHelpContents();
+        FunctionKey(Key, Shift);
         return;
     }
     const bool ctrl = Shift == ssCtrl;
@@ -378,6 +403,15 @@ void TFtmIRC::EdtCommandKeyDown(uint16_t& Key, TShiftState Shift)
     case 'O': InsertFormatCode('\x0F', false); break;
     default: break;
     }
+}
+
+void TFtmIRC::FunctionKey(uint16_t Key, TShiftState Shift)
+{
+    const std::string event = "f" + std::to_string(Key - VK_F1 + 1);
+    if (HasScriptProcedure(event))
+        FireScriptEvent(event, {ShiftLetters(Shift)});
+    else if (Key == VK_F1)
+        MainWindowLink()->ShowHelpContents();
 }
 
 void TFtmIRC::ReplyShortcut(uint16_t& Key, TShiftState Shift)
@@ -584,13 +618,32 @@ void TFtmIRC::closeEvent(QCloseEvent* event)
 
 void TFtmIRC::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        MainWindowLink()->ChildActivated(this);
+    // A docked window follows its frame's activation (WatchFrame).
+    if (event->type() == QEvent::ActivationChange && isWindow()) {
+        rtl::Application.Guard([&] {
+            if (isActiveWindow())
+                FormActivate();
+            else
+                FormDeactivate();
+        });
+    }
     QWidget::changeEvent(event);
+}
+
+void TFtmIRC::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        rtl::Application.Guard([&] { FormShow(); });
 }
 
 void TFtmIRC::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier && !IsDocked()) {
+        SystemMenu()->popup(mapToGlobal(QPoint(0, 0)));
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         PostSysCommand(this, TSysCommand::Minimize);
         event->accept();
@@ -601,6 +654,21 @@ void TFtmIRC::keyPressEvent(QKeyEvent* event)
 
 bool TFtmIRC::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == watchedFrame_ && watchedFrame_) {
+        // A right click on the frame's caption rolls the window up.
+        const bool press = event->type() == QEvent::MouseButtonPress &&
+                           static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        const bool menu = event->type() == QEvent::ContextMenu;
+        if (press || menu) {
+            const int y = press ? static_cast<QMouseEvent*>(event)->position().toPoint().y()
+                                : static_cast<QContextMenuEvent*>(event)->pos().y();
+            if (y >= 0 && y < geometry().top()) {
+                if (press)
+                    rtl::Application.Guard([&] { RollUp(); });
+                return true;
+            }
+        }
+    }
     if (watched == EdtCommand || watched == EdtCommand->viewport()) {
         if (event->type() == QEvent::MouseButtonPress)
             rtl::Application.Guard([&] { BringUp(); });

@@ -15,13 +15,19 @@
 
 #include "platform/Colors.h"
 #include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
 #include "rtl/System.h"
 #include "ui/KeyCodes.h"
 
 class QFrame;
 class QHBoxLayout;
+class QMdiSubWindow;
+class QMenu;
+class QTreeWidgetItem;
+class TUserProfile;
 class TGConsole;
 class TIRCMemo;
+class TFtmIRC;
 class TServer;
 class TWindow;
 
@@ -30,6 +36,26 @@ extern std::string ScriptText;
 
 // What a window is asked to do by a posted system command.
 enum class TSysCommand : uint8_t { Minimize, Maximize, Restore };
+
+// How much arrived in a window while the user looked elsewhere.
+enum class TActivity : uint8_t { None, Event, Message, Highlight };
+
+// The menu a right click on the console opens (the URL menu is the
+// window's own, the others are the main window's).
+enum class TConsolePopup : uint8_t { None, URL, Status, Chan, Nick, Query, DCC };
+
+// Command ids of the items a chat window adds to its system menu.
+constexpr int cmdOptions = 4097;
+constexpr int cmdSaveBuffer = 4098;
+constexpr int cmdClearBuffer = 4099;
+constexpr int cmdSavePosition = 4100;
+constexpr int cmdForgetPosition = 4101;
+constexpr int cmdRestorePosition = 4102;
+constexpr int cmdClearAllBuffers = 4355;
+constexpr int cmdSaveAllPositions = 4356;
+constexpr int cmdForgetAllPositions = 4357;
+constexpr int cmdRestoreAllPositions = 4358;
+constexpr int cmdMinimize = 0xF020;
 
 // Posts the command or a close to Form (it runs from the event loop; a form
 // freed meanwhile gets nothing).
@@ -44,6 +70,39 @@ size_t MessagePieceLimit(const TServer& Server, const std::string& Target);
 // ends there (the blank begins the rest), else it takes Limit - 1 bytes and
 // "-". No UTF-8 sequence is cut.
 std::vector<std::string> SplitLongLine(std::string_view Text, size_t Limit = 440);
+
+// ---- words under the pointer ----------------------------------------------
+// Word without one leading and one trailing "%", "+", "." or "@".
+std::string StripModeChars(std::string_view Word);
+// The word without its mode characters begins with "#" or "&".
+bool LooksLikeChannel(std::string_view Word);
+// The one channel a channel-like word names: the mode characters off and
+// cut at a "," (a list, or "0" to part all) or another character no
+// channel name holds; empty when nothing is left.
+std::string ChannelOfWord(std::string_view Word);
+// Without a leading "'" or "(" and a trailing "'" or ")".
+std::string StripURLDelimiters(std::string_view Word);
+// Without a leading and a trailing double quote, "'" or parenthesis.
+std::string StripURLQuotes(std::string_view Word);
+// Without a leading and a trailing "'" or double quote.
+std::string StripQuoteChars(std::string_view Word);
+
+// The logs-folder path of a log name: "/" and "\" become "_", characters
+// no file name takes go, the name is cut to 255 bytes (its extension
+// kept); it never leaves the folder.
+std::string LogFilePath(const std::string& Name);
+// Writes the internet shortcut of URL as Name + ".url" into Folder (its
+// "From Kelvarn" folder when Folder does not end in "/") and reports on the
+// status bar; false and "URL addition failed" on any failure.
+bool AddFavouriteFile(std::string Folder, const std::string& URL, std::string Name, bool Described);
+// A chat window was made: the next registry window that applies its
+// settings resets its button's colour.
+void NoteNewChatWindow();
+// The chat windows: those of the main window's MDI area in its child
+// order, then the floating ones.
+std::vector<TFtmIRC*> AllChatWindows();
+// A profile of defaults only, for windows whose session has none.
+const TUserProfile& DefaultsProfile();
 
 class TFtmIRC : public QWidget, public rtl::TObject {
     Q_OBJECT
@@ -73,9 +132,75 @@ public:
 
     // Sends one typed line to the window's target.
     virtual void SendText(const std::string& Text);
-    virtual void ApplySettings() {}
+    // The profile's display settings: background picture, colours, frame,
+    // time stamps, log options, buffer size. Each window class adds its own.
+    virtual void ApplySettings();
     virtual void UpdateLogFile() {}
     virtual void SysCommand(TSysCommand Command);
+    // A command of the system menu; false for one the window leaves to the
+    // frame.
+    bool Kill(int CommandId);
+    // The window's Properties; the channel window opens the channel's.
+    virtual void ShowOptions();
+
+    // ---- docking, positions ------------------------------------------------
+    // The window is a child of the main window's MDI area.
+    bool IsDocked() const;
+    void SetDocked(bool Docked);
+    // The MDI frame when docked, else the form itself.
+    QWidget* Frame();
+    // The system menu: the MDI frame's when docked, else the form's own
+    // (shown with Alt+Space). The items of AddSystemMenuItems come first.
+    QMenu* SystemMenu();
+    void AddSystemMenuItems();
+    void SavePosition();
+    void RestorePosition();
+    void ForgetPosition();
+    // Every chat window of the main window, in its child order.
+    static void SaveAllPositions();
+    static void RestoreAllPositions();
+    static void ForgetAllPositions();
+    static void ClearAllBuffers();
+    // Tiles or cascades the main window's children as the profile says.
+    static void AutoArrange();
+    // Right click on the caption: the window rolls up to its caption, or
+    // gets its height back.
+    void RollUp();
+    bool RolledUp() const { return rolledUp_; }
+
+    // ---- activity, activation ----------------------------------------------
+    TActivity Activity = TActivity::None;
+    // The key of the window's switch-bar button (its entry, or the session
+    // of a status window).
+    const void* ButtonKey() const;
+    // The window's node in the main window's tree.
+    QTreeWidgetItem* TreeNode() const;
+    void FormActivate();
+    void FormDeactivate();
+    // Marks the window's node and button after a message was added.
+    void ViewerChange();
+
+    // ---- the console and its URL menu ---------------------------------------
+    TConsolePopup ConsolePopup = TConsolePopup::None;
+    QMenu* URLPopup = nullptr;
+    QMenu* SendTo = nullptr;
+    virtual void ViewerMouseMove(int X, int Y);
+    virtual void ViewerDblClick(int X, int Y);
+    virtual void ViewerClick(int X, int Y);
+    virtual void ViewerContextPopup(int X, int Y);
+    void ViewerURLSeen(const std::string& URL, const std::string& From, rtl::TDateTime When);
+    void ViewerTextInBuffer();
+    // The word of the console at a point.
+    std::string WordAt(int X, int Y) const;
+    void URLPopupPopup();
+    void OpenURLInBrowser(const std::string& URL);
+    // The browser program: [urls] browser, else the desktop's.
+    std::string GetBrowser();
+    void AddToFavourites(bool Described);
+    // Runs Command with the context identifiers expanded.
+    void RunContextCommand(const std::string& Command);
+    // The session's profile, or null.
+    TUserProfile* Profile() const;
 
     void AddToHistory(const std::string& Text);
     // Drops the newest history entry (a line that carried a password).
@@ -92,6 +217,9 @@ public:
     // Code at the caret, or around the selection; in bracket mode the caret
     // then goes just behind the first code.
     void InsertFormatCode(char Code, bool Bracket);
+    // F1 to F12: the script's "f1" ... "f12" with the shift letters; F1
+    // opens the help when the script has no "f1".
+    static void FunctionKey(uint16_t Key, TShiftState Shift);
     // Shows the window of switch-bar button N (1 to 9), or minimises it when
     // it was the one switched to last and is visible.
     static void SwitchToBarButton(int N);
@@ -105,8 +233,23 @@ protected:
     // The row of the console (the channel window adds its nick list).
     QHBoxLayout* ViewerRow = nullptr;
 
+    // The form comes up: settings, then the saved position.
+    virtual void FormShow();
+    // The position key in [Windows] and the class's dimension key.
+    std::string PositionKey() const;
+    virtual const char* DimensionKey() const { return nullptr; }
+    // The window's default section for backgrounds (none for a status window).
+    virtual const char* DefaultSection() const { return nullptr; }
+    // Writes the window's log file name from its template and settings.
+    void SetLogFile(bool Logging, const std::string& LogVariable, bool Strip, bool CloseWhenOff);
+    // The input line's height for one or two rows.
+    void SizeInputLine(bool TwoRows);
+    // The profile's time-stamp settings on the console.
+    void ApplyTimeStamps();
+
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -118,6 +261,15 @@ private:
     void ShowMColorSelector();
     void HideColorSelectors();
 
+    void BuildURLPopup();
+    void WatchFrame();
+    void MarkActivity(TActivity Level, platform::TColor Color);
+    void ShowNodeColor();
+    void SetPaneOrHint(const std::string& Text);
+
     TServer* server_ = nullptr;
     std::weak_ptr<bool> serverAlive_;
+    QMenu* ownSystemMenu_ = nullptr;
+    QPointer<QWidget> watchedFrame_; // the MDI frame watched for activation
+    bool rolledUp_ = false;
 };

@@ -20,6 +20,7 @@
 #include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
+#include "ui/ScriptContext.h"
 #include "ui/gconsole.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Output.h"
@@ -318,10 +319,8 @@ void TWindow::Show()
         FileForm->activateWindow();
         return;
     }
-    if (Form) {
+    if (Form)
         Form->BringUp();
-        Link()->FormBroughtUp(Form);
-    }
 }
 
 void TWindow::UpdateCaption()
@@ -831,12 +830,14 @@ void RejoinChannels(TServer* Server)
 
 TWindowServices::TWindowServices()
     : windows_(std::make_unique<TSessionWindows>()), echoes_(std::make_unique<TEchoes>()),
-      previousWindows_(SetSessionWindows(windows_.get())), previousRouting_(SetOutputRouting(echoes_.get()))
+      context_(std::make_unique<TScriptContext>()), previousWindows_(SetSessionWindows(windows_.get())),
+      previousRouting_(SetOutputRouting(echoes_.get())), previousContext_(SetIdentifierContext(context_.get()))
 {
 }
 
 TWindowServices::~TWindowServices()
 {
+    SetIdentifierContext(previousContext_);
     SetSessionWindows(previousWindows_);
     SetOutputRouting(previousRouting_);
 }

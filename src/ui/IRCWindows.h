@@ -193,6 +193,8 @@ public:
 private:
     std::unique_ptr<TSessionWindows> windows_;
     std::unique_ptr<TEchoes> echoes_;
+    std::unique_ptr<class TScriptContext> context_;
     ISessionWindows* previousWindows_;
     class IOutputRouting* previousRouting_;
+    class IIdentifierContext* previousContext_;
 };

@@ -1,5 +1,8 @@
 #include "ui/MainWindowLink.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 #include "ui/KColorSelector.h"
 #include "ui/MColorSelector.h"
 
@@ -23,6 +26,29 @@ TMainWindowLink::~TMainWindowLink()
 }
 
 void TMainWindowLink::ChildActivated(QWidget* Child) { activeChild_ = Child; }
+
+QWidget* TMainWindowLink::FormParent() const { return MdiArea(); }
+
+void TMainWindowLink::AdoptForm(QWidget* Form) { AddToArea(Form); }
+
+QMdiSubWindow* TMainWindowLink::AddToArea(QWidget* Form)
+{
+    QMdiArea* area = MdiArea();
+    if (!Form || !area)
+        return nullptr;
+    const bool hidden = Form->isHidden();
+    QMdiSubWindow* sub = area->addSubWindow(Form);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (hidden)
+        sub->hide();
+    // The frame goes with its form (held as a plain object: the frame may
+    // be half destroyed itself).
+    connect(Form, &QObject::destroyed, sub, [frame = QPointer<QObject>(sub)] {
+        if (frame)
+            frame->deleteLater();
+    });
+    return sub;
+}
 
 TKColorSelector* TMainWindowLink::KColorSelector()
 {

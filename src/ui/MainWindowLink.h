@@ -7,6 +7,8 @@
 // service "not done".
 #pragma once
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +22,7 @@
 
 class QMenu;
 class QWidget;
+class TFtmIRC;
 class TGConsole;
 class TKColorSelector;
 class TMColorSelector;
@@ -41,10 +44,17 @@ public:
     virtual void ChildActivated(QWidget* Child);
     void SetActiveChild(QWidget* Child) { activeChild_ = Child; }
     // The parent of new chat forms; null makes them top-level windows.
-    virtual QWidget* FormParent() const { return nullptr; }
-    // A chat form was made with FormParent(): the main window may adopt it
-    // (its MDI area then holds the form).
-    virtual void AdoptForm(QWidget* Form) {}
+    virtual QWidget* FormParent() const;
+    // A chat form was made with FormParent(), or is docked again: the main
+    // window may adopt it (its MDI area then holds the form).
+    virtual void AdoptForm(QWidget* Form);
+    // The MDI area the chat windows dock into; the stand-in has one only
+    // when given one.
+    virtual QMdiArea* MdiArea() const { return mdiArea_; }
+    void SetMdiArea(QMdiArea* Area) { mdiArea_ = Area; }
+    // Puts Form into a new frame of MdiArea(), hidden when the form is;
+    // the frame goes with the form. Null without an area.
+    QMdiSubWindow* AddToArea(QWidget* Form);
     // A form was brought to the front (the MDI area activates it).
     virtual void FormBroughtUp(QWidget* Form) {}
     // The server tree; null while there is none (nodes are then kept
@@ -55,6 +65,15 @@ public:
     void SetSwitchbar(TKelvSwitchbar* Bar) { switchbar_ = Bar; }
     // The input line's pop-up menu.
     virtual QMenu* EdtMenu() const { return nullptr; }
+    // The main window's menus for the console and the nick list
+    // (StatusPopup, ChanPopup, NickPopup, QueryPopup, DCCPopup); null while
+    // there are none.
+    virtual QMenu* ConsoleMenu(int Popup) const { return nullptr; }
+    // The status bar is shown: pointer hints go to its Status pane rather
+    // than to the console's tool tip.
+    virtual bool StatusBarVisible() const { return true; }
+    // The Properties dialog of a chat window, or the channel's properties.
+    virtual void ShowWindowOptions(TFtmIRC* Form) {}
     // The two colour pickers (made on first use when the main window has
     // none of its own).
     virtual TKColorSelector* KColorSelector();
@@ -85,6 +104,7 @@ public:
 private:
     QPointer<QWidget> activeChild_;
     QPointer<QTreeWidget> tree_;
+    QPointer<QMdiArea> mdiArea_;
     QPointer<TKelvSwitchbar> switchbar_;
     std::unique_ptr<TKColorSelector> kColors_;
     std::unique_ptr<TMColorSelector> mColors_;

@@ -89,7 +89,6 @@ void BringUpStatusWindow(TServer* Server)
     if (!Server || !Server->StatusWindow)
         return;
     Server->StatusWindow->BringUp();
-    MainWindowLink()->FormBroughtUp(Server->StatusWindow);
 }
 
 TServer* NewServerWindow(TUserProfile* Profile)

@@ -1552,7 +1552,7 @@ bool LooksLikeURL(std::string_view s)
     return ContainsAnyPattern(lower, URLPatterns);
 }
 
-bool OpenURL(std::string_view s)
+std::string CheckedURL(std::string_view s)
 {
     std::string text = rtl::Trim(s);
     if (!text.empty() && (text.front() == '\'' || text.front() == '('))
@@ -1561,21 +1561,27 @@ bool OpenURL(std::string_view s)
         text.pop_back();
     text = rtl::Trim(text);
     if (text.empty())
-        return false;
+        return {};
     if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
-        return false;
+        return {};
     const std::string candidate = URLOfText(text);
     if (candidate.empty())
-        return false;
+        return {};
     const QUrl url(rtl::ToQString(candidate), QUrl::TolerantMode);
     if (!url.isValid() || !IsOpenedScheme(rtl::FromQString(url.scheme())))
-        return false;
+        return {};
     const std::string scheme = rtl::LowerCase(rtl::FromQString(url.scheme()));
     const bool needsHost = scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "irc";
     if (needsHost ? url.host().isEmpty() : (url.host().isEmpty() && url.path().isEmpty()))
-        return false;
+        return {};
     const QByteArray encoded = url.toEncoded(QUrl::FullyEncoded);
-    return platform::Launcher().OpenURL(std::string(encoded.constData(), size_t(encoded.size())));
+    return std::string(encoded.constData(), size_t(encoded.size()));
+}
+
+bool OpenURL(std::string_view s)
+{
+    const std::string url = CheckedURL(s);
+    return !url.empty() && platform::Launcher().OpenURL(url);
 }
 
 bool OpenLocalFile(const std::string& path)

@@ -377,6 +377,9 @@ bool LooksLikeURL(std::string_view s);
 // control characters) is not. Never opens a local file. True when the URL
 // was handed over.
 bool OpenURL(std::string_view s);
+// The encoded URL OpenURL would hand over for S; empty when it would open
+// nothing.
+std::string CheckedURL(std::string_view s);
 // Opens the existing local file or folder Path with the desktop's default
 // application. Only for an explicit command of the user. True when handed
 // over.

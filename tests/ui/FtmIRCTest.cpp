@@ -57,11 +57,12 @@ TEST_F(KeyRoad, TabCyclesThroughRecentSenders)
         EXPECT_EQ(Text(), st.Text);
         EXPECT_EQ(Caret(), edit->toPlainText().size()) << st.Text;
     }
-    // A changed line ends the cycle: Tab then goes on as a plain key.
+    // A changed line ends the cycle: Tab then goes on to the channel
+    // window's nick completion, which finds no "x" and types no Tab.
     Key(Qt::Key_X);
     EXPECT_EQ(s->RecentIndex, -1);
     Key(Qt::Key_Tab);
-    EXPECT_EQ(Text(), "/notice alice x\t");
+    EXPECT_EQ(Text(), "/notice alice x");
 }
 
 TEST_F(KeyRoad, AltDigitSwitchesAndSecondPressMinimises)

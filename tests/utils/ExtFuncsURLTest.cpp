@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Launcher.h"
+#include "support/RecordingLauncher.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "support/TestEnvironment.h"
@@ -17,28 +18,12 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Records what would have been opened; starts nothing.
-class RecordingLauncher : public platform::ILauncher {
-public:
-    bool OpenURL(const std::string& url) override
-    {
-        URLs.push_back(url);
-        return true;
-    }
-    bool OpenFile(const std::string& path) override
-    {
-        Files.push_back(path);
-        return true;
-    }
-    Strings URLs, Files;
-};
-
 class ExtFuncsOpen : public ::testing::Test {
 protected:
     void SetUp() override { previous = platform::SetLauncher(&launcher); }
     void TearDown() override { platform::SetLauncher(previous); }
 
-    RecordingLauncher launcher;
+    kvtest::RecordingLauncher launcher;
     platform::ILauncher* previous = nullptr;
 };
 
@@ -230,7 +215,7 @@ TEST(ExtFuncsURL, DesktopLauncherNeverPassesAnOption)
 
 TEST(ExtFuncsURL, SetLauncherReturnsTheOneBefore)
 {
-    RecordingLauncher first, second;
+    kvtest::RecordingLauncher first, second;
     EXPECT_EQ(platform::SetLauncher(&first), nullptr);
     EXPECT_EQ(&platform::Launcher(), &first);
     EXPECT_EQ(platform::SetLauncher(&second), &first);
