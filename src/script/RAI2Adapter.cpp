@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "rtl/SysUtils.h"
+#include "script/RAI2Automation.h"
+#include "script/RAI2Dll.h"
 #include "script/RAI2Errors.h"
 
 void TArgs::Clear()
@@ -662,6 +664,9 @@ bool TRAI2Adapter::GetValue(TRAI2Expression* expression, const std::string& iden
             value = Variant::Null();
             return true;
         }
+    } else if (args.ObjTyp == varDispatch) {
+        AutomationGetMember(identifier, value, args);
+        return true;
     } else if (!args.HasObj() && GetBareName(expression, identifier, value, args)) {
         return true;
     }
@@ -712,6 +717,8 @@ bool TRAI2Adapter::GetBareName(TRAI2Expression* expression, const std::string& i
         CallDllFunction(expression, *f, args, value);
         return true;
     }
+    if (AutomationConstructor(identifier, value, args))
+        return true;
     return false;
 }
 
@@ -744,6 +751,10 @@ bool TRAI2Adapter::SetValue(TRAI2Expression* expression, const std::string& iden
 {
     if (!FSorted)
         SortAll();
+    if (args.ObjTyp == varDispatch && !args.Indexed) {
+        AutomationSetMember(identifier, value, args);
+        return true;
+    }
     // Setters match objects by inheritance; class references write nothing.
     if (args.ObjTyp == varObject) {
         if (TRAI2Method* m = FindMethod(args.Indexed ? ISetList : SetList, identifier, args.Obj, args.ObjTyp)) {
@@ -865,9 +876,9 @@ TRAI2Identifer* TRAI2Adapter::FindScriptClass(const std::string& name)
     return SrcClassList.FindIdentifierBackwards({}, name);
 }
 
-void TRAI2Adapter::CallDllFunction(TRAI2Expression*, TRAI2ExtFun& fun, TArgs&, Variant&)
+void TRAI2Adapter::CallDllFunction(TRAI2Expression*, TRAI2ExtFun& fun, TArgs& args, Variant& value)
 {
-    RaiseNotImplemented("DLL function " + fun.Name);
+    CallExternalFunction(fun, args, value);
 }
 
 TRAI2Adapter& SharedAdapter()
