@@ -165,20 +165,6 @@ void AutomationSetMember(const std::string& name, const Variant& value, TArgs& a
     CallMember(name, DISPATCH_PROPERTYPUT, &value, ignored, args);
 }
 
-bool AutomationConstructor(const std::string& name, Variant& value, TArgs& args)
-{
-    using TConstructor = std::shared_ptr<IRAI2Dispatch> (*)(const std::string&);
-    TConstructor make = rtl::SameText(name, "CreateOleObject")      ? CreateOleObject
-                        : rtl::SameText(name, "GetActiveOleObject") ? GetActiveOleObject
-                        : rtl::SameText(name, "GetOleObject")       ? GetOleObject
-                                                                    : nullptr;
-    if (!make)
-        return false;
-    CheckArgs(args, 1, {varString});
-    value = Variant::Dispatch(make(VarToString(args.Values[0])));
-    return true;
-}
-
 void RegisterAutomationClass(const std::string& className, TDispatchFactory factory)
 {
     const std::string key = rtl::LowerCase(className);

@@ -94,9 +94,6 @@ void OleDispatchInvoke(Variant* result, IRAI2Dispatch& dispatch, std::string_vie
 void AutomationGetMember(const std::string& name, Variant& value, TArgs& args);
 // A property put of Value on Args.Obj.
 void AutomationSetMember(const std::string& name, const Variant& value, TArgs& args);
-// The constructors by name (one string argument, the class name): true with
-// Value the automation object when Name is one of them.
-bool AutomationConstructor(const std::string& name, Variant& value, TArgs& args);
 
 // ---- Classes by name -------------------------------------------------------
 
