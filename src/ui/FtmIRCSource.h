@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/IRCFuncs.h" // MessagePieceLimit, SplitLongLine
 #include "platform/Colors.h"
 #include "rtl/Classes.h"
 #include "rtl/System.h"
@@ -36,14 +37,6 @@ enum class TSysCommand : uint8_t { Minimize, Maximize, Restore };
 void PostSysCommand(QWidget* Form, TSysCommand Command);
 void PostClose(QWidget* Form);
 
-// The bytes a text may take in one PRIVMSG to Target from Server so that
-// the line the server relays (with its prefix) stays within 512 bytes; at
-// most 440.
-size_t MessagePieceLimit(const TServer& Server, const std::string& Target);
-// Cuts Text into pieces of at most Limit bytes: a piece followed by a blank
-// ends there (the blank begins the rest), else it takes Limit - 1 bytes and
-// "-". No UTF-8 sequence is cut.
-std::vector<std::string> SplitLongLine(std::string_view Text, size_t Limit = 440);
 
 class TFtmIRC : public QWidget, public rtl::TObject {
     Q_OBJECT
