@@ -164,12 +164,14 @@ TEST_F(CommandsNet, EveryCommandSendsAndShowsItsLines)
         const kvtest::Typed got = kvtest::RunTyped(s_, output_, r.typed);
         EXPECT_TRUE(kvtest::SameLines(r.sent, got.Sent)) << ::testing::PrintToString(got.Sent);
         EXPECT_EQ(got.Shown, r.shown);
-        if (!r.observed.empty())
+        if (!r.observed.empty()) {
             EXPECT_TRUE(kvtest::WaitFor([&] { return watcher_.Seen().find(r.observed, seen) != std::string::npos; },
                                         kNetTimeout))
                 << watcher_.Seen().substr(seen);
-        if (r.until)
+        }
+        if (r.until) {
             EXPECT_TRUE(kvtest::WaitFor(r.until, kNetTimeout));
+        }
         if (!r.call.empty()) {
             ASSERT_GT(windows_.Calls.size(), calls);
             EXPECT_EQ(windows_.Calls.back(), r.call);
