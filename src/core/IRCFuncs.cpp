@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cctype>
 
+#include "core/ServerList.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "utils/ExtFuncs.h"
@@ -203,4 +205,50 @@ std::string StripNickSymbol(std::string_view Nick)
     if (!Nick.empty() && (Nick[0] == '.' || Nick[0] == '@' || Nick[0] == '%' || Nick[0] == '+'))
         return std::string(Nick.substr(1));
     return std::string(Nick);
+}
+
+// ---- message pieces -----------------------------------------------------------
+
+namespace {
+
+constexpr size_t kPieceLimit = 440;
+
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+} // namespace
+
+size_t MessagePieceLimit(const TServer& Server, const std::string& Target)
+{
+    // What the server relays: ":nick!user@host PRIVMSG target :text" and
+    // CR LF within 512 bytes. An own address not learned yet counts as the
+    // longest usual one ("~" and 10 bytes of user name, 63 of host).
+    const size_t userHost = Server.OwnUserHost.empty() ? 1 + 10 + 1 + 63 : Server.OwnUserHost.size();
+    const size_t prefix = 1 + Server.Nick.size() + 1 + userHost + 1;
+    const size_t command = std::string("PRIVMSG ").size() + Target.size() + 2;
+    const size_t used = prefix + command + 2;
+    if (used + 16 >= 512)
+        return 16; // an absurd target still goes, in small pieces
+    return std::min(kPieceLimit, 512 - used);
+}
+
+std::vector<std::string> SplitLongLine(std::string_view Text, size_t Limit)
+{
+    Limit = std::max<size_t>(Limit, 5); // room for a whole UTF-8 sequence and "-"
+    std::vector<std::string> pieces;
+    while (Text.size() > Limit) {
+        if (Text[Limit] == ' ') {
+            pieces.emplace_back(Text.substr(0, Limit));
+            Text.remove_prefix(Limit);
+            continue;
+        }
+        size_t cut = Limit - 1;
+        // Back to the start of a sequence cut in two (at most three bytes,
+        // so text that is not UTF-8 still advances).
+        for (int back = 0; back < 3 && cut > 1 && IsUtf8Continuation(Text[cut]); ++back)
+            --cut;
+        pieces.emplace_back(std::string(Text.substr(0, cut)) + "-");
+        Text.remove_prefix(cut);
+    }
+    pieces.emplace_back(Text);
+    return pieces;
 }

@@ -4,10 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rtl {
 class TStrings;
 }
+class TServer;
 
 // Appends the ports of a port list to List, one per line: Text is split at
 // ","; each entry is trimmed and skipped when empty; "a-b" adds every
@@ -45,3 +47,12 @@ std::string MakeMask(std::string_view Address, int MaskType);
 std::string StripControlCodes(std::string_view Text);
 // Nick without its first character when that is ".", "@", "%" or "+".
 std::string StripNickSymbol(std::string_view Nick);
+
+// The bytes a text may take in one PRIVMSG to Target from Server so that
+// the line the server relays (with its prefix) stays within 512 bytes; at
+// most 440.
+size_t MessagePieceLimit(const TServer& Server, const std::string& Target);
+// Cuts Text into pieces of at most Limit bytes: a piece followed by a blank
+// ends there (the blank begins the rest), else it takes Limit - 1 bytes and
+// "-". No UTF-8 sequence is cut.
+std::vector<std::string> SplitLongLine(std::string_view Text, size_t Limit = 440);

@@ -75,9 +75,12 @@ void TRejoiner::Fire()
 
 TServerList::TServerList() : commands_(std::make_unique<TCommandList>())
 {
+    // A handler sees one line of arguments, however it is called.
     for (const TBuiltInCommand& c : BuiltInCommands())
         if (c.Handler)
-            RegisterCommand(c.Name, c.Handler);
+            RegisterCommand(c.Name, [handler = c.Handler](TServer* Server, const std::string& Args) {
+                handler(Server, FirstLineOf(Args));
+            });
 }
 
 TServerList::~TServerList()

@@ -10,12 +10,22 @@
 // RemoveServerNode.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class TChannel;
 class TServer;
 class TWindow;
 class TWindowlist;
+
+// The kind of a chat window, as the commands that act on the last one see it.
+enum class TChatKind : uint8_t { None, Status, Channel, Query, DccChat };
+
+struct TLastChat {
+    TChatKind Kind = TChatKind::None;
+    std::string Target;       // channel, nick, or the status window's host
+    TServer* Server = nullptr; // its session
+};
 
 class ISessionWindows {
 public:
@@ -90,13 +100,43 @@ public:
     virtual TServer* ActiveServer() { return nullptr; }
     // The target name of the active chat window; empty when none.
     virtual std::string ActiveTargetName() { return {}; }
+    // The chat window that was active last: its kind, target name and
+    // session. (Default: none.)
+    virtual TLastChat LastChatWindow() { return {}; }
     // The target name of the chat window that was active last, and whether
     // it is the status window of Server.
     virtual std::string LastChatTarget(TServer* Server, bool& IsStatus)
     {
-        IsStatus = false;
-        return {};
+        const TLastChat last = LastChatWindow();
+        IsStatus = last.Kind == TChatKind::Status && last.Server == Server;
+        return last.Target;
     }
+    // The line just typed in the last chat window leaves its input history
+    // (it carried a secret). (Default: nothing.)
+    virtual void ForgetLastLine() {}
+    // Text goes through the DCC chat window of Nick as if typed there (the
+    // window shows it); false when there is no such window.
+    virtual bool SendDccChatText(TServer* Server, const std::string& Nick, const std::string& Text)
+    {
+        return false;
+    }
+    // Text goes to the active window's target as if typed there.
+    virtual void SayText(const std::string& Text) {}
+    // The Properties dialog of a channel of Server.
+    virtual void ShowChannelProperties(TServer* Server, const std::string& Channel) {}
+    // The channel window's caption flashes the topic, or scrolls it.
+    virtual void AnimateTopic(TServer* Server, const std::string& Channel, bool Scroll) {}
+    // The main window's channel-list command.
+    virtual void ListChannels() {}
+    // A new session on Host (with ProfileName's profile when not empty),
+    // connected at once.
+    virtual void ConnectServer(const std::string& Host, const std::string& Port,
+                               const std::string& ProfileName, const std::string& Password)
+    {
+    }
+    // Asks Yes or No (No by itself after a while) before a listing of the
+    // whole network; AskNext is the "&Ask Next Time" box, in and out.
+    virtual bool ConfirmLongListing(const std::string& Text, bool& AskNext) { return false; }
     // Both nicks are taken: the input line of the last chat window (or of
     // the session's status window) gets "/nick " for the user to finish.
     virtual void PromptForNick(TServer* Server) {}

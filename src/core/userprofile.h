@@ -223,6 +223,9 @@ public:
     bool RestoreAway() const { return restoreAway_; }
     bool CloseOnRejoinBan() const { return closeOnRejoinBan_; }
 
+    // The port field for this run only (the file keeps its key).
+    void KeepPort(int32_t Value) { port_ = Value; }
+
     // ---- setters: store the field and write its key at once -------------
     // (A write that fails raises and leaves the field unchanged.)
     void SetPassword(const std::string& Value);

@@ -69,6 +69,7 @@ public:
     ~TMainLink() override { SetMainWindowLink(previous_); }
 
     QWidget* ActiveChild() const override { return frm_->ActiveChild(); }
+    QWidget* LastChatWindow() const override { return frm_->LastChatWindow(); }
     void ChildActivated(QWidget* Child) override
     {
         // MDI children are followed through the area; a floating chat

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/IRCFuncs.h" // MessagePieceLimit, SplitLongLine
 #include "platform/Colors.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
@@ -62,14 +63,6 @@ constexpr int cmdMinimize = 0xF020;
 void PostSysCommand(QWidget* Form, TSysCommand Command);
 void PostClose(QWidget* Form);
 
-// The bytes a text may take in one PRIVMSG to Target from Server so that
-// the line the server relays (with its prefix) stays within 512 bytes; at
-// most 440.
-size_t MessagePieceLimit(const TServer& Server, const std::string& Target);
-// Cuts Text into pieces of at most Limit bytes: a piece followed by a blank
-// ends there (the blank begins the rest), else it takes Limit - 1 bytes and
-// "-". No UTF-8 sequence is cut.
-std::vector<std::string> SplitLongLine(std::string_view Text, size_t Limit = 440);
 
 // ---- words under the pointer ----------------------------------------------
 // Word without one leading and one trailing "%", "+", "." or "@".

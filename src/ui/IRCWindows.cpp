@@ -12,6 +12,7 @@
 #include "core/ProfileKeys.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
+#include "dialogs/ExtMsgDlg.h"
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
@@ -21,6 +22,7 @@
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
 #include "ui/ScriptContext.h"
+#include "ui/ServerControl.h"
 #include "ui/gconsole.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Output.h"
@@ -762,6 +764,75 @@ void TSessionWindows::SendDccChatLine(TServer* Server, const std::string& Nick, 
     auto* chat = w ? qobject_cast<TFrmDCCChat*>(w->Form.data()) : nullptr;
     if (chat && chat->Socket && chat->Socket->IsConnected())
         chat->Socket->SendChatLine(Line);
+}
+
+TLastChat TSessionWindows::LastChatWindow()
+{
+    auto* chat = qobject_cast<TFtmIRC*>(Link()->LastChatWindow());
+    if (!chat)
+        return {};
+    TLastChat last{TChatKind::Query, chat->Name, chat->Server()};
+    if (chat->IsStatusWindow())
+        last.Kind = TChatKind::Status;
+    else if (qobject_cast<TFrmChannel*>(chat))
+        last.Kind = TChatKind::Channel;
+    else if (qobject_cast<TFrmDCCChat*>(chat)) {
+        last.Kind = TChatKind::DccChat;
+        last.Target = chat->Window ? chat->Window->Nick : std::string();
+    }
+    return last;
+}
+
+void TSessionWindows::ForgetLastLine()
+{
+    if (auto* chat = qobject_cast<TFtmIRC*>(Link()->LastChatWindow()))
+        chat->ForgetLastLine();
+}
+
+bool TSessionWindows::SendDccChatText(TServer* Server, const std::string& Nick, const std::string& Text)
+{
+    TWindow* w = Server && Server->Windows ? Server->Windows->FindDCCChat(Nick) : nullptr;
+    if (!w || !w->Form)
+        return false;
+    w->Form->SendText(Text);
+    return true;
+}
+
+void TSessionWindows::SayText(const std::string& Text)
+{
+    if (auto* chat = qobject_cast<TFtmIRC*>(Link()->ActiveChild()))
+        chat->SendText(Text);
+}
+
+void TSessionWindows::AnimateTopic(TServer* Server, const std::string& Channel, bool Scroll)
+{
+    TWindow* w = Server && Server->Windows ? Server->Windows->FindWindow(Channel) : nullptr;
+    if (!w || w->Kind != wkChannel)
+        return;
+    if (Scroll)
+        ScrollWindowTopic(w);
+    else
+        FlashWindowTopic(w);
+}
+
+void TSessionWindows::ConnectServer(const std::string& Host, const std::string& Port,
+                                    const std::string& ProfileName, const std::string& Password)
+{
+    ::ConnectServer(Host, Port, ProfileName, Password);
+}
+
+bool TSessionWindows::ConfirmLongListing(const std::string& Text, bool& AskNext)
+{
+    TMsgDlgStruct opts;
+    opts.DefaultButton = mbNo;
+    opts.Timeout = 60;
+    opts.FontName = AppFontName;
+    opts.ShowCheckBox = true;
+    opts.CheckBoxChecked = AskNext;
+    opts.CheckBoxCaption = "&Ask Next Time";
+    const int answer = ExtMessageDlg(Text, mtConfirmation, mbYesNo, opts, 0);
+    AskNext = ExtMsgCheckState;
+    return answer == mrYes;
 }
 
 namespace {

@@ -170,6 +170,15 @@ public:
     TServer* ActiveServer() override;
     std::string ActiveTargetName() override;
     void SendDccChatLine(TServer* Server, const std::string& Nick, const std::string& Line) override;
+    // What the typed commands ask of the windows.
+    TLastChat LastChatWindow() override;
+    void ForgetLastLine() override;
+    bool SendDccChatText(TServer* Server, const std::string& Nick, const std::string& Text) override;
+    void SayText(const std::string& Text) override;
+    void AnimateTopic(TServer* Server, const std::string& Channel, bool Scroll) override;
+    void ConnectServer(const std::string& Host, const std::string& Port, const std::string& ProfileName,
+                       const std::string& Password) override;
+    bool ConfirmLongListing(const std::string& Text, bool& AskNext) override;
     void PostLoggedOn(TServer* Server) override;
     void PostShowFavourites(TServer* Server) override;
 };

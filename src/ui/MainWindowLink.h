@@ -43,6 +43,8 @@ public:
     // A chat window was activated (also sets the active child here).
     virtual void ChildActivated(QWidget* Child);
     void SetActiveChild(QWidget* Child) { activeChild_ = Child; }
+    // The chat window that was active last (the active child here).
+    virtual QWidget* LastChatWindow() const { return activeChild_; }
     // The parent of new chat forms; null makes them top-level windows.
     virtual QWidget* FormParent() const;
     // A chat form was made with FormParent(), or is docked again: the main

@@ -81,6 +81,9 @@ TEST(CommandRegistry, LookupAndReRegistration)
 {
     TServerList list;
     const int before = list.Commands().Count();
+    // join and j may be registered already; only missing names add entries.
+    const int added = (list.Commands().FindCommand("join") ? 0 : 1) +
+                      (list.Commands().FindCommand("j") ? 0 : 1);
     std::vector<std::string> calls;
     list.RegisterCommand("join", [&](TServer*, const std::string& a) { calls.push_back("join " + a); });
     list.RegisterCommand("j", [&](TServer*, const std::string& a) { calls.push_back("join " + a); });
@@ -96,14 +99,14 @@ TEST(CommandRegistry, LookupAndReRegistration)
 
     // A second registration replaces the handler and adds no entry.
     list.RegisterCommand("JOIN", [&](TServer*, const std::string&) { calls.push_back("new"); });
-    EXPECT_EQ(list.Commands().Count(), before + 2);
+    EXPECT_EQ(list.Commands().Count(), before + added);
     list.Commands().FindCommand("join")->Handler(nullptr, "");
     EXPECT_EQ(calls.back(), "new");
     EXPECT_EQ(list.Commands().FindCommand("join")->Name, "join");
 
     // A freed command leaves its list.
     delete list.Commands().FindCommand("j");
-    EXPECT_EQ(list.Commands().Count(), before + 1);
+    EXPECT_EQ(list.Commands().Count(), before + added - 1);
     EXPECT_EQ(list.Commands().FindCommand("j"), nullptr);
 }
 

@@ -301,10 +301,10 @@ TEST_F(Session, RawLineNeedsAConnection)
     EXPECT_EQ(s->Sent, "");
     EXPECT_EQ(output_.Count("* Not connected to server"), 2);
 
-    // While registering, lines reach the server.
+    // While registering, lines reach the server (a command that is not built in).
     s->SetState(csLoggingOn);
-    ExecuteCommand(s, "nick other");
-    EXPECT_EQ(s->Sent, "nick other\r\n");
+    ExecuteCommand(s, "userhost other");
+    EXPECT_EQ(s->Sent, "userhost other\r\n");
 
     struct Case {
         TConnectionState State;

@@ -152,6 +152,46 @@ public:
     {
         DccLines.push_back(nick + " " + line);
     }
+    // The commands' view of the windows: the last chat window, and what
+    // they ask of the window side.
+    TLastChat LastChat;
+    int Forgotten = 0;                     // ForgetLastLine calls
+    std::vector<std::string> DccTexts;     // "nick text" typed into a DCC chat window
+    std::set<std::string> DccChats;        // nicks with a DCC chat window
+    bool ConfirmAnswer = false;            // Yes or No to a long listing
+    bool UntickAskNext = false;            // the box is unticked before the answer
+    std::vector<std::string> Questions;
+    TLastChat LastChatWindow() override { return LastChat; }
+    void ForgetLastLine() override { ++Forgotten; }
+    bool SendDccChatText(TServer*, const std::string& nick, const std::string& text) override
+    {
+        if (!DccChats.count(nick))
+            return false;
+        DccTexts.push_back(nick + " " + text);
+        return true;
+    }
+    void SayText(const std::string& text) override { Calls.push_back("SayText " + text); }
+    void ShowChannelProperties(TServer*, const std::string& channel) override
+    {
+        Calls.push_back("ShowChannelProperties " + channel);
+    }
+    void AnimateTopic(TServer*, const std::string& channel, bool scroll) override
+    {
+        Calls.push_back(std::string(scroll ? "ScrollTopic " : "FlashTopic ") + channel);
+    }
+    void ListChannels() override { Calls.push_back("ListChannels"); }
+    void ConnectServer(const std::string& host, const std::string& port, const std::string& profile,
+                       const std::string& password) override
+    {
+        Calls.push_back("ConnectServer " + host + " " + port + " [" + profile + "] [" + password + "]");
+    }
+    bool ConfirmLongListing(const std::string& text, bool& askNext) override
+    {
+        Questions.push_back(text);
+        if (UntickAskNext)
+            askNext = false;
+        return ConfirmAnswer;
+    }
     void PostLoggedOn(TServer*) override { Calls.push_back("PostLoggedOn"); }
     void PostShowFavourites(TServer*) override { Calls.push_back("PostShowFavourites"); }
 

@@ -158,6 +158,31 @@ TEST_F(ChatWindowNet, TypedLinesArriveByteForByte)
     EXPECT_EQ(Received(3).back(), "replaced by the script");
 }
 
+TEST_F(ChatWindowNet, CommandsActOnTheWindowTheyAreTypedIn)
+{
+    Type("/me waves");
+    EXPECT_EQ(Received(1), std::vector<std::string>{"\x01" "ACTION waves\x01"});
+    EXPECT_EQ(wintest::Newest(form), "* kvtester waves");
+    EXPECT_EQ(form->History[0], "/me waves");
+
+    // A line with a secret is sent whole, shown masked and kept out of the history.
+    Type("/msg watcher pass s3cret");
+    EXPECT_EQ(Received(1, "watcher"), std::vector<std::string>{"pass s3cret"});
+    EXPECT_EQ(wintest::Newest(form), "-> *watcher* pass ******");
+    Type("/j #kvkeyed sekrit");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return s->Channels->FindChannel("#kvkeyed") != nullptr; }, kNetTimeout));
+    EXPECT_EQ(form->History[0], "/me waves");
+    for (int i = 0; i < form->History.Count(); ++i) {
+        EXPECT_EQ(form->History[i].find("s3cret"), std::string::npos);
+        EXPECT_EQ(form->History[i].find("sekrit"), std::string::npos);
+    }
+
+    // The channel of the window: the watcher came first and holds the op.
+    Link.SetActiveChild(form); // the new channel's window came up meanwhile
+    Type("/onotice ops only");
+    EXPECT_EQ(wintest::Newest(form), "* You don't have op or subop status");
+}
+
 TEST_F(ChatWindowNet, LongLinesArriveInWholePieces)
 {
     std::string ascii;

@@ -82,10 +82,6 @@ protected:
             "[IRC]\r\nnick=kvtester\r\nUseIdent=0\r\nserver=127.0.0.1\r\nport=" + std::to_string(ngircd_.Port()) +
             "\r\nemail=kvuser\r\nrealname=Kelvarn Test\r\n[DEF_CHAN]\r\nLogging=1\r\n[DEF_QUERY]\r\nLogging=1\r\n"
             "[Status]\r\nLogging=1\r\n");
-        // The query command is built elsewhere; its stand-in opens the window.
-        new TCommand(&List->Commands(), "query", [](TServer* server, const std::string& args) {
-            SessionWindows()->OpenQueryWindow(server, args);
-        });
         ASSERT_TRUE(op_.Register(ngircd_));
         op_.Send("JOIN #kv");
         ASSERT_TRUE(op_.WaitFor(" JOIN :#kv"));
