@@ -182,7 +182,6 @@ std::string TrimRight(std::string_view s)
 std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
 
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 std::string LowerCase(std::string_view s)
 {
@@ -221,7 +220,12 @@ int CompareStr(std::string_view a, std::string_view b)
 
 bool SameText(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && CompareText(a, b) == 0;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && UpperChar(a[i]) != UpperChar(b[i]))
+            return false;
+    return true;
 }
 
 int Pos(std::string_view sub, std::string_view s, int offset)

@@ -39,7 +39,7 @@ std::string TrimRight(std::string_view s);
 std::string LowerCase(std::string_view s);
 std::string UpperCase(std::string_view s);
 char LowerChar(char c);
-char UpperChar(char c);
+inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 bool SameText(std::string_view a, std::string_view b);
 // Letters compare as upper case ("_" sorts after "Z").
 int CompareText(std::string_view a, std::string_view b);
