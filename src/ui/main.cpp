@@ -6,6 +6,7 @@
 #include "platform/TerminationSignal.h"
 #include "rtl/Application.h"
 #include "ui/FrmKelvarnSource.h"
+#include "ui/MessageBoxDialog.h"
 #include "utils/ExtFuncs.h"
 
 int main(int argc, char** argv)
@@ -16,11 +17,15 @@ int main(int argc, char** argv)
     // The main window decides when it is shown, and closing it ends the
     // program even while floating chat windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Scripts' message boxes.
+    TMessageBoxDialog messageBox;
+    platform::SetMessageBox(&messageBox);
 
     auto* main = new TFrmKelvarn(CommandLineParams());
     if (main->EndRequested()) {
         const int code = main->ExitCode();
         delete main;
+        platform::SetMessageBox(nullptr);
         FreeCurrentProfile();
         return code;
     }
@@ -30,6 +35,7 @@ int main(int argc, char** argv)
         main->show();
     const int code = QApplication::exec();
     delete main;
+    platform::SetMessageBox(nullptr);
     FreeCurrentProfile();
     return code;
 }
