@@ -2,12 +2,14 @@
 // flood (coloured PRIVMSGs, ACTIONs, JOIN/PART/QUIT/NICK, NAMES replies) fed
 // in 16 KiB reads through line cutting, parsing, the session's chain and
 // its handlers into real windows (offscreen, never painted). Prints, for
-// 1k, 10k and 100k lines, the lines per second and the cost per line.
+// 1k, 10k and 100k lines, the lines per second and the cost per line; then
+// the cost per line of 10k lines in a channel of 1k, 10k and 100k members.
 // Lines whose handler is not written yet go raw to the status console,
 // which costs about what a handler's own line does.
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,14 +33,17 @@ protected:
     void SendData(const std::string&) override {}
 };
 
-// The recorded flood: a repeating pattern of 100 lines.
-std::string Flood(int lines)
+// The recorded flood: a repeating pattern of 100 lines, from 300 senders or,
+// with members, from the members of a big channel.
+std::string Flood(int lines, int members)
 {
     std::string out;
     out.reserve(size_t(lines) * 80);
     for (int k = 0; k < lines; ++k) {
         const std::string n = std::to_string(k);
-        const std::string who = ":nick" + std::to_string(k % 300) + "!user@host" + std::to_string(k % 50) + ".example.org ";
+        const std::string nick = members > 0 ? "m" + std::to_string(int64_t(k) * 7919 % members)
+                                             : "nick" + std::to_string(k % 300);
+        const std::string who = ":" + nick + "!user@host" + std::to_string(k % 50) + ".example.org ";
         const int slot = k % 100;
         if (slot < 70)
             out += who + "PRIVMSG #bench :\00304hello\003 there \002everyone\002, message " + n + " \00312,01blue\003\r\n";
@@ -60,7 +65,20 @@ std::string Flood(int lines)
     return out;
 }
 
-void Run(int lines)
+// The NAMES replies of a channel of that many members.
+std::string Names(int members)
+{
+    std::string out;
+    for (int i = 0; i < members; i += 20) {
+        out += ":irc.example.org 353 me = #bench :";
+        for (int j = i; j < std::min(members, i + 20); ++j)
+            out += "m" + std::to_string(j) + " ";
+        out += "\r\n";
+    }
+    return out + ":irc.example.org 366 me #bench :End of /NAMES list.\r\n";
+}
+
+void Run(int lines, int members)
 {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/bench.dat";
@@ -72,16 +90,22 @@ void Run(int lines)
     s->SetProfile(&profile);
     s->SetState(csLoggingOn);
     s->ReceiveText(":irc.example.org 001 me :Welcome\r\n:me!u@h JOIN :#bench\r\n");
+    if (members > 0)
+        s->ReceiveText(Names(members));
     QApplication::processEvents();
 
-    const std::string bytes = Flood(lines);
+    const std::string bytes = Flood(lines, members);
     constexpr size_t Read = 16 * 1024;
     const auto start = Clock::now();
     for (size_t at = 0; at < bytes.size(); at += Read)
         s->ReceiveText(std::string_view(bytes).substr(at, Read));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%7d lines: %10.0f lines/s  %7.0f ns per line\n", lines, lines / seconds,
-                seconds * 1e9 / lines);
+    if (members > 0)
+        std::printf("%7d members: %10.0f lines/s  %7.0f ns per line\n", members, lines / seconds,
+                    seconds * 1e9 / lines);
+    else
+        std::printf("%7d lines: %10.0f lines/s  %7.0f ns per line\n", lines, lines / seconds,
+                    seconds * 1e9 / lines);
     delete s;
 }
 
@@ -95,6 +119,9 @@ int main(int argc, char** argv)
     TWindowServices services; // the real windows and output routing
     std::printf("channel flood through parsing and dispatch into the consoles (goal: 500,000 lines/s)\n");
     for (int lines : {1000, 10000, 100000})
-        Run(lines);
+        Run(lines, 0);
+    std::printf("10,000 lines in a channel of\n");
+    for (int members : {1000, 10000, 100000})
+        Run(10000, members);
     return 0;
 }

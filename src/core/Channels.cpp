@@ -13,6 +13,9 @@ namespace {
 
 bool SameNick(const std::string& a, const std::string& b) { return rtl::SameText(a, b); }
 
+// Nicks that SameNick takes for one have one key.
+std::string NickKey(const std::string& nick) { return rtl::UpperCase(nick); }
+
 std::string WithoutTilde(std::string host)
 {
     if (!host.empty() && host[0] == '~')
@@ -98,27 +101,62 @@ TUser* TUserList::AddUser(const std::string& Nick, const std::string& Host, int 
     user->IrcOp = false;
     user->Level = Level == -1 ? DefaultLevel : uint8_t(Level);
     items_.push_back(std::move(user));
+    index_.emplace(NickKey(nick), items_.back().get());
     return items_.back().get();
 }
 
 TUser* TUserList::FindUser(const std::string& Nick) const
 {
+    auto it = index_.find(NickKey(Nick));
+    return it == index_.end() ? nullptr : it->second;
+}
+
+void TUserList::Reindex(const std::string& Key)
+{
+    if (collisions_ == 0) { // no nick is held twice: Key names nobody now
+        index_.erase(Key);
+        return;
+    }
     for (const auto& u : items_)
-        if (SameNick(u->Nick, Nick))
-            return u.get();
-    return nullptr;
+        if (NickKey(u->Nick) == Key) {
+            index_[Key] = u.get();
+            return;
+        }
+    index_.erase(Key);
 }
 
 void TUserList::DeleteUser(const std::string& Nick)
 {
+    const TUser* only = collisions_ == 0 ? FindUser(Nick) : nullptr;
+    if (collisions_ == 0 && !only)
+        return;
     for (size_t i = items_.size(); i-- > 0;) {
-        if (SameNick(items_[i]->Nick, Nick)) {
+        if (only ? items_[i].get() == only : SameNick(items_[i]->Nick, Nick)) {
             std::unique_ptr<TUser> user = std::move(items_[i]);
             items_.erase(items_.begin() + std::ptrdiff_t(i));
+            Reindex(NickKey(user->Nick));
             Unlink(user.get());
             return;
         }
     }
+}
+
+void TUserList::RenameUser(TUser* User, const std::string& NewNick)
+{
+    const std::string oldKey = NickKey(User->Nick);
+    const std::string newKey = NickKey(NewNick);
+    User->Nick = NewNick;
+    if (oldKey == newKey)
+        return;
+    if (auto it = index_.find(newKey); it != index_.end() && it->second != User)
+        ++collisions_; // two users of one nick: the first in the list is found
+    if (collisions_ == 0) {
+        index_.erase(oldKey);
+        index_[newKey] = User;
+        return;
+    }
+    Reindex(oldKey);
+    Reindex(newKey);
 }
 
 void TUserList::Clear()
@@ -131,6 +169,8 @@ void TUserList::Clear()
         }
     }
     items_.clear();
+    index_.clear();
+    collisions_ = 0;
 }
 
 TUser* TUserList::Items(int Index) const
@@ -156,6 +196,8 @@ TChanUserList::TChanUserList(TUserList* Users) : Users(Users) {}
 TChanUserList::~TChanUserList()
 {
     TServer* server = Server();
+    byUser_.clear();
+    withoutUser_ = 0;
     while (!items_.empty()) {
         std::unique_ptr<TChanUser> member = std::move(items_.front());
         items_.erase(items_.begin());
@@ -181,24 +223,65 @@ TChanUser* TChanUserList::AddMember(const std::string& Nick, const std::string& 
         m->Nick = Nick;
         items_.push_back(std::move(m));
         member = items_.back().get();
+        ++withoutUser_;
     }
-    member->User = Users ? Users->AddUser(Nick, UserHost, -1) : nullptr;
+    TUser* user = Users ? Users->AddUser(Nick, UserHost, -1) : nullptr;
+    if (member->User != user) {
+        if (member->User) {
+            if (auto it = byUser_.find(member->User); it != byUser_.end() && it->second == member)
+                byUser_.erase(it);
+        } else {
+            --withoutUser_;
+        }
+        member->User = user;
+        if (user)
+            byUser_.emplace(user, member);
+        else
+            ++withoutUser_;
+    }
     return member;
 }
 
 TChanUser* TChanUserList::FindMember(const std::string& Nick) const
 {
-    for (const auto& m : items_)
-        if (SameNick(m->CurrentNick(), Nick))
-            return m.get();
+    if (Users)
+        if (const TUser* user = Users->FindUser(Nick))
+            if (auto it = byUser_.find(user); it != byUser_.end())
+                return it->second;
+    if (withoutUser_ > 0)
+        for (const auto& m : items_)
+            if (!m->User && SameNick(m->Nick, Nick))
+                return m.get();
     return nullptr;
+}
+
+void TChanUserList::Erase(size_t Index)
+{
+    std::unique_ptr<TChanUser> member = std::move(items_[Index]);
+    items_.erase(items_.begin() + std::ptrdiff_t(Index));
+    if (!member->User) {
+        --withoutUser_;
+        return;
+    }
+    auto it = byUser_.find(member->User);
+    if (it == byUser_.end() || it->second != member.get())
+        return;
+    byUser_.erase(it);
+    for (const auto& m : items_)
+        if (m->User == member->User) {
+            byUser_.emplace(m->User, m.get());
+            break;
+        }
 }
 
 void TChanUserList::RemoveMember(const std::string& Nick)
 {
+    const TChanUser* member = FindMember(Nick);
+    if (!member)
+        return;
     for (size_t i = items_.size(); i-- > 0;) {
-        if (SameNick(items_[i]->CurrentNick(), Nick)) {
-            items_.erase(items_.begin() + std::ptrdiff_t(i));
+        if (items_[i].get() == member) {
+            Erase(i);
             if (Channel && Channel->Window)
                 if (ISessionWindows* w = Win())
                     w->NickListRemove(Channel->Window, Nick);
@@ -207,17 +290,24 @@ void TChanUserList::RemoveMember(const std::string& Nick)
     }
 }
 
-void TChanUserList::Clear() { items_.clear(); }
+void TChanUserList::Clear()
+{
+    items_.clear();
+    byUser_.clear();
+    withoutUser_ = 0;
+}
 
 void TChanUserList::DropUser(const TUser* User)
 {
+    if (!byUser_.count(User))
+        return;
     for (size_t i = items_.size(); i-- > 0;) {
         if (items_[i]->User != User)
             continue;
         if (Channel && Channel->Window)
             if (ISessionWindows* w = Win())
                 w->NickListRemove(Channel->Window, User->Nick);
-        items_.erase(items_.begin() + std::ptrdiff_t(i));
+        Erase(i);
     }
 }
 
@@ -369,7 +459,7 @@ void TChannelList::ChangeNick(const std::string& OldNick, const std::string& Use
     const std::string userHost = UserHost;
     const std::string newNick = NewNick;
     if (TUser* user = Server->Users->FindUser(oldNick)) {
-        user->Nick = newNick;
+        Server->Users->RenameUser(user, newNick);
         user->Host = WithoutTilde(userHost);
     }
     std::vector<std::string> names;

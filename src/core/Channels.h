@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/SysUtils.h"
@@ -58,6 +59,8 @@ public:
     void DeleteUser(const std::string& Nick);
     // Frees every user (after emptying every member list of the session).
     void Clear();
+    // The user's nick becomes NewNick.
+    void RenameUser(TUser* User, const std::string& NewNick);
 
     int Count() const { return int(items_.size()); }
     TUser* Items(int Index) const;
@@ -65,7 +68,11 @@ public:
 
 private:
     void Unlink(const TUser* User);
+    // Points Key at the first user of that nick, or drops it.
+    void Reindex(const std::string& Key);
     std::vector<std::unique_ptr<TUser>> items_;
+    std::unordered_map<std::string, TUser*> index_; // upper-case nick -> first user
+    int collisions_ = 0; // renames onto a nick in use since the last Clear
 };
 
 // ---- members --------------------------------------------------------------
@@ -144,7 +151,10 @@ private:
     // Frees every member pointing at User (nick list updated).
     void DropUser(const TUser* User);
     TServer* Server() const;
+    void Erase(size_t Index);
     std::vector<std::unique_ptr<TChanUser>> items_;
+    std::unordered_map<const TUser*, TChanUser*> byUser_;
+    int withoutUser_ = 0; // members with no User, found by their own Nick
 };
 
 // ---- channels -------------------------------------------------------------

@@ -2,6 +2,7 @@
 // the end of a names list, and the WHOIS lines.
 #include <memory>
 
+#include "core/DdeSounds.h"
 #include "core/DispatchTables.h"
 #include "core/ExtensionServices.h"
 #include "core/IRCFuncs.h"
@@ -173,6 +174,7 @@ void TServerList::HandleJoin(TServer* Server, const std::string& Channel, const 
     if (channel->Window)
         if (ISessionWindows* w = Win())
             w->UpdateCaption(channel->Window);
+    PlayEventSound(Server, "OnJoin");
 }
 
 void TServerList::HandleOwnJoin(TServer* Server, const std::string& Channel)

@@ -22,6 +22,7 @@ namespace rtl {
 namespace detail {
 
 IniWriteHook IniBeforeRename = nullptr;
+std::chrono::milliseconds IniRecheckInterval{200};
 
 namespace {
 
@@ -192,11 +193,17 @@ public:
     const std::string Path; // canonical
 
     // Loads the file when it was never read or changed on disk since;
-    // never while the document holds writes the file has not seen.
-    void Refresh()
+    // never while the document holds writes the file has not seen. Reads
+    // look at the disk at most once per IniRecheckInterval; a write always
+    // does, so it never replaces what another process wrote.
+    void Refresh(bool beforeWrite = false)
     {
         if (dirty_)
             return;
+        const auto now = std::chrono::steady_clock::now();
+        if (loaded_ && readError_ == 0 && !beforeWrite && now - checked_ < IniRecheckInterval)
+            return;
+        checked_ = now;
         if (!loaded_ || readError_ != 0 || StatSig(Path) != sig_)
             Load();
     }
@@ -204,7 +211,7 @@ public:
     // Refresh, and raise when the file cannot take a write.
     void PrepareWrite(const std::string& fileName)
     {
-        Refresh();
+        Refresh(true);
         if (readError_ != 0)
             FailWrite(fileName, std::string("The file cannot be read: ") + std::strerror(readError_));
     }
@@ -676,6 +683,7 @@ private:
     bool loaded_ = false;
     int readError_ = 0; // why an existing file could not be read
     FileSig sig_;
+    std::chrono::steady_clock::time_point checked_; // last look at the disk
     bool bom_ = false;
     std::string defaultEol_;
     std::vector<Block> blocks_ = std::vector<Block>(1);

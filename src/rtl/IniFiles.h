@@ -13,6 +13,7 @@
 // disk.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ class IniDocument;
 // that ends the process leaves the old file and a stray temporary file.
 using IniWriteHook = void (*)(const std::string& TempName, const std::string& FileName);
 extern IniWriteHook IniBeforeRename;
+// How long a read trusts the document before it looks at the file again.
+extern std::chrono::milliseconds IniRecheckInterval;
 } // namespace detail
 
 // Says whether a key holds a secret (a password): a write of such a key

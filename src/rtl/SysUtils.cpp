@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -1049,11 +1050,14 @@ int DayOfWeek(TDateTime dt)
 
 TDateTime Now()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    return double(DaysFromCivil(d.year(), d.month(), d.day())) + UnixDateDelta +
-           t.msecsSinceStartOfDay() / MSecsPerDay;
+    // localtime_r reads the zone once per process, not at every call.
+    struct timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    const time_t secs = ts.tv_sec;
+    struct tm lt;
+    ::localtime_r(&secs, &lt);
+    const int64_t ms = (int64_t(lt.tm_hour) * 3600 + lt.tm_min * 60 + lt.tm_sec) * 1000 + ts.tv_nsec / 1000000;
+    return double(DaysFromCivil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday)) + UnixDateDelta + double(ms) / MSecsPerDay;
 }
 
 TDateTime Date() { return std::floor(Now()); }

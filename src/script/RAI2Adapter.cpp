@@ -1,8 +1,15 @@
 #include "script/RAI2Adapter.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "rtl/SysUtils.h"
+#include "script/RAI2Automation.h"
+#include "script/RAI2Dll.h"
+#include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 
 void TArgs::Clear()
@@ -113,10 +120,11 @@ rtl::TClass ClassOf(const Variant& obj, TVarKind objTyp)
 }
 
 // Among entries [first, last) of List, the method for Cls of the most derived
-// class that matches: exactly when Exact, else by inheritance. The first
-// entry wins among equals. Setters need SetFunc, the others Func.
+// class that matches: exactly when Exact, else by inheritance; only class
+// members when ClassMembers. The first entry wins among equals. Setters need
+// SetFunc, the others Func.
 TRAI2Method* SelectMethod(const TRAI2IdentiferList& list, int first, int last, rtl::TClass cls,
-                          bool exact, bool setter)
+                          bool exact, bool setter, bool classMembers)
 {
     TRAI2Method* best = nullptr;
     int bestDepth = -1;
@@ -124,7 +132,7 @@ TRAI2Method* SelectMethod(const TRAI2IdentiferList& list, int first, int last, r
         return nullptr;
     for (int i = first; i < last; ++i) {
         auto* m = static_cast<TRAI2Method*>(list[i]);
-        if (setter ? !m->SetFunc : !m->Func)
+        if ((setter ? !m->SetFunc : !m->Func) || (classMembers && !m->ClassMember))
             continue;
         if (exact ? m->ClassType != cls : !rtl::TObject::ClassInheritsFrom(cls, m->ClassType))
             continue;
@@ -255,8 +263,21 @@ void TRAI2Adapter::DeclareGetter(rtl::TClass classType, const std::string& name,
                                  int paramCount, const TParamKinds& paramTypes, TVarKind resultType,
                                  void* data)
 {
-    NewMethod(GetList, std::make_shared<TRAI2Method>(), classType, name, paramCount, paramTypes,
-              resultType, data)->Func = func;
+    TRAI2Method* m = NewMethod(GetList, std::make_shared<TRAI2Method>(), classType, name, paramCount,
+                               paramTypes, resultType, data);
+    m->Func = func;
+    m->ClassMember = rtl::SameText(std::string_view(name).substr(0, 6), "Create");
+    FSorted = false;
+}
+
+void TRAI2Adapter::DeclareClassGetter(rtl::TClass classType, const std::string& name, TRAI2GetFunc func,
+                                      int paramCount, const TParamKinds& paramTypes, TVarKind resultType,
+                                      void* data)
+{
+    TRAI2Method* m = NewMethod(GetList, std::make_shared<TRAI2Method>(), classType, name, paramCount,
+                               paramTypes, resultType, data);
+    m->Func = func;
+    m->ClassMember = true;
     FSorted = false;
 }
 
@@ -322,12 +343,56 @@ void TRAI2Adapter::DeclareDirectGetter(rtl::TClass classType, const std::string&
     NewMethod(DirectGetList, std::move(entry), classType, name, paramCount, paramTypes, varEmpty, data);
 }
 
+namespace {
+
+// Bytes and alignment of a stored field kind; 0 for a kind not stored.
+size_t FieldSize(TVarKind kind)
+{
+    switch (kind) {
+    case varSmallint: return sizeof(int16_t);
+    case varInteger:
+    case varBoolean: return sizeof(int32_t);
+    case varDouble:
+    case varDate: return sizeof(double);
+    case varString: return sizeof(std::string);
+    default: return 0;
+    }
+}
+
+size_t FieldAlign(TVarKind kind) { return kind == varString ? alignof(std::string) : FieldSize(kind); }
+
+// Every stored field lies inside the block, aligned, and apart from the others.
+void CheckRecordLayout(int32_t recordSize, std::span<const TRAI2RecField> fields)
+{
+    if (recordSize < 0)
+        RaiseRangeError();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TRAI2RecField& f = fields[i];
+        const size_t size = FieldSize(f.Typ);
+        if (size == 0)
+            continue;
+        if (f.Offset < 0 || f.Offset % FieldAlign(f.Typ) != 0 ||
+            static_cast<size_t>(f.Offset) + size > static_cast<size_t>(recordSize))
+            RaiseRangeError();
+        for (size_t j = 0; j < i; ++j) {
+            const TRAI2RecField& g = fields[j];
+            const size_t other = FieldSize(g.Typ);
+            if (other != 0 && f.Offset < g.Offset + static_cast<int64_t>(other) &&
+                g.Offset < f.Offset + static_cast<int64_t>(size))
+                RaiseRangeError();
+        }
+    }
+}
+
+} // namespace
+
 void TRAI2Adapter::DeclareRecord(const std::string&, const std::string& name, int32_t recordSize,
                                  std::span<const TRAI2RecField> fields, TRAI2RecCreate createProc,
                                  TRAI2RecDestroy destroyProc, TRAI2RecCopy copyProc, void* data)
 {
     if (fields.size() > MaxRecordFields)
         RaiseRangeError();
+    CheckRecordLayout(recordSize, fields);
     auto entry = std::make_shared<TRAI2Record>();
     entry->Name = name;
     entry->Data = data;
@@ -503,6 +568,9 @@ void TRAI2Adapter::DeclareMethods(rtl::TClass classType, std::span<const TRAI2Me
         case TRAI2MethodKind::IndexedSetter:
             DeclareIndexedSetter(classType, r.Name, r.SetFunc, r.ParamCount, r.ParamTypes);
             break;
+        case TRAI2MethodKind::ClassGetter:
+            DeclareClassGetter(classType, r.Name, r.Func, r.ParamCount, r.ParamTypes, r.ResultType);
+            break;
         }
     }
 }
@@ -516,7 +584,10 @@ void TRAI2Adapter::Assign(const TRAI2Adapter& source)
             declare(*static_cast<const TRAI2Method*>(list[i]));
     };
     methods(source.GetList, [&](const TRAI2Method& m) {
-        DeclareGetter(m.ClassType, m.Name, m.Func, m.ParamCount, m.ParamTypes, m.ResultType, m.Data);
+        if (m.ClassMember)
+            DeclareClassGetter(m.ClassType, m.Name, m.Func, m.ParamCount, m.ParamTypes, m.ResultType, m.Data);
+        else
+            DeclareGetter(m.ClassType, m.Name, m.Func, m.ParamCount, m.ParamTypes, m.ResultType, m.Data);
     });
     methods(source.SetList, [&](const TRAI2Method& m) {
         DeclareSetter(m.ClassType, m.Name, m.SetFunc, m.ParamCount, m.ParamTypes, m.Data);
@@ -600,8 +671,9 @@ TRAI2Method* TRAI2Adapter::FindMethod(const TRAI2IdentiferList& list, std::strin
     if (!list.FindIdentifier(name, first))
         return nullptr;
     const bool setter = &list == &SetList || &list == &ISetList;
+    const bool onClass = objTyp == varClass;
     return SelectMethod(list, first, RunEnd(list, first, name), ClassOf(obj, objTyp),
-                        objTyp == varClass && !classByInheritance, setter);
+                        onClass && !classByInheritance, setter, onClass);
 }
 
 void TRAI2Adapter::PrepareCall(TRAI2Expression* expression, const TRAI2Method& method, TArgs& args)
@@ -620,20 +692,262 @@ void TRAI2Adapter::CallMethod(TRAI2Expression* expression, const TRAI2Method& me
 
 namespace {
 
-// Frees the object of an object value when the script owns it. A caught
-// exception lives in the exception's own storage and leaves with it; a
-// host object is never the script's to free.
-void FreeObject(const Variant& obj)
+// Frees the object of an object value when the script owns it. Host
+// objects, the interpreter's own (a handled exception, a unit entry, an
+// event bridge) and class references are not the script's to free; a freed
+// object's id is an invalid pointer; nil is nothing to free.
+void FreeObject(const Variant& obj, TVarKind objTyp)
 {
-    if (obj.Kind() != varObject)
-        return;
+    if (objTyp != varObject || obj.Kind() != varObject)
+        RaiseScriptError(ieAccessDenied, -1, "Free");
     const auto id = static_cast<rtl::TObjectId>(obj.Payload());
-    rtl::TObjectOwner owner;
-    if (!rtl::GetObjectOwner(id, owner) || owner == rtl::TObjectOwner::Interpreter)
+    if (id == 0)
         return;
+    rtl::TObjectOwner owner;
+    if (!rtl::GetObjectOwner(id, owner))
+        RaiseInvalidPointer();
     if (owner != rtl::TObjectOwner::Script)
         RaiseScriptError(ieAccessDenied, -1, "Free");
     delete rtl::FindObject(id);
+}
+
+// The object an object value names for a class-typed property; none for
+// nil, an invalid pointer for a freed one.
+rtl::TObject* PropertyObject(const Variant& value)
+{
+    if (value.Kind() != varObject) {
+        VarAsType(value, varObject);  // only nil passes
+        return nullptr;
+    }
+    if (value.Payload() == 0)
+        return nullptr;
+    rtl::TObject* obj = VariantToObject(value);
+    if (!obj)
+        RaiseInvalidPointer();
+    return obj;
+}
+
+// A published property by its type kind; false for kinds not read this way.
+bool ReadProperty(const rtl::TObject& obj, const rtl::TPropInfo& prop, Variant& value)
+{
+    using K = rtl::TTypeKind;
+    if (!prop.Get)
+        return false;
+    rtl::TPropValue v;
+    switch (prop.Kind) {
+    case K::tkInteger:
+    case K::tkEnumeration:
+        prop.Get(&obj, v);
+        value = Variant(static_cast<int32_t>(v.Ordinal));
+        break;
+    case K::tkChar:
+    case K::tkWChar:
+        prop.Get(&obj, v);
+        value = Variant(std::string(1, static_cast<char>(v.Ordinal)));
+        break;
+    case K::tkFloat:
+        prop.Get(&obj, v);
+        value = Variant(v.Float);
+        break;
+    case K::tkString:
+    case K::tkLString:
+    case K::tkWString:
+        prop.Get(&obj, v);
+        value = Variant(std::move(v.Text));
+        break;
+    case K::tkSet:
+        prop.Get(&obj, v);
+        value = Variant::Set(static_cast<uint32_t>(v.Ordinal));
+        break;
+    case K::tkClass:
+        prop.Get(&obj, v);
+        ObjectToVariant(v.Object, value);
+        break;
+    default:
+        return false;
+    }
+    if (prop.TypeName && rtl::SameText(prop.TypeName, "Boolean"))
+        value = Variant(value.Payload() != 0);
+    return true;
+}
+
+bool WriteProperty(rtl::TObject& obj, const rtl::TPropInfo& prop, const Variant& value)
+{
+    using K = rtl::TTypeKind;
+    if (!prop.Set)
+        return false;
+    rtl::TPropValue v;
+    switch (prop.Kind) {
+    case K::tkInteger:
+    case K::tkEnumeration:
+        v.Ordinal = value.IsEmpty() || value.IsNull() ? 0
+                    : value.Kind() == varBoolean     ? (value.Payload() ? 1 : 0)
+                                                     : VarToInteger(value);
+        break;
+    case K::tkChar:
+    case K::tkWChar: {
+        const std::string text = VarToString(value);
+        if (text.empty())
+            RaiseRangeError();
+        v.Ordinal = static_cast<unsigned char>(text[0]);
+        break;
+    }
+    case K::tkFloat:
+        v.Float = VarToDouble(value);
+        break;
+    case K::tkString:
+    case K::tkLString:
+    case K::tkWString:
+        v.Text = VarToString(value);
+        break;
+    case K::tkSet:
+        v.Ordinal = VariantToSet(value);
+        break;
+    case K::tkClass:
+        v.Object = PropertyObject(value);
+        break;
+    default:
+        return false;
+    }
+    prop.Set(&obj, v);
+    return true;
+}
+
+// V cast to the class Cls: an object of it (or nil), or a class reference
+// of it; anything else is an invalid cast, never an object made up.
+Variant CastToClass(const Variant& v, rtl::TClass cls)
+{
+    switch (v.Kind()) {
+    case varObject: {
+        if (v.Payload() == 0)
+            return v;
+        const rtl::TObject* obj = VariantToObject(v);
+        if (!obj)
+            RaiseInvalidPointer();
+        if (!obj->InheritsFrom(cls))
+            RaiseInvalidCast();
+        return v;
+    }
+    case varClass:
+        if (v.Payload() != 0 && !rtl::TObject::ClassInheritsFrom(VariantToClass(v), cls))
+            RaiseInvalidCast();
+        return v;
+    case varPointer:
+        if (v.Payload() == 0)
+            return Variant::Object(0);
+        break;
+    default:
+        break;
+    }
+    RaiseInvalidCast();
+}
+
+// ---- record storage ----
+
+const TRAI2RecField* FindField(const TRAI2Record& type, std::string_view name)
+{
+    for (int i = 0; i < type.FieldCount; ++i)
+        if (rtl::SameText(type.Fields[i].Identifier, name))
+            return &type.Fields[i];
+    return nullptr;
+}
+
+char* FieldAddress(const TRAI2RecHolder& holder, const TRAI2RecField& field)
+{
+    if (!holder.Rec)
+        RaiseScriptError(ieRecordRequired, -1);
+    if (FieldSize(field.Typ) == 0)
+        RaiseNotImplemented("record field '" + field.Identifier + "' of kind " +
+                            rtl::IntToStr(KindNumber(field.Typ)));
+    return static_cast<char*>(holder.Rec.get()) + field.Offset;
+}
+
+std::string& StringField(char* address) { return *std::launder(reinterpret_cast<std::string*>(address)); }
+
+template <class T>
+T LoadField(const char* address)
+{
+    T v;
+    std::memcpy(&v, address, sizeof v);
+    return v;
+}
+
+template <class T>
+void StoreField(char* address, T v)
+{
+    std::memcpy(address, &v, sizeof v);
+}
+
+void ReadField(const TRAI2RecHolder& holder, const TRAI2RecField& field, Variant& value)
+{
+    char* p = FieldAddress(holder, field);
+    switch (field.Typ) {
+    case varSmallint: value = Variant::Smallint(LoadField<int16_t>(p)); break;
+    case varInteger: value = Variant(LoadField<int32_t>(p)); break;
+    case varBoolean: value = Variant(LoadField<int32_t>(p) != 0); break;
+    case varDouble: value = Variant(LoadField<double>(p)); break;
+    case varDate: value = Variant::Date(LoadField<double>(p)); break;
+    case varString: value = Variant(StringField(p)); break;
+    }
+}
+
+void WriteField(const TRAI2RecHolder& holder, const TRAI2RecField& field, const Variant& value)
+{
+    char* p = FieldAddress(holder, field);
+    // Converted first: a value that does not convert leaves the field alone.
+    const Variant v = ConvertToKind(value, field.Typ);
+    switch (field.Typ) {
+    case varSmallint: StoreField(p, static_cast<int16_t>(v.Payload())); break;
+    case varInteger: StoreField(p, static_cast<int32_t>(v.Payload())); break;
+    case varBoolean: StoreField(p, static_cast<int32_t>(v.Payload() ? 1 : 0)); break;
+    case varDouble:
+    case varDate: StoreField(p, v.FloatValue()); break;
+    case varString: StringField(p) = v.Text(); break;
+    }
+}
+
+// A zeroed block of the type's size whose string fields are empty strings;
+// it takes them down again when the last value sharing it lets go.
+std::shared_ptr<void> NewRecordBlock(const std::shared_ptr<const TRAI2Record>& type)
+{
+    const size_t unit = sizeof(std::max_align_t);
+    const size_t units = (std::max<size_t>(type->RecordSize, 1) + unit - 1) / unit;
+    auto* raw = new std::max_align_t[units];
+    // Every byte, the padding of the element type included.
+    std::memset(raw, 0, units * unit);
+    char* base = reinterpret_cast<char*>(raw);
+    for (int i = 0; i < type->FieldCount; ++i)
+        if (type->Fields[i].Typ == varString)
+            new (base + type->Fields[i].Offset) std::string();
+    return std::shared_ptr<void>(raw, [type](void* block) {
+        char* b = static_cast<char*>(block);
+        for (int i = 0; i < type->FieldCount; ++i)
+            if (type->Fields[i].Typ == varString)
+                std::destroy_at(&StringField(b + type->Fields[i].Offset));
+        delete[] static_cast<std::max_align_t*>(block);
+    });
+}
+
+bool SameRecord(const TRAI2Record* entry, const TRAI2Record* type)
+{
+    return entry && (entry == type || rtl::SameText(entry->Name, type->Name));
+}
+
+// Arguments of a direct call as 32-bit words, by declared kind.
+int32_t DirectWord(const Variant& v, TVarKind kind, const std::string& name)
+{
+    switch (kind) {
+    case varSmallint: return static_cast<int16_t>(VarToInteger(v));
+    case varInteger: return VarToInteger(v);
+    case varBoolean: return VarToBoolean(v) ? 1 : 0;
+    case varObject:
+    case varPointer:
+        if (v.Kind() == varObject || v.Kind() == varPointer)
+            return static_cast<int32_t>(v.Payload());
+        return VarToInteger(v);
+    default:
+        RaiseScriptError(ieDirectArgumentType, -1, name);
+    }
 }
 
 } // namespace
@@ -652,45 +966,168 @@ bool TRAI2Adapter::GetValue(TRAI2Expression* expression, const std::string& iden
                 return true;
             }
     } else if (onObject) {
-        if (TRAI2Method* m = FindMethod(GetList, identifier, args.Obj, args.ObjTyp)) {
-            CallMethod(expression, *m, value, args);
+        if (GetMember(expression, identifier, value, args))
             return true;
-        }
-        if (rtl::SameText(identifier, "Free")) {
-            FreeObject(args.Obj);
-            args.Obj = Variant();
-            value = Variant::Null();
+    } else if (args.ObjTyp == varRecord) {
+        if (GetRecordMember(identifier, value, args))
             return true;
-        }
+    } else if (args.ObjTyp == varDispatch) {
+        value = Variant::Null();
+        InvokeAutomation(expression, identifier, nullptr, args, value);
+        if (value.Kind() == varOleStr)
+            value = Variant(value.Text());
+        return true;
     } else if (!args.HasObj() && GetBareName(expression, identifier, value, args)) {
         return true;
     }
     return GetTail(expression, identifier, value, args);
 }
 
+bool TRAI2Adapter::GetMember(TRAI2Expression* expression, const std::string& identifier, Variant& value,
+                             TArgs& args)
+{
+    // Ahead of any getter of that name, so that only what the script owns is freed.
+    if (rtl::SameText(identifier, "Free")) {
+        FreeObject(args.Obj, args.ObjTyp);
+        args.Obj = Variant();
+        value = Variant::Null();
+        return true;
+    }
+    rtl::TObject* obj = args.ObjTyp == varObject ? VariantToObject(args.Obj) : nullptr;
+    if (obj)
+        if (const rtl::TPropInfo* prop = rtl::GetPropInfo(obj->ClassType(), identifier))
+            if (ReadProperty(*obj, *prop, value))
+                return true;
+    if (TRAI2Method* m = FindMethod(GetList, identifier, args.Obj, args.ObjTyp)) {
+        CallMethod(expression, *m, value, args);
+        return true;
+    }
+    return obj && GetDirect(expression, identifier, value, args);
+}
+
+bool TRAI2Adapter::GetDirect(TRAI2Expression* expression, const std::string& identifier, Variant& value,
+                             TArgs& args)
+{
+    rtl::TObject* obj = VariantToObject(args.Obj);
+    for (int i = 0; i < DirectGetList.Count(); ++i) {
+        auto* d = static_cast<const TRAI2DMethod*>(DirectGetList[i]);
+        if (!rtl::SameText(d->Name, identifier) || !obj->InheritsFrom(d->ClassType))
+            continue;
+        PrepareCall(expression, *d, args);
+        if (!(d->CallConvention & 1))
+            RaiseScriptError(ieCallConvention, -1, d->Name);
+        std::array<int32_t, MaxArgs> words{};
+        for (int a = 0; a < args.Count; ++a)
+            words[a] = DirectWord(args.Values[a], d->ParamTypes[a] & ~varByRef, d->Name);
+        switch (d->DirectResultType) {
+        case varEmpty:
+        case varSmallint:
+        case varInteger:
+        case varBoolean:
+        case varObject:
+        case varPointer:
+            break;
+        default:
+            RaiseScriptError(ieDirectResultType, -1, d->Name);
+        }
+        if (!d->Code)
+            RaiseNotImplemented(d->Name);
+        const int32_t result = d->Code(obj, words.data(), args.Count);
+        switch (d->DirectResultType) {
+        case varEmpty: value = Variant::Null(); break;
+        case varSmallint: value = Variant(static_cast<int32_t>(static_cast<int16_t>(result))); break;
+        case varInteger: value = Variant(result); break;
+        case varObject: value = Variant::Object(result); break;
+        case varBoolean: value = Variant((result & 0xFF) != 0); break;
+        default: break;  // a pointer result leaves Value as it was
+        }
+        return true;
+    }
+    return false;
+}
+
+const TRAI2Record* TRAI2Adapter::RecordTypeOf(const TRAI2RecHolder& holder) const
+{
+    return holder.RecordDef ? holder.RecordDef.get() : FindRecordType(RecList, holder.RecordTypeName).get();
+}
+
+namespace {
+
+// The first record getter (or setter) of that name for Type, prepared for
+// its call; these calls do not go through BeforeHostCall.
+const TRAI2RecMethod* RecordMethod(const TRAI2IdentiferList& list, const TRAI2Record* type,
+                                   const std::string& identifier, bool setter, TArgs& args)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        const auto* m = static_cast<const TRAI2RecMethod*>(list[i]);
+        if ((setter ? m->SetFunc != nullptr : m->Func != nullptr) && SameRecord(m->Record.get(), type) &&
+            rtl::SameText(m->Name, identifier)) {
+            args.Identifier = m->Name;
+            CheckArgs(args, m->ParamCount, m->ParamTypes);
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool TRAI2Adapter::GetRecordMember(const std::string& identifier, Variant& value, TArgs& args)
+{
+    const auto holder = args.Obj.RecordRef();
+    const TRAI2Record* type = holder ? RecordTypeOf(*holder) : nullptr;
+    if (!type)
+        return false;
+    if (const TRAI2RecField* field = FindField(*type, identifier))
+        ReadField(*holder, *field, value);
+    else if (const TRAI2RecMethod* m = RecordMethod(RecGetList, type, identifier, false, args))
+        m->Func(value, args);
+    else
+        return false;
+    return true;
+}
+
+bool TRAI2Adapter::SetRecordMember(const std::string& identifier, const Variant& value, TArgs& args)
+{
+    const auto holder = args.Obj.RecordRef();
+    const TRAI2Record* type = holder ? RecordTypeOf(*holder) : nullptr;
+    if (!type)
+        return false;
+    if (const TRAI2RecField* field = FindField(*type, identifier))
+        WriteField(*holder, *field, value);
+    else if (const TRAI2RecMethod* m = RecordMethod(RecSetList, type, identifier, true, args))
+        m->SetFunc(value, args);
+    else
+        return false;
+    return true;
+}
+
+void TRAI2Adapter::ClassCast(TRAI2Expression* expression, const TRAI2Class& cls, Variant& value, TArgs& args)
+{
+    BeforeHostCall(expression, args, cls.Data);
+    value = CastToClass(args.Values[0], cls.ClassType);
+}
+
 bool TRAI2Adapter::GetBareName(TRAI2Expression* expression, const std::string& identifier, Variant& value,
                                TArgs& args)
 {
+    int i;
+    if (ClassList.FindIdentifier(identifier, i)) {
+        const auto* c = static_cast<const TRAI2Class*>(ClassList[i]);
+        if (args.Count == 0)
+            ClassToVariant(c->ClassType, value);
+        else if (args.Count == 1)
+            ClassCast(expression, *c, value, args);
+        else
+            RaiseScriptError(ieTooManyParams, -1);
+        return true;
+    }
     if (rtl::SameText(identifier, "nil")) {
         value = Variant::Pointer(0);
         return true;
     }
     if (rtl::SameText(identifier, "Null")) {
         value = Variant::Null();
-        return true;
-    }
-    int i;
-    if (ClassList.FindIdentifier(identifier, i)) {
-        const auto* c = static_cast<const TRAI2Class*>(ClassList[i]);
-        if (args.Count == 0) {
-            ClassToVariant(c->ClassType, value);
-        } else if (args.Count == 1) {
-            BeforeHostCall(expression, args, c->Data);
-            const Variant& v = args.Values[0];
-            value = v.Kind() == varClass ? v : v.Relabelled(varObject);
-        } else {
-            RaiseScriptError(ieTooManyParams, -1);
-        }
         return true;
     }
     if (ConstList.FindIdentifier(identifier, i)) {
@@ -712,23 +1149,45 @@ bool TRAI2Adapter::GetBareName(TRAI2Expression* expression, const std::string& i
         CallDllFunction(expression, *f, args, value);
         return true;
     }
+    static const struct {
+        const char* Name;
+        TAutomationStart How;
+    } starts[] = {{"CreateOleObject", TAutomationStart::Create},
+                  {"GetActiveOleObject", TAutomationStart::GetActive},
+                  {"GetOleObject", TAutomationStart::GetOrCreate}};
+    for (const auto& s : starts)
+        if (rtl::SameText(identifier, s.Name)) {
+            CheckArgs(args, 1, TParamKinds{varString}.ToArray());
+            StartAutomation(expression, s.How, VarToString(args.Values[0]), value);
+            return true;
+        }
+    // Type-cast names convert their one argument; with none or more the
+    // name is left to the script's own variables and functions.
+    if (args.Count == 1)
+        if (const TVarKind kind = TypeNameToKind(identifier); kind != varEmpty) {
+            value = kind == varObject ? CastToClass(args.Values[0], rtl::TObject::StaticClass())
+                                      : ConvertToKind(args.Values[0], kind);
+            return true;
+        }
     return false;
 }
 
 bool TRAI2Adapter::GetTail(TRAI2Expression* expression, const std::string& identifier, Variant& value,
                            TArgs& args)
 {
+    (void)expression;
     if (!args.HasObj()) {
         if (SrcVarList.GetVarValue(identifier, value))
             return true;
+        // A unit by its name; a member of a value is never a unit.
+        if (auto* unit = static_cast<TRAI2SrcUnit*>(SrcUnitList.FindFirst(identifier))) {
+            CheckArgs(args, 0, {});
+            ObjectToVariant(unit, value, rtl::TObjectOwner::Interpreter);
+            return true;
+        }
     } else if (const auto* unit = dynamic_cast<const TRAI2SrcUnit*>(VariantToObject(args.Obj))) {
         if (!unit->Name.empty() && SrcVarList.GetVarValue(identifier, value, unit->Name))
             return true;
-    }
-    if (auto* unit = static_cast<TRAI2SrcUnit*>(SrcUnitList.FindFirst(identifier))) {
-        CheckArgs(args, 0, {});
-        ObjectToVariant(unit, value, rtl::TObjectOwner::Interpreter);
-        return true;
     }
     for (const TRAI2GetValue& hook : GetHooks) {
         bool done = false;
@@ -744,8 +1203,14 @@ bool TRAI2Adapter::SetValue(TRAI2Expression* expression, const std::string& iden
 {
     if (!FSorted)
         SortAll();
-    // Setters match objects by inheritance; class references write nothing.
     if (args.ObjTyp == varObject) {
+        // Published properties, then setters by inheritance; class
+        // references write nothing.
+        if (!args.Indexed)
+            if (rtl::TObject* obj = VariantToObject(args.Obj))
+                if (const rtl::TPropInfo* prop = rtl::GetPropInfo(obj->ClassType(), identifier))
+                    if (WriteProperty(*obj, *prop, value))
+                        return true;
         if (TRAI2Method* m = FindMethod(args.Indexed ? ISetList : SetList, identifier, args.Obj, args.ObjTyp)) {
             PrepareCall(expression, *m, args);
             m->SetFunc(value, args);
@@ -753,6 +1218,13 @@ bool TRAI2Adapter::SetValue(TRAI2Expression* expression, const std::string& iden
                 args.ReturnIndexed = true;
             return true;
         }
+    } else if (!args.Indexed && args.ObjTyp == varRecord) {
+        if (SetRecordMember(identifier, value, args))
+            return true;
+    } else if (!args.Indexed && args.ObjTyp == varDispatch) {
+        Variant ignored;
+        InvokeAutomation(expression, identifier, &value, args, ignored);
+        return true;
     }
     return SetTail(expression, identifier, value, args);
 }
@@ -776,7 +1248,8 @@ TRAI2Method* TRAI2Adapter::DefaultIndexed(TRAI2Expression* expression, const TRA
 {
     if (variable.Kind() != varObject)
         return nullptr;
-    TRAI2Method* m = SelectMethod(list, 0, list.Count(), ClassOf(variable, varObject), false, &list == &DSetList);
+    TRAI2Method* m = SelectMethod(list, 0, list.Count(), ClassOf(variable, varObject), false, &list == &DSetList,
+                                  false);
     if (!m)
         return nullptr;
     args.Obj = variable;
@@ -808,10 +1281,34 @@ bool TRAI2Adapter::ResolveRecordType(Variant& value)
     const auto holder = value.Kind() == varRecord ? value.RecordRef() : nullptr;
     if (!holder)
         return false;
+    // A bound holder keeps the type its block was laid out by.
+    if (holder->RecordDef)
+        return true;
     holder->RecordDef = FindRecordType(RecList, holder->RecordTypeName);
     return holder->RecordDef != nullptr;
 }
 
+bool TRAI2Adapter::NewRecord(const std::string& name, Variant& value)
+{
+    const auto type = FindRecordType(RecList, name);
+    if (!type)
+        return false;
+    std::shared_ptr<void> block;
+    if (type->CreateProc) {
+        void* made = nullptr;
+        type->CreateProc(made);
+        const TRAI2RecDestroy destroy = type->DestroyProc;
+        block = std::shared_ptr<void>(made, [destroy](void* b) {
+            if (b && destroy)
+                destroy(b);
+        });
+    } else {
+        block = NewRecordBlock(type);
+    }
+    RecordToVariant(type->Name, std::move(block), value);
+    value.RecordRef()->RecordDef = type;
+    return true;
+}
 TRAI2FunDesc* TRAI2Adapter::FindScriptFunction(const std::string& unitName, const std::string& name)
 {
     auto* fun = static_cast<TRAI2SrcFun*>(SrcFunList.FindIdentifierBackwards(unitName, name));
@@ -865,9 +1362,34 @@ TRAI2Identifer* TRAI2Adapter::FindScriptClass(const std::string& name)
     return SrcClassList.FindIdentifierBackwards({}, name);
 }
 
-void TRAI2Adapter::CallDllFunction(TRAI2Expression*, TRAI2ExtFun& fun, TArgs&, Variant&)
+void TRAI2Adapter::CallDllFunction(TRAI2Expression*, TRAI2ExtFun& fun, TArgs& args, Variant& value)
 {
-    RaiseNotImplemented("DLL function " + fun.Name);
+    CallExternalFunction(fun, args, value);
+}
+
+void TRAI2Adapter::InvokeAutomation(TRAI2Expression*, const std::string& member, const Variant* newValue,
+                                    TArgs& args, Variant& result)
+{
+    if (newValue)
+        AutomationSetMember(member, *newValue, args);
+    else
+        AutomationGetMember(member, result, args);
+}
+
+void TRAI2Adapter::StartAutomation(TRAI2Expression*, TAutomationStart how, const std::string& className,
+                                   Variant& value)
+{
+    switch (how) {
+    case TAutomationStart::Create:
+        value = Variant::Dispatch(CreateOleObject(className));
+        break;
+    case TAutomationStart::GetActive:
+        value = Variant::Dispatch(GetActiveOleObject(className));
+        break;
+    case TAutomationStart::GetOrCreate:
+        value = Variant::Dispatch(GetOleObject(className));
+        break;
+    }
 }
 
 TRAI2Adapter& SharedAdapter()

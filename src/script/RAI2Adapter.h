@@ -107,6 +107,10 @@ struct TRAI2Identifer {
 
 struct TRAI2Method : public TRAI2Identifer {
     rtl::TClass ClassType = nullptr;  // none for functions
+    // A class member (constructor, class function) is reached through a
+    // class reference of exactly ClassType and through objects; any other
+    // member through objects only.
+    bool ClassMember = false;
     int8_t ParamCount = 0;            // -1: any number, unchecked
     TKindArray ParamTypes{};
     TVarKind ResultType = varEmpty;
@@ -115,7 +119,8 @@ struct TRAI2Method : public TRAI2Identifer {
 };
 
 // A host method called directly: the object, then the script's arguments as
-// 32-bit words; the result in a 32-bit word.
+// 32-bit words (integers, Booleans 0 or 1, object ids); the result in a
+// 32-bit word.
 using TRAI2DirectCode = int32_t (*)(rtl::TObject* self, const int32_t* args, int count);
 
 struct TRAI2DMethod : public TRAI2Method {
@@ -133,13 +138,19 @@ struct TRAI2Const : public TRAI2Identifer {
 };
 
 // CreateProc sets its argument to a new record block, DestroyProc frees one,
-// CopyProc copies one into another.
+// CopyProc copies one into another. A type without CreateProc gets blocks of
+// RecordSize zero bytes whose string fields hold constructed empty strings;
+// a CreateProc block is freed by DestroyProc, or left to the host without one.
 using TRAI2RecCreate = void (*)(void*& block);
 using TRAI2RecDestroy = void (*)(void* block);
 using TRAI2RecCopy = void (*)(void* dest, const void* source);
 
 constexpr int MaxRecordFields = 33;
 
+// Record fields are typed storage in the block: kind 2 an int16_t, 3 an
+// int32_t, 11 an int32_t 0 or 1, 5 and 7 a double, 256 a std::string, each at
+// its offset, aligned for its type. Fields of other kinds are declared but
+// refused when a script reads or writes them.
 struct TRAI2Record : public TRAI2Identifer {
     int32_t RecordSize = 0;
     int32_t FieldCount = 0;
@@ -243,10 +254,10 @@ struct TRAI2ConstantRow {
     Variant Value;
 };
 
-enum class TRAI2MethodKind { Getter, Setter, IndexedGetter, IndexedSetter };
+enum class TRAI2MethodKind { Getter, Setter, IndexedGetter, IndexedSetter, ClassGetter };
 
-// A member of a class: getters and indexed getters take Func, setters and
-// indexed setters SetFunc.
+// A member of a class: getters, class getters and indexed getters take Func,
+// setters and indexed setters SetFunc.
 struct TRAI2MethodRow {
     TRAI2MethodKind Kind;
     const char* Name;
@@ -294,9 +305,16 @@ public:
     virtual void DeclareExternalUnit(const std::string& name, void* data = nullptr);
     virtual void DeclareClass(const std::string& unitName, rtl::TClass classType,
                               const std::string& name, void* data = nullptr);
+    // A getter whose name begins with "Create" is a constructor, a class
+    // member; any other is an instance member.
     virtual void DeclareGetter(rtl::TClass classType, const std::string& name, TRAI2GetFunc func,
                                int paramCount, const TParamKinds& paramTypes, TVarKind resultType,
                                void* data = nullptr);
+    // A class member: reached through the class reference of exactly
+    // ClassType (Args.Obj a class value) and through objects of it.
+    void DeclareClassGetter(rtl::TClass classType, const std::string& name, TRAI2GetFunc func,
+                            int paramCount, const TParamKinds& paramTypes, TVarKind resultType,
+                            void* data = nullptr);
     virtual void DeclareSetter(rtl::TClass classType, const std::string& name, TRAI2SetFunc func,
                                int paramCount, const TParamKinds& paramTypes, void* data = nullptr);
     virtual void DeclareIndexedGetter(rtl::TClass classType, const std::string& name,
@@ -409,6 +427,9 @@ public:
                             const Variant& value, TArgs& args);
     // Binds a record value's holder to the record type of its name.
     virtual bool ResolveRecordType(Variant& value);
+    // Value := a new record value of the record type Name, bound to it;
+    // false when no record type has that name.
+    virtual bool NewRecord(const std::string& name, Variant& value);
     // The newest script function of that name in UnitName, else in any unit.
     virtual TRAI2FunDesc* FindScriptFunction(const std::string& unitName, const std::string& name);
     // The newest script function of that name in UnitName only.
@@ -443,11 +464,24 @@ public:
     TRAI2VarList SrcVarList;
     TRAI2IdentiferList SrcClassList;
 
+    // How an automation object is reached by name.
+    enum class TAutomationStart { Create, GetActive, GetOrCreate };
+
 protected:
     // Calls the DLL function of an external declaration; the platform's
     // call interface provides it.
     virtual void CallDllFunction(TRAI2Expression* expression, TRAI2ExtFun& fun, TArgs& args,
                                  Variant& value);
+    // A member of the automation object Args.Obj: a read (NewValue none,
+    // Result wanted when Args.HasResult) or a property put of *NewValue, with
+    // the arguments of Args. Failures of the call raise error 201. The
+    // platform's automation layer provides it.
+    virtual void InvokeAutomation(TRAI2Expression* expression, const std::string& member,
+                                  const Variant* newValue, TArgs& args, Variant& result);
+    // Value := the automation object (kind 9) of ClassName, made or found as
+    // How says. The platform's automation layer provides it.
+    virtual void StartAutomation(TRAI2Expression* expression, TAutomationStart how,
+                                 const std::string& className, Variant& value);
 
 private:
     TRAI2Method* NewMethod(TRAI2IdentiferList& list, std::shared_ptr<TRAI2Method> entry,
@@ -457,6 +491,19 @@ private:
                      TArgs& args);
     bool GetTail(TRAI2Expression* expression, const std::string& identifier, Variant& value,
                  TArgs& args);
+    // Members of an object or a class reference; false when none answers.
+    bool GetMember(TRAI2Expression* expression, const std::string& identifier, Variant& value,
+                   TArgs& args);
+    bool GetDirect(TRAI2Expression* expression, const std::string& identifier, Variant& value,
+                   TArgs& args);
+    // Fields, then record getters or setters of a record value.
+    bool GetRecordMember(const std::string& identifier, Variant& value, TArgs& args);
+    bool SetRecordMember(const std::string& identifier, const Variant& value, TArgs& args);
+    // The record type a holder is bound to, else the one of its name here.
+    const TRAI2Record* RecordTypeOf(const TRAI2RecHolder& holder) const;
+    // Casts of a bare name with one argument: to a declared class, or to a
+    // kind of a type name.
+    void ClassCast(TRAI2Expression* expression, const TRAI2Class& cls, Variant& value, TArgs& args);
     bool SetTail(TRAI2Expression* expression, const std::string& identifier, const Variant& value,
                  TArgs& args);
     // Identifier, BeforeHostCall and CheckArgs before a host callback.

@@ -122,3 +122,5 @@ void RaiseNotImplemented(std::string_view what)
 }
 
 void RaiseRangeError() { throw rtl::ERangeError("range check error"); }
+void RaiseInvalidPointer() { throw rtl::EInvalidPointer("Invalid pointer operation"); }
+void RaiseInvalidCast() { throw rtl::EInvalidCast("Invalid class typecast"); }

@@ -94,3 +94,7 @@ std::string LoadResText(int id);
 // The runtime's range error ("range check error"): an index outside its
 // bounds or more entries than a fixed array holds.
 [[noreturn]] void RaiseRangeError();
+// The runtime's "Invalid pointer operation": an object used after it was freed.
+[[noreturn]] void RaiseInvalidPointer();
+// The runtime's "Invalid class typecast".
+[[noreturn]] void RaiseInvalidCast();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "rtl/SysUtils.h"
 #include "script/RAI2Arrays.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
@@ -68,6 +69,12 @@ size_t StringIndex(const TArgs& args, size_t length, int position)
     if (index < 1 || static_cast<size_t>(index) > length)
         RaiseRangeError();
     return static_cast<size_t>(index);
+}
+
+// Free on nil does nothing, as it does in the class library.
+bool IsFreeOfNil(const TArgs& args, const std::string& name)
+{
+    return args.ObjTyp == varObject && args.Obj.Payload() == 0 && rtl::SameText(name, "Free");
 }
 
 } // namespace
@@ -400,7 +407,8 @@ void TRAI2Expression::ReadIdentifierValue(const Variant& obj, TVarKind objTyp, V
         for (int i = 0; i < count; ++i)
             if (!args.VarNames[i].empty() && (args.Types[i] & varByRef)) {
                 const std::string var = args.VarNames[i];
-                const Variant changed = args.Values[i];
+                // Back as a value of the declared kind, whatever the callee left.
+                const Variant changed = ConvertToKind(args.Values[i], args.Types[i] & ~varByRef);
                 WriteIdentifier(var, changed, args);
             }
         args.HasVars = false;
@@ -505,6 +513,12 @@ Variant TRAI2Expression::InvokeFunctionEx(int32_t, const std::string&, const std
 bool TRAI2Expression::ReadIdentifier(const std::string& name, Variant& value, TArgs& args)
 {
     try {
+        if (IsFreeOfNil(args, name)) {
+            value = Variant::Null();
+            return true;
+        }
+        if (args.ObjTyp == varObject)
+            CheckLiveObject(args.Obj);
         if (AskAdapters([&](TRAI2Adapter& a) { return a.GetValue(this, name, value, args); }))
             return true;
     } catch (std::exception& e) {
@@ -521,6 +535,8 @@ bool TRAI2Expression::ReadIdentifier(const std::string& name, Variant& value, TA
 bool TRAI2Expression::WriteIdentifier(const std::string& name, const Variant& value, TArgs& args)
 {
     const bool written = WithPosition(TokenStart(), [&] {
+        if (args.ObjTyp == varObject)
+            CheckLiveObject(args.Obj);
         return AskAdapters([&](TRAI2Adapter& a) { return a.SetValue(this, name, value, args); });
     });
     if (written || !OnSetValue)
@@ -535,6 +551,8 @@ bool TRAI2Expression::ReadElement(const Variant& variable, Variant& value, TArgs
     if (args.Count <= 0)
         return false;
     const TVarKind kind = variable.Kind();
+    if (kind == varObject)
+        WithPosition(ReadPosition(), [&] { CheckLiveObject(variable); });
     if (kind == varObject || kind == varClass)
         return AskAdapters([&](TRAI2Adapter& a) { return a.GetElement(this, variable, value, args); });
     if (kind == varScriptArray) {
@@ -555,6 +573,8 @@ bool TRAI2Expression::WriteElement(Variant& variable, const Variant& value, TArg
     if (args.Count <= 0)
         return false;
     const TVarKind kind = variable.Kind();
+    if (kind == varObject)
+        WithPosition(ReadPosition(), [&] { CheckLiveObject(variable); });
     if (kind == varObject || kind == varClass)
         return AskAdapters([&](TRAI2Adapter& a) { return a.SetElement(this, variable, value, args); });
     if (kind == varScriptArray) {
@@ -573,6 +593,19 @@ bool TRAI2Expression::WriteElement(Variant& variable, const Variant& value, TArg
         return true;
     }
     RaiseScriptError(ieArrayRequired, ReadPosition());
+}
+
+void TRAI2Expression::CheckLiveObject(const Variant& obj)
+{
+    if (obj.Payload() == 0)
+        RaiseScriptError(ieRecordRequired, -1);
+    if (!VariantToObject(obj))
+        RaiseInvalidPointer();
+}
+
+bool TRAI2Expression::NewRecordValue(const std::string& typeName, Variant& value)
+{
+    return AskAdapters([&](TRAI2Adapter& a) { return a.NewRecord(typeName, value); });
 }
 
 void TRAI2Expression::AttachErrorPosition(std::exception& e, const std::string& unitName)

@@ -91,6 +91,13 @@ public:
     // A string variable gets its changed copy back in Variable.
     virtual bool WriteElement(Variant& variable, const Variant& value, TArgs& args);
 
+    // An object value that members or elements are looked up on must live:
+    // nil raises error 109, a freed object's id the invalid-pointer error.
+    static void CheckLiveObject(const Variant& obj);
+    // Value := a new record of the record type TypeName from the own
+    // registry, else the shared one; false when neither has the type.
+    bool NewRecordValue(const std::string& typeName, Variant& value);
+
     // Gives an interpreter error without position the reading position, and
     // unless it is located already and a unit is known, the unit and line.
     void AttachErrorPosition(std::exception& e, const std::string& unitName);

@@ -406,6 +406,7 @@ bool TRAI2Function::AssignEvent(const std::string& name)
     const std::string funName = TokenValue().Text();
     if (!OwnAdapter().FindScriptFunction(CurrentUnit, funName))
         return false;
+    CheckLiveObject(args.Obj);
     StateGuard state(*this);
     ReadToken();
     const int32_t k = TokenKind();
@@ -964,11 +965,14 @@ void TRAI2Function::ReadVarDeclarations(const TRAI2AddVar& add)
             RaiseExpected("';'");
         for (const std::string& name : names) {
             Variant value;
-            if (kind == varScriptArray)
+            TVarKind declared = kind;
+            if (kind == varEmpty && NewRecordValue(typeName, value))
+                declared = varRecord;
+            else if (kind == varScriptArray)
                 value = Variant::Array(NewArray(dimensions, low, high, elementKind));
             else if (kind != varEmpty)
                 value = KindDefault(kind);
-            add(CurrentUnit, name, value, kind, typeName);
+            add(CurrentUnit, name, value, declared, typeName);
         }
     }
 }

@@ -304,7 +304,8 @@ void TRAI2Unit::ReadUses(std::string& usesList)
 void TRAI2Unit::LoadUsedUnit(const std::string& unitName)
 {
     TRAI2Adapter& own = OwnAdapter();
-    if (own.UnitExists(unitName))
+    // A unit of the program, or one the host's bindings declared.
+    if (own.UnitExists(unitName) || (Shared() && Shared()->UnitExists(unitName)))
         return;
     // Units that use this one, or the one being loaded, in turn find them.
     own.DeclareSourceUnit(CurrentUnit, {}, {});

@@ -78,8 +78,15 @@ Variant Variant::VarArray(TVarKind elementKind, std::shared_ptr<const TVarArray>
                    std::in_place_type<std::shared_ptr<const TVarArray>>, std::move(a));
 }
 
+Variant Variant::Dispatch(std::shared_ptr<IRAI2Dispatch> d)
+{
+    return Variant(varDispatch, std::in_place_type<std::shared_ptr<IRAI2Dispatch>>, std::move(d));
+}
+
 int64_t Variant::Payload() const
 {
+    if (const auto* d = std::get_if<std::shared_ptr<IRAI2Dispatch>>(&FData))
+        return static_cast<int64_t>(reinterpret_cast<intptr_t>(d->get()));
     const int64_t* v = std::get_if<int64_t>(&FData);
     return v ? *v : 0;
 }
@@ -111,6 +118,12 @@ std::shared_ptr<TRAI2RecHolder> Variant::RecordRef() const
 std::shared_ptr<const TVarArray> Variant::VarArrayRef() const
 {
     const auto* v = std::get_if<std::shared_ptr<const TVarArray>>(&FData);
+    return v ? *v : nullptr;
+}
+
+std::shared_ptr<IRAI2Dispatch> Variant::DispatchRef() const
+{
+    const auto* v = std::get_if<std::shared_ptr<IRAI2Dispatch>>(&FData);
     return v ? *v : nullptr;
 }
 

@@ -8,6 +8,7 @@
 //   are shared by ownership (std::shared_ptr): copying a value shares the
 //   storage and the last holder frees it, so nothing is freed twice and no
 //   holder dangles. Finalizing a value only drops its share; it never raises.
+//   Automation values (kind 9) share their dispatch interface the same way.
 // - Objects and classes are never raw pointers in a value. An object value
 //   holds an id of the runtime's live-object table (rtl::RegisterObject):
 //   ids are never reused, the table records whether the script, the host or
@@ -75,6 +76,7 @@ std::string VarTypeName(TVarKind kind);
 
 struct TRAI2Array;
 struct TRAI2Record;
+class IRAI2Dispatch;
 
 // One record value: the record type's name, the type once bound, and the
 // data block, which carries its own way of being freed.
@@ -125,6 +127,8 @@ public:
     static Variant Array(std::shared_ptr<TRAI2Array> a);
     static Variant Record(std::shared_ptr<TRAI2RecHolder> r);
     static Variant VarArray(TVarKind elementKind, std::shared_ptr<const TVarArray> a);
+    // An automation value (kind 9), sharing the interface.
+    static Variant Dispatch(std::shared_ptr<IRAI2Dispatch> d);
 
     TVarKind Kind() const { return FKind; }
     bool IsEmpty() const { return FKind == varEmpty; }
@@ -133,7 +137,9 @@ public:
     bool IsVarArray() const { return (FKind & varArrayFlag) != 0; }
 
     // The raw payload of an ordinal-like kind (integers, Boolean, currency,
-    // object and class ids, pointers, set bits); 0 for any other kind.
+    // object and class ids, pointers, set bits) and the interface's address
+    // of an automation value, so that comparisons see identity; 0 for any
+    // other kind.
     int64_t Payload() const;
     // The raw value of a float kind (single, double, date); 0 otherwise.
     double FloatValue() const;
@@ -142,6 +148,7 @@ public:
     std::shared_ptr<TRAI2Array> ArrayRef() const;
     std::shared_ptr<TRAI2RecHolder> RecordRef() const;
     std::shared_ptr<const TVarArray> VarArrayRef() const;
+    std::shared_ptr<IRAI2Dispatch> DispatchRef() const;
 
     // The value with another kind of the same storage (ordinal to ordinal,
     // float to float, text to text); used by casts that keep the payload.
@@ -149,7 +156,8 @@ public:
 
 private:
     using Data = std::variant<std::monostate, int64_t, double, std::string, std::shared_ptr<TRAI2Array>,
-                              std::shared_ptr<TRAI2RecHolder>, std::shared_ptr<const TVarArray>>;
+                              std::shared_ptr<TRAI2RecHolder>, std::shared_ptr<const TVarArray>,
+                              std::shared_ptr<IRAI2Dispatch>>;
     template <class T, class A>
     Variant(TVarKind kind, std::in_place_type_t<T> type, A&& a) : FKind(kind), FData(type, std::forward<A>(a))
     {

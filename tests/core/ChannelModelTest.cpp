@@ -109,6 +109,39 @@ TEST_F(ChannelModel, NickChangeRenamesEveryMembership)
     EXPECT_EQ(Window(a)->NickList.count("me2"), 1u);
 }
 
+// Look-ups by nick go through an index: it has to follow a change of case,
+// a rename onto a nick in use (a server may send one), deletes and re-adds.
+TEST_F(ChannelModel, LookupsFollowRenamesDeletesAndCollisions)
+{
+    TChannel* a = Join("#a", {"bob", "carol", "dave"});
+    TUserList& users = *server_->Users;
+    TUser* bob = users.FindUser("bob");
+
+    server_->Channels->ChangeNick("bob", "bob@h", "BOB");
+    EXPECT_EQ(users.FindUser("bob"), bob);
+    EXPECT_EQ(a->Users->FindMember("Bob")->User, bob);
+
+    // carol takes bob's nick: the first user of the nick is found, and each
+    // member still leaves with its own user.
+    server_->Channels->ChangeNick("carol", "carol@h", "bob");
+    EXPECT_EQ(users.FindUser("bob"), bob);
+    EXPECT_EQ(users.FindUser("carol"), nullptr);
+    users.DeleteUser("bob"); // the last of that nick
+    EXPECT_EQ(users.FindUser("bob"), bob);
+    EXPECT_EQ(a->Users->Count(), 2);
+    EXPECT_EQ(a->Users->FindMember("bob")->User, bob);
+    a->Users->RemoveMember("bob");
+    EXPECT_EQ(a->Users->FindMember("bob"), nullptr);
+    EXPECT_EQ(a->Users->FindMember("dave")->User->Nick, "dave");
+
+    // Gone and back: a new record, found again.
+    users.DeleteUser("bob");
+    EXPECT_EQ(users.FindUser("bob"), nullptr);
+    TChanUser* again = a->Users->AddMember("bob", "bob@h");
+    EXPECT_EQ(a->Users->FindMember("BOB"), again);
+    EXPECT_EQ(users.FindUser("bob"), again->User);
+}
+
 TEST_F(ChannelModel, SetMemberModeLevelIsTheHighestModeLeft)
 {
     struct Case {

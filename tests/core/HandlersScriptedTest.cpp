@@ -270,8 +270,9 @@ TEST_F(HandlersScripted, RedirectSendsThePasswordOnlyToTheNamedHost)
         const bool sawPass = std::any_of(got.begin(), got.end(),
                                          [](const std::string& l) { return l.rfind("PASS", 0) == 0; });
         EXPECT_EQ(sawPass, k.pass) << ::testing::PrintToString(got);
-        if (!k.pass)
+        if (!k.pass) {
             EXPECT_EQ(second.Received().find("secret"), std::string::npos);
+        }
         EXPECT_EQ(output_.Count("* Redirecting to " + k.host + " (" + std::to_string(second.Port()) + ")"), 1);
         EXPECT_EQ(first.Connections(), 1);
     }

@@ -34,7 +34,12 @@ protected:
         dir_ = std::make_unique<QTemporaryDir>(kvtest::TestHome() + "/ini-XXXXXX");
         ASSERT_TRUE(dir_->isValid());
     }
-    void TearDown() override { detail::IniBeforeRename = nullptr; }
+    void TearDown() override
+    {
+        detail::IniBeforeRename = nullptr;
+        detail::IniRecheckInterval = recheck_;
+    }
+    std::chrono::milliseconds recheck_ = detail::IniRecheckInterval;
 
     std::string Dir() const { return dir_->path().toStdString(); }
     std::string Path(const std::string& name) const { return Dir() + "/" + name; }
@@ -252,10 +257,17 @@ TEST_F(IniFileTest, ObjectsOnOneFileShareTheDocument)
     QFileInfo link(QString::fromStdString(Path("link.ini")));
     EXPECT_TRUE(link.isSymLink()); // the write went to the target, the link stays
 
-    // Someone else rewrites the file: the next read sees it.
+    // Someone else rewrites the file: a write looks at the disk at once and
+    // keeps their change...
     WriteBytes(name, "[S]\nk=changed elsewhere\n");
-    EXPECT_EQ(b.ReadString("S", "k", ""), "changed elsewhere");
+    b.WriteString("S", "m", "4");
+    EXPECT_EQ(a.ReadString("S", "k", ""), "changed elsewhere");
     EXPECT_EQ(a.ReadString("S", "l", "gone"), "gone");
+    EXPECT_EQ(ReadBytes(name), "[S]\nk=changed elsewhere\nm=4\n");
+    // ...and a read does once the document is older than the recheck interval.
+    detail::IniRecheckInterval = std::chrono::milliseconds(0);
+    WriteBytes(name, "[S]\nk=again\n");
+    EXPECT_EQ(b.ReadString("S", "k", ""), "again");
 }
 
 TEST_F(IniFileTest, WindowsFileReadsAndKeepsItsStyle)

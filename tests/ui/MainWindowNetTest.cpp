@@ -62,13 +62,11 @@ TEST(MainWindowNet, UrlOpensStatusAndChannelWindowsAndWritesPicture)
     ASSERT_TRUE(kvtest::WaitFor([&] { return server->IsLoggedOn(); }, kNetTimeout)) << StatusLines(server);
     // The server sees the address's channel joined.
     ASSERT_TRUE(watcher.WaitFor(":shotuser!~Kelvarn@127.0.0.1 JOIN :#kelvarn"));
-    // The session's JOIN handler is not written yet: the channel record and
-    // its window are made here as that handler will make them.
-    TChannel* record = server->Channels->AddChannel("#kelvarn");
+    // The own JOIN makes the channel record and its window.
+    ASSERT_TRUE(kvtest::WaitFor([&] { return server->Channels->FindChannel("#kelvarn") != nullptr; }, kNetTimeout));
+    TChannel* record = server->Channels->FindChannel("#kelvarn");
     ASSERT_NE(record->Window, nullptr);
     TWindow* channel = record->Window;
-    channel->Setup(true);
-    channel->Show();
     EchoWindow(channel, "<watcher> hello from the watcher", ltNormal);
     ASSERT_TRUE(kvtest::WaitFor([&] { return channel->Form && channel->Form->isVisible(); }, kNetTimeout));
 

@@ -1,0 +1,218 @@
+#include "platform/DynamicLibrary.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include "platform/WindowsRoutines.h"
+#include "rtl/SysUtils.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the system keeps its libraries; a path into one of these may load.
+const std::string SystemLibraryFolders[] = {"/lib", "/lib64", "/usr/lib", "/usr/lib64", "/usr/local/lib"};
+
+// The canonical form of an existing regular file; empty otherwise.
+std::string CanonicalFile(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return {};
+    const fs::path canonical = fs::canonical(path, ec);
+    return ec ? std::string() : canonical.string();
+}
+
+bool InFolder(const std::string& canonicalFile, const std::string& folder)
+{
+    std::error_code ec;
+    std::string base = fs::canonical(fs::path(folder), ec).string();
+    if (ec || base.empty())
+        return false;
+    if (base.back() != '/')
+        base += '/';
+    return canonicalFile.compare(0, base.size(), base) == 0;
+}
+
+bool InAnyFolder(const std::string& canonicalFile, std::span<const std::string> folders)
+{
+    return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+        return !folder.empty() && InFolder(canonicalFile, folder);
+    });
+}
+
+} // namespace
+
+// The loaded modules of the run, by file (or plain name, or built-in name).
+class TModuleCache {
+public:
+    static TModuleCache& Instance()
+    {
+        static TModuleCache cache;
+        return cache;
+    }
+
+    std::shared_ptr<TModule> Builtin(const TBuiltinModule& m)
+    {
+        const std::lock_guard lock(FLock);
+        auto& slot = FModules[std::string("builtin:") + m.Name];
+        if (!slot)
+            slot.reset(new TModule(nullptr, &m, m.Name));
+        return slot;
+    }
+
+    // dlopen of File (a path, or a plain name for the system's loader).
+    std::shared_ptr<TModule> Open(const std::string& file, std::string& reason)
+    {
+        const std::lock_guard lock(FLock);
+        auto& slot = FModules[file];
+        if (slot)
+            return slot;
+        dlerror();
+        void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* text = dlerror();
+            reason = text ? text : "cannot be loaded";
+            FModules.erase(file);
+            return nullptr;
+        }
+        slot.reset(new TModule(handle, nullptr, file));
+        return slot;
+    }
+
+    int32_t Register(std::shared_ptr<TModule> module)
+    {
+        if (!module)
+            return 0;
+        const std::lock_guard lock(FLock);
+        const int32_t id = ++FLastHandle;
+        FHandles[id] = std::move(module);
+        return id;
+    }
+
+    std::shared_ptr<TModule> Find(int32_t handle)
+    {
+        const std::lock_guard lock(FLock);
+        const auto it = FHandles.find(handle);
+        return it == FHandles.end() ? nullptr : it->second;
+    }
+
+    void Release(int32_t handle)
+    {
+        const std::lock_guard lock(FLock);
+        FHandles.erase(handle);
+    }
+
+private:
+    std::mutex FLock;
+    std::map<std::string, std::shared_ptr<TModule>> FModules;
+    std::map<int32_t, std::shared_ptr<TModule>> FHandles;
+    int32_t FLastHandle = 0;
+};
+
+TModule::~TModule()
+{
+    if (FHandle)
+        dlclose(FHandle);
+}
+
+void* TModule::Symbol(const std::string& name) const
+{
+    if (name.empty())
+        return nullptr;
+    if (FBuiltin) {
+        for (const TBuiltinExport& e : FBuiltin->Exports)
+            if (name == e.Name)
+                return e.Code;
+        return nullptr;
+    }
+    dlerror();
+    return dlsym(FHandle, name.c_str());
+}
+
+std::vector<std::string> LibraryFileNames(std::string_view fileName)
+{
+    std::vector<std::string> names;
+    if (!(fileName.size() > 4 && rtl::EndsText(".dll", fileName)))
+        return {std::string(fileName)};
+    const std::string stem(fileName.substr(0, fileName.size() - 4));
+    for (const std::string& s : {stem, rtl::LowerCase(stem)})
+        for (const std::string& name : {"lib" + s + ".so", s + ".so"})
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    return names;
+}
+
+bool PathInFolders(const std::string& path, std::span<const std::string> folders)
+{
+    const std::string file = CanonicalFile(path);
+    return !file.empty() && InAnyFolder(file, folders);
+}
+
+std::shared_ptr<TModule> LoadModule(const std::string& name, std::span<const std::string> ownFolders,
+                                    std::string& reason)
+{
+    reason.clear();
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (file.empty()) {
+        reason = "no library name";
+        return nullptr;
+    }
+    TModuleCache& cache = TModuleCache::Instance();
+    if (slash == std::string::npos)
+        if (const TBuiltinModule* m = FindBuiltinModule(file))
+            return cache.Builtin(*m);
+
+    // Where each file name may be: under the own folders, or (a path) itself.
+    std::vector<fs::path> places;
+    for (const std::string& fileName : LibraryFileNames(file)) {
+        if (!folder.empty() && folder.front() == '/') {
+            places.push_back(fs::path(folder) / fileName);
+            continue;
+        }
+        for (const std::string& own : ownFolders)
+            if (!own.empty())
+                places.push_back(fs::path(own) / folder / fileName);
+    }
+    std::vector<std::string> allowed(ownFolders.begin(), ownFolders.end());
+    if (!folder.empty())
+        allowed.insert(allowed.end(), std::begin(SystemLibraryFolders), std::end(SystemLibraryFolders));
+    for (const fs::path& place : places) {
+        const std::string found = CanonicalFile(place);
+        if (found.empty())
+            continue;
+        if (!InAnyFolder(found, allowed)) {
+            reason = "'" + place.string() + "' leads outside the library folders";
+            return nullptr;
+        }
+        return cache.Open(found, reason);
+    }
+    if (!folder.empty()) {
+        reason = "no such library in the library folders";
+        return nullptr;
+    }
+    // A plain name: the system's loader searches the system's folders.
+    for (const std::string& fileName : LibraryFileNames(file))
+        if (auto module = cache.Open(fileName, reason))
+            return module;
+    return nullptr;
+}
+
+int32_t ModuleToHandle(std::shared_ptr<TModule> module) { return TModuleCache::Instance().Register(std::move(module)); }
+
+std::shared_ptr<TModule> HandleToModule(int32_t handle) { return TModuleCache::Instance().Find(handle); }
+
+void ReleaseModuleHandle(int32_t handle) { TModuleCache::Instance().Release(handle); }
+
+} // namespace platform
