@@ -1,16 +1,23 @@
 #include "platform/MessageBox.h"
 
+#include "platform/WindowsRoutines.h"
+
 namespace platform {
 
 namespace {
 IMessageBox* installed = nullptr;
-}
+constexpr uint32_t ErrorInvalidWindowHandle = 1400;
+} // namespace
 
 IMessageBox::~IMessageBox() = default;
 
 int32_t MessageBox(int32_t owner, const std::string& text, const std::string& caption, uint32_t flags)
 {
-    return installed ? installed->Show(owner, text, caption, flags) : 0;
+    if (!installed) {
+        SetLastError(ErrorInvalidWindowHandle);
+        return 0;
+    }
+    return installed->Show(owner, text, caption, flags);
 }
 
 IMessageBox* SetMessageBox(IMessageBox* replacement)

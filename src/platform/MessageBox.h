@@ -1,6 +1,7 @@
 // The system's message box as a service: the front installs the one that
-// shows a dialog; without one a message box shows nothing and answers 0,
-// the failure result. Tests install a recording one.
+// shows a dialog; without one a message box shows nothing and fails as the
+// system does for a bad window (answer 0, last error 1400). Tests install a
+// recording one. Scripts reach it through user32's MessageBoxA.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
                          uint32_t flags) = 0;
 };
 
-// Through the installed service; 0 when none is installed.
+// Through the installed service; 0 and last error 1400 when none is installed.
 int32_t MessageBox(int32_t owner, const std::string& text, const std::string& caption, uint32_t flags);
 // Installs Replacement (not owned; nullptr for none) and returns the one
 // installed before.

@@ -189,7 +189,9 @@ RTL_EXCEPTION(EControlC, EExternal)
 RTL_EXCEPTION(EExternalException, EExternal)
 RTL_EXCEPTION(EHeapException, Exception)
 RTL_EXCEPTION(EOutOfMemory, EHeapException)
+// "Invalid pointer operation": an object used after it was freed.
 RTL_EXCEPTION(EInvalidPointer, EHeapException)
+// "Invalid class typecast": a value cast to a class it is not of.
 RTL_EXCEPTION(EInvalidCast, Exception)
 RTL_EXCEPTION(EPropReadOnly, Exception)
 RTL_EXCEPTION(EPropWriteOnly, Exception)
@@ -200,10 +202,6 @@ RTL_EXCEPTION(EInvalidContainer, Exception)
 RTL_EXCEPTION(EInvalidInsert, Exception)
 RTL_EXCEPTION(EPackageError, Exception)
 RTL_EXCEPTION(EOutOfResources, Exception)
-// "Invalid pointer operation": an object used after it was freed.
-RTL_EXCEPTION(EInvalidPointer, Exception)
-// "Invalid class typecast": a value cast to a class it is not of.
-RTL_EXCEPTION(EInvalidCast, Exception)
 // Failures of the script value operations.
 RTL_EXCEPTION(EVariantError, Exception)
 RTL_EXCEPTION(EVariantTypeCastError, EVariantError)

@@ -202,76 +202,34 @@ void WriteRaw(Variant& v, const std::vector<uint8_t>& bytes)
 
 // ---- records ---------------------------------------------------------------
 
-void* ArgRecordOf(const Variant& v, int32_t minSize, std::string_view typeName)
+void RaiseRecordRequired() { RaiseScriptError(ieRecordRequired, -1); }
+
+void StoreSearchRec(TSearchRecBlock& block, const rtl::TSearchRec& f, bool found)
 {
-    const auto holder = v.Kind() == varRecord ? v.RecordRef() : nullptr;
-    if (!holder || !holder->RecordDef || holder->RecordDef->RecordSize < minSize || !holder->Rec ||
-        (!typeName.empty() && !rtl::SameText(holder->RecordTypeName, typeName)))
-        RaiseScriptError(ieRecordRequired, -1);
-    return holder->Rec.get();
-}
-
-std::span<const TRAI2RecField> SearchRecFields()
-{
-    static const TRAI2RecField fields[] = {
-        MakeRecordField("Time", 0, varInteger),         MakeRecordField("Size", 4, varInteger),
-        MakeRecordField("Attr", 8, varInteger),         MakeRecordField("Name", 12, varString),
-        MakeRecordField("ExcludeAttr", 16, varInteger), MakeRecordField("FindHandle", 20, varInteger),
-    };
-    return fields;
-}
-
-void* SearchRecBlock(const Variant& v) { return ArgRecordOf(v, SearchRecSize, "TSearchRec"); }
-
-namespace {
-
-int32_t Get32(const void* block, int offset)
-{
-    int32_t v;
-    std::memcpy(&v, static_cast<const uint8_t*>(block) + offset, 4);
-    return v;
-}
-
-void Put32(void* block, int offset, int32_t v) { std::memcpy(static_cast<uint8_t*>(block) + offset, &v, 4); }
-
-} // namespace
-
-void StoreSearchRec(void* block, const rtl::TSearchRec& f, bool found)
-{
-    auto* bytes = static_cast<uint8_t*>(block);
     if (found && f.Size > INT32_MAX)
         RaiseRangeError();
-    std::memset(bytes, 0, SearchRecSize);
-    Put32(block, 16, f.ExcludeAttr);
-    Put32(block, 20, f.FindHandle);
-    if (!found)
-        return;
-    Put32(block, 0, f.Time);
-    Put32(block, 4, int32_t(f.Size));
-    Put32(block, 8, f.Attr);
-    // The find data: attributes, size high and low, the name.
-    Put32(block, 24, f.Attr);
-    Put32(block, 24 + 28, int32_t(uint64_t(f.Size) >> 32));
-    Put32(block, 24 + 32, int32_t(uint32_t(uint64_t(f.Size))));
-    std::memcpy(bytes + SearchRecNameOffset, f.Name.data(), std::min(f.Name.size(), size_t(SearchRecNameSize - 1)));
+    TSearchRecBlock stored;
+    stored.ExcludeAttr = f.ExcludeAttr;
+    stored.FindHandle = f.FindHandle;
+    if (found) {
+        stored.Time = f.Time;
+        stored.Size = int32_t(f.Size);
+        stored.Attr = f.Attr;
+        stored.Name = f.Name;
+    }
+    block = std::move(stored);
 }
 
-rtl::TSearchRec LoadSearchRec(const void* block)
+rtl::TSearchRec LoadSearchRec(const TSearchRecBlock& block)
 {
     rtl::TSearchRec f;
-    f.Time = Get32(block, 0);
-    f.Size = Get32(block, 4);
-    f.Attr = Get32(block, 8);
-    f.Name = SearchRecName(block);
-    f.ExcludeAttr = Get32(block, 16);
-    f.FindHandle = Get32(block, 20);
+    f.Time = block.Time;
+    f.Size = block.Size;
+    f.Attr = block.Attr;
+    f.Name = block.Name;
+    f.ExcludeAttr = block.ExcludeAttr;
+    f.FindHandle = block.FindHandle;
     return f;
-}
-
-std::string SearchRecName(const void* block)
-{
-    const char* name = static_cast<const char*>(block) + SearchRecNameOffset;
-    return std::string(name, strnlen(name, SearchRecNameSize));
 }
 
 } // namespace bind

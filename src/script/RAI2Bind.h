@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -167,24 +169,82 @@ void WriteRaw(Variant& v, const std::vector<uint8_t>& bytes);
 
 // ---- records ---------------------------------------------------------------
 
-// The block of a record value bound to a record type of at least MinSize
-// bytes; error 109 for anything else, so no routine writes past a block.
-void* ArgRecordOf(const Variant& v, int32_t minSize, std::string_view typeName = {});
+// The blocks of the units' record types: each block of these types is an
+// object of its struct, and the declared fields are its members.
+struct TPointBlock {
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+struct TRectBlock {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+};
+// The search record. FindHandle is the id of the program's own search,
+// which keeps the rest of its state.
+struct TSearchRecBlock {
+    int32_t Time = 0;
+    int32_t Size = 0;
+    int32_t Attr = 0;
+    std::string Name;
+    int32_t ExcludeAttr = 0;
+    int32_t FindHandle = 0;
+};
 
-// The search record: 32-bit Time, Size, Attr, Name, ExcludeAttr and
-// FindHandle fields, then the system's find data, whose file-name area holds
-// the found name zero-terminated (the Name field's own slot stays 0).
-constexpr int32_t SearchRecSize = 344;
-constexpr int32_t SearchRecNameOffset = 24 + 44;
-constexpr int32_t SearchRecNameSize = 260;
-std::span<const TRAI2RecField> SearchRecFields();
-// The block of a TSearchRec value; error 109 for anything else.
-void* SearchRecBlock(const Variant& v);
+template <class T>
+void CreateBlock(void*& block)
+{
+    block = new T();
+}
+template <class T>
+void DestroyBlock(void* block)
+{
+    delete static_cast<T*>(block);
+}
+template <class T>
+void CopyBlock(void* dest, const void* source)
+{
+    *static_cast<T*>(dest) = *static_cast<const T*>(source);
+}
+
+// Declares the record type Name whose blocks are objects of T.
+template <class T>
+void DeclareBlockRecord(TRAI2Adapter& adapter, const std::string& unitName, const std::string& name,
+                        std::span<const TRAI2RecField> fields)
+{
+    static_assert(std::is_standard_layout_v<T>, "fields are found by their offsets");
+    adapter.DeclareRecord(unitName, name, int32_t(sizeof(T)), fields, CreateBlock<T>, DestroyBlock<T>,
+                          CopyBlock<T>);
+}
+
+// Interpreter error 109, "Record, object or class type required".
+[[noreturn]] void RaiseRecordRequired();
+
+// The T of a record value bound to a record type declared with
+// DeclareBlockRecord<T> under TypeName; error 109 for anything else, so no
+// routine reads or writes past a block or takes one block for another.
+template <class T>
+T& RecordArg(const Variant& v, std::string_view typeName)
+{
+    const auto holder = v.Kind() == varRecord ? v.RecordRef() : nullptr;
+    if (!holder || !holder->Rec || !holder->RecordDef || holder->RecordDef->CreateProc != &CreateBlock<T> ||
+        holder->RecordDef->RecordSize != int32_t(sizeof(T)) || !rtl::SameText(holder->RecordTypeName, typeName))
+        RaiseRecordRequired();
+    return *static_cast<T*>(holder->Rec.get());
+}
+
+// Result := a record value of TypeName owning a new block holding Value.
+template <class T>
+void RecordResult(const char* typeName, const T& value, Variant& result)
+{
+    RecordToVariant(typeName, std::make_shared<T>(value), result);
+}
+
 // Found gives the fields of F; otherwise the block keeps only ExcludeAttr
 // and FindHandle. A size beyond 32 bits raises the range error.
-void StoreSearchRec(void* block, const rtl::TSearchRec& f, bool found);
-rtl::TSearchRec LoadSearchRec(const void* block);
-std::string SearchRecName(const void* block);
+void StoreSearchRec(TSearchRecBlock& block, const rtl::TSearchRec& f, bool found);
+rtl::TSearchRec LoadSearchRec(const TSearchRecBlock& block);
 
 } // namespace bind
 

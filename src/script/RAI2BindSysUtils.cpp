@@ -1,6 +1,7 @@
 // Script unit "SysUtils": the exception classes, the runtime's string,
 // number, file, date and format routines, the search record and the file
 // mode and attribute constants.
+#include <cstddef>
 #include <cstring>
 #include <exception>
 
@@ -225,9 +226,11 @@ int32_t FileSetAttrOf(std::string_view name, int32_t attr) { return rtl::FileSet
 
 // ---- searching -------------------------------------------------------------------
 
+TSearchRecBlock& SearchRecOf(const TArgs& a, int i) { return RecordArg<TSearchRecBlock>(Arg(a, i), "TSearchRec"); }
+
 void FindFirst(Variant& r, TArgs& a)
 {
-    void* block = SearchRecBlock(Arg(a, 2));
+    TSearchRecBlock& block = SearchRecOf(a, 2);
     rtl::TSearchRec f;
     const int result = rtl::FindFirst(ArgText(a, 0), ArgInt(a, 1), f);
     StoreSearchRec(block, f, result == 0);
@@ -236,7 +239,7 @@ void FindFirst(Variant& r, TArgs& a)
 
 void FindNext(Variant& r, TArgs& a)
 {
-    void* block = SearchRecBlock(Arg(a, 0));
+    TSearchRecBlock& block = SearchRecOf(a, 0);
     rtl::TSearchRec f = LoadSearchRec(block);
     const int result = rtl::FindNext(f);
     StoreSearchRec(block, f, result == 0);
@@ -245,7 +248,7 @@ void FindNext(Variant& r, TArgs& a)
 
 void FindClose(Variant&, TArgs& a)
 {
-    void* block = SearchRecBlock(Arg(a, 0));
+    TSearchRecBlock& block = SearchRecOf(a, 0);
     rtl::TSearchRec f = LoadSearchRec(block);
     rtl::FindClose(f);
     StoreSearchRec(block, f, false);
@@ -790,5 +793,13 @@ void RegisterSysUtilsBindings(TRAI2Adapter& adapter)
         adapter.DeclareClass(Unit, c.Class, c.Name);
     adapter.DeclareFunctions(Unit, Functions);
     adapter.DeclareConstants(Unit, Constants);
-    adapter.DeclareRecord(Unit, "TSearchRec", SearchRecSize, SearchRecFields(), nullptr, nullptr, nullptr);
+    const TRAI2RecField searchRec[] = {
+        MakeRecordField("Time", offsetof(TSearchRecBlock, Time), varInteger),
+        MakeRecordField("Size", offsetof(TSearchRecBlock, Size), varInteger),
+        MakeRecordField("Attr", offsetof(TSearchRecBlock, Attr), varInteger),
+        MakeRecordField("Name", offsetof(TSearchRecBlock, Name), varString),
+        MakeRecordField("ExcludeAttr", offsetof(TSearchRecBlock, ExcludeAttr), varInteger),
+        MakeRecordField("FindHandle", offsetof(TSearchRecBlock, FindHandle), varInteger),
+    };
+    DeclareBlockRecord<TSearchRecBlock>(adapter, Unit, "TSearchRec", searchRec);
 }

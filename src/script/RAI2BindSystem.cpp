@@ -158,14 +158,15 @@ void SetLength(Variant&, TArgs& a)
     a.Values[0] = Variant(std::move(s));
 }
 
+// The class functions are reached through TObject's class reference as well.
 const TRAI2MethodRow ObjectMembers[] = {
     {TRAI2MethodKind::Getter, "ClassType", ClassType, nullptr, 0, {}, varClass},
-    {TRAI2MethodKind::Getter, "ClassName", ClassName, nullptr, 0, {}, varString},
-    {TRAI2MethodKind::Getter, "ClassNameIs", ClassNameIs, nullptr, 1, {varEmpty}, varBoolean},
-    {TRAI2MethodKind::Getter, "ClassParent", ClassParent, nullptr, 0, {}, varClass},
-    {TRAI2MethodKind::Getter, "ClassInfo", ClassInfo, nullptr, 0, {}, varPointer},
-    {TRAI2MethodKind::Getter, "InstanceSize", InstanceSize, nullptr, 0, {}, varInteger},
-    {TRAI2MethodKind::Getter, "InheritsFrom", InheritsFrom, nullptr, 1, {varEmpty}, varBoolean},
+    {TRAI2MethodKind::ClassGetter, "ClassName", ClassName, nullptr, 0, {}, varString},
+    {TRAI2MethodKind::ClassGetter, "ClassNameIs", ClassNameIs, nullptr, 1, {varEmpty}, varBoolean},
+    {TRAI2MethodKind::ClassGetter, "ClassParent", ClassParent, nullptr, 0, {}, varClass},
+    {TRAI2MethodKind::ClassGetter, "ClassInfo", ClassInfo, nullptr, 0, {}, varPointer},
+    {TRAI2MethodKind::ClassGetter, "InstanceSize", InstanceSize, nullptr, 0, {}, varInteger},
+    {TRAI2MethodKind::ClassGetter, "InheritsFrom", InheritsFrom, nullptr, 1, {varEmpty}, varBoolean},
 };
 
 const TRAI2FunctionRow Functions[] = {

@@ -1,9 +1,7 @@
 // Script unit "Windows": point and rectangle records, the message box and
 // the system's MB_ and VK_ numbers.
-#include <cstdlib>
-#include <cstring>
+#include <cstddef>
 
-#include "platform/MessageBox.h"
 #include "script/RAI2Bind.h"
 
 using namespace bind;
@@ -11,63 +9,46 @@ using namespace bind;
 namespace {
 
 constexpr const char* Unit = "Windows";
-constexpr int32_t PointSize = 8;
-constexpr int32_t RectSize = 16;
 
-// A record value of TypeName owning a new block with Fields.
-void NewRecord(const char* typeName, std::initializer_list<int32_t> fields, Variant& result)
+void Point(Variant& r, TArgs& a) { RecordResult("TPoint", TPointBlock{ArgInt(a, 0), ArgInt(a, 1)}, r); }
+void Rect(Variant& r, TArgs& a)
 {
-    std::shared_ptr<void> block(std::calloc(1, fields.size() * sizeof(int32_t)), std::free);
-    if (!block)
-        throw rtl::EOutOfMemory("Out of memory");
-    std::memcpy(block.get(), fields.begin(), fields.size() * sizeof(int32_t));
-    RecordToVariant(typeName, std::move(block), result);
+    RecordResult("TRect", TRectBlock{ArgInt(a, 0), ArgInt(a, 1), ArgInt(a, 2), ArgInt(a, 3)}, r);
 }
-
-int32_t Field(const void* block, int index)
-{
-    int32_t v;
-    std::memcpy(&v, static_cast<const uint8_t*>(block) + index * 4, 4);
-    return v;
-}
-
-void SetField(void* block, int index, int32_t v) { std::memcpy(static_cast<uint8_t*>(block) + index * 4, &v, 4); }
-
-void Point(Variant& r, TArgs& a) { NewRecord("TPoint", {ArgInt(a, 0), ArgInt(a, 1)}, r); }
-void Rect(Variant& r, TArgs& a) { NewRecord("TRect", {ArgInt(a, 0), ArgInt(a, 1), ArgInt(a, 2), ArgInt(a, 3)}, r); }
 void Bounds(Variant& r, TArgs& a)
 {
     const int32_t left = ArgInt(a, 0), top = ArgInt(a, 1);
     // Right and bottom as the 32-bit sums the system computes.
     const auto add = [](int32_t x, int32_t y) { return int32_t(uint32_t(x) + uint32_t(y)); };
-    NewRecord("TRect", {left, top, add(left, ArgInt(a, 2)), add(top, ArgInt(a, 3))}, r);
+    RecordResult("TRect", TRectBlock{left, top, add(left, ArgInt(a, 2)), add(top, ArgInt(a, 3))}, r);
 }
 
-// The point of fields First and First + 1 of the rectangle in Obj.
-void GetCorner(Variant& r, const TArgs& a, int first)
+// The rectangle whose corner is read or written.
+TRectBlock& RectOf(const TArgs& a) { return RecordArg<TRectBlock>(a.Obj, "TRect"); }
+
+void TopLeft(Variant& r, TArgs& a)
 {
-    const void* rect = ArgRecordOf(a.Obj, RectSize);
-    NewRecord("TPoint", {Field(rect, first), Field(rect, first + 1)}, r);
+    const TRectBlock& rect = RectOf(a);
+    RecordResult("TPoint", TPointBlock{rect.Left, rect.Top}, r);
 }
-
-void SetCorner(const Variant& value, const TArgs& a, int first)
+void BottomRight(Variant& r, TArgs& a)
 {
-    // Any record of at least two 32-bit fields.
-    const void* point = ArgRecordOf(value, PointSize);
-    void* rect = ArgRecordOf(a.Obj, RectSize);
-    const int32_t x = Field(point, 0), y = Field(point, 1);
-    SetField(rect, first, x);
-    SetField(rect, first + 1, y);
+    const TRectBlock& rect = RectOf(a);
+    RecordResult("TPoint", TPointBlock{rect.Right, rect.Bottom}, r);
 }
-
-void TopLeft(Variant& r, TArgs& a) { GetCorner(r, a, 0); }
-void SetTopLeft(const Variant& v, TArgs& a) { SetCorner(v, a, 0); }
-void BottomRight(Variant& r, TArgs& a) { GetCorner(r, a, 2); }
-void SetBottomRight(const Variant& v, TArgs& a) { SetCorner(v, a, 2); }
-
-int32_t MessageBoxOf(int32_t owner, std::string_view text, std::string_view caption, int32_t flags)
+void SetTopLeft(const Variant& v, TArgs& a)
 {
-    return platform::MessageBox(owner, std::string(text), std::string(caption), uint32_t(flags));
+    const TPointBlock point = RecordArg<TPointBlock>(v, "TPoint");
+    TRectBlock& rect = RectOf(a);
+    rect.Left = point.X;
+    rect.Top = point.Y;
+}
+void SetBottomRight(const Variant& v, TArgs& a)
+{
+    const TPointBlock point = RecordArg<TPointBlock>(v, "TPoint");
+    TRectBlock& rect = RectOf(a);
+    rect.Right = point.X;
+    rect.Bottom = point.Y;
 }
 
 const TRAI2ConstantRow Constants[] = {
@@ -216,22 +197,24 @@ static_assert(std::size(Constants) == 137);
 void RegisterWindowsBindings(TRAI2Adapter& adapter)
 {
     adapter.DeclareExternalUnit(Unit);
-    const TRAI2RecField point[] = {MakeRecordField("X", 0, varInteger), MakeRecordField("Y", 4, varInteger)};
-    adapter.DeclareRecord(Unit, "TPoint", PointSize, point, nullptr, nullptr, nullptr);
+    const TRAI2RecField point[] = {MakeRecordField("X", offsetof(TPointBlock, X), varInteger),
+                                   MakeRecordField("Y", offsetof(TPointBlock, Y), varInteger)};
+    DeclareBlockRecord<TPointBlock>(adapter, Unit, "TPoint", point);
     adapter.DeclareFunction(Unit, "Point", Point, 2, {varEmpty, varEmpty}, varRecord);
-    const TRAI2RecField rect[] = {MakeRecordField("Left", 0, varInteger), MakeRecordField("Top", 4, varInteger),
-                                  MakeRecordField("Right", 8, varInteger),
-                                  MakeRecordField("Bottom", 12, varInteger)};
-    adapter.DeclareRecord(Unit, "TRect", RectSize, rect, nullptr, nullptr, nullptr);
+    const TRAI2RecField rect[] = {MakeRecordField("Left", offsetof(TRectBlock, Left), varInteger),
+                                  MakeRecordField("Top", offsetof(TRectBlock, Top), varInteger),
+                                  MakeRecordField("Right", offsetof(TRectBlock, Right), varInteger),
+                                  MakeRecordField("Bottom", offsetof(TRectBlock, Bottom), varInteger)};
+    DeclareBlockRecord<TRectBlock>(adapter, Unit, "TRect", rect);
     adapter.DeclareFunction(Unit, "Rect", Rect, 4, {varEmpty, varEmpty, varEmpty, varEmpty}, varRecord);
     adapter.DeclareFunction(Unit, "Bounds", Bounds, 4, {varEmpty, varEmpty, varEmpty, varEmpty}, varRecord);
     adapter.DeclareRecordGetter(Unit, "TRect", "TopLeft", TopLeft, 0, {}, varRecord);
     adapter.DeclareRecordSetter(Unit, "TRect", "TopLeft", SetTopLeft, 0, {});
     adapter.DeclareRecordGetter(Unit, "TRect", "BottomRight", BottomRight, 0, {}, varRecord);
     adapter.DeclareRecordSetter(Unit, "TRect", "BottomRight", SetBottomRight, 0, {});
-    // The message box goes to the installed service until native calls by
-    // name reach it; then this becomes the user32 MessageBoxA declaration.
-    adapter.DeclareFunction(Unit, "MessageBox", Forward<MessageBoxOf>, 4,
-                            {varInteger, varString, varString, varInteger}, varInteger);
+    // user32's MessageBoxA is our own, showing its box through the service
+    // the front installs.
+    adapter.DeclareDllFunction(Unit, "MessageBox", 0, "user32.dll", "MessageBoxA", -1, 4,
+                               {varInteger, varString, varString, varInteger}, varInteger);
     adapter.DeclareConstants(Unit, Constants);
 }

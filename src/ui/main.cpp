@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/StartupProfile.h"
+#include "extension/RAI2All.h"
 #include "platform/TerminationSignal.h"
 #include "rtl/Application.h"
 #include "ui/FrmKelvarnSource.h"
@@ -17,7 +18,9 @@ int main(int argc, char** argv)
     // The main window decides when it is shown, and closing it ends the
     // program even while floating chat windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Scripts' message boxes.
+    // What scripts reach: the names of the binding units, and their message
+    // boxes as dialogs.
+    RegisterAllBindings();
     TMessageBoxDialog messageBox;
     platform::SetMessageBox(&messageBox);
 

@@ -4,9 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <QDir>
@@ -15,10 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "StatementSupport.h"
-#include "platform/MessageBox.h"
+#include "platform/WindowsRoutines.h"
 #include "rtl/Text.h"
 #include "script/RAI2Bind.h"
 #include "script/RAI2Errors.h"
+#include "support/RecordingMessageBox.h"
 
 namespace {
 
@@ -34,6 +34,12 @@ public:
     }
     void DeclareGetter(rtl::TClass cls, const std::string& name, TRAI2GetFunc, int, const TParamKinds&, TVarKind,
                        void*) override
+    {
+        Seen.push_back("getter " + std::string(cls->Name) + "." + name);
+    }
+    // A class member is a getter too, reached through the class as well.
+    void DeclareClassGetter(rtl::TClass cls, const std::string& name, TRAI2GetFunc, int, const TParamKinds&,
+                            TVarKind, void*) override
     {
         Seen.push_back("getter " + std::string(cls->Name) + "." + name);
     }
@@ -165,202 +171,88 @@ TEST(ScriptBindings, StringsAndNumbersTable) { RunTable("bind-strings.txt"); }
 TEST(ScriptBindings, FilesTable) { RunTable("bind-files.txt"); }
 TEST(ScriptBindings, FormatsAndDatesTable) { RunTable("bind-formats.txt"); }
 TEST(ScriptBindings, MemoryAndErrorsTable) { RunTable("bind-memory.txt"); }
+TEST(ScriptBindings, RecordsTable) { RunTable("bind-records.txt"); }
 
-// ---- what scripts cannot reach yet as records: through the registry --------
-
-// Calls the bare name with Args on Host.
-Variant Call(TRAI2Adapter& host, const std::string& name, std::vector<Variant> values,
-             const std::vector<std::string>& vars = {})
-{
-    TArgs args;
-    args.Count = int32_t(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        args.Values[i] = values[i];
-        args.VarNames[i] = i < vars.size() ? vars[i] : std::string();
-    }
-    Variant result;
-    EXPECT_TRUE(host.GetValue(nullptr, name, result, args)) << name;
-    if (result.Kind() == varRecord)
-        host.ResolveRecordType(result);
-    return result;
-}
-
-int32_t Field(const Variant& record, int index)
-{
-    int32_t v;
-    std::memcpy(&v, static_cast<const uint8_t*>(VariantToRecord(record)) + 4 * index, 4);
-    return v;
-}
-
-TEST(ScriptBindings, PointsAndRectangles)
+// A record type of one of the units' names declared by another registry,
+// with a smaller block, is not taken for the units' own: nothing is read or
+// written past its block.
+TEST(ScriptBindings, ARecordOfTheRightNameButAnotherLayoutIsRefused)
 {
     TRAI2Adapter& host = BindingHost();
-    const Variant p = Call(host, "Point", {Variant(3), Variant(-4)});
-    EXPECT_EQ(p.RecordRef()->RecordTypeName, "TPoint");
-    EXPECT_EQ(p.RecordRef()->RecordDef->RecordSize, 8);
-    EXPECT_EQ(Field(p, 0), 3);
-    EXPECT_EQ(Field(p, 1), -4);
-
-    const Variant b = Call(host, "Bounds", {Variant(10), Variant(20), Variant(30), Variant(40)});
-    EXPECT_EQ(b.RecordRef()->RecordTypeName, "TRect");
-    EXPECT_EQ((std::vector<int32_t>{Field(b, 0), Field(b, 1), Field(b, 2), Field(b, 3)}),
-              (std::vector<int32_t>{10, 20, 40, 60}));
-
-    // TopLeft and BottomRight read and write the rectangle's corners.
-    const auto corner = [&](const char* name) {
-        for (int i = 0; i < host.RecGetList.Count(); ++i) {
-            auto* m = static_cast<TRAI2RecMethod*>(host.RecGetList[i]);
-            if (m->Name == name) {
-                auto* s = static_cast<TRAI2RecMethod*>(host.RecSetList[i]);
-                EXPECT_EQ(m->Record->Name, "TRect");
-                return std::make_pair(m->Func, s->SetFunc);
-            }
-        }
-        ADD_FAILURE() << name;
-        return std::make_pair(TRAI2GetFunc(nullptr), TRAI2SetFunc(nullptr));
-    };
-    TArgs args;
-    args.Obj = b;
-    args.ObjTyp = varRecord;
-    Variant got;
-    corner("BottomRight").first(got, args);
-    host.ResolveRecordType(got);
-    EXPECT_EQ(got.RecordRef()->RecordTypeName, "TPoint");
-    EXPECT_EQ(Field(got, 0), 40);
-    EXPECT_EQ(Field(got, 1), 60);
-    corner("TopLeft").second(p, args);
-    EXPECT_EQ((std::vector<int32_t>{Field(b, 0), Field(b, 1), Field(b, 2), Field(b, 3)}),
-              (std::vector<int32_t>{3, -4, 40, 60}));
-
-    // Anything but a record of two fields at least is refused: error 109.
-    std::shared_ptr<void> tiny(std::calloc(1, 4), std::free);
+    TRAI2Adapter other;
     const TRAI2RecField one[] = {MakeRecordField("A", 0, varInteger)};
-    host.DeclareRecord("", "TTiny", 4, one, nullptr, nullptr, nullptr);
-    Variant small;
-    RecordToVariant("TTiny", tiny, small);
-    host.ResolveRecordType(small);
-    for (const Variant& bad : {Variant(5), small}) {
+    for (const char* name : {"TPoint", "TRect", "TSearchRec"})
+        other.DeclareRecord("", name, 4, one, nullptr, nullptr, nullptr);
+    const auto foreign = [&](const char* name) {
+        Variant v;
+        EXPECT_TRUE(other.NewRecord(name, v));
+        return v;
+    };
+    Variant rect;
+    ASSERT_TRUE(host.NewRecord("TRect", rect));
+
+    const auto refused = [](const char* what, const std::function<void()>& call) {
         try {
-            corner("TopLeft").second(bad, args);
-            ADD_FAILURE() << "accepted " << VarTypeName(bad.Kind());
+            call();
+            ADD_FAILURE() << what << " took a foreign record";
         } catch (const ERAI2Error& e) {
-            EXPECT_EQ(e.Code, ieRecordRequired);
+            EXPECT_EQ(e.Code, ieRecordRequired) << what;
         }
-    }
-}
-
-// A search record as a script's variable of that type holds it.
-Variant NewSearchRec(TRAI2Adapter& host)
-{
-    Variant v;
-    RecordToVariant("TSearchRec", std::shared_ptr<void>(std::calloc(1, bind::SearchRecSize), std::free), v);
-    EXPECT_TRUE(host.ResolveRecordType(v));
-    return v;
-}
-
-TEST(ScriptBindings, FindFirstNextCloseFillTheSearchRecord)
-{
-    TRAI2Adapter& host = BindingHost();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string root = rtl::FromQString(dir.path()) + "/";
-    for (const char* name : {"a.txt", "B.TXT", ".hidden.txt", "c.log"})
-        std::ofstream(root + name) << "12345";
-    QDir(dir.path()).mkdir("sub.txt");
-
-    const auto findAll = [&](int attr) {
-        Variant f = NewSearchRec(host);
-        std::vector<std::string> names;
+    };
+    refused("TopLeft :=", [&] {
         TArgs args;
-        Variant r = Call(host, "FindFirst", {Variant(root + "*.txt"), Variant(attr), f}, {"", "", "F"});
-        while (VarToInteger(r) == 0) {
-            const void* block = VariantToRecord(f);
-            names.push_back(bind::SearchRecName(block));
-            if (names.back() == "a.txt") {
-                EXPECT_EQ(Field(f, 1), 5);  // Size
-                EXPECT_EQ(Field(f, 2) & rtl::faDirectory, 0);
-            }
-            r = Call(host, "FindNext", {f}, {"F"});
-        }
-        EXPECT_EQ(VarToInteger(r), names.empty() ? 2 : 18);
-        if (!names.empty()) {
-            EXPECT_NE(Field(f, 5), 0);  // FindHandle
-            Call(host, "FindClose", {f}, {"F"});
-            EXPECT_EQ(Field(f, 5), 0);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    EXPECT_EQ(findAll(0), (std::vector<std::string>{"B.TXT", "a.txt"}));
-    EXPECT_EQ(findAll(rtl::faHidden | rtl::faDirectory),
-              (std::vector<std::string>{".hidden.txt", "B.TXT", "a.txt", "sub.txt"}));
-
-    // No match: 2, and the record holds no search.
-    Variant f = NewSearchRec(host);
-    EXPECT_EQ(VarToInteger(Call(host, "FindFirst", {Variant(root + "*.none"), Variant(0), f})), 2);
-    EXPECT_EQ(Field(f, 5), 0);
-
-    // A record of another type is refused before anything is written.
-    const Variant point = Call(host, "Point", {Variant(1), Variant(2)});
-    TArgs args;
-    args.Count = 3;
-    args.Values[0] = Variant(root + "*");
-    args.Values[1] = Variant(0);
-    args.Values[2] = point;
-    Variant r;
-    try {
+        args.Obj = rect;
+        args.ObjTyp = varRecord;
+        host.SetValue(nullptr, "TopLeft", foreign("TPoint"), args);
+    });
+    refused("TopLeft of", [&] {
+        TArgs args;
+        args.Obj = foreign("TRect");
+        args.ObjTyp = varRecord;
+        Variant r;
+        args.HasResult = true;
+        host.GetValue(nullptr, "TopLeft", r, args);
+    });
+    refused("FindFirst", [&] {
+        TArgs args;
+        args.Count = 3;
+        args.Values[0] = Variant("*");
+        args.Values[1] = Variant(0);
+        args.Values[2] = foreign("TSearchRec");
+        Variant r;
         host.GetValue(nullptr, "FindFirst", r, args);
-        ADD_FAILURE() << "a TPoint was taken for a search record";
-    } catch (const ERAI2Error& e) {
-        EXPECT_EQ(e.Code, ieRecordRequired);
-    }
-    EXPECT_EQ(Field(point, 0), 1);
+    });
 }
-
-// Shows nothing: records what the script asked and answers as a user would.
-class TRecordingMessageBox : public platform::IMessageBox {
-public:
-    struct Shown {
-        int32_t Owner;
-        std::string Text, Caption;
-        uint32_t Flags;
-    };
-    std::vector<Shown> Calls;
-    int32_t Answer = 6;  // IDYES
-    int32_t Show(int32_t owner, const std::string& text, const std::string& caption, uint32_t flags) override
-    {
-        Calls.push_back({owner, text, caption, flags});
-        return Answer;
-    }
-};
 
 TEST(ScriptBindings, MessageBoxGoesThroughTheInstalledService)
 {
-    TRecordingMessageBox box;
-    platform::IMessageBox* before = platform::SetMessageBox(&box);
     scripttest::TCorpusProgram f(nullptr, &BindingHost());
-    const auto [output, error] =
-        scripttest::RunCase(f, "begin Print(MessageBox(0, 'Delete it?', 'Kelvarn', MB_YESNO or MB_ICONQUESTION)); end;");
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(output, "6\n");
-    ASSERT_EQ(box.Calls.size(), 1u);
-    EXPECT_EQ(box.Calls[0].Text, "Delete it?");
-    EXPECT_EQ(box.Calls[0].Caption, "Kelvarn");
-    EXPECT_EQ(box.Calls[0].Flags, 0x24u);
+    {
+        kvtest::RecordingMessageBox box;
+        const auto [output, error] = scripttest::RunCase(
+            f, "begin Print(MessageBox(0, 'Delete it?', 'Kelvarn', MB_YESNO or MB_ICONQUESTION)); end;");
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(output, "6\n");
+        ASSERT_EQ(box.Calls.size(), 1u);
+        EXPECT_EQ(box.Calls[0].Text, "Delete it?");
+        EXPECT_EQ(box.Calls[0].Caption, "Kelvarn");
+        EXPECT_EQ(box.Calls[0].Flags, 0x24u);
 
-    // ShowException shows the exception's class and message the same way.
-    const auto shown = scripttest::RunCase(
-        f, "var E: Exception; begin E := Exception.Create('gone'); ShowException(E, nil); E.Free; end;");
-    EXPECT_EQ(shown.second, "");
-    ASSERT_EQ(box.Calls.size(), 2u);
-    EXPECT_NE(box.Calls[1].Text.find("Exception Exception"), std::string::npos) << box.Calls[1].Text;
-    EXPECT_NE(box.Calls[1].Text.find("gone"), std::string::npos) << box.Calls[1].Text;
-    EXPECT_EQ(box.Calls[1].Flags, 0x10u);
-    platform::SetMessageBox(before);
+        // ShowException shows the exception's class and message the same way.
+        const auto shown = scripttest::RunCase(
+            f, "var E: Exception; begin E := Exception.Create('gone'); ShowException(E, nil); E.Free; end;");
+        EXPECT_EQ(shown.second, "");
+        ASSERT_EQ(box.Calls.size(), 2u);
+        EXPECT_NE(box.Calls[1].Text.find("Exception Exception"), std::string::npos) << box.Calls[1].Text;
+        EXPECT_NE(box.Calls[1].Text.find("gone"), std::string::npos) << box.Calls[1].Text;
+        EXPECT_EQ(box.Calls[1].Flags, 0x10u);
+    }
 
-    // Without a service nothing shows and the answer is the failure result.
+    // Without a service nothing shows and the box fails as for a bad window.
+    platform::SetLastError(0);
     const auto none = scripttest::RunCase(f, "begin Print(MessageBox(0, 'x', 'y', MB_OK)); end;");
     EXPECT_EQ(none.first, "0\n");
+    EXPECT_EQ(platform::GetLastError(), 1400u);
 }
 
 TEST(ScriptBindings, FileHandlesNeverReachDescriptorsOpenedElsewhere)
