@@ -281,7 +281,9 @@ bool MatchesFileMask(std::string_view name, std::string_view pattern)
 int FindFirst(const std::string& path, int attr, TSearchRec& f)
 {
     const std::string p = NormalizePath(path);
-    const std::string dir = ExtractFilePath(p).empty() ? std::string("./") : ExtractFilePath(p);
+    std::string dir = ExtractFilePath(p);
+    if (dir.empty())
+        dir = "./";
     std::string mask = ExtractFileName(p);
     if (mask.empty())
         mask = "*";
