@@ -81,3 +81,46 @@ void CmdServer(TServer* Server, const std::string& Args);
 void CmdNserver(TServer* Server, const std::string& Args);
 void CmdQuit(TServer* Server, const std::string& Args);
 void CmdDisconnect(TServer* Server, const std::string& Args);
+
+// ---- the client, windows and utilities -------------------------------------------
+// The options page a word or a number names: a number n gives n - 1 (at
+// most the last page), a word the first page from the second on whose
+// keywords contain it; -1 for none.
+constexpr int OptionPageCount = 23;
+int OptionsPageIndex(const std::string& Args);
+
+void CmdExit(TServer* Server, const std::string& Args);
+void CmdOptions(TServer* Server, const std::string& Args);
+void CmdHelp(TServer* Server, const std::string& Args);
+void CmdLoad(TServer* Server, const std::string& Args);
+void CmdRun(TServer* Server, const std::string& Args);
+// Calls the export Procname of a shared library from the plug-ins or
+// scripts folders (or the system's) with the C convention:
+//   void Procname(intptr_t MainWindow, intptr_t ChatWindow, char* Data,
+//                 char* Parms, bool Show, bool NoPause);
+// the window ids of the handle table (0: none), Data the text after the
+// export's name (at most 900 bytes, in a 901-byte buffer), Parms an empty
+// 901-byte buffer, both flags false. A name without an extension gets
+// ".so".
+void CmdDll(TServer* Server, const std::string& Args);
+void CmdDde(TServer* Server, const std::string& Args);
+void CmdSplay(TServer* Server, const std::string& Args);
+void CmdTimer(TServer* Server, const std::string& Args);
+void CmdTimers(TServer* Server, const std::string& Args);
+void CmdDns(TServer* Server, const std::string& Args);
+void CmdFinger(TServer* Server, const std::string& Args);
+void CmdIgnore(TServer* Server, const std::string& Args);
+void CmdNotify(TServer* Server, const std::string& Args);
+void CmdCline(TServer* Server, const std::string& Args);
+void CmdClear(TServer* Server, const std::string& Args);
+void CmdClearall(TServer* Server, const std::string& Args);
+void CmdClose(TServer* Server, const std::string& Args);
+void CmdMaximize(TServer* Server, const std::string& Args);
+void CmdMinimize(TServer* Server, const std::string& Args);
+void CmdRestore(TServer* Server, const std::string& Args);
+void CmdTile(TServer* Server, const std::string& Args);
+void CmdCascade(TServer* Server, const std::string& Args);
+// The DCC commands reach the DCC side through core/DccOffers.h.
+void CmdSend(TServer* Server, const std::string& Args);
+void CmdDcc(TServer* Server, const std::string& Args);
+void CmdChat(TServer* Server, const std::string& Args);

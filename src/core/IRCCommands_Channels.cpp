@@ -4,6 +4,7 @@
 #include "core/IRCCommands.h"
 #include "core/IRCCommands_Shared.h"
 #include "core/IRCFuncs.h"
+#include "core/PendingModes.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
 #include "platform/WSocket.h"
@@ -19,23 +20,6 @@ namespace {
 bool Connected(TServer* Server) { return CheckConnected(Server); }
 
 ISessionWindows* Win() { return SessionWindows(); }
-
-// "MODE channel +b mask" for Nick by mask type Level once its address is
-// known; until then a WHOIS asks for it.
-void BanUser(TServer* Server, const std::string& Nick, const std::string& Channel, int Level)
-{
-    const TUser* user = Server->Users->FindUser(Nick);
-    if (!user || user->Host.empty()) {
-        Server->SendLine("WHOIS " + Nick);
-        return;
-    }
-    const std::string mask = MakeMask(Nick + "!" + user->Host, Level);
-    if (mask.empty()) {
-        EchoCommandUsage("ban", "Nickname|Address [Channel] [Level 1-19]");
-        return;
-    }
-    Server->SendLine("MODE " + Channel + " +b " + mask);
-}
 
 // NAMES or WHO of the whole network, asked first when the profile says so.
 void WholeNetworkListing(TServer* Server, const char* Key, const std::string& Question,
@@ -223,8 +207,14 @@ void CmdBan(TServer* Server, const std::string& Args)
     }
     if (channel.empty())
         channel = ChannelOrRefuse();
-    if (!channel.empty())
-        BanUser(Server, target, channel, level);
+    if (channel.empty())
+        return;
+    if (MakeMask(target + "!user@host.example", level).empty()) {
+        EchoCommandUsage("ban", "Nickname|Address [Channel] [Level 1-19]");
+        return;
+    }
+    // With the address unknown the ban waits for the WHOIS it asks.
+    BanUser(Server, target, channel, level);
 }
 
 void CmdMode(TServer* Server, const std::string& Args)

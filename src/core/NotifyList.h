@@ -94,6 +94,8 @@ public:
     // the ones beyond).
     static constexpr size_t MaxIsonLine = 510;
     static constexpr int MaxIsonNicks = 15;
+    // The most entries the notify command adds (each is asked every check).
+    static constexpr int MaxEntries = 1000;
     static constexpr int CheckIntervalMs = 30000;
     // Event sounds of the list closer together than this are not played.
     static constexpr uint64_t SoundGapMs = 5000;

@@ -21,6 +21,9 @@ class TWindowlist;
 // The kind of a chat window, as the commands that act on the last one see it.
 enum class TChatKind : uint8_t { None, Status, Channel, Query, DccChat };
 
+// What the window commands do to a window of the session's registry.
+enum class TWindowCommand : uint8_t { Close, Maximize, Minimize, Restore };
+
 struct TLastChat {
     TChatKind Kind = TChatKind::None;
     std::string Target;       // channel, nick, or the status window's host
@@ -145,6 +148,36 @@ public:
     // Sends Line over the DCC chat with Nick when its window exists.
     virtual void SendDccChatLine(TServer* Server, const std::string& Nick,
                                  const std::string& Line) = 0;
+
+    // ---- what the client and window commands ask ----------------------------
+    // Each gives false when the window side does not offer it (yet); the
+    // command then says so.
+    // The main window closes as by its close box.
+    virtual bool CloseMainWindow() { return false; }
+    // The options dialog on Page (-1: the page shown last).
+    virtual bool ShowOptions(int Page) { return false; }
+    // The console of the last chat window, or of every chat window, is emptied.
+    virtual bool ClearLastChat() { return false; }
+    virtual bool ClearAllConsoles() { return false; }
+    // Closes, maximises, minimises or restores the window(s) of the
+    // session's registry that Name gives ("-m", "-c", "=nick", a name ...).
+    virtual bool ShowWindowAs(TServer* Server, TWindowCommand Command, const std::string& Name)
+    {
+        return false;
+    }
+    // The main window arranges its chat windows tiled, else cascaded.
+    virtual bool ArrangeWindows(bool Tile) { return false; }
+    // Line Line (0-based; a line out of range is left alone) of the nick
+    // list of the channel window Window gets Fore on Back (colour values).
+    virtual bool SetNickListColours(TServer* Server, const std::string& Window, int32_t Fore,
+                                    int Line, int32_t Back)
+    {
+        return false;
+    }
+    // The handle-table ids of the main window and of the last chat window
+    // (0: none), handed to a library the dll command calls.
+    virtual int32_t MainWindowHandle() { return 0; }
+    virtual int32_t LastChatHandle() { return 0; }
 
     // ---- the main window --------------------------------------------------
     // The session logged on (rejoin the open channel windows, run the

@@ -80,6 +80,9 @@ public:
     // Does Not Exist" and StoppedName := "" when there is none.
     void StopByName(const std::string& Name, std::string& StoppedName);
 
+    // Removes every timer without a line (also from inside the tick).
+    void Clear() { timers_.clear(); }
+
     int Count() const { return int(timers_.size()); }
     const TkelvTimer& Items(int Index) const; // raises EListError out of range
 

@@ -137,14 +137,7 @@ Variant SlotValue(TVarKind base, const TSlot& slot)
 
 } // namespace
 
-std::vector<std::string> ScriptLibraryFolders()
-{
-    std::vector<std::string> folders;
-    for (const std::string* f : {&PluginsFolder, &ScriptsFolder})
-        if (!f->empty())
-            folders.push_back(*f);
-    return folders;
-}
+std::vector<std::string> ScriptLibraryFolders() { return OwnLibraryFolders(); }
 
 void CallDllEntry(const platform::TModule& module, const std::string& exportName, int32_t ordinal,
                   TArgs& args, Variant& result, TVarKind resultKind, const TKindArray& paramKinds)

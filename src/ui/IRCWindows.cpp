@@ -804,6 +804,20 @@ void TSessionWindows::SayText(const std::string& Text)
         chat->SendText(Text);
 }
 
+bool TSessionWindows::ShowWindowAs(TServer* Server, TWindowCommand Command, const std::string& Name)
+{
+    TWindowlist* list = Server ? Server->Windows : nullptr;
+    if (!list)
+        return false;
+    switch (Command) {
+    case TWindowCommand::Close: list->CloseWindow(Name); break;
+    case TWindowCommand::Maximize: list->MaximizeWindow(Name); break;
+    case TWindowCommand::Minimize: list->MinimizeWindow(Name); break;
+    case TWindowCommand::Restore: list->RestoreWindow(Name); break;
+    }
+    return true;
+}
+
 void TSessionWindows::AnimateTopic(TServer* Server, const std::string& Channel, bool Scroll)
 {
     TWindow* w = Server && Server->Windows ? Server->Windows->FindWindow(Channel) : nullptr;

@@ -176,6 +176,7 @@ public:
     bool SendDccChatText(TServer* Server, const std::string& Nick, const std::string& Text) override;
     void SayText(const std::string& Text) override;
     void AnimateTopic(TServer* Server, const std::string& Channel, bool Scroll) override;
+    bool ShowWindowAs(TServer* Server, TWindowCommand Command, const std::string& Name) override;
     void ConnectServer(const std::string& Host, const std::string& Port, const std::string& ProfileName,
                        const std::string& Password) override;
     bool ConfirmLongListing(const std::string& Text, bool& AskNext) override;

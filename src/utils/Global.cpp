@@ -113,3 +113,12 @@ void InitDataFolders(const std::vector<std::string>& Params, const TProfileFolde
         install.push_back(rtl::ExcludeTrailingPathDelimiter(exe));
     SetInstallationFolders(install);
 }
+
+std::vector<std::string> OwnLibraryFolders()
+{
+    std::vector<std::string> folders;
+    for (const std::string* f : {&PluginsFolder, &ScriptsFolder})
+        if (!f->empty())
+            folders.push_back(*f);
+    return folders;
+}

@@ -16,6 +16,11 @@ extern std::string GlobalIniFile;
 // The help file beside the executable.
 extern std::string HelpFile;
 
+// The program's own folders shared libraries load from besides the
+// system's (the plug-ins and scripts folders), for the dll command and
+// the scripts' library calls alike.
+std::vector<std::string> OwnLibraryFolders();
+
 // The profile's own log and download folders (an empty text keeps the
 // default folder).
 struct TProfileFolders {

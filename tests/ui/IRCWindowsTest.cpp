@@ -1,6 +1,7 @@
 // The window registry over real chat windows: look-ups by name and kind,
-// closing, maximising by name, the channel caption, tree groups, DCC-file
-// keys, and windows that end with their session or their entry.
+// closing, maximising by name (also by the typed commands), the channel
+// caption, tree groups, DCC-file keys, and windows that end with their
+// session or their entry.
 #include <gtest/gtest.h>
 
 #include <QPointer>
@@ -97,6 +98,25 @@ TEST_F(Registry, NameWithDotMaximisesTheStatusWindow)
     s->Windows->MinimizeWindow("#a");
     Settle();
     EXPECT_FALSE(chan->Form->isVisible()) << "a minimised chat window leaves the screen";
+}
+
+TEST_F(Registry, TypedWindowCommandsActOnTheSessionsWindows)
+{
+    const QPointer<TFtmIRC> d(dcc->Form);
+    ExecuteCommand(s, "/maximise #A");
+    Settle();
+    EXPECT_TRUE(chan->Form->windowState() & Qt::WindowMaximized);
+    ExecuteCommand(s, "/restore #a");
+    Settle();
+    EXPECT_FALSE(chan->Form->windowState() & Qt::WindowMaximized);
+    chan->Form->show();
+    ExecuteCommand(s, "/minimize #a");
+    Settle();
+    EXPECT_FALSE(chan->Form->isVisible());
+    ExecuteCommand(s, "/close =carol");
+    Settle();
+    EXPECT_TRUE(d.isNull());
+    EXPECT_EQ(s->Windows->FindDCCChat("carol"), nullptr);
 }
 
 TEST_F(Registry, ChannelCaption)

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 extern "C" {
 
@@ -57,5 +59,17 @@ int32_t FailWith(int32_t code)
     errno = code;
     return -1;
 }
+
+// The dll command's call: what it was handed, as KvLastCommand tells.
+static std::string g_lastCommand;
+void KvCommand(intptr_t mainWindow, intptr_t chatWindow, char* data, char* parms, bool show, bool noPause)
+{
+    g_lastCommand = std::to_string(mainWindow) + " " + std::to_string(chatWindow) + " [" + data + "] [" +
+                    parms + "] " + std::to_string(std::strlen(data)) + " " + (show ? "1" : "0") +
+                    (noPause ? "1" : "0");
+    std::memset(parms, 'P', 900); // the buffer holds 901 bytes
+}
+const char* KvLastCommand() { return g_lastCommand.c_str(); }
+void KvThrows(intptr_t, intptr_t, char*, char*, bool, bool) { throw std::runtime_error("inside"); }
 
 } // extern "C"
