@@ -7,6 +7,8 @@
 
 #include "core/ExtensionServices.h"
 #include "core/ServerList.h"
+#include "core/CTCP.h"
+#include "core/DCC.h"
 #include "core/SessionWindows.h"
 #include "core/TopicHistory.h"
 #include "core/mscript.h"
@@ -98,6 +100,7 @@ TServer::~TServer()
         }
     }
     rejoiners_.clear();
+    Dcc.reset(); // quietly: no DCC reports to a session that is going
     rtl::Application.Guard([&] { Channels->Clear(); });
     Channels.reset();
     Topics.reset();

@@ -17,6 +17,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "ui/ChatWindows.h"
+#include "ui/DccWindows.h"
 #include "ui/Echoes.h"
 #include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"
@@ -904,10 +905,13 @@ TWindowServices::TWindowServices()
       context_(std::make_unique<TScriptContext>()), previousWindows_(SetSessionWindows(windows_.get())),
       previousRouting_(SetOutputRouting(echoes_.get())), previousContext_(SetIdentifierContext(context_.get()))
 {
+    dcc_ = std::make_unique<TDccWindowSide>();
+    previousDcc_ = SetDccWindows(dcc_.get());
 }
 
 TWindowServices::~TWindowServices()
 {
+    SetDccWindows(previousDcc_);
     SetIdentifierContext(previousContext_);
     SetSessionWindows(previousWindows_);
     SetOutputRouting(previousRouting_);

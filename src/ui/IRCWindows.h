@@ -203,7 +203,9 @@ private:
     std::unique_ptr<TSessionWindows> windows_;
     std::unique_ptr<TEchoes> echoes_;
     std::unique_ptr<class TScriptContext> context_;
+    std::unique_ptr<class TDccWindowSide> dcc_;
     ISessionWindows* previousWindows_;
     class IOutputRouting* previousRouting_;
     class IIdentifierContext* previousContext_;
+    class IDccWindows* previousDcc_;
 };
