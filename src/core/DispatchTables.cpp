@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/NotifyList.h"
+#include "core/PendingModes.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
 #include "rtl/SysUtils.h"
@@ -148,7 +150,7 @@ const TNumericRoute g_numerics[] = {
     {301, 301, "HandleAwayReply",
      [](TServer& s, L l) { List(s).HandleAwayReply(&s, l.Text, l.FullText()); }},
     {302, 302, "HandleUserhost", [](TServer& s, L l) { List(s).HandleUserhost(&s, l.Text); }},
-    {303, 303, "HandleIsonReply", nullptr},
+    {303, 303, "HandleIsonReply", [](TServer& s, L l) { if (s.NotifyList) s.NotifyList->HandleIsonReply(&s, l.Text); }},
     {305, 305, "HandleUnaway", [](TServer& s, L) { List(s).HandleUnaway(&s); }},
     {306, 306, "HandleNowAway", [](TServer& s, L) { List(s).HandleNowAway(&s); }},
     {307, 309, "EchoWhoisExtra", WhoisExtra},
@@ -169,7 +171,7 @@ const TNumericRoute g_numerics[] = {
              c->WhoPending = false;
      }},
     {317, 317, "WhoisIdleEcho", [](TServer& s, L l) { s.WhoisIdleEcho(l.FullText()); }},
-    {318, 318, "RunPending", nullptr},
+    {318, 318, "RunPending", [](TServer& s, L l) { if (s.PendingModes) s.PendingModes->RunPending(WordOf(l.Text, 1)); }},
     {319, 319, "WhoisEcho", [](TServer& s, L l) { s.WhoisEcho(l.FullText(), "%1 is on %2 "); }},
     {320, 320, "WhoisEcho", [](TServer& s, L l) { s.WhoisEcho(l.FullText(), "%1 is %2"); }},
     {321, 321, "HandleListStart", Nothing},

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "core/ExtensionServices.h"
+#include "core/NotifyList.h"
 #include "core/ProfileKeys.h"
 #include "core/SessionWindows.h"
 #include "core/kelvident.h"
@@ -221,6 +222,8 @@ void TServerList::HandleLogon(TServer* Server, const std::string& Text)
     for (int i = 0; i < s.JoinOnLogon.Count(); ++i)
         s.SendLine("JOIN " + s.JoinOnLogon[i]);
     s.JoinOnLogon.Clear();
+    if (s.NotifyList)
+        s.NotifyList->StartChecking();
 
     FireScriptEvent("OnLogin", {s.Handle(), s.Nick});
     if (alive.expired())

@@ -28,9 +28,12 @@ class TCtcpReplyLimiter;
 class TDccList;
 class TFrmStatus;
 class TMScript;
+class TNotifyList;
+class TPendingModeList;
 struct TDispatchLine;
 class TRejoiner;
 class TServerList;
+class TTimers;
 class TTopicList;
 class TUserProfile;
 class TWindow;
@@ -149,6 +152,9 @@ public:
     rtl::TStringList JoinOnLogon;   // "#chan" or "#chan key", joined at the next logon
     std::unique_ptr<TChannelList> Channels;
     std::unique_ptr<TTopicList> Topics;
+    std::unique_ptr<TPendingModeList> PendingModes; // actions waiting for a WHOIS
+    std::unique_ptr<TNotifyList> NotifyList;
+    std::unique_ptr<TTimers> Timers;                // the timer command's timers
     // Window-side objects of the session, kept by the window side.
     TFrmStatus* StatusWindow = nullptr;
     QTreeWidgetItem* TreeNode = nullptr;

@@ -8,6 +8,7 @@
 #include "core/IRCFuncs.h"
 #include "core/Identifiers.h"
 #include "core/PostedMessages.h"
+#include "core/PendingModes.h"
 #include "core/ServerList.h"
 #include "core/SessionWindows.h"
 #include "core/ignores.h"
@@ -289,6 +290,8 @@ void TServer::ShowWhoisLine(const std::string& Text)
 
 void TServer::WhoisEcho(const std::string& Text, const std::string& Format)
 {
+    if (!PendingModes->NotPending(WordOf(Text, 2)))
+        return; // asked for an action, not for the user
     ShowWhoisLine(FormatMessageText(Format, {WordOf(Text, 2), WithoutColons(AfterWords(Text, 2))}));
 }
 
@@ -303,7 +306,8 @@ void TServer::WhoisUserEcho(const std::string& Text, const std::string& Format)
             TrimNonPrintable(real, user->RealName);
         }
     }
-    ShowWhoisLine(FormatMessageText(Format, {nick, address + " " + rest}));
+    if (PendingModes->NotPending(nick))
+        ShowWhoisLine(FormatMessageText(Format, {nick, address + " " + rest}));
 }
 
 void TServer::WhoisCountryEcho(const std::string& Text)
@@ -311,7 +315,7 @@ void TServer::WhoisCountryEcho(const std::string& Text)
     const std::string nick = WordOf(Text, 2);
     const std::string host = WordOf(Text, 4);
     const size_t dot = host.rfind('.');
-    if (host.empty() || dot == std::string::npos || IsIPAddress(host))
+    if (!PendingModes->NotPending(nick) || host.empty() || dot == std::string::npos || IsIPAddress(host))
         return;
     for (const char* generic : {".com", ".net", ".org", ".edu", ".mil", ".gov"})
         if (host.size() >= 4 && host.compare(host.size() - 4, 4, generic) == 0)
@@ -327,6 +331,8 @@ void TServer::WhoisIdleEcho(const std::string& Text)
     const std::string nick = WordOf(Text, 2);
     const std::string idleWord = WordOf(Text, 3);
     const std::string signOn = WordOf(Text, 4);
+    if (!PendingModes->NotPending(nick))
+        return;
     int64_t seconds = 0;
     std::string idle = "0 secs";
     if (rtl::TryStrToInt64(idleWord, seconds) && seconds != 0)

@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "core/DispatchTables.h"
+#include "core/DNSLookup.h"
 #include "core/ExtensionServices.h"
 #include "core/IRCFuncs.h"
+#include "core/NotifyList.h"
 #include "core/ServerList.h"
 #include "core/ServerList_Shared.h"
 #include "core/SessionWindows.h"
@@ -25,6 +27,21 @@ using namespace handlers;
 namespace {
 
 uint64_t TickNow() { return uint64_t(QDeadlineTimer::current().deadline()); }
+
+// A USERHOST reply the notify list asked for: the user's address is
+// recorded (without the operator and away marks) and nothing is shown.
+bool TakeNotifyUserhost(TServer& s, std::string Nick, std::string Address)
+{
+    // An operator's nick comes with "*" behind it.
+    if (!Nick.empty() && Nick.back() == '*')
+        Nick.pop_back();
+    if (!s.NotifyList->TakePendingUserhost(Nick))
+        return false;
+    if (!Address.empty() && (Address[0] == '+' || Address[0] == '-'))
+        Address.erase(0, 1);
+    s.Users->AddUser(Nick, Address, -1);
+    return true;
+}
 
 // A Unix time as the profile shows dates (" (UTC)" behind in UTC mode).
 std::string UnixDate(TServer& s, int64_t Seconds, bool WithTime)
@@ -186,6 +203,8 @@ void TServerList::HandleUserhost(TServer* Server, const std::string& Params)
     const size_t eq = text.find('=');
     const std::string nick = eq == std::string::npos ? text : text.substr(0, eq);
     const std::string address = eq == std::string::npos ? std::string() : text.substr(eq + 1);
+    if (Server->NotifyList && TakeNotifyUserhost(*Server, nick, address))
+        return;
     ToActive(*Server, "* " + nick + " Userhost: " + address, ltInfo);
 }
 
@@ -209,6 +228,10 @@ void TServerList::HandleWhoReply(TServer* Server, const std::string& Params)
         if (IsIPAddress(host)) {
             s.DccAddress = host;
             EchoLocalHost(Server);
+        } else {
+            auto* lookup = new TUHostDNSLookup(Server); // frees itself
+            lookup->Text = host;
+            lookup->Start();
         }
         return;
     }
@@ -407,7 +430,8 @@ void TServerList::AddLinksLine(TServer* Server, const std::string& FullText)
 
 void TServerList::HandleEndOfLinks(TServer* Server)
 {
-    if (Server)
+    ISessionWindows* w = SessionWindows();
+    if (Server && !(w && w->ShowLinks(Server, LinksBuffer)))
         for (int i = 0; i < LinksBuffer.Count(); ++i)
             ToActive(*Server, "* " + WithoutColons(LinksBuffer[i].substr(5)), ltInfo);
     LinksBuffer.Clear();

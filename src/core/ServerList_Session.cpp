@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "core/ExtensionServices.h"
+#include "core/NotifyList.h"
+#include "core/PendingModes.h"
+#include "core/kelvTimers.h"
 #include "core/ServerList.h"
 #include "core/CTCP.h"
 #include "core/DCC.h"
@@ -65,8 +68,11 @@ TServer::TServer(TServerList* List) : handle_(++g_lastHandle)
     if (ISessionWindows* w = Win())
         Windows = w->CreateWindowList(this);
     Channels = std::make_unique<TChannelList>(this);
+    PendingModes = std::make_unique<TPendingModeList>(this);
     if (ISessionWindows* w = Win())
         w->CreateStatusWindow(this);
+    NotifyList = std::make_unique<TNotifyList>(this);
+    Timers = std::make_unique<TTimers>();
     RetryTimer = StoppedTimer();
     retryWait_ = StoppedTimer();
     retryWait_->OnTimer = [this] { RetryWaitDone(); };
@@ -81,6 +87,7 @@ TServer::~TServer()
 {
     destroying_ = true;
     alive_.reset();
+    Timers.reset(); // no timer runs a command on a session being freed
     rtl::Application.Guard([&] {
         TUserProfile* profile = GetProfile();
         if (profile && IsLoggedOn()) {
@@ -107,6 +114,8 @@ TServer::~TServer()
     JoinOnLogon.Clear();
     RetryTimer.reset();
     retryWait_.reset();
+    PendingModes.reset();
+    NotifyList.reset();
     AutoAwayTimer.reset();
     RecentNicks.Clear();
     PendingWhos.Clear();
@@ -292,6 +301,8 @@ void TServer::ProfileChanged()
 {
     TIRCSocket::ProfileChanged();
     TUserProfile* profile = GetProfile();
+    if (profile && NotifyList)
+        NotifyList->LoadFromFile(profile->GetFileName());
     if (!profile || !AutoAwayTimer)
         return;
     AutoAwayTimer->SetInterval(IntervalOf(profile->ReadKeyInteger("extras", "AutoAwayDur"), 60000));

@@ -187,7 +187,7 @@ TFrmChanFolder::TFrmChanFolder(QWidget* parent) : QDialog(parent)
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, guarded(&TFrmChanFolder::RowDoubleClicked));
     connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(CheckBox1, &QCheckBox::clicked, this, [](bool checked) {
         rtl::Application.Guard([&] {
             if (TServer* s = ActiveServer(); s && s->GetProfile())
                 s->GetProfile()->SetShowChansOnCon(checked);

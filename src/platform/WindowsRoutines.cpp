@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/MessageBox.h"
 #include "platform/Sound.h"
 #include "rtl/SysUtils.h"
 
@@ -9,16 +10,8 @@ namespace platform {
 
 namespace {
 
-constexpr uint32_t ErrorInvalidWindowHandle = 1400;
-
 thread_local uint32_t LastError = 0;
 thread_local std::exception_ptr RoutineException;
-
-TMessageBoxService& MessageBoxService()
-{
-    static TMessageBoxService service;
-    return service;
-}
 
 // Runs Body, keeping whatever it raises for the caller; Failed is the result then.
 template <class R, class F>
@@ -32,15 +25,10 @@ R Guarded(R failed, F body) noexcept
     }
 }
 
-int32_t MessageBoxA(int32_t, const char* text, const char* caption, int32_t flags) noexcept
+int32_t MessageBoxA(int32_t owner, const char* text, const char* caption, int32_t flags) noexcept
 {
     return Guarded<int32_t>(0, [&] {
-        const TMessageBoxService& service = MessageBoxService();
-        if (!service) {
-            LastError = ErrorInvalidWindowHandle;
-            return 0;
-        }
-        return service(text ? text : "", caption ? caption : "", static_cast<uint32_t>(flags));
+        return MessageBox(owner, text ? text : "", caption ? caption : "", static_cast<uint32_t>(flags));
     });
 }
 
@@ -81,8 +69,6 @@ const TBuiltinModule* FindBuiltinModule(std::string_view libraryName)
 
 uint32_t GetLastError() { return LastError; }
 void SetLastError(uint32_t code) { LastError = code; }
-
-void SetMessageBoxService(TMessageBoxService service) { MessageBoxService() = std::move(service); }
 
 std::exception_ptr TakeRoutineException() { return std::exchange(RoutineException, nullptr); }
 

@@ -1,7 +1,7 @@
 // Our own stand-ins for the few Windows routines that scripts call by
 // library and export name ("user32.dll" / "MessageBoxA" and the like), the
-// thread's last-error value those calls read and leave, and the message box
-// service the front installs.
+// thread's last-error value those calls read and leave. MessageBoxA shows
+// its box through the service of platform/MessageBox.h.
 //
 // The routines have the platform's C convention and are called like any
 // library export. They never let an exception out: one raised inside is kept
@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,14 +35,6 @@ const TBuiltinModule* FindBuiltinModule(std::string_view libraryName);
 // The calling thread's last-error value: what the last library call left.
 uint32_t GetLastError();
 void SetLastError(uint32_t code);
-
-// Shows a message box and gives the number of the pressed button (IDOK 1,
-// IDCANCEL 2, ...). Flags are the MB_ values.
-using TMessageBoxService =
-    std::function<int32_t(const std::string& text, const std::string& caption, uint32_t flags)>;
-// Installs the service; an empty one removes it (MessageBoxA then fails:
-// result 0, last error 1400, "invalid window handle").
-void SetMessageBoxService(TMessageBoxService service);
 
 // The exception a built-in routine raised during the last call on this
 // thread (and forgets it); null when none did.

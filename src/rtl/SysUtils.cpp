@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,7 +183,6 @@ std::string TrimRight(std::string_view s)
 std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
 
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 std::string LowerCase(std::string_view s)
 {
@@ -221,7 +221,12 @@ int CompareStr(std::string_view a, std::string_view b)
 
 bool SameText(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && CompareText(a, b) == 0;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && UpperChar(a[i]) != UpperChar(b[i]))
+            return false;
+    return true;
 }
 
 int Pos(std::string_view sub, std::string_view s, int offset)
@@ -365,13 +370,10 @@ std::string NonFinite(double d)
     return d < 0 ? "-INF" : "INF";
 }
 
-// "-ddd.ddd" with Decimals digits after the point ("." stands for the separator).
-std::string FixedText(double d, int decimals)
+// Digits of R (|value| = 0.Digits * 10^Exponent) written with Decimals
+// digits after the point.
+std::string DigitsFixed(const DecimalDigits& r, int decimals)
 {
-    if (!std::isfinite(d))
-        return NonFinite(d);
-    DecimalDigits r = ToDecimal(d);
-    RoundDigits(r, r.Exponent + decimals);
     auto digitAt = [&](int index) {
         return index >= 0 && index < int(r.Digits.size()) ? r.Digits[size_t(index)] : '0';
     };
@@ -386,6 +388,16 @@ std::string FixedText(double d, int decimals)
             out += digitAt(r.Exponent + k);
     }
     return out;
+}
+
+// "-ddd.ddd" with Decimals digits after the point ("." stands for the separator).
+std::string FixedText(double d, int decimals)
+{
+    if (!std::isfinite(d))
+        return NonFinite(d);
+    DecimalDigits r = ToDecimal(d);
+    RoundDigits(r, r.Exponent + decimals);
+    return DigitsFixed(r, decimals);
 }
 
 // "-d.ddd...E+ddd" with Precision significant digits and at least three
@@ -595,6 +607,327 @@ std::string Format(std::string_view fmt, const std::vector<FormatArg>& args)
         out += text;
     }
     return out;
+}
+
+// ---- float and currency formats ---------------------------------------------
+
+namespace {
+
+std::string ExponentPart(int exponent, int minDigits, bool plusSign)
+{
+    std::string digits = std::to_string(std::abs(exponent));
+    if (int(digits.size()) < minDigits)
+        digits.insert(0, size_t(minDigits) - digits.size(), '0');
+    return std::string("E") + (exponent < 0 ? "-" : plusSign ? "+" : "") + digits;
+}
+
+std::string CurrencyPlaced(std::string number, bool negative)
+{
+    const std::string& cs = FormatSettings.CurrencyString;
+    if (!negative) {
+        switch (FormatSettings.CurrencyFormat) {
+        case 1: return number + cs;
+        case 2: return cs + " " + number;
+        case 3: return number + " " + cs;
+        default: return cs + number;
+        }
+    }
+    switch (FormatSettings.NegCurrFormat) {
+    case 0: return "(" + cs + number + ")";
+    case 5: return "-" + number + cs;
+    default: return "-" + cs + number;
+    }
+}
+
+} // namespace
+
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits)
+{
+    if (!std::isfinite(value))
+        return NonFinite(value);
+    precision = std::clamp(precision, 2, kMaxFloatDigits);
+    DecimalDigits r = ToDecimal(value);
+    switch (format) {
+    case ffExponent: {
+        RoundDigits(r, precision);
+        std::string out = r.Negative && !r.Digits.empty() ? "-" : "";
+        for (int k = 0; k < precision; ++k) {
+            out += k < int(r.Digits.size()) ? r.Digits[size_t(k)] : '0';
+            if (k == 0)
+                out += FormatSettings.DecimalSeparator;
+        }
+        return out + ExponentPart(r.Digits.empty() ? 0 : r.Exponent - 1, std::clamp(digits, 0, 4), true);
+    }
+    case ffFixed:
+    case ffNumber:
+    case ffCurrency: {
+        digits = std::clamp(digits, 0, kMaxFloatDigits);
+        if (r.Exponent > precision)
+            return FloatToStrF(value, ffGeneral, precision, 0);
+        RoundDigits(r, std::min(precision, r.Exponent + digits));
+        const bool negative = r.Negative && !r.Digits.empty();
+        r.Negative = false;
+        const std::string fixed = DigitsFixed(r, digits);
+        if (format == ffFixed)
+            return (negative ? "-" : "") + LocalDecimal(fixed);
+        const std::string grouped = GroupThousands(fixed);
+        if (format == ffNumber)
+            return (negative ? "-" : "") + grouped;
+        return CurrencyPlaced(grouped, negative);
+    }
+    case ffGeneral:
+    default: {
+        RoundDigits(r, precision);
+        if (r.Digits.empty())
+            return "0";
+        const std::string sign = r.Negative ? "-" : "";
+        if (r.Exponent > precision || r.Exponent < -3) {
+            std::string out = sign + r.Digits.substr(0, 1);
+            if (r.Digits.size() > 1)
+                out += FormatSettings.DecimalSeparator + r.Digits.substr(1);
+            return out + ExponentPart(r.Exponent - 1, std::clamp(digits, 0, 4), false);
+        }
+        const int decimals = std::max(0, int(r.Digits.size()) - r.Exponent);
+        r.Negative = false;
+        return sign + LocalDecimal(DigitsFixed(r, decimals));
+    }
+    }
+}
+
+namespace {
+
+// One section of a picture format, read once.
+struct Picture {
+    std::string Before, After;  // literal text around the number
+    int MinInt = 0;             // "0" before the point
+    int MinDec = 0, MaxDec = 0; // "0" and all placeholders after it
+    bool Thousands = false;
+    bool Scientific = false;
+    bool ExpPlus = false;
+    int ExpDigits = 0;
+    bool HasNumber = false;
+};
+
+Picture ReadPicture(std::string_view s)
+{
+    Picture p;
+    bool afterPoint = false, done = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        std::string& literal = p.HasNumber ? p.After : p.Before;
+        if (c == '"' || c == '\'') {
+            const size_t end = s.find(c, i + 1);
+            literal += s.substr(i + 1, (end == std::string_view::npos ? s.size() : end) - i - 1);
+            i = end == std::string_view::npos ? s.size() : end;
+        } else if (!done && (c == '0' || c == '#')) {
+            p.HasNumber = true;
+            if (afterPoint) {
+                ++p.MaxDec;
+                if (c == '0')
+                    p.MinDec = p.MaxDec;
+            } else if (c == '0') {
+                ++p.MinInt;
+            }
+        } else if (!done && c == '.' && !afterPoint) {
+            p.HasNumber = true;
+            afterPoint = true;
+        } else if (!done && c == ',') {
+            p.Thousands = true;
+        } else if (!done && p.HasNumber && (c == 'E' || c == 'e') && i + 1 < s.size() &&
+                   (s[i + 1] == '+' || s[i + 1] == '-')) {
+            p.Scientific = true;
+            p.ExpPlus = s[i + 1] == '+';
+            i += 2;
+            while (i < s.size() && s[i] == '0') {
+                ++p.ExpDigits;
+                ++i;
+            }
+            --i;
+            done = true;
+        } else {
+            if (p.HasNumber)
+                done = true;
+            literal += c;
+        }
+    }
+    return p;
+}
+
+std::string PictureNumber(const Picture& p, double magnitude)
+{
+    DecimalDigits r = ToDecimal(magnitude);
+    r.Negative = false;
+    std::string number;
+    if (p.Scientific) {
+        RoundDigits(r, 1 + p.MaxDec);
+        const int exponent = r.Digits.empty() ? 0 : r.Exponent - 1;
+        r.Exponent = r.Digits.empty() ? 0 : 1;
+        number = DigitsFixed(r, p.MaxDec);
+        while (int(number.size()) - int(number.find('.')) - 1 > p.MinDec && p.MaxDec > 0 && number.back() == '0')
+            number.pop_back();
+        if (!number.empty() && number.back() == '.')
+            number.pop_back();
+        return LocalDecimal(number) + ExponentPart(exponent, p.ExpDigits, p.ExpPlus);
+    }
+    RoundDigits(r, r.Exponent + p.MaxDec);
+    number = DigitsFixed(r, p.MaxDec);
+    const size_t point = number.find('.');
+    if (point != std::string::npos) {
+        size_t keep = number.size();
+        while (keep > point + 1 + size_t(p.MinDec) && number[keep - 1] == '0')
+            --keep;
+        number.resize(keep == point + 1 ? point : keep);
+    }
+    const size_t intEnd = std::min(number.find('.'), number.size());
+    std::string whole = number.substr(0, intEnd);
+    const std::string fraction = number.substr(intEnd);
+    if (whole == "0" && p.MinInt == 0)
+        whole.clear();
+    if (int(whole.size()) < p.MinInt)
+        whole.insert(0, size_t(p.MinInt) - whole.size(), '0');
+    if (p.Thousands && !whole.empty())
+        return GroupThousands(whole + fraction);
+    return whole + LocalDecimal(fraction);
+}
+
+} // namespace
+
+std::string FormatFloat(std::string_view format, double value)
+{
+    if (!std::isfinite(value))
+        return NonFinite(value);
+    std::vector<std::string_view> sections;
+    size_t start = 0;
+    char quote = 0;
+    for (size_t i = 0; i <= format.size(); ++i) {
+        if (i < format.size() && quote) {
+            if (format[i] == quote)
+                quote = 0;
+        } else if (i < format.size() && (format[i] == '"' || format[i] == '\'')) {
+            quote = format[i];
+        } else if (i == format.size() || format[i] == ';') {
+            sections.push_back(format.substr(start, i - start));
+            start = i + 1;
+            if (sections.size() == 3)
+                break;
+        }
+    }
+    if (format.empty())
+        return FloatToStr(value);
+    Picture p = ReadPicture(sections[0]);
+    bool sign = value < 0;
+    if (value < 0 && sections.size() > 1 && !sections[1].empty()) {
+        p = ReadPicture(sections[1]);
+        sign = false;
+    }
+    std::string number = p.HasNumber ? PictureNumber(p, std::fabs(value)) : std::string();
+    const bool zero = number.find_first_of("123456789") == std::string::npos;
+    if (zero && sections.size() > 2 && !sections[2].empty()) {
+        p = ReadPicture(sections[2]);
+        number = p.HasNumber ? PictureNumber(p, 0) : std::string();
+        sign = false;
+    }
+    return p.Before + (sign && !zero ? "-" : "") + number + p.After;
+}
+
+double CurrToDouble(Currency value) { return double(value) / double(CurrencyScale); }
+
+Currency DoubleToCurr(double value)
+{
+    const double scaled = std::round(value * double(CurrencyScale));
+    if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
+        throw EOverflow("Floating point overflow");
+    return Currency(scaled);
+}
+
+bool TryStrToCurr(std::string_view s, Currency& value)
+{
+    std::string_view t = s;
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    bool negative = false;
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    // Whole part and four decimals, the fifth decimal rounding half away from zero.
+    constexpr uint64_t limit = uint64_t(INT64_MAX) + 1;
+    uint64_t scaled = 0;
+    int decimals = -1;
+    bool digits = false, roundUp = false;
+    const auto push = [&](unsigned d) {
+        if (scaled > (limit - d) / 10)
+            return false;
+        scaled = scaled * 10 + d;
+        return true;
+    };
+    for (char c : t) {
+        if (c == FormatSettings.DecimalSeparator && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        digits = true;
+        if (decimals >= 4) {
+            if (decimals == 4)
+                roundUp = c >= '5';
+            ++decimals;
+            continue;
+        }
+        if (!push(unsigned(c - '0')))
+            return false;
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (!digits)
+        return false;
+    for (int d = std::max(decimals, 0); d < 4; ++d)
+        if (!push(0))
+            return false;
+    if (roundUp)
+        ++scaled;
+    if (scaled > (negative ? limit : limit - 1))
+        return false;
+    value = negative ? (scaled == limit ? INT64_MIN : -int64_t(scaled)) : int64_t(scaled);
+    return true;
+}
+
+Currency StrToCurr(std::string_view s)
+{
+    Currency v;
+    if (!TryStrToCurr(s, v))
+        throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+    return v;
+}
+
+std::string CurrToStr(Currency value)
+{
+    const bool negative = value < 0;
+    const uint64_t magnitude = negative ? uint64_t(-(value + 1)) + 1 : uint64_t(value);
+    const uint64_t whole = uint64_t(magnitude / CurrencyScale);
+    uint64_t fraction = uint64_t(magnitude % CurrencyScale);
+    std::string out = (negative ? "-" : "") + std::to_string(whole);
+    if (fraction != 0) {
+        std::string f = std::to_string(fraction);
+        f.insert(0, 4 - f.size(), '0');
+        while (f.back() == '0')
+            f.pop_back();
+        out += FormatSettings.DecimalSeparator + f;
+    }
+    return out;
+}
+
+std::string CurrToStrF(Currency value, TFloatFormat format, int digits)
+{
+    return FloatToStrF(CurrToDouble(value), format, kMaxFloatDigits, digits);
+}
+
+std::string FormatCurr(std::string_view format, Currency value)
+{
+    return FormatFloat(format, CurrToDouble(value));
 }
 
 // ---- date and time ----------------------------------------------------------

@@ -29,6 +29,29 @@ double StrToFloat(std::string_view s);
 bool TryStrToFloat(std::string_view s, double& value);
 std::string FloatToStr(double value);
 
+// Currency: a fixed-point number scaled by 10000 (four decimals).
+using Currency = int64_t;
+constexpr int64_t CurrencyScale = 10000;
+// Raises EConvertError for a text that is no number or out of range.
+Currency StrToCurr(std::string_view s);
+bool TryStrToCurr(std::string_view s, Currency& value);
+// Up to four decimals, trailing zeros dropped.
+std::string CurrToStr(Currency value);
+double CurrToDouble(Currency value);
+// Raises EOverflow outside the currency range (and for NaN).
+Currency DoubleToCurr(double value);
+
+enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+// Precision: significant digits (clamped to 2..18); Digits: the minimum
+// exponent digits (general, exponent, 0..4) or the decimals (fixed, number,
+// currency, 0..18).
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+std::string CurrToStrF(Currency value, TFloatFormat format, int digits);
+// Picture formats: up to three sections (positive;negative;zero) of "0",
+// "#", ".", ",", "E+", "E-", "e+", "e-" and quoted or other literal text.
+std::string FormatFloat(std::string_view format, double value);
+std::string FormatCurr(std::string_view format, Currency value);
+
 // ---- text -------------------------------------------------------------------
 
 // Trimming removes control characters and blanks (bytes <= 32).
@@ -39,7 +62,7 @@ std::string TrimRight(std::string_view s);
 std::string LowerCase(std::string_view s);
 std::string UpperCase(std::string_view s);
 char LowerChar(char c);
-char UpperChar(char c);
+inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 bool SameText(std::string_view a, std::string_view b);
 // Letters compare as upper case ("_" sorts after "Z").
 int CompareText(std::string_view a, std::string_view b);
@@ -51,6 +74,21 @@ std::string Copy(std::string_view s, int index, int count);
 bool StartsText(std::string_view prefix, std::string_view s);
 bool EndsText(std::string_view suffix, std::string_view s);
 std::string QuotedStr(std::string_view s);
+// S between Quote characters, each Quote inside doubled.
+std::string AnsiQuotedStr(std::string_view s, char quote);
+// Reads a text quoted with Quote from the start of Src: the text with its
+// doubled quotes made single; Src keeps what follows the closing quote. A
+// Src that does not start with Quote gives "" and stays as it is.
+std::string AnsiExtractQuotedStr(std::string& src, char quote);
+// Every CR, LF and CR LF becomes CR LF.
+std::string AdjustLineBreaks(std::string_view s);
+// A letter or "_" first, then letters, digits and "_".
+bool IsValidIdent(std::string_view s);
+// Whether the 1-based Index of S is one of Delimiters.
+bool IsDelimiter(std::string_view delimiters, std::string_view s, int index);
+bool IsPathDelimiter(std::string_view s, int index);
+// 1-based position of the last character of S that is in Delimiters; 0 when none.
+int LastDelimiter(std::string_view delimiters, std::string_view s);
 std::string StringOfChar(char c, int count);
 
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
@@ -104,6 +142,10 @@ struct TFormatSettings {
     std::string TimePMString = "PM";
     char DecimalSeparator = '.';
     char ThousandSeparator = ',';
+    std::string CurrencyString = "$";
+    uint8_t CurrencyFormat = 0;  // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+    uint8_t NegCurrFormat = 0;   // 0 "($1)", 1 "-$1", 5 "-1$"; others read as 1
+    uint8_t CurrencyDecimals = 2;
     std::string ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::string LongMonthNames[12] = {"January", "February", "March",     "April",
@@ -136,6 +178,17 @@ int DayOfWeek(TDateTime dt);
 // clock when am/pm, a/p or ampm follows it (before another hour token).
 std::string FormatDateTime(std::string_view fmt, TDateTime dt);
 std::string DateTimeToStr(TDateTime dt);
+std::string DateToStr(TDateTime dt);
+std::string TimeToStr(TDateTime dt);
+// Read with ShortDateFormat's order of day, month and year and its
+// separator; a two-digit year is in this century, a missing one is this
+// year. Times: h[:n[:s[.z]]] with an optional AM/PM. Raise EConvertError.
+TDateTime StrToDate(std::string_view s);
+TDateTime StrToTime(std::string_view s);
+TDateTime StrToDateTime(std::string_view s);
+// The same day Months later (or earlier), clipped to the month's last day;
+// the time of day is kept.
+TDateTime IncMonth(TDateTime dt, int months);
 // Conversions to and from seconds since 1970 (no zone conversion).
 TDateTime UnixToDateTime(int64_t seconds);
 int64_t DateTimeToUnix(TDateTime dt);
@@ -160,5 +213,82 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path);
 // The existing entry whose name matches each component of Path without regard
 // to case; components that do not exist keep their spelling.
 std::string FindPathNoCase(std::string_view path);
+
+// File handles: positive ids of files this program opened through FileOpen
+// or FileCreate, never the system's descriptors, so no id reaches a file or
+// socket opened elsewhere. -1 for failure. At most MaxFileHandles are open.
+constexpr int MaxFileHandles = 64;
+// Mode: the open modes of Classes.h (fmOpenRead ...); share modes are
+// accepted and have no effect.
+int FileOpen(const std::string& name, int mode);
+int FileCreate(const std::string& name);
+// Byte counts, or -1 for a handle that names nothing or a failed call.
+int FileRead(int handle, void* buffer, int count);
+int FileWrite(int handle, const void* buffer, int count);
+// Origin 0 start, 1 current, 2 end; the new position or -1.
+int64_t FileSeek(int handle, int64_t offset, int origin);
+void FileClose(int handle);
+bool IsFileHandle(int handle);
+
+// Attributes as the class library names them. On Linux: read-only is a file
+// without the owner's write bit, hidden a name that starts with ".".
+enum : int {
+    faReadOnly = 1, faHidden = 2, faSysFile = 4, faVolumeID = 8,
+    faDirectory = 16, faArchive = 32, faAnyFile = 63
+};
+// -1 when the file does not exist.
+int FileGetAttr(const std::string& name);
+// Only faReadOnly changes anything; 0 or the system's error number.
+int FileSetAttr(const std::string& name, int attr);
+
+// File dates: local time packed as the class library packs them (seconds
+// / 2 in bits 0-4, minutes 5-10, hours 11-15, day 16-20, month 21-24,
+// years since 1980 25-31). -1 when the file does not exist.
+int32_t FileAge(const std::string& name);
+int32_t FileGetDate(int handle);
+// 0 or the system's error number.
+int FileSetDate(int handle, int32_t age);
+TDateTime FileDateToDateTime(int32_t fileDate);
+// 0 for a date outside 1980 .. 2107.
+int32_t DateTimeToFileDate(TDateTime dt);
+
+// One file found by FindFirst / FindNext. FindHandle is an id of this
+// program's search; the whole folder is read at FindFirst.
+struct TSearchRec {
+    int32_t Time = 0;
+    int64_t Size = 0;
+    int32_t Attr = 0;
+    std::string Name;
+    int32_t ExcludeAttr = 0;
+    int32_t FindHandle = 0;
+};
+constexpr int MaxFindHandles = 64;
+// Path is a folder and a pattern of "*" and "?" (ASCII case ignored;
+// "*.*" matches every name). Entries that are hidden, system or folders
+// are left out unless Attr asks for them. 0 on success, else 2 (no file)
+// or 18 (no more files), or the system's error number.
+int FindFirst(const std::string& path, int attr, TSearchRec& f);
+int FindNext(TSearchRec& f);
+void FindClose(TSearchRec& f);
+// Whether Name matches Pattern the way FindFirst matches it.
+bool MatchesFileMask(std::string_view name, std::string_view pattern);
+
+// Drive 0 is the current folder's file system; any other drive -1.
+int64_t DiskFree(int drive);
+int64_t DiskSize(int drive);
+
+std::string GetCurrentDir();
+bool SetCurrentDir(const std::string& dir);
+bool CreateDir(const std::string& dir);
+bool RemoveDir(const std::string& dir);
+// An absolute path with "." and ".." resolved (not links).
+std::string ExpandFileName(std::string_view name);
+// DestName relative to the folder BaseName names (with its trailing "/").
+std::string ExtractRelativePath(std::string_view baseName, std::string_view destName);
+// The first of Name, then Name in each folder of the ";"-separated list,
+// that exists; "" for none.
+std::string FileSearch(std::string_view name, std::string_view dirList);
+// The system's text for an error number.
+std::string SysErrorMessage(int errorCode);
 
 } // namespace rtl

@@ -1,5 +1,10 @@
 #include "rtl/System.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "rtl/Text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -152,6 +157,21 @@ bool TObject::ClassInheritsFrom(TClass cls, TClass ancestor)
 }
 
 bool TObject::InheritsFrom(TClass cls) const { return ClassInheritsFrom(ClassType(), cls); }
+
+int32_t ParamCount()
+{
+    return QCoreApplication::instance() ? int32_t(QCoreApplication::arguments().size()) - 1 : 0;
+}
+
+std::string ParamStr(int32_t index)
+{
+    if (!QCoreApplication::instance())
+        return {};
+    const QStringList args = QCoreApplication::arguments();
+    if (index == 0)
+        return FromQString(QCoreApplication::applicationFilePath());
+    return index > 0 && index < args.size() ? FromQString(args[index]) : std::string();
+}
 
 void RaiseLastOSError(int errorCode)
 {

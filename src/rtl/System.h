@@ -118,6 +118,23 @@ std::size_t LiveObjectCount();
 int32_t ClassToId(TClass cls);
 TClass IdToClass(int32_t id);
 
+// An object counted by its interface references; RefCount starts at 0.
+class TInterfacedObject : public TObject {
+    RTL_CLASS(TInterfacedObject, TObject)
+public:
+    int32_t RefCount() const { return FRefCount; }
+    int32_t _AddRef() { return ++FRefCount; }
+    int32_t _Release() { return --FRefCount; }
+
+private:
+    int32_t FRefCount = 0;
+};
+
+// The program's command line: ParamStr(0) is the program, 1 .. ParamCount
+// its arguments; "" outside.
+int32_t ParamCount();
+std::string ParamStr(int32_t index);
+
 class Exception : public TObject, public std::exception {
     RTL_CLASS(Exception, TObject)
 public:
@@ -129,6 +146,8 @@ public:
     [[noreturn]] virtual void RaiseCopy() const { throw *this; }
 
     std::string Message;
+    // The help topic a handler may show with the message; 0 for none.
+    int HelpContext = 0;
 };
 
 // The override of RaiseCopy every exception class declares.
@@ -152,19 +171,37 @@ RTL_EXCEPTION(EFCreateError, EStreamError)
 RTL_EXCEPTION(EFOpenError, EStreamError)
 RTL_EXCEPTION(EReadError, EStreamError)
 RTL_EXCEPTION(EWriteError, EStreamError)
-RTL_EXCEPTION(ERangeError, Exception)
-RTL_EXCEPTION(EIntError, Exception)
+// Failures the processor or the system reports.
+RTL_EXCEPTION(EExternal, Exception)
+RTL_EXCEPTION(EIntError, EExternal)
+RTL_EXCEPTION(ERangeError, EIntError)
 RTL_EXCEPTION(EDivByZero, EIntError)
 RTL_EXCEPTION(EIntOverflow, EIntError)
-RTL_EXCEPTION(EMathError, Exception)
+RTL_EXCEPTION(EMathError, EExternal)
 RTL_EXCEPTION(EInvalidOp, EMathError)
 RTL_EXCEPTION(EZeroDivide, EMathError)
 RTL_EXCEPTION(EOverflow, EMathError)
-RTL_EXCEPTION(EOutOfResources, Exception)
+RTL_EXCEPTION(EUnderflow, EMathError)
+RTL_EXCEPTION(EAccessViolation, EExternal)
+RTL_EXCEPTION(EPrivilege, EExternal)
+RTL_EXCEPTION(EStackOverflow, EExternal)
+RTL_EXCEPTION(EControlC, EExternal)
+RTL_EXCEPTION(EExternalException, EExternal)
+RTL_EXCEPTION(EHeapException, Exception)
+RTL_EXCEPTION(EOutOfMemory, EHeapException)
 // "Invalid pointer operation": an object used after it was freed.
-RTL_EXCEPTION(EInvalidPointer, Exception)
+RTL_EXCEPTION(EInvalidPointer, EHeapException)
 // "Invalid class typecast": a value cast to a class it is not of.
 RTL_EXCEPTION(EInvalidCast, Exception)
+RTL_EXCEPTION(EPropReadOnly, Exception)
+RTL_EXCEPTION(EPropWriteOnly, Exception)
+RTL_EXCEPTION(EAssertionFailed, Exception)
+RTL_EXCEPTION(EAbstractError, Exception)
+RTL_EXCEPTION(EIntfCastError, Exception)
+RTL_EXCEPTION(EInvalidContainer, Exception)
+RTL_EXCEPTION(EInvalidInsert, Exception)
+RTL_EXCEPTION(EPackageError, Exception)
+RTL_EXCEPTION(EOutOfResources, Exception)
 // Failures of the script value operations.
 RTL_EXCEPTION(EVariantError, Exception)
 RTL_EXCEPTION(EVariantTypeCastError, EVariantError)
@@ -189,6 +226,14 @@ public:
         : Exception(std::move(message)), ErrorCode(errorCode) {}
     RTL_RAISE_COPY
     int ErrorCode;
+};
+
+// The failure of a system call that the program reports by its number.
+class EWin32Error : public EOSError {
+    RTL_CLASS(EWin32Error, EOSError)
+public:
+    using EOSError::EOSError;
+    RTL_RAISE_COPY
 };
 
 // Raises EOSError with the text of errno (or of the given code); with

@@ -312,9 +312,9 @@ public:
                                void* data = nullptr);
     // A class member: reached through the class reference of exactly
     // ClassType (Args.Obj a class value) and through objects of it.
-    void DeclareClassGetter(rtl::TClass classType, const std::string& name, TRAI2GetFunc func,
-                            int paramCount, const TParamKinds& paramTypes, TVarKind resultType,
-                            void* data = nullptr);
+    virtual void DeclareClassGetter(rtl::TClass classType, const std::string& name, TRAI2GetFunc func,
+                                    int paramCount, const TParamKinds& paramTypes, TVarKind resultType,
+                                    void* data = nullptr);
     virtual void DeclareSetter(rtl::TClass classType, const std::string& name, TRAI2SetFunc func,
                                int paramCount, const TParamKinds& paramTypes, void* data = nullptr);
     virtual void DeclareIndexedGetter(rtl::TClass classType, const std::string& name,

@@ -7,9 +7,27 @@
 #include "script/RAI2Arrays.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
+#include "script/RAI2Spares.h"
 #include "script/RAI2Operators.h"
 
 namespace {
+
+// Kinds whose token sets the token value.
+bool HasTokenValue(int32_t kind)
+{
+    switch (kind) {
+    case tokIdentifier:
+    case tokArray:
+    case tokInteger:
+    case tokFloat:
+    case tokString:
+    case tokFalse:
+    case tokTrue:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool IsOperandToken(int32_t kind)
 {
@@ -77,7 +95,41 @@ bool IsFreeOfNil(const TArgs& args, const std::string& name)
     return args.ObjTyp == varObject && args.Obj.Payload() == 0 && rtl::SameText(name, "Free");
 }
 
+// Token tables kept at once; the oldest goes first.
+constexpr size_t MaxTokenTables = 16;
+// Spare argument blocks kept for reuse.
+constexpr size_t MaxSpareArgs = 64;
+
 } // namespace
+
+// What reading from a position of one text gives: the token's start, where
+// reading goes on, its kind, text and value. Reading is the same every time
+// from the same position of the same text, so each position is read once.
+struct TRAI2Expression::TTokenTable {
+    struct TToken {
+        int Start;
+        int End;
+        int32_t Kind;
+        std::string Text;
+        Variant Value;
+    };
+    static constexpr size_t ChunkSize = 64;
+
+    TToken& Add(TToken token)
+    {
+        if (Count % ChunkSize == 0)
+            Chunks.push_back(std::make_unique<TToken[]>(ChunkSize));
+        TToken& t = Chunks.back()[Count++ % ChunkSize];
+        t = std::move(token);
+        return t;
+    }
+
+    std::string Text;
+    std::vector<const TToken*> At;  // by reading position; none when not read yet
+    // In chunks, so that a token stays where it is while the table lives.
+    std::vector<std::unique_ptr<TToken[]>> Chunks;
+    size_t Count = 0;
+};
 
 TRAI2Expression::DepthGuard::DepthGuard(TRAI2Expression& e) : FExpression(e)
 {
@@ -87,7 +139,7 @@ TRAI2Expression::DepthGuard::DepthGuard(TRAI2Expression& e) : FExpression(e)
 }
 
 TRAI2Expression::TRAI2Expression(rtl::TObject* owner, TRAI2Adapter* shared)
-    : FOwner(owner), FOwnArgs(std::make_unique<TArgs>()), FShared(shared)
+    : FOwner(owner), FText(&FOwnText), FValue(&FOwnValue), FOwnArgs(std::make_unique<TArgs>()), FShared(shared)
 {
     FCurrentArgs = FOwnArgs.get();
 }
@@ -111,6 +163,9 @@ void TRAI2Expression::SetSource(std::string text)
 {
     if (!AcceptSource(text))
         return;
+    // Nothing read from an older text is kept.
+    HoldToken();
+    FTables.clear();
     SwitchSource(std::move(text));
     SourceChanged();
 }
@@ -118,7 +173,68 @@ void TRAI2Expression::SetSource(std::string text)
 void TRAI2Expression::SwitchSource(std::string text)
 {
     FParser.SetSource(std::move(text));
+    FTable = nullptr;
     FPushedBack = false;
+}
+
+std::unique_ptr<TArgs> TRAI2Expression::TakeArgs()
+{
+    return TakeSpare(FSpareArgs);
+}
+
+void TRAI2Expression::ReturnArgs(std::unique_ptr<TArgs> args)
+{
+    if (!args || FSpareArgs.size() >= MaxSpareArgs)
+        return;
+    TArgs& a = *args;
+    // Only argument reading fills entries, up to the largest count it read;
+    // a callback changes entries below the count.
+    const int used = std::min(MaxArgs, std::max(FArgsHighWater, a.Count));
+    a.Clear();
+    for (int i = 0; i < used; ++i) {
+        if (!a.Values[i].IsEmpty())
+            a.Values[i] = Variant();
+        if (!a.Names[i].empty())
+            a.Names[i].clear();
+        if (!a.VarNames[i].empty())
+            a.VarNames[i].clear();
+    }
+    a.Types.fill(varEmpty);
+    a.Identifier.clear();
+    a.HasResult = false;
+    a.Assignment = false;
+    KeepSpare(FSpareArgs, std::move(args), MaxSpareArgs);
+}
+
+void TRAI2Expression::HoldToken()
+{
+    if (FText != &FOwnText) {
+        FOwnText = *FText;
+        FText = &FOwnText;
+    }
+    if (FValue != &FOwnValue) {
+        FOwnValue = *FValue;
+        FValue = &FOwnValue;
+    }
+}
+
+TRAI2Expression::TTokenTable& TRAI2Expression::CurrentTable()
+{
+    if (FTable)
+        return *FTable;
+    const std::string& source = FParser.Source();
+    for (const auto& table : FTables)
+        if (table->Text == source)
+            return *(FTable = table.get());
+    if (FTables.size() >= MaxTokenTables) {
+        HoldToken();
+        FTables.erase(FTables.begin());
+    }
+    auto table = std::make_unique<TTokenTable>();
+    table->Text = source;
+    table->At.assign(source.size() + 1, nullptr);
+    FTables.push_back(std::move(table));
+    return *(FTable = FTables.back().get());
 }
 
 void TRAI2Expression::Reset()
@@ -145,37 +261,56 @@ void TRAI2Expression::ReadToken()
         return;
     }
     FPrevKind = FKind;
-    FParser.NextWord(FToken);
-    FTokenStart = FParser.TokenStart();
-    FKind = ClassifyToken(FToken);
     ++FTokenCount;
+    TTokenTable& table = FTable ? *FTable : CurrentTable();
+    const int from = FParser.Position();
+    if (const TTokenTable::TToken* known = table.At[from]) {
+        const TTokenTable::TToken& t = *known;
+        FParser.SetPosition(t.End);
+        FTokenStart = t.Start;
+        FKind = t.Kind;
+        FText = &t.Text;
+        if (HasTokenValue(t.Kind))
+            FValue = &t.Value;
+        return;
+    }
+    HoldToken();
+    FParser.NextWord(FOwnText);
+    FTokenStart = FParser.TokenStart();
+    FKind = ClassifyToken(FOwnText);
     switch (FKind) {
     case tokIdentifier:
     case tokArray:
-        FTokenValue = Variant(FToken);
+        FOwnValue = Variant(FOwnText);
         break;
     case tokInteger:
         try {
-            FTokenValue = Variant(IntegerTokenValue(FToken));
+            FOwnValue = Variant(IntegerTokenValue(FOwnText));
         } catch (const rtl::EConvertError& e) {
             RaiseScriptError(ieInternal, FTokenStart, e.Message);
         }
         break;
     case tokFloat:
-        FTokenValue = Variant(FloatTokenValue(FToken, FTokenStart));
+        FOwnValue = Variant(FloatTokenValue(FOwnText, FTokenStart));
         break;
     case tokString:
-        FTokenValue = Variant(FToken.substr(1, FToken.size() - 2));
+        FOwnValue = Variant(FOwnText.substr(1, FOwnText.size() - 2));
         break;
     case tokFalse:
-        FTokenValue = Variant(false);
+        FOwnValue = Variant(false);
         break;
     case tokTrue:
-        FTokenValue = Variant(true);
+        FOwnValue = Variant(true);
         break;
     default:
         break;
     }
+    const TTokenTable::TToken& t =
+        table.Add({FTokenStart, FParser.Position(), FKind, FOwnText, HasTokenValue(FKind) ? FOwnValue : Variant()});
+    table.At[from] = &t;
+    FText = &t.Text;
+    if (HasTokenValue(FKind))
+        FValue = &t.Value;
 }
 
 void TRAI2Expression::PushBackToken()
@@ -188,21 +323,23 @@ void TRAI2Expression::PushBackToken()
 void TRAI2Expression::SetReadPosition(int offset)
 {
     FParser.SetPosition(offset);
-    FTokenStart = std::max(0, FParser.Position() - static_cast<int>(FToken.size()));
+    FTokenStart = std::max(0, FParser.Position() - static_cast<int>(FText->size()));
     FPushedBack = false;
 }
 
 TRAI2Expression::TParserState TRAI2Expression::ReaderState() const
 {
-    return {FParser.Position(), FTokenStart, FToken, FTokenValue, FKind, FPrevKind, FPushedBack};
+    return {FParser.Position(), FTokenStart, *FText, *FValue, FKind, FPrevKind, FPushedBack};
 }
 
 void TRAI2Expression::SetReaderState(const TParserState& state)
 {
     FParser.SetPosition(state.Position);
     FTokenStart = state.TokenStart;
-    FToken = state.Token;
-    FTokenValue = state.TokenValue;
+    FOwnText = state.Token;
+    FText = &FOwnText;
+    FOwnValue = state.TokenValue;
+    FValue = &FOwnValue;
     FKind = state.Kind;
     FPrevKind = state.PrevKind;
     FPushedBack = state.PushedBack;
@@ -210,8 +347,8 @@ void TRAI2Expression::SetReaderState(const TParserState& state)
 
 void TRAI2Expression::RaiseExpected(std::string_view what) const
 {
-    const std::string found = FToken.empty() ? LoadResText(ScriptErrorBase + irEndOfFile)
-                                             : "'" + FToken + "'";
+    const std::string found = FText->empty() ? LoadResText(ScriptErrorBase + irEndOfFile)
+                                              : "'" + *FText + "'";
     RaiseScriptError(ieExpected, FTokenStart, std::string(what), found);
 }
 
@@ -253,7 +390,7 @@ void TRAI2Expression::EvaluateLevel(int32_t pending, Variant& value)
         if (held && StartsOperand(k))
             RaiseScriptError(ieMissingOperator, ReadPosition());
         if (IsOperandToken(k)) {
-            value = FTokenValue;
+            value = *FValue;
             if (k == tokIdentifier) {
                 FCurrentArgs->Clear();
                 ReadIdentifierValue(Variant(), varEmpty, value);
@@ -300,7 +437,8 @@ void TRAI2Expression::EvaluateLevel(int32_t pending, Variant& value)
             value = Pop();
             return;
         }
-        Push(value);
+        // Every step sets Value before it reads it.
+        Push(std::move(value));
     }
 }
 
@@ -349,10 +487,10 @@ void TRAI2Expression::ReadSetConstructor(Variant& value)
     uint32_t bits = 0;
     while (FKind == tokInteger || FKind == tokIdentifier) {
         if (FKind == tokInteger) {
-            bits |= static_cast<uint32_t>(FTokenValue.Payload());
+            bits |= static_cast<uint32_t>(FValue->Payload());
         } else {
             const int start = TokenStart();
-            Variant element = FTokenValue;
+            Variant element = *FValue;
             FCurrentArgs->Clear();
             ReadIdentifierValue(Variant(), varEmpty, element);
             if (!IsIntegerKind(element.Kind()))
@@ -375,7 +513,7 @@ void TRAI2Expression::ReadIdentifierValue(const Variant& obj, TVarKind objTyp, V
 {
     const DepthGuard guard(*this);
     TArgs& args = *FCurrentArgs;
-    const std::string name = FTokenValue.Text();
+    const std::string name = FValue->Text();
     const int nameStart = TokenStart();
     ReadToken();
     args.Indexed = FKind == tokLBracket;
@@ -387,7 +525,8 @@ void TRAI2Expression::ReadIdentifierValue(const Variant& obj, TVarKind objTyp, V
     args.ObjTyp = objTyp;
     if (FKind == tokColon && AllowAssignTarget) {
         PushBackToken();
-        FTokenValue = Variant(name);
+        FOwnValue = Variant(name);
+        FValue = &FOwnValue;
         return;
     }
     args.HasResult = (FKind >= tokNot && FKind <= tokLessEqual) || FKind == tokRParen ||
@@ -440,7 +579,7 @@ void TRAI2Expression::ReadArguments()
 {
     TArgs& outer = *FCurrentArgs;
     const int32_t closing = FKind == tokLParen ? tokRParen : tokRBracket;
-    auto inner = std::make_unique<TArgs>();
+    const ArgsLease inner(*this);
     inner->Indexed = outer.Indexed;
     FCurrentArgs = inner.get();
     struct Restore {
@@ -454,7 +593,7 @@ void TRAI2Expression::ReadArguments()
         if (count >= MaxArgs)
             RaiseScriptError(ieTooManyParams, TokenStart());
         const bool identifier = FKind == tokIdentifier;
-        const std::string first = identifier ? FToken : std::string();
+        const std::string first = identifier ? *FText : std::string();
         const uint64_t firstToken = FTokenCount;
         FCurrentArgs->Clear();
         Variant v;
@@ -462,6 +601,7 @@ void TRAI2Expression::ReadArguments()
             ReadArrayArgument(v);
         else
             EvaluateExpression(v);
+        FArgsHighWater = std::max(FArgsHighWater, count + 1);
         outer.Values[count] = std::move(v);
         outer.Names[count] = first;
         // A variable only when the argument is that one identifier alone.

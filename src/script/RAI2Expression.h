@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Parser.h"
@@ -53,10 +54,10 @@ public:
     int ReadPosition() const { return FParser.Position(); }
     int TokenStart() const { return FTokenStart; }
     void SetReadPosition(int offset);
-    const std::string& TokenText() const { return FToken; }
+    const std::string& TokenText() const { return *FText; }
     int32_t TokenKind() const { return FKind; }
     int32_t PreviousKind() const { return FPrevKind; }
-    const Variant& TokenValue() const { return FTokenValue; }
+    const Variant& TokenValue() const { return *FValue; }
     // Error 103 at TokenStart: What expected but the current token found.
     [[noreturn]] void RaiseExpected(std::string_view what) const;
 
@@ -150,6 +151,27 @@ protected:
 
     TArgs* FCurrentArgs;
 
+    // A fresh argument block, from the spare ones when there are any; a
+    // block handed back is made fresh again (values, names and kinds
+    // dropped) and kept for the next access.
+    std::unique_ptr<TArgs> TakeArgs();
+    void ReturnArgs(std::unique_ptr<TArgs> args);
+    // A block taken for one construct and handed back when it ends.
+    class ArgsLease {
+    public:
+        explicit ArgsLease(TRAI2Expression& e) : FExpression(e), FArgs(e.TakeArgs()) {}
+        ~ArgsLease() { FExpression.ReturnArgs(std::move(FArgs)); }
+        ArgsLease(const ArgsLease&) = delete;
+        ArgsLease& operator=(const ArgsLease&) = delete;
+        TArgs& operator*() const { return *FArgs; }
+        TArgs* operator->() const { return FArgs.get(); }
+        TArgs* get() const { return FArgs.get(); }
+
+    private:
+        TRAI2Expression& FExpression;
+        std::unique_ptr<TArgs> FArgs;
+    };
+
 private:
     // The own registry, then the shared one, until F answers true.
     template <class F>
@@ -164,19 +186,36 @@ private:
     Variant Pop();
     void UnwindStack(int top);
 
+    struct TTokenTable;
+    // The token table of the current source, made on first read.
+    TTokenTable& CurrentTable();
+    // The current token's text and value in the own slots, so that they
+    // outlive the token tables.
+    void HoldToken();
+
     rtl::TObject* FOwner;
     TRAI2Parser FParser;
     std::array<Variant, ExpressionStackSize> FStack;
     int FStackTop = -1;
-    Variant FTokenValue;
+    // The current token's text and value: a token table's entry, or the own
+    // slots. A token without value leaves the value of the one before.
+    const std::string* FText;
+    const Variant* FValue;
+    std::string FOwnText;
+    Variant FOwnValue;
     bool FPushedBack = false;
     int32_t FKind = tokEnd;
     int32_t FPrevKind = tokEnd;
-    std::string FToken;
+    // Tokens as read, by reading position, of the sources read lately (the
+    // program's and its used units'), each with the text it was read from.
+    std::vector<std::unique_ptr<TTokenTable>> FTables;
+    TTokenTable* FTable = nullptr;
     int FTokenStart = 0;
     uint64_t FTokenCount = 0;  // fresh tokens read
     int FDepth = 0;
     std::unique_ptr<TArgs> FOwnArgs;
+    std::vector<std::unique_ptr<TArgs>> FSpareArgs;
+    int FArgsHighWater = 0;  // the most arguments read into one block
     std::unique_ptr<TRAI2Adapter> FOwnAdapter;
     TRAI2Adapter* FShared;
 };

@@ -6,6 +6,7 @@
 #include "script/RAI2Arrays.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
+#include "script/RAI2Spares.h"
 
 namespace {
 
@@ -81,13 +82,15 @@ bool DecimalValue(std::string_view text, int32_t& value)
 
 std::string IdentifierText() { return LoadResText(ScriptErrorBase + irIdentifier); }
 
+// Spare frames kept for reuse.
+constexpr size_t MaxSpareFrames = 64;
+
 } // namespace
 
 // ---- Frames and saved states ---------------------------------------------------
 
 struct TRAI2Function::TFrame {
     TRAI2VarList Vars;
-    TNameArray ParamNames;
     const TRAI2FunDesc* FunDesc = nullptr;
     TArgs* SavedArgs = nullptr;  // current again when the frame is left
     std::unique_ptr<TArgs> BodyArgs;
@@ -190,18 +193,18 @@ TRAI2VarList* TRAI2Function::FrameVars() { return FFrames.empty() ? nullptr : &F
 
 void TRAI2Function::EnterFrame(const TRAI2FunDesc* funDesc)
 {
-    auto frame = std::make_unique<TFrame>();
+    std::unique_ptr<TFrame> frame = TakeSpare(FSpareFrames);
     frame->FunDesc = funDesc;
     ResultValue = Variant::Null();
     TArgs& args = CurrentArgs();
     if (funDesc) {
         args.HasVars = false;
         args.Types = funDesc->ParamTypes;
-        frame->ParamNames = funDesc->ParamNames;
+        const TNameArray& names = funDesc->ParamNames;
         for (int i = 0; i < args.Count; ++i) {
-            if (frame->ParamNames[i].empty())
+            if (names[i].empty())
                 continue;
-            frame->Vars.AddVar({}, frame->ParamNames[i], args.Values[i], args.Types[i], {});
+            frame->Vars.AddVar({}, names[i], args.Values[i], args.Types[i], {});
             if (args.Types[i] & varByRef)
                 args.HasVars = true;
         }
@@ -211,7 +214,7 @@ void TRAI2Function::EnterFrame(const TRAI2FunDesc* funDesc)
         frame->Vars.AddVar({}, "Result", Variant::Null(), varVariant, {});
     }
     frame->SavedArgs = FCurrentArgs;
-    frame->BodyArgs = std::make_unique<TArgs>();
+    frame->BodyArgs = TakeArgs();
     FCurrentArgs = frame->BodyArgs.get();
     FFrames.push_back(std::move(frame));
 }
@@ -221,6 +224,19 @@ void TRAI2Function::LeaveFrame(bool success)
     std::unique_ptr<TFrame> frame = std::move(FFrames.back());
     FFrames.pop_back();
     FCurrentArgs = frame->SavedArgs;
+    // The frame is kept for the next call, emptied.
+    struct Spare {
+        TRAI2Function& F;
+        std::unique_ptr<TFrame>& Frame;
+        ~Spare()
+        {
+            Frame->Vars.Clear();
+            F.ReturnArgs(std::move(Frame->BodyArgs));
+            Frame->FunDesc = nullptr;
+            Frame->SavedArgs = nullptr;
+            KeepSpare(F.FSpareFrames, std::move(Frame), MaxSpareFrames);
+        }
+    } spare{*this, frame};
     if (!success)
         return;
     TArgs& args = *FCurrentArgs;
@@ -229,9 +245,9 @@ void TRAI2Function::LeaveFrame(bool success)
         // which writes them into the variables passed.
         args.Obj = Variant();
         args.ObjTyp = varEmpty;
-        for (int i = 0; i < args.Count; ++i)
-            if (!frame->ParamNames[i].empty() && (args.Types[i] & varByRef))
-                frame->Vars.GetVarValue(frame->ParamNames[i], args.Values[i]);
+        for (int i = 0; frame->FunDesc && i < args.Count; ++i)
+            if (const std::string& name = frame->FunDesc->ParamNames[i]; !name.empty() && (args.Types[i] & varByRef))
+                frame->Vars.GetVarValue(name, args.Values[i]);
     }
     if (!frame->FunDesc || frame->FunDesc->ResultType != varEmpty)
         frame->Vars.GetVarValue("Result", ResultValue);
@@ -243,8 +259,8 @@ void TRAI2Function::AddLocal(const std::string& unitName, const std::string& ide
     FFrames.back()->Vars.AddVar(unitName, identifier, value, kind, typeName);
 }
 
-void TRAI2Function::RunInFrame(const TRAI2FunDesc* funDesc, const std::string& unitName,
-                               const std::function<void()>& body)
+template <class Body>
+void TRAI2Function::RunInFrame(const TRAI2FunDesc* funDesc, const std::string& unitName, Body body)
 {
     EnterFrame(funDesc);
     ExitFlag = false;
@@ -267,10 +283,11 @@ void TRAI2Function::RunInFrame(const TRAI2FunDesc* funDesc, const std::string& u
 
 void TRAI2Function::RunFunction(const TRAI2FunDesc* funDesc)
 {
-    const TRAI2AddVar add = [this](const std::string& u, const std::string& n, const Variant& v, TVarKind k,
-                                   const std::string& t) { AddLocal(u, n, v, k, t); };
-    RunInFrame(funDesc, funDesc ? funDesc->UnitName : std::string(), [&] {
+    static const std::string noUnit;
+    RunInFrame(funDesc, funDesc ? funDesc->UnitName : noUnit, [&] {
         while (TokenKind() != tokBegin) {
+            const TRAI2AddVar add = [this](const std::string& u, const std::string& n, const Variant& v,
+                                           TVarKind k, const std::string& t) { AddLocal(u, n, v, k, t); };
             if (TokenKind() == tokVar)
                 ReadVarDeclarations(add);
             else if (TokenKind() == tokConst)
@@ -551,7 +568,7 @@ void TRAI2Function::RunAssignment(const std::string& name)
     const int targetStart = TokenStart();
     TArgs* const target = FCurrentArgs;
     {
-        auto block = std::make_unique<TArgs>();
+        const ArgsLease block(*this);
         block->Assignment = true;
         FCurrentArgs = block.get();
         try {
@@ -564,7 +581,7 @@ void TRAI2Function::RunAssignment(const std::string& name)
     }
     TArgs& args = *target;
     if (args.Indexed) {
-        auto plain = std::make_unique<TArgs>();
+        const ArgsLease plain(*this);
         Variant variable;
         if (ReadIdentifier(name, variable, *plain)) {
             if (!WriteElement(variable, ResultValue, args))

@@ -121,8 +121,8 @@ private:
     void EnterFrame(const TRAI2FunDesc* funDesc);
     void LeaveFrame(bool success);
     // Body in a new frame; errors are located in UnitName.
-    void RunInFrame(const TRAI2FunDesc* funDesc, const std::string& unitName,
-                    const std::function<void()>& body);
+    template <class Body>
+    void RunInFrame(const TRAI2FunDesc* funDesc, const std::string& unitName, Body body);
     void DropStatesTo(int top);
     // An assignment of a script routine's bare name to an event property or
     // a function-name property of an object; false for any other assignment.
@@ -152,6 +152,7 @@ private:
                   TVarKind kind, const std::string& typeName);
 
     std::vector<std::unique_ptr<TFrame>> FFrames;
+    std::vector<std::unique_ptr<TFrame>> FSpareFrames;
     std::array<TParserState, StateStackSize> FStates;
     int FStateTop = -1;
     std::vector<THandled> FHandled;

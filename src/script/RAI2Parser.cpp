@@ -82,11 +82,6 @@ void TRAI2Parser::SetSource(std::string text)
     FPos = FTokenStart = 0;
 }
 
-void TRAI2Parser::SetPosition(int offset)
-{
-    FPos = offset < 0 ? 0 : std::min(static_cast<size_t>(offset), FEnd);
-}
-
 void TRAI2Parser::SkipBlanksAndComments()
 {
     for (;;) {

@@ -3,6 +3,7 @@
 // operator priorities of the expression evaluator.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -116,7 +117,10 @@ public:
     // Where the text of the last token read began.
     int TokenStart() const { return static_cast<int>(FTokenStart); }
     // Clamped to the source.
-    void SetPosition(int offset);
+    void SetPosition(int offset)
+    {
+        FPos = offset < 0 ? 0 : std::min(static_cast<size_t>(offset), FEnd);
+    }
 
 private:
     char At(size_t i) const { return i < FEnd ? FSource[i] : '\0'; }

@@ -202,10 +202,10 @@ TRAI2RecField MakeRecordField(std::string identifier, int32_t offset, TVarKind t
 TVarKind TypeNameToKind(std::string_view name)
 {
     struct Entry {
-        const char* Name;
+        std::string_view Name;
         TVarKind Kind;
     };
-    static const Entry table[] = {
+    static constexpr Entry table[] = {
         {"integer", varInteger},   {"longint", varInteger},  {"dword", varInteger},
         {"word", varSmallint},     {"smallint", varSmallint}, {"byte", varByte},
         {"wordbool", varBoolean},  {"boolean", varBoolean},  {"bool", varBoolean},

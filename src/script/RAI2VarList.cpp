@@ -5,6 +5,7 @@
 #include "rtl/SysUtils.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
+#include "script/RAI2Spares.h"
 
 void TRAI2VarList::AddVar(std::string unitName, std::string identifier, const Variant& value,
                           TVarKind kind, std::string typeName)
@@ -17,13 +18,24 @@ void TRAI2VarList::AddVar(std::string unitName, std::string identifier, const Va
 void TRAI2VarList::PushVar(std::string unitName, std::string identifier, const Variant& value,
                            TVarKind kind, std::string typeName)
 {
-    auto var = std::make_unique<TRAI2Var>();
+    std::unique_ptr<TRAI2Var> var = TakeSpare(FSpare);
     var->UnitName = std::move(unitName);
     var->Identifier = std::move(identifier);
     var->TypeName = std::move(typeName);
     var->Kind = kind;
     var->Value = value;
     FVars.push_back(std::move(var));
+}
+
+void TRAI2VarList::Clear()
+{
+    // Spare entries are few: as many as one list of locals needs.
+    constexpr size_t maxSpare = 16;
+    for (auto& var : FVars) {
+        var->Value = Variant();
+        KeepSpare(FSpare, std::move(var), maxSpare);
+    }
+    FVars.clear();
 }
 
 const TRAI2Var* TRAI2VarList::FindVar(std::string_view unitName, std::string_view identifier) const

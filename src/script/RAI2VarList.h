@@ -39,11 +39,13 @@ public:
     // converted to its declared kind.
     bool SetVarValue(std::string_view identifier, const Variant& value);
 
-    void Clear() { FVars.clear(); }
+    // Values are dropped at once; the emptied entries serve later variables.
+    void Clear();
     int Count() const { return static_cast<int>(FVars.size()); }
     // Index 0 is the newest.
     const TRAI2Var& operator[](int index) const { return *FVars[FVars.size() - 1 - index]; }
 
 private:
     std::vector<std::unique_ptr<TRAI2Var>> FVars;  // oldest first
+    std::vector<std::unique_ptr<TRAI2Var>> FSpare;
 };

@@ -3,9 +3,11 @@
 #include <QApplication>
 
 #include "core/StartupProfile.h"
+#include "extension/RAI2All.h"
 #include "platform/TerminationSignal.h"
 #include "rtl/Application.h"
 #include "ui/FrmKelvarnSource.h"
+#include "ui/MessageBoxDialog.h"
 #include "utils/ExtFuncs.h"
 
 int main(int argc, char** argv)
@@ -16,11 +18,17 @@ int main(int argc, char** argv)
     // The main window decides when it is shown, and closing it ends the
     // program even while floating chat windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
+    // What scripts reach: the names of the binding units, and their message
+    // boxes as dialogs.
+    RegisterAllBindings();
+    TMessageBoxDialog messageBox;
+    platform::SetMessageBox(&messageBox);
 
     auto* main = new TFrmKelvarn(CommandLineParams());
     if (main->EndRequested()) {
         const int code = main->ExitCode();
         delete main;
+        platform::SetMessageBox(nullptr);
         FreeCurrentProfile();
         return code;
     }
@@ -30,6 +38,7 @@ int main(int argc, char** argv)
         main->show();
     const int code = QApplication::exec();
     delete main;
+    platform::SetMessageBox(nullptr);
     FreeCurrentProfile();
     return code;
 }

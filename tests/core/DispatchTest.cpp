@@ -181,11 +181,22 @@ TEST_F(Dispatch, AClaimedLineEndsItsChain)
 
 TEST_F(Dispatch, AnUnhandledLineIsPrintedRawNeverDropped)
 {
-    Receive(":irc.example.org 303 me :bob");
-    Receive(":irc.example.org 318 me bob :End of WHOIS");
+    // Every row has its treatment now; a row added without one prints its
+    // line raw in the status window.
+    for (const TNumericRoute& r : NumericRoutes())
+        EXPECT_NE(r.Run, nullptr) << r.First << " " << r.Handler;
+    TDispatchLine line;
+    line.Numeric = 318;
+    line.UserHost = "irc.example.org";
+    line.Params = "me bob :End of WHOIS";
+    EchoRawLine(*s_, line);
+    line.Numeric = -1;
+    line.Command = "FUTURE";
+    line.Params = "me :soon";
+    EchoRawLine(*s_, line);
     EXPECT_EQ(output_.TextsOf("EchoStatus"),
-              (std::vector<std::string>{":irc.example.org 303 me :bob",
-                                        ":irc.example.org 318 me bob :End of WHOIS"}));
+              (std::vector<std::string>{":irc.example.org 318 me bob :End of WHOIS",
+                                        ":irc.example.org FUTURE me :soon"}));
 }
 
 class DispatchStripping : public Dispatch {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FedSessionSupport.h"
 #include "SessionTestSupport.h"
 #include "core/ServerList.h"
 #include "rtl/Application.h"
@@ -15,24 +16,9 @@ namespace {
 
 using kvtest::RecordingServer;
 
-const std::string kBase = "[IRC]\r\nnick=me\r\naltnick=me2\r\nUseIdent=0\r\nserver=irc.example.org\r\nport=6667\r\n";
-
-class Handlers : public ::testing::Test {
+class Handlers : public kvtest::FedSession {
 protected:
-    explicit Handlers(const std::string& extra = "") : profile_(kBase + extra)
-    {
-        rtl::Application.SetExceptionHandler(
-            [this](std::exception_ptr e) { errors_.push_back("* " + rtl::ExceptionMessage(e)); });
-        s_ = new RecordingServer(&list_);
-        s_->SetProfile(&profile_.Profile);
-        s_->SetState(csLoggingOn);
-        windows_.Active = s_;
-        Receive(":irc.example.org 001 me :Welcome");
-        output_.Lines.clear();
-        s_->Sent.clear();
-    }
-    ~Handlers() override { rtl::Application.SetExceptionHandler(nullptr); }
-    void Receive(const std::string& line) { s_->ReceiveText(line + "\r\n"); }
+    explicit Handlers(const std::string& extra = "") : FedSession(extra) {}
     TChannel* Join(const std::string& name, const std::string& names)
     {
         Receive(":me!u@h JOIN :" + name);
@@ -46,14 +32,6 @@ protected:
         const TChanUser* m = c->Users->FindMember(nick);
         return m ? NickLevelOf(m->Flags) : -1;
     }
-
-    std::vector<std::string> errors_;
-    kvtest::WindowOutput output_;
-    kvtest::RecordingWindows windows_;
-    kvtest::FakeScriptHost script_;
-    kvtest::TempProfile profile_;
-    TServerList list_;
-    RecordingServer* s_ = nullptr;
 };
 
 // Each line shows one exact text through one routine.

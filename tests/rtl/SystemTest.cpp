@@ -98,9 +98,15 @@ TEST(Exceptions, FormOneHierarchyUnderTObject)
     CheckCaught<EFOpenError>("EFOpenError", {EStreamError::StaticClass(), exc, obj});
     CheckCaught<EReadError>("EReadError", {EStreamError::StaticClass(), exc, obj});
     CheckCaught<EWriteError>("EWriteError", {EStreamError::StaticClass(), exc, obj});
-    CheckCaught<ERangeError>("ERangeError", {exc, obj});
-    CheckCaught<EIntError>("EIntError", {exc, obj});
-    CheckCaught<EDivByZero>("EDivByZero", {EIntError::StaticClass(), exc, obj});
+    const TClass external = EExternal::StaticClass(), intError = EIntError::StaticClass();
+    CheckCaught<EIntError>("EIntError", {external, exc, obj});
+    CheckCaught<ERangeError>("ERangeError", {intError, external, exc, obj});
+    CheckCaught<EDivByZero>("EDivByZero", {intError, external, exc, obj});
+    CheckCaught<EZeroDivide>("EZeroDivide", {EMathError::StaticClass(), external, exc, obj});
+    CheckCaught<EAccessViolation>("EAccessViolation", {external, exc, obj});
+    CheckCaught<EOutOfMemory>("EOutOfMemory", {EHeapException::StaticClass(), exc, obj});
+    CheckCaught<EPackageError>("EPackageError", {exc, obj});
+    CheckCaught<EWin32Error>("EWin32Error", {EOSError::StaticClass(), exc, obj});
     CheckCaught<EInOutError>("EInOutError", {exc, obj});
     CheckCaught<EOSError>("EOSError", {exc, obj});
 }
@@ -143,7 +149,8 @@ TEST(ClassDescriptor, GivesTheInstanceSize)
     EXPECT_EQ(TDog::StaticClass()->InstanceSize, sizeof(TDog));
     EXPECT_EQ(Exception::StaticClass()->InstanceSize, sizeof(Exception));
     EXPECT_EQ(EInOutError::StaticClass()->InstanceSize, sizeof(EInOutError));
-    EXPECT_GT(EInOutError::StaticClass()->InstanceSize, Exception::StaticClass()->InstanceSize);
+    // A small field of a descendant may fill the parent's padding.
+    EXPECT_GE(EInOutError::StaticClass()->InstanceSize, Exception::StaticClass()->InstanceSize);
     EXPECT_TRUE(TDog::StaticClass()->Properties.empty());
 }
 

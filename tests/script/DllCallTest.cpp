@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/WindowsRoutines.h"
 #include "script/RAI2Errors.h"
+#include "support/RecordingMessageBox.h"
 #include "utils/Global.h"
 
 namespace {
@@ -45,7 +47,6 @@ protected:
     {
         ScriptsFolder = FSavedScripts;
         PluginsFolder = FSavedPlugins;
-        platform::SetMessageBoxService(nullptr);
     }
 
 private:
@@ -397,38 +398,29 @@ TEST_F(DllCalls, AHostRegistrationCallsThroughItsModuleHandle)
               std::string::npos);
 }
 
-// The message box the front would show, recorded.
-struct RecordedBox {
-    std::string Text, Caption;
-    uint32_t Flags = 0;
-    int Calls = 0;
-};
-
 TEST_F(DllCalls, MessageBoxGoesToTheInstalledServiceAndItsExceptionsComeBackPlain)
 {
-    RecordedBox box;
-    platform::SetMessageBoxService([&](const std::string& text, const std::string& caption, uint32_t flags) {
-        ++box.Calls;
-        box.Text = text;
-        box.Caption = caption;
-        box.Flags = flags;
-        if (text == "convert")
+    auto box = std::make_unique<kvtest::RecordingMessageBox>();
+    box->Respond = [](const kvtest::RecordingMessageBox::Shown& shown) -> int32_t {
+        if (shown.Text == "convert")
             throw rtl::EConvertError("not a number");
-        if (text == "script")
+        if (shown.Text == "script")
             throw ERAI2Error(ieUnitNotFound, -1, "U");
-        if (text == "other")
+        if (shown.Text == "other")
             throw 42;
         return 6;
-    });
+    };
     const std::string declaration =
         "function MessageBox(wnd: integer; text, caption: string; flags: integer): integer;"
         " external 'user32.dll' name 'MessageBoxA';";
     TRAI2Program p(nullptr, &scripttest::Host());
     EXPECT_EQ(RunUnit(p, declaration, "begin Result := MessageBox(0, 'Hello', 'Kelvarn', 4 + 32); end;"), "");
     EXPECT_PRED2(SameValue, p.ResultValue, Variant(6));
-    EXPECT_EQ(box.Text, "Hello");
-    EXPECT_EQ(box.Caption, "Kelvarn");
-    EXPECT_EQ(box.Flags, 36u);
+    ASSERT_EQ(box->Calls.size(), 1u);
+    EXPECT_EQ(box->Calls[0].Owner, 0);
+    EXPECT_EQ(box->Calls[0].Text, "Hello");
+    EXPECT_EQ(box->Calls[0].Caption, "Kelvarn");
+    EXPECT_EQ(box->Calls[0].Flags, 36u);
 
     // Any exception becomes a plain one with its message; interpreter
     // errors pass unchanged; other objects pass on.
@@ -452,7 +444,7 @@ TEST_F(DllCalls, MessageBoxGoesToTheInstalledServiceAndItsExceptionsComeBackPlai
     EXPECT_EQ(platform::TakeRoutineException(), nullptr);
 
     // Without a service the box fails as Windows does for a bad window.
-    platform::SetMessageBoxService(nullptr);
+    box.reset();
     args.Values[1] = Variant("x");
     CallDllByName("user32.dll", "MessageBoxA", -1, args, result, varInteger, kinds);
     EXPECT_PRED2(SameValue, result, Variant(0));

@@ -1,6 +1,5 @@
 #include "script/RAI2Program.h"
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,56 +12,9 @@ namespace {
 using scripttest::Printed;
 using scripttest::RunScript;
 
-struct ScriptCase {
-    std::string Name;
-    int Line = 0;
-    std::string Source;
-    std::string Output;
-    std::string Error;
-};
-
-// The corpus: "=== name", the script, then "--- output" with the lines Print
-// wrote and optionally "--- error" with the class and text of the exception
-// that ends the run.
-std::vector<ScriptCase> ReadCorpus(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<ScriptCase> cases;
-    std::string* part = nullptr;
-    int lineNo = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++lineNo;
-        if (line.rfind("=== ", 0) == 0) {
-            cases.push_back({line.substr(4), lineNo, {}, {}, {}});
-            part = &cases.back().Source;
-        } else if (!cases.empty() && line == "--- output") {
-            part = &cases.back().Output;
-        } else if (!cases.empty() && line == "--- error") {
-            part = &cases.back().Error;
-        } else if (part) {
-            *part += line + "\n";
-        }
-    }
-    // The blank lines between cases belong to none.
-    for (ScriptCase& c : cases)
-        for (std::string* text : {&c.Source, &c.Output, &c.Error})
-            while (text->size() >= 2 && text->compare(text->size() - 2, 2, "\n\n") == 0)
-                text->pop_back();
-    return cases;
-}
-
-// What running a script gives: its printed lines, then its error.
-std::pair<std::string, std::string> RunCase(scripttest::TCorpusProgram& f, const std::string& source)
-{
-    Printed().clear();
-    std::string error;
-    try {
-        RunScript(f, source);
-    } catch (const rtl::Exception& e) {
-        error = e.ClassName() + ": " + e.Message + "\n";
-    }
-    return {Printed(), error};
-}
+using scripttest::ReadCorpus;
+using scripttest::RunCase;
+using scripttest::ScriptCase;
 
 TEST(ScriptStatements, Corpus)
 {

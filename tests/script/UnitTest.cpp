@@ -221,6 +221,138 @@ TEST(ScriptUnits, AChangedSourceAlwaysCompilesAgain)
     EXPECT_EQ(VarToInteger(p.InvokeFunction("F", nullptr, {})), 3);
 }
 
+// ---- Reading a text again ----------------------------------------------------
+
+// Each text read once is read from memory afterwards; what it gives must be
+// the same as reading it again, and a new text must never be read through
+// what an old one gave at the same offsets.
+TEST(ScriptReading, ANewTextAtTheSameOffsetsIsReadAfresh)
+{
+    const struct {
+        const char* Source;
+        const char* Result;
+    } texts[] = {
+        {"program P;\nbegin\n  Result := 7 + 1;\nend.", "8"},
+        {"program P;\nbegin\n  Result := 7 * 3;\nend.", "21"},
+        {"program P;\nbegin\n  Result := 'a' + 'b';\nend.", "ab"},
+        {"program P;\nbegin\n  Result := Nope + 1;\nend.", "Error in unit 'P' on line 3 : Undeclared identifer 'Nope'"},
+        {"program P;\nbegin\n  Result := 7 {  1;\nend.", "Error in unit 'P' on line 3 : Error in remark"},
+        {"program P;\nbegin\n  Result := 99999999999;\nend.", "Error in unit 'P' on line 3 : Internal interpreter error: '99999999999' is not a valid integer value"},
+    };
+    TRAI2Program p(nullptr, &scripttest::Host());
+    // Twice each, and all again in turn: the same program object throughout.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& t : texts)
+            for (int again = 0; again < 2; ++again) {
+                p.Pas().SetText(t.Source);
+                std::string got;
+                try {
+                    p.Execute();
+                    got = VarToString(p.ResultValue);
+                } catch (const rtl::Exception& e) {
+                    got = e.Message;
+                }
+                EXPECT_EQ(got, t.Result) << t.Source;
+                EXPECT_EQ(p.FrameCount(), 0);
+            }
+}
+
+TEST(ScriptReading, LoopsAndCallsGiveTheSameOnEveryPass)
+{
+    TRAI2Program p(nullptr, &scripttest::Host());
+    p.SetSource(R"(program P;
+var i, c: Integer; s: string;
+function Fib(n: Integer): Integer;
+begin
+  if n < 2 then Result := n
+  else Result := Fib(n - 1) + Fib(n - 2);
+end;
+procedure Twice(var x: Integer);
+begin
+  x := x * 2;
+end;
+begin
+  c := 0;
+  s := '';
+  for i := 1 to 300 do
+  begin
+    if i mod 3 = 0 then continue;
+    c := c + 1;
+    if i mod 100 = 0 then s := s + String(i) + ',';
+  end;
+  Twice(c);
+  Result := String(c) + ' ' + s + ' ' + String(Fib(12));
+end.)");
+    for (int run = 0; run < 3; ++run) {
+        p.Execute();
+        EXPECT_EQ(VarToString(p.ResultValue), "400 100,200, 144") << run;
+        EXPECT_EQ(p.SavedStates(), 0);
+    }
+}
+
+TEST(ScriptReading, CallsAcrossManyUnitsReadEachUnitsOwnText)
+{
+    // Twenty units laid out alike, so that one unit's text read through
+    // another's offsets would give the wrong number.
+    constexpr int units = 20;
+    std::map<std::string, std::string> sources;
+    std::string uses, sum;
+    for (int k = 1; k <= units; ++k) {
+        const std::string name = "U" + std::string(k < 10 ? "0" : "") + std::to_string(k);
+        sources[name] = "unit " + name + ";\nfunction F(n: Integer): Integer;\nbegin\n  Result := n * " +
+                        std::to_string(100 + k) + ";\nend;\nend.";
+        uses += (k > 1 ? ", " : "") + name;
+        sum += (k > 1 ? " + " : "") + name + ".F(r)";
+    }
+    // The last unit fails at run time on its own line 4.
+    sources["Bad"] = "unit Bad;\nfunction F(n: Integer): Integer;\nbegin\n  Result := n + Missing;\nend;\nend.";
+    TRAI2Program p(nullptr, &scripttest::Host());
+    p.OnGetUnitSource = [&](const std::string& name, std::string& source, bool& done) {
+        if (const auto it = sources.find(name); it != sources.end()) {
+            source = it->second;
+            done = true;
+        }
+    };
+    p.SetSource("program P;\nuses " + uses + ", Bad;\nvar r, t: Integer;\nbegin\n  t := 0;\n"
+                "  for r := 1 to 3 do t := t + " + sum + ";\n  Result := t;\n  Bad.F(1);\nend.");
+    // (1 + 2 + 3) * (101 + ... + 120)
+    int64_t expected = 0;
+    for (int k = 1; k <= units; ++k)
+        expected += 6 * (100 + k);
+    for (int run = 0; run < 2; ++run) {
+        try {
+            p.Execute();
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message, "Error in unit 'Bad' on line 4 : Undeclared identifer 'Missing'");
+        }
+        Variant t;
+        ASSERT_TRUE(p.OwnAdapter().SrcVarList.GetVarValue("t", t));
+        EXPECT_EQ(VarToInteger(t), expected) << run;
+        EXPECT_EQ(p.FrameCount(), 0);
+    }
+}
+
+TEST(ScriptReading, AHostThatChangesTheTextMidExpressionReadsOnInTheNewOne)
+{
+    TRAI2Expression e(nullptr, nullptr);
+    int reads = 0;
+    e.OnGetValue = [&](rtl::TObject*, const std::string& name, Variant& value, TArgs&, bool& done) {
+        if (!rtl::SameText(name, "x"))
+            return;
+        ++reads;
+        // The operator behind x is read already; reading goes on at the
+        // start of the new text.
+        e.SetSource("5 * 5");
+        value = Variant(1);
+        done = true;
+    };
+    e.SetSource("x + 1");
+    e.Execute();
+    EXPECT_EQ(VarToInteger(e.ResultValue), 26);
+    EXPECT_EQ(reads, 1);
+}
+
 // ---- Re-entrance and event bridges ------------------------------------------
 
 struct BridgeHost {

@@ -1,0 +1,20 @@
+#include "extension/RAI2All.h"
+
+#include "script/RAI2Adapter.h"
+#include "script/RAI2Bind.h"
+
+void RegisterBindings(TRAI2Adapter& adapter)
+{
+    RegisterSystemBindings(adapter);
+    RegisterWindowsBindings(adapter);
+    RegisterSysUtilsBindings(adapter);
+}
+
+void RegisterAllBindings()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    RegisterBindings(SharedAdapter());
+}

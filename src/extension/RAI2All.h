@@ -1,0 +1,13 @@
+// The start-up registration of every name scripts may call: the binding
+// units declare into the shared registry, in their fixed order, before the
+// main window exists and before any script is compiled.
+#pragma once
+
+class TRAI2Adapter;
+
+// Declares the binding units into Adapter in order: System, Windows,
+// SysUtils (the later units follow them as they come).
+void RegisterBindings(TRAI2Adapter& adapter);
+
+// RegisterBindings on SharedAdapter, once; later calls do nothing.
+void RegisterAllBindings();

@@ -1,0 +1,254 @@
+// What the binding units share: reading the arguments of a host call,
+// making its result, the template that turns a plain routine into a host
+// callback, and the memory blocks scripts name by pointer values.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "rtl/SysUtils.h"
+#include "script/RAI2Adapter.h"
+#include "script/RAI2Convert.h"
+
+namespace bind {
+
+// ---- arguments ---------------------------------------------------------------
+
+inline const Variant& Arg(const TArgs& args, int i) { return args.Values[size_t(i)]; }
+inline int32_t ArgInt(const TArgs& args, int i) { return VarToInteger(Arg(args, i)); }
+inline double ArgDouble(const TArgs& args, int i) { return VarToDouble(Arg(args, i)); }
+inline std::string ArgText(const TArgs& args, int i) { return VarToString(Arg(args, i)); }
+inline bool ArgBool(const TArgs& args, int i) { return VarToBoolean(Arg(args, i)); }
+// The first character of the value as text; an empty text raises the range error.
+char ArgChar(const TArgs& args, int i);
+// Scaled by 10000.
+rtl::Currency ArgCurrency(const TArgs& args, int i);
+// The elements of the array value in entry I as Format arguments, the spare
+// last element left out. A value that is no array is a list of one.
+std::vector<rtl::FormatArg> ArgOpenList(const TArgs& args, int i);
+
+// Date-time and currency parameters of forwarded routines.
+struct DateArg {
+    double Value;
+    operator double() const { return Value; }
+};
+struct CurrencyArg {
+    rtl::Currency Value;
+    operator rtl::Currency() const { return Value; }
+};
+
+// ---- results -----------------------------------------------------------------
+
+// A whole number: an integer when it fits 32 bits, else a double when that
+// holds it exactly; beyond that the range error. Nothing is cut.
+Variant WholeNumber(int64_t v);
+// A whole number from a float, rounded or truncated already.
+Variant WholeNumber(double v);
+inline Variant OneChar(char c) { return Variant(std::string(1, c)); }
+
+// Result wrappers for forwarded routines whose C++ type does not say the kind.
+struct DateResult {
+    double Value;
+};
+struct CurrencyResult {
+    rtl::Currency Value;
+};
+
+// ---- forwarding --------------------------------------------------------------
+
+template <class T>
+T Read(const TArgs& args, int i)
+{
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, bool>)
+        return ArgBool(args, i);
+    else if constexpr (std::is_same_v<U, char>)
+        return ArgChar(args, i);
+    else if constexpr (std::is_same_v<U, double>)
+        return ArgDouble(args, i);
+    else if constexpr (std::is_same_v<U, DateArg>)
+        return DateArg{ArgDouble(args, i)};
+    else if constexpr (std::is_same_v<U, CurrencyArg>)
+        return CurrencyArg{ArgCurrency(args, i)};
+    else if constexpr (std::is_integral_v<U>)
+        return U(ArgInt(args, i));
+    else if constexpr (std::is_enum_v<U>)
+        return U(ArgInt(args, i));
+    else
+        return U(ArgText(args, i));  // std::string, std::string_view via a held string
+}
+
+template <class T>
+Variant Make(T&& v)
+{
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, bool>)
+        return Variant(v);
+    else if constexpr (std::is_same_v<U, DateResult>)
+        return Variant::Date(v.Value);
+    else if constexpr (std::is_same_v<U, CurrencyResult>)
+        return Variant::Currency(v.Value);
+    else if constexpr (std::is_same_v<U, double>)
+        return Variant(v);
+    else if constexpr (std::is_integral_v<U>)
+        return WholeNumber(int64_t(v));
+    else
+        return Variant(std::string(std::forward<T>(v)));
+}
+
+template <class>
+struct Signature;
+template <class R, class... A>
+struct Signature<R (*)(A...)> {
+    using Result = R;
+    using Params = std::tuple<std::remove_cvref_t<A>...>;
+    static constexpr int Count = sizeof...(A);
+};
+
+// Text parameters are held as strings, so routines taking string_view read
+// storage that lives through the call.
+template <class T>
+using Held = std::conditional_t<std::is_same_v<T, std::string_view>, std::string, T>;
+
+template <auto F, size_t... I>
+void Call(Variant& result, TArgs& args, std::index_sequence<I...>)
+{
+    using S = Signature<decltype(F)>;
+    std::tuple<Held<std::tuple_element_t<I, typename S::Params>>...> values{
+        Read<Held<std::tuple_element_t<I, typename S::Params>>>(args, int(I))...};
+    if constexpr (std::is_void_v<typename S::Result>)
+        F(std::get<I>(values)...);
+    else
+        result = Make(F(std::get<I>(values)...));
+}
+
+// The host callback of routine F: argument i converted to F's parameter i,
+// the result made from F's result type.
+template <auto F>
+void Forward(Variant& result, TArgs& args)
+{
+    Call<F>(result, args, std::make_index_sequence<size_t(Signature<decltype(F)>::Count)>());
+}
+
+// The number of parameters of F.
+template <auto F>
+constexpr int ParamsOf = Signature<decltype(F)>::Count;
+
+// ---- memory blocks -------------------------------------------------------------
+
+// Zero-filled blocks a script allocates, named by pointer values that no
+// other pointer value can equal. A block never grows; every read and write
+// is bounded by its size.
+constexpr int64_t MaxBlockBytes = int64_t(1) << 24;   // one block
+constexpr int64_t MaxBlocksBytes = int64_t(1) << 26;  // all together
+
+// A pointer value naming a new block; the range error beyond the limits.
+Variant NewBlock(int64_t size);
+// The block a pointer value names; nullptr for any other value.
+std::vector<uint8_t>* FindBlock(const Variant& pointer);
+// False when the value names no block.
+bool FreeBlock(const Variant& pointer);
+size_t BlockCount();
+
+// The bytes of a value as a raw routine reads them: a block's bytes, a
+// text's bytes, or the low bytes of an ordinal's payload (4 for 32-bit
+// kinds); the range error when Count passes their end.
+std::vector<uint8_t> ReadRaw(const Variant& v, int count);
+// Writes Bytes into a value as a raw routine does: into a block, over the
+// start of a text (the text keeps its length) or into a 32-bit payload; the
+// range error when they do not fit.
+void WriteRaw(Variant& v, const std::vector<uint8_t>& bytes);
+
+// ---- records ---------------------------------------------------------------
+
+// The blocks of the units' record types: each block of these types is an
+// object of its struct, and the declared fields are its members.
+struct TPointBlock {
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+struct TRectBlock {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+};
+// The search record. FindHandle is the id of the program's own search,
+// which keeps the rest of its state.
+struct TSearchRecBlock {
+    int32_t Time = 0;
+    int32_t Size = 0;
+    int32_t Attr = 0;
+    std::string Name;
+    int32_t ExcludeAttr = 0;
+    int32_t FindHandle = 0;
+};
+
+template <class T>
+void CreateBlock(void*& block)
+{
+    block = new T();
+}
+template <class T>
+void DestroyBlock(void* block)
+{
+    delete static_cast<T*>(block);
+}
+template <class T>
+void CopyBlock(void* dest, const void* source)
+{
+    *static_cast<T*>(dest) = *static_cast<const T*>(source);
+}
+
+// Declares the record type Name whose blocks are objects of T.
+template <class T>
+void DeclareBlockRecord(TRAI2Adapter& adapter, const std::string& unitName, const std::string& name,
+                        std::span<const TRAI2RecField> fields)
+{
+    static_assert(std::is_standard_layout_v<T>, "fields are found by their offsets");
+    adapter.DeclareRecord(unitName, name, int32_t(sizeof(T)), fields, CreateBlock<T>, DestroyBlock<T>,
+                          CopyBlock<T>);
+}
+
+// Interpreter error 109, "Record, object or class type required".
+[[noreturn]] void RaiseRecordRequired();
+
+// The T of a record value bound to a record type declared with
+// DeclareBlockRecord<T> under TypeName; error 109 for anything else, so no
+// routine reads or writes past a block or takes one block for another.
+template <class T>
+T& RecordArg(const Variant& v, std::string_view typeName)
+{
+    const auto holder = v.Kind() == varRecord ? v.RecordRef() : nullptr;
+    if (!holder || !holder->Rec || !holder->RecordDef || holder->RecordDef->CreateProc != &CreateBlock<T> ||
+        holder->RecordDef->RecordSize != int32_t(sizeof(T)) || !rtl::SameText(holder->RecordTypeName, typeName))
+        RaiseRecordRequired();
+    return *static_cast<T*>(holder->Rec.get());
+}
+
+// Result := a record value of TypeName owning a new block holding Value.
+template <class T>
+void RecordResult(const char* typeName, const T& value, Variant& result)
+{
+    RecordToVariant(typeName, std::make_shared<T>(value), result);
+}
+
+// Found gives the fields of F; otherwise the block keeps only ExcludeAttr
+// and FindHandle. A size beyond 32 bits raises the range error.
+void StoreSearchRec(TSearchRecBlock& block, const rtl::TSearchRec& f, bool found);
+rtl::TSearchRec LoadSearchRec(const TSearchRecBlock& block);
+
+} // namespace bind
+
+// The binding units' registration routines.
+void RegisterSystemBindings(TRAI2Adapter& adapter);
+void RegisterWindowsBindings(TRAI2Adapter& adapter);
+void RegisterSysUtilsBindings(TRAI2Adapter& adapter);
