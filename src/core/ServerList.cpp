@@ -1,6 +1,7 @@
 // The list of sessions, the logon, the rejoiner and the display form of
 // nicks.
 #include "core/ServerList.h"
+#include "core/DCC.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -175,6 +176,8 @@ void TServerList::HandleLogon(TServer* Server, const std::string& Text)
     } else if (serverIP == 2) {
         const std::string specified = profile->ReadKeyString("General", "IPSpecify");
         s.DccAddress = rtl::Trim(specified).empty() ? OwnLocalIP() : specified;
+        // A host name goes into offers as its address.
+        ResolveDccAddress(Server);
     } else {
         s.DccAddress = OwnLocalIP();
     }

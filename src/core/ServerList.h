@@ -24,6 +24,8 @@ class TTimer;
 }
 class QTreeWidgetItem;
 class TCommandList;
+class TCtcpReplyLimiter;
+class TDccList;
 class TFrmStatus;
 class TMScript;
 class TNotifyList;
@@ -182,6 +184,10 @@ public:
     TChannelModeSyntax ModeSyntax;
     // The alternative nick was sent during this registration.
     bool AltNickTried = false;
+    // The session's DCC chats and transfers (core/DCC.h).
+    std::unique_ptr<TDccList> Dcc;
+    // Paces the automatic CTCP replies (core/CTCP.cpp).
+    std::unique_ptr<TCtcpReplyLimiter> CtcpReplies;
 
     // ---- operations --------------------------------------------------------
     // The session's never reused positive id (how scripts and plug-ins name
@@ -212,6 +218,13 @@ public:
     void SetPagerEnabled(bool Value) { pagerEnabled_ = Value; }
     bool PagerEnabled() const { return pagerEnabled_; }
     void GetDccAddress(std::string& Text) const;
+    // "PRIVMSG Nick :\1KIND Text\1" / the same as a NOTICE (a reply).
+    void SendCtcp(const std::string& Nick, const std::string& Kind, const std::string& Text);
+    void SendCtcpReply(const std::string& Nick, const std::string& Kind, const std::string& Text);
+    // Outgoing DCC offers (core/DCCNegotiation.cpp); false when refused
+    // (a "* " line tells why).
+    bool OfferDccChat(const std::string& Nick);
+    bool OfferDccSend(const std::string& Nick, const std::string& FileName);
     void AddRecentNick(const std::string& Nick);
     void NextRecentNick(std::string& Nick);
     // The kick handler's rejoin: shows the notice in the channel window and
@@ -250,6 +263,12 @@ public:
     void CommandReceived(int Index, const std::string& Params, const std::string& Nick,
                          const std::string& UserHost, const std::string& Command) override;
     void ProfileChanged() override;
+    void DccConnected(TDccSocket* Dcc) override;
+    void DccClosed(TDccSocket* Dcc, uint16_t Error) override;
+    void DccFreeStream(TDccSocket* Dcc) override;
+    void DccChatLine(TDccSocket* Dcc, const std::string& Line) override;
+    void DccGetProgress(TDccSocket* Dcc) override;
+    void DccSendProgress(TDccSocket* Dcc) override;
     void SessionConnected(rtl::TObject* Sender, uint16_t Error) override;
     void SocketError(rtl::TObject* Sender, int Error) override;
     void SessionClosed(rtl::TObject* Sender, uint16_t Error) override;
@@ -352,9 +371,13 @@ public:
                       const std::string& Nick, const std::string& UserHost);
     void HandleCtcpReply(TServer* Server, const std::string& Text, const std::string& Target,
                          const std::string& Nick, const std::string& UserHost);
-    // A CTCP request inside a PRIVMSG: ACTION is shown, others printed raw.
+    // A CTCP request inside a PRIVMSG (core/CTCP.cpp): DCC offers, actions,
+    // pages, and the automatic replies.
     void HandleCtcpQuery(TServer* Server, const std::string& Text, const std::string& Target,
                          const std::string& Nick, const std::string& UserHost);
+    // CTCP DCC (core/DCCNegotiation.cpp); Params: the text after "DCC".
+    void HandleDccQuery(TServer* Server, const std::string& Nick, const std::string& UserHost,
+                        const std::string& Params);
     void HandleAction(TServer* Server, const std::string& Target, const std::string& Nick,
                       const std::string& UserHost, const std::string& Text);
     void HandleWallops(TServer* Server, const std::string& Nick, const std::string& UserHost,

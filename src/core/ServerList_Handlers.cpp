@@ -1,6 +1,6 @@
 // The handlers of message-like server lines: PRIVMSG, NOTICE (and CTCP
 // replies), actions, WALLOPS, INVITE, KILL, ERROR, KNOCK and WHISPER; the
-// display form of nicks.
+// display form of nicks. CTCP requests are in CTCP.cpp.
 #include <cmath>
 #include <memory>
 
@@ -341,27 +341,6 @@ void TServerList::HandleCtcpReply(TServer* Server, const std::string& TextArg, c
         line += rest;
     }
     ToActiveOrStatus(s, "ActiveWindow", "CTCPs", true, line, ltCTCP);
-}
-
-void TServerList::HandleCtcpQuery(TServer* Server, const std::string& TextArg, const std::string& TargetArg,
-                                  const std::string& NickArg, const std::string& UserHostArg)
-{
-    if (!Server)
-        return;
-    TServer& s = *Server;
-    const std::string target = TargetArg, nick = NickArg, userHost = UserHostArg;
-    std::string text = TextArg.substr(1);
-    if (!text.empty() && text.back() == '\x01')
-        text.pop_back();
-    if (rtl::UpperCase(WordOf(text, 1)) == "ACTION") {
-        if (!Ignored(s, nick, userHost, ikAction))
-            HandleAction(Server, target, nick, userHost, AfterWords(text, 1));
-        return;
-    }
-    // The other requests have no treatment of their own yet.
-    if (Ignored(s, nick, userHost, ikCtcp))
-        return;
-    ToStatus(s, ":" + nick + "!" + userHost + " PRIVMSG " + target + " :" + TextArg, ltCTCP);
 }
 
 void TServerList::HandleAction(TServer* Server, const std::string& TargetArg, const std::string& NickArg,

@@ -430,7 +430,8 @@ void TServerList::AddLinksLine(TServer* Server, const std::string& FullText)
 
 void TServerList::HandleEndOfLinks(TServer* Server)
 {
-    if (Server)
+    ISessionWindows* w = SessionWindows();
+    if (Server && !(w && w->ShowLinks(Server, LinksBuffer)))
         for (int i = 0; i < LinksBuffer.Count(); ++i)
             ToActive(*Server, "* " + WithoutColons(LinksBuffer[i].substr(5)), ltInfo);
     LinksBuffer.Clear();

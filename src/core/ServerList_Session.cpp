@@ -10,6 +10,8 @@
 #include "core/PendingModes.h"
 #include "core/kelvTimers.h"
 #include "core/ServerList.h"
+#include "core/CTCP.h"
+#include "core/DCC.h"
 #include "core/SessionWindows.h"
 #include "core/TopicHistory.h"
 #include "core/mscript.h"
@@ -105,6 +107,7 @@ TServer::~TServer()
         }
     }
     rejoiners_.clear();
+    Dcc.reset(); // quietly: no DCC reports to a session that is going
     rtl::Application.Guard([&] { Channels->Clear(); });
     Channels.reset();
     Topics.reset();

@@ -17,6 +17,9 @@ class TChannel;
 class TServer;
 class TWindow;
 class TWindowlist;
+namespace rtl {
+class TStringList;
+}
 
 // The kind of a chat window, as the commands that act on the last one see it.
 enum class TChatKind : uint8_t { None, Status, Channel, Query, DccChat };
@@ -145,6 +148,9 @@ public:
     virtual void PromptForNick(TServer* Server) {}
     // The main window's nick pane shows Nick.
     virtual void ShowOwnNick(const std::string& Nick) {}
+    // The links listing is complete (Lines: "364: " and the reply); true
+    // when a window shows it. (Default: false, the lines are printed.)
+    virtual bool ShowLinks(TServer* Server, const rtl::TStringList& Lines) { return false; }
     // Sends Line over the DCC chat with Nick when its window exists.
     virtual void SendDccChatLine(TServer* Server, const std::string& Nick,
                                  const std::string& Line) = 0;

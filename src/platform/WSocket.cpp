@@ -406,7 +406,7 @@ struct TWSocket::Impl {
     {
         sock = s;
         // Qt stops reading from the kernel while this much waits unread.
-        s->setReadBufferSize(ReadBufferLimit);
+        s->setReadBufferSize(q->ReadLimit > 0 ? q->ReadLimit : ReadBufferLimit);
         const unsigned gen = generation;
         QObject::connect(s, &QTcpSocket::connected, q, [this, gen] {
             if (generation == gen)
@@ -941,7 +941,7 @@ int64_t TWSocket::Send(const std::string& data)
 std::string TWSocket::ReceiveStr()
 {
     std::string out;
-    size_t room = size_t(ReadBufferLimit);
+    size_t room = size_t(ReadLimit > 0 ? ReadLimit : ReadBufferLimit);
     std::string& pending = d_->pending;
     if (!pending.empty()) {
         // What came with the SOCKS reply (within the limit) goes first.

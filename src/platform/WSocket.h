@@ -119,6 +119,9 @@ public:
 
     // Received bytes held unread at most (and the most ReceiveStr takes).
     static constexpr int64_t ReadBufferLimit = 64 * 1024;
+    // This socket's own bound in place of ReadBufferLimit (bulk transfers
+    // take more per read); read at Connect and Adopt.
+    int64_t ReadLimit = ReadBufferLimit;
 
     // ---- operations ----
     // Starts an asynchronous look-up of Host; OnDnsLookupDone reports it

@@ -27,6 +27,8 @@
 #include <cstdio>
 
 #include "core/ExtensionServices.h"
+#include "core/FilterRules.h"
+#include "core/PostedMessages.h"
 #include "core/mIRC.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -36,10 +38,12 @@
 #include "dialogs/FrmProfileWizardSource.h"
 #include "platform/Colors.h"
 #include "platform/SingleInstance.h"
+#include "platform/Sound.h"
 #include "rtl/Application.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "script/RAI2Errors.h"
 #include "ui/ChatWindows.h"
 #include "ui/FingerServer.h"
 #include "ui/IRCWindows.h"
@@ -95,6 +99,13 @@ public:
         TMainWindowLink::SetStatusPaneText(Text);
         frm_->Status->setText(rtl::ToQString(Text));
     }
+    QMenu* ConsoleMenu(int Popup) const override { return frm_->ConsoleMenu(Popup); }
+    void ShowOwnNick(const std::string& Nick) override
+    {
+        frm_->StatusNick->setText(rtl::ToQString(Nick));
+        frm_->StatusNick->setMinimumWidth(frm_->StatusNick->fontMetrics().horizontalAdvance(frm_->StatusNick->text()) + 48);
+    }
+    void ChildClosed() override { rtl::Application.PostMessage(frm_, UM_CHILDCLOSED); }
     void SetConnectionPane(const std::string& Text, TConnectionPicture Picture) override
     {
         TMainWindowLink::SetConnectionPane(Text, Picture);
@@ -106,6 +117,56 @@ private:
     TMainWindowLink* previous_;
     TFavouritesInstall favourites_;
 };
+
+// The sounds and flashing of the filter rules.
+class TFilterEffects : public IFilterEffects {
+public:
+    explicit TFilterEffects(QWidget* Main) : main_(Main), previous_(SetFilterEffects(this)) {}
+    ~TFilterEffects() override { SetFilterEffects(previous_); }
+    void FlashWhenMinimised() override
+    {
+        if (main_ && (main_->isMinimized() || !main_->isVisible()))
+            QApplication::alert(main_);
+    }
+    void PlayWaveFile(const std::string& FileName) override { platform::PlayWaveAsync(FileName); }
+    void Beep() override { platform::SystemBeep(); }
+
+private:
+    QPointer<QWidget> main_;
+    IFilterEffects* previous_;
+};
+
+namespace {
+
+// Prints one "* " line in the active window. An exception raised while
+// that line is printed is not printed again (it goes to stderr).
+void MainExceptionHandler(std::exception_ptr e)
+{
+    static bool handling = false;
+    std::string line;
+    TLineType kind = ltInfo;
+    try {
+        std::rethrow_exception(e);
+    } catch (const ERAI2Error& error) {
+        kind = ltError;
+        line = (error.UnitName.empty() ? "* " : "* Script ") + error.Message;
+    } catch (...) {
+        line = "* " + rtl::ExceptionMessage(e);
+    }
+    if (handling || !FrmKelvarn || !FrmKelvarn->ActiveChild()) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        return;
+    }
+    handling = true;
+    try {
+        EchoActive(line, kind);
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    handling = false;
+}
+
+} // namespace
 
 namespace {
 
@@ -204,18 +265,15 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
     FrmKelvarn = this;
     setObjectName(QStringLiteral("TFrmKelvarn"));
     setWindowTitle(QStringLiteral("Kelvarn IRC Client"));
-    rtl::Application.SetExceptionHandler([](std::exception_ptr e) {
-        const std::string line = "* " + rtl::ExceptionMessage(e);
-        if (FrmKelvarn && FrmKelvarn->ActiveChild())
-            EchoActive(line, ltInfo);
-        else
-            std::fprintf(stderr, "%s\n", line.c_str());
-    });
+    rtl::Application.SetExceptionHandler(MainExceptionHandler);
+    TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     BuildComponents();
     link_ = std::make_unique<TMainLink>(this);
     link_->SetServerTree(IRCTree);
     link_->SetSwitchbar(Taskbar);
     services_ = std::make_unique<TWindowServices>();
+    previousMessageTarget_ = SetSessionMessageTarget(this);
+    filterEffects_ = std::make_unique<TFilterEffects>(this);
     FormCreate();
 }
 
@@ -226,36 +284,18 @@ TFrmKelvarn::~TFrmKelvarn()
     MDIArea->disconnect(this);
     IRCTree->disconnect(this);
     Shutdown();
+    filterEffects_.reset();
     services_.reset();
     link_.reset();
     rtl::Application.SetExceptionHandler({});
+    if (SessionMessageTarget() == this)
+        SetSessionMessageTarget(previousMessageTarget_);
     if (FrmKelvarn == this)
         FrmKelvarn = nullptr;
 }
 
 void TFrmKelvarn::BuildComponents()
 {
-    auto* menu = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* server1 = menu->addAction(QStringLiteral("&New Server..."));
-    server1->setObjectName(QStringLiteral("Server1"));
-    server1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_N));
-    connect(server1, &QAction::triggered, this, [this] { rtl::Application.Guard([&] { Server1Click(); }); });
-    menu->addSeparator();
-    QAction* exit1 = menu->addAction(QStringLiteral("E&xit"));
-    exit1->setObjectName(QStringLiteral("Exit1"));
-    connect(exit1, &QAction::triggered, this, &QWidget::close);
-
-    kelvTools = new QToolBar(QStringLiteral("Toolbar"), this);
-    kelvTools->setObjectName(QStringLiteral("kelvTools"));
-    kelvTools->addAction(server1);
-    QAction* favourites = menuBar()->addMenu(QStringLiteral("&Tools"))->addAction(QStringLiteral("Fa&vourite Channels..."));
-    favourites->setObjectName(QStringLiteral("FavouriteChannels1"));
-    favourites->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    connect(favourites, &QAction::triggered, this,
-            [this] { rtl::Application.Guard([&] { ShowFavouriteChannels(this); }); });
-    kelvTools->addAction(favourites);
-    addToolBar(Qt::TopToolBarArea, kelvTools);
-
     auto* centre = new QWidget(this);
     auto* column = new QVBoxLayout(centre);
     column->setContentsMargins(0, 0, 0, 0);
@@ -290,7 +330,12 @@ void TFrmKelvarn::BuildComponents()
     MainSplit->addWidget(MDIArea);
     MainSplit->setStretchFactor(1, 1);
     MainSplit->setSizes({170, 600});
-    column->addWidget(MainSplit, 1);
+    auto* middle = new QHBoxLayout;
+    middle->setObjectName(QStringLiteral("MiddleRow"));
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    middle->addWidget(MainSplit, 1);
+    column->addLayout(middle, 1);
 
     Taskbar = new TKelvSwitchbar(centre);
     Taskbar->setObjectName(QStringLiteral("Taskbar"));
@@ -317,7 +362,10 @@ void TFrmKelvarn::BuildComponents()
     TrayIcon = new QSystemTrayIcon(this);
     TrayIcon->setToolTip(QStringLiteral("Kelvarn IRC Client"));
     TrayIcon->setIcon(QIcon(StatusPicture(true)));
-    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this] { RestoreFromOtherCopy(); });
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::DoubleClick || why == QSystemTrayIcon::Trigger)
+            rtl::Application.Guard([&] { TrayIconDblClick(); });
+    });
 
     FingerServer = std::make_unique<TFingerServer>();
 
@@ -336,6 +384,23 @@ void TFrmKelvarn::BuildComponents()
             [this](QTreeWidgetItem* item) { rtl::Application.Guard([&] { TreeClicked(item); }); });
     connect(MDIArea, &QMdiArea::subWindowActivated, this,
             [this] { rtl::Application.Guard([&] { ActiveFormChanged(); }); });
+
+    BuildMenus();
+    TrayIcon->setContextMenu(MnuTrayicon);
+    // The header close buttons toggle their pane like the View items.
+    for (auto [button, toggle] : {std::pair{"Panel2Close", &TFrmKelvarn::ToggleServerPane},
+                                  std::pair{"Panel3Close", &TFrmKelvarn::ToggleNotifyPane}}) {
+        if (auto* close = findChild<QToolButton*>(QString::fromLatin1(button))) {
+            close->disconnect();
+            close->setToolTip(QStringLiteral("Close"));
+            connect(close, &QToolButton::clicked, this, [this, toggle] { rtl::Application.Guard([&] { (this->*toggle)(); }); });
+        }
+    }
+    Taskbar->OnButtonClick = [this](TKelvSwitchbar*, PSwitchButton b, int direction, Qt::KeyboardModifiers shift) {
+        TaskbarButtonClick(b, direction, shift);
+    };
+    Taskbar->OnButtonRightClick = [this](TKelvSwitchbar*, PSwitchButton b) { TaskbarButtonRightClick(b); };
+    Taskbar->OnMouseHover = [this](TKelvSwitchbar*, PSwitchButton b) { TaskbarMouseHover(b); };
 }
 
 void TFrmKelvarn::FormCreate()
@@ -428,7 +493,8 @@ void TFrmKelvarn::FormCreate()
     PnlContacts->setVisible(notify);
     statusBar()->setVisible(DisplayBool("Statusbar"));
     Taskbar->setVisible(DisplayBool("TaskBar"));
-    TopPnl->setVisible(Taskbar->isVisibleTo(this));
+    ApplyTaskbarSettings();
+    ApplyFlatStyle(DisplayBool("Flat"));
 
     kelvTools->setVisible(DisplayBool("Toolbar"));
     addToolBar(DisplayBool("ToolBarTop") ? Qt::TopToolBarArea : Qt::BottomToolBarArea, kelvTools);
@@ -533,8 +599,7 @@ bool TFrmKelvarn::event(QEvent* event)
 {
     if (event->type() == rtl::TMessageEvent::EventType()) {
         auto* message = static_cast<rtl::TMessageEvent*>(event);
-        if (message->Msg == UM_STARTUP)
-            rtl::Application.Guard([&] { HandleStartup(); });
+        rtl::Application.Guard([&] { HandleMessage(*message); });
         return true;
     }
     return QMainWindow::event(event);
@@ -616,18 +681,6 @@ bool TFrmKelvarn::eventFilter(QObject* watched, QEvent* event)
 }
 
 TFtmIRC* TFrmKelvarn::LastChatWindow() const { return lastChatWindow_; }
-
-void TFrmKelvarn::ActiveFormChanged()
-{
-    QWidget* child = ActiveChild();
-    if (auto* chat = qobject_cast<TFtmIRC*>(child)) {
-        lastChatWindow_ = chat;
-        IRCTree->viewport()->update();
-        NotifyTree->viewport()->update();
-        if (TServer* server = chat->Server())
-            StatusNick->setText(rtl::ToQString(server->Nick));
-    }
-}
 
 void TFrmKelvarn::TreeClicked(QTreeWidgetItem* Item)
 {

@@ -8,11 +8,14 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
 class QSplitter;
@@ -26,13 +29,29 @@ class TFtmIRC;
 class TKelvSwitchbar;
 class TMainLink;
 class TServer;
+class TWindow;
 class TWindowServices;
+struct TSwitchButton;
 namespace platform {
 class TSingleInstance;
 }
+namespace rtl {
+class TMessageEvent;
+}
 
-// Private messages of the main window.
+// Private messages of the main window (UM_LOGGEDON, UM_SHOWFAVOURITES
+// and UM_JOINED come from the sessions: core/PostedMessages.h).
 constexpr int UM_STARTUP = 0x7F2;
+constexpr int UM_ACTIVECHANGED = 0x824;
+constexpr int UM_OPTIONSCHANGED = 0x842;
+constexpr int UM_CHILDCLOSED = 0x1B79;
+
+// The tags of the five pop-up menus that scripts extend.
+constexpr int TagChanPopup = 1002;
+constexpr int TagNickPopup = 1003;
+constexpr int TagQueryPopup = 1004;
+constexpr int TagDCCPopup = 1005;
+constexpr int TagStatusPopup = 1006;
 
 class TFrmKelvarn : public QMainWindow {
     Q_OBJECT
@@ -71,6 +90,26 @@ public:
     QSystemTrayIcon* TrayIcon = nullptr;
     QTimer* UTCTimer = nullptr;
     QTimer* LogTimer = nullptr;
+    // Menus (the main menu's items carry their documented object names).
+    QMenu* File1 = nullptr;
+    QMenu* View1 = nullptr;
+    QMenu* Tools1 = nullptr;
+    QMenu* Window1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QMenu* MoreHelp1 = nullptr;
+    QMenu* Plugins1 = nullptr;
+    QMenu* ServerPopup = nullptr;
+    QMenu* Favorites = nullptr;
+    QMenu* MnuTrayicon = nullptr;
+    QMenu* MnuNotify = nullptr;
+    QMenu* ChanPopup = nullptr;
+    QMenu* NickPopup = nullptr;
+    QMenu* QueryPopup = nullptr;
+    QMenu* DCCPopup = nullptr;
+    QMenu* StatusPopup = nullptr;
+    QAction* AutoTile1 = nullptr;
+    QAction* AutoCascade1 = nullptr;
+    QAction* Close1 = nullptr;
     std::unique_ptr<platform::TSingleInstance> SingleInst;
     std::unique_ptr<TFingerServer> FingerServer;
 
@@ -102,18 +141,60 @@ public:
     // A later copy of the client was started: restore and come to the front.
     void RestoreFromOtherCopy();
 
+    // ---- private messages and display settings ------------------------------
+    void ActiveFormChanged();
+    void ApplyFlatStyle(bool Flat);
+    void ApplyTaskbarSettings();
+    // Everything UM_OPTIONSCHANGED re-applies.
+    void ApplyDisplaySettings();
+    void ChildClosed();
+    // The session's channels are joined again and its tasks run.
+    void LoggedOn(TServer* Server);
+    // A channel's names list came in: OnJoined and the extended nick list.
+    void Joined(TServer* Server, const std::string& Channel);
+    void ActiveChanged();
+    // The pop-up menu of a console popup kind (TConsolePopup); null for none.
+    QMenu* ConsoleMenu(int Popup) const;
+
+    // ---- menus, trees, tray and switch bar ---------------------------------
+    // The Window menu is rebuilt from the sessions and their windows.
+    void BuildWindowMenu();
+    void ShowJoinDialog();
+    void ShowAboutBox();
+    // Session and notify panes (Servers / Notify of [Display]).
+    void ToggleServerPane();
+    void ToggleNotifyPane();
+    void SetLayoutStyle(bool Basic);
+    void ConnectActive();
+    void TaskbarButtonClick(TSwitchButton* Button, int Direction, Qt::KeyboardModifiers Shift);
+    void TaskbarButtonRightClick(TSwitchButton* Button);
+    void TaskbarMouseHover(TSwitchButton* Button);
+    // The tray icon: the window comes back from the tray.
+    void TrayIconDblClick();
+    // Whether the desktop has a tray (tests replace it).
+    std::function<bool()> TrayAvailable;
+    // The main window went to the tray at the last minimising.
+    bool InTray() const { return inTray_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildComponents();
     void FormCreate();
     void FormShow();
     void HandleStartup();
-    void ActiveFormChanged();
+    void HandleMessage(const rtl::TMessageEvent& Message);
+    void BuildMenus();
+    void BuildPopups();
+    void BuildServerPopup();
+    void BuildFavoritesMenu();
+    void BuildMoreHelp();
+    void ApplyTrayOptions();
     void TreeClicked(QTreeWidgetItem* Item);
     void FormCloseQuery();
     void SavePlacement();
@@ -123,11 +204,14 @@ private:
     std::vector<std::string> params_;
     std::unique_ptr<TMainLink> link_;
     std::unique_ptr<TWindowServices> services_;
+    std::unique_ptr<class TFilterEffects> filterEffects_;
     QPointer<TFtmIRC> lastChatWindow_;
     bool endRequested_ = false;
     int exitCode_ = 0;
     bool showMainForm_ = true;
     bool shutDown_ = false;
+    bool inTray_ = false;
+    QObject* previousMessageTarget_ = nullptr;
 };
 
 // The main window while it lives.

@@ -577,6 +577,7 @@ void TFtmIRC::closeEvent(QCloseEvent* event)
 {
     rtl::Application.Guard([&] { FormClose(); });
     event->accept();
+    MainWindowLink()->ChildClosed();
 }
 
 void TFtmIRC::changeEvent(QEvent* event)

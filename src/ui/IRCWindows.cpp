@@ -1,5 +1,6 @@
 #include "ui/IRCWindows.h"
 
+#include <QTextCursor>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -9,15 +10,19 @@
 #include "core/Channels.h"
 #include "core/ExtensionServices.h"
 #include "core/IRCFuncs.h"
+#include "core/PostedMessages.h"
 #include "core/ProfileKeys.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
 #include "dialogs/ExtMsgDlg.h"
+#include "dialogs/frmLinksSource.h"
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "ui/ChatWindows.h"
+#include "ui/DccWindows.h"
 #include "ui/Echoes.h"
+#include "ui/IRCEdit.h"
 #include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
@@ -864,10 +869,22 @@ void PostForServer(TServer* server, std::function<void(TServer*)> f)
 
 } // namespace
 
-void TSessionWindows::PostLoggedOn(TServer* Server) { PostForServer(Server, RejoinChannels); }
+// With a main window the logon's work goes through its private messages;
+// without one (tests of the window side) it runs from the event loop here.
+void TSessionWindows::PostLoggedOn(TServer* Server)
+{
+    if (SessionMessageTarget())
+        PostSessionMessage(UM_LOGGEDON, Server, {});
+    else
+        PostForServer(Server, RejoinChannels);
+}
 
 void TSessionWindows::PostShowFavourites(TServer* Server)
 {
+    if (SessionMessageTarget()) {
+        PostSessionMessage(UM_SHOWFAVOURITES, Server, {});
+        return;
+    }
     PostForServer(Server, [](TServer* s) {
         const std::weak_ptr<bool> alive = s->AliveToken();
         rtl::Application.ProcessMessages();
@@ -876,26 +893,78 @@ void TSessionWindows::PostShowFavourites(TServer* Server)
     });
 }
 
+void TSessionWindows::ShowOwnNick(const std::string& Nick) { Link()->ShowOwnNick(Nick); }
+
+void TSessionWindows::PromptForNick(TServer* Server)
+{
+    auto* chat = qobject_cast<TFtmIRC*>(Link()->LastChatWindow());
+    if ((!chat || chat->Server() != Server) && Server)
+        chat = Server->StatusWindow;
+    if (!chat || !chat->EdtCommand)
+        return;
+    chat->EdtCommand->SetText("/nick ");
+    chat->EdtCommand->moveCursor(QTextCursor::End);
+    chat->EdtCommand->setFocus();
+}
+
+bool TSessionWindows::ShowLinks(TServer*, const rtl::TStringList& Lines)
+{
+    ::ShowLinks(Lines);
+    return true;
+}
+
+std::vector<std::string> RejoinLines(const std::vector<TRejoinChannel>& Channels)
+{
+    // Text of a line without its CR LF.
+    constexpr size_t limit = MaxLineText - 2;
+    std::vector<std::string> lines;
+    auto pack = [&](bool keyed) {
+        std::string names;
+        std::string keys;
+        auto flush = [&] {
+            if (!names.empty())
+                lines.push_back("JOIN " + names + (keyed ? " " + keys : std::string()));
+            names.clear();
+            keys.clear();
+        };
+        for (const TRejoinChannel& c : Channels) {
+            if (c.Name.empty() || c.Key.empty() == keyed)
+                continue;
+            const size_t grown = 5 + names.size() + 1 + c.Name.size() + (keyed ? 1 + keys.size() + 1 + c.Key.size() : 0);
+            if (!names.empty() && grown > limit)
+                flush();
+            names += (names.empty() ? "" : ",") + c.Name;
+            if (keyed)
+                keys += (keys.empty() ? "" : ",") + c.Key;
+        }
+        flush();
+    };
+    pack(true);
+    pack(false);
+    return lines;
+}
+
 void RejoinChannels(TServer* Server)
 {
     if (!Server)
         return;
     EchoChannels(Server, "* Attempting to rejoin...", ltServer);
-    std::string keyless;
+    std::vector<TRejoinChannel> channels;
     if (TWindowlist* list = Server->Windows) {
         for (int i = 0; i < list->Count(); ++i) {
             TWindow* w = list->GetWindow(i);
             if (w->Kind != wkChannel)
                 continue;
             TChannel* channel = LiveChannel(w);
-            if (channel && !channel->Key.empty())
-                Server->SendLine("JOIN " + w->Name + " " + channel->Key);
-            else
-                keyless += (keyless.empty() ? "" : ",") + w->Name;
+            channels.push_back({w->Name, channel ? channel->Key : std::string()});
         }
     }
-    if (!keyless.empty())
-        Server->SendLine("JOIN " + keyless);
+    const std::weak_ptr<bool> alive = Server->AliveToken();
+    for (const std::string& line : RejoinLines(channels)) {
+        if (alive.expired())
+            return;
+        Server->SendLine(line);
+    }
     TUserProfile* profile = Server->GetProfile();
     if (!ProfileBool(Server, "EXTRAS", "AutoCommands") || !profile)
         return;
@@ -903,7 +972,6 @@ void RejoinChannels(TServer* Server)
     std::vector<std::string> tasks;
     for (int i = 0; i < profile->Tasks().Count(); ++i)
         tasks.push_back(profile->Tasks()[i]);
-    const std::weak_ptr<bool> alive = Server->AliveToken();
     for (const std::string& task : tasks) {
         if (alive.expired())
             return;
@@ -918,10 +986,13 @@ TWindowServices::TWindowServices()
       context_(std::make_unique<TScriptContext>()), previousWindows_(SetSessionWindows(windows_.get())),
       previousRouting_(SetOutputRouting(echoes_.get())), previousContext_(SetIdentifierContext(context_.get()))
 {
+    dcc_ = std::make_unique<TDccWindowSide>();
+    previousDcc_ = SetDccWindows(dcc_.get());
 }
 
 TWindowServices::~TWindowServices()
 {
+    SetDccWindows(previousDcc_);
     SetIdentifierContext(previousContext_);
     SetSessionWindows(previousWindows_);
     SetOutputRouting(previousRouting_);

@@ -182,11 +182,25 @@ public:
     bool ConfirmLongListing(const std::string& Text, bool& AskNext) override;
     void PostLoggedOn(TServer* Server) override;
     void PostShowFavourites(TServer* Server) override;
+    void ShowOwnNick(const std::string& Nick) override;
+    void PromptForNick(TServer* Server) override;
+    bool ShowLinks(TServer* Server, const rtl::TStringList& Lines) override;
 };
 
+// A channel to join again, with its key (empty: none).
+struct TRejoinChannel {
+    std::string Name;
+    std::string Key;
+};
+// The JOIN lines for Channels, in their order: the keyed ones first with
+// their keys in the same order ("JOIN #a,#b ka,kb"), then the others; each
+// line fits the protocol's 512 bytes with its CR LF (a name too long for
+// any line goes alone).
+std::vector<std::string> RejoinLines(const std::vector<TRejoinChannel>& Channels);
+
 // The logon's rejoin: "* Attempting to rejoin..." in every channel window,
-// the channel windows joined again (keyed ones one by one, the others in
-// one JOIN), then the profile's task commands.
+// the channel windows joined again (RejoinLines), then the profile's task
+// commands.
 void RejoinChannels(TServer* Server);
 
 class TEchoes;
@@ -204,7 +218,9 @@ private:
     std::unique_ptr<TSessionWindows> windows_;
     std::unique_ptr<TEchoes> echoes_;
     std::unique_ptr<class TScriptContext> context_;
+    std::unique_ptr<class TDccWindowSide> dcc_;
     ISessionWindows* previousWindows_;
     class IOutputRouting* previousRouting_;
     class IIdentifierContext* previousContext_;
+    class IDccWindows* previousDcc_;
 };

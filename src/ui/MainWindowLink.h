@@ -100,6 +100,10 @@ public:
     // Runs Source as a one-line script; false when there is no script host.
     virtual bool RunShortScript(const std::string& Source);
     virtual void ShowHelpContents() {}
+    // The nick pane shows the session's own nick.
+    virtual void ShowOwnNick(const std::string& Nick) {}
+    // A chat window closed (the main window may arrange the others).
+    virtual void ChildClosed() {}
     // The favourite channels after a logon.
     virtual void ShowFavourites(TServer* Server);
 

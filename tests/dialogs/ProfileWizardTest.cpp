@@ -140,8 +140,9 @@ TEST(NewServerDialog, OpensASecondSessionOnTheChosenProfile)
     kvtest::MarkFirstRunDone(root.path());
     const std::string port = std::to_string(ngircd.Port());
     kvtest::WriteDataFile(root.path(), "Profiles/Default.dat",
-                          "[IRC]\r\nnick=firstnick\r\nUseIdent=0\r\nserver=127.0.0.1\r\nport=" + port + "\r\n");
-    kvtest::WriteDataFile(root.path(), "Profiles/second.dat", "[IRC]\r\nnick=secnick\r\nUseIdent=0\r\n");
+                          "[IRC]\r\nnick=firstnick\r\nUseIdent=0\r\nserver=127.0.0.1\r\nport=" + port +
+                              "\r\n[Perform]\r\nShowChansOnCon=0\r\n");
+    kvtest::WriteDataFile(root.path(), "Profiles/second.dat", "[IRC]\r\nnick=secnick\r\nUseIdent=0\r\n[Perform]\r\nShowChansOnCon=0\r\n");
 
     TFrmKelvarn frm({"-r", root.path().toStdString(), "-noregister"});
     frm.show();

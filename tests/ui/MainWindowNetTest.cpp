@@ -43,7 +43,7 @@ TEST(MainWindowNet, UrlOpensStatusAndChannelWindowsAndWritesPicture)
     ASSERT_TRUE(ngircd.Start()) << ngircd.Error().toStdString();
     QTemporaryDir root;
     kvtest::MarkFirstRunDone(root.path());
-    kvtest::WriteDataFile(root.path(), "Profiles/Default.dat", "[IRC]\r\nnick=shotuser\r\nUseIdent=0\r\n");
+    kvtest::WriteDataFile(root.path(), "Profiles/Default.dat", "[IRC]\r\nnick=shotuser\r\nUseIdent=0\r\n[Perform]\r\nShowChansOnCon=0\r\n");
     kvtest::RawIrcClient watcher;
     ASSERT_TRUE(watcher.Register(ngircd));
     watcher.Send("JOIN #kelvarn");

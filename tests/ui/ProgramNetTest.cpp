@@ -41,8 +41,15 @@ protected:
     // A profile of the data root that later starts load.
     void WriteProfile(const std::string& extra, bool withPassword = false)
     {
+        // No favourites window after the logon.
+        std::string rest = extra;
+        const size_t perform = rest.find("[Perform]\r\n");
+        if (perform == std::string::npos)
+            rest += "[Perform]\r\nShowChansOnCon=0\r\n";
+        else
+            rest.insert(perform + 11, "ShowChansOnCon=0\r\n");
         kvtest::WriteDataFile(Root(), "Profiles/Default.dat",
-                              "[IRC]\r\nnick=progtest\r\nUseIdent=0\r\n" + std::string(withPassword ? "Password=stored-secret\r\n" : "") + extra);
+                              "[IRC]\r\nnick=progtest\r\nUseIdent=0\r\n" + std::string(withPassword ? "Password=stored-secret\r\n" : "") + rest);
     }
 
     // The joins of #chan the watcher has seen, after a round trip through

@@ -1,0 +1,244 @@
+// The DCC file transfer window.
+#include "ui/FrmDCCFileSource.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+
+#include <climits>
+
+#include "core/DCC.h"
+#include "core/ServerList.h"
+#include "core/userprofile.h"
+#include "rtl/Text.h"
+#include "ui/KelvSwitchbar.h"
+#include "ui/MainWindowLink.h"
+#include "utils/ExtFuncs.h"
+#include "utils/Version.h"
+
+TFrmDCCFile::TFrmDCCFile(TServer* Server, TDccSocket* Dcc, TWindow* Window, QWidget* parent)
+    : QWidget(parent), dcc_(Dcc), window_(Window)
+{
+    setObjectName("FrmDCCFile");
+    serverId_ = Server ? Server->Handle() : 0;
+    sending_ = Dcc->Kind == dkSend;
+    size_ = sending_ ? Dcc->FileSize : Dcc->Expected;
+    path_ = Dcc->Path;
+    nick_ = Dcc->Nick;
+    fileName_ = Dcc->FileName;
+    key_ = Dcc->TransferKey();
+    while (size_ / scale_ > INT_MAX)
+        scale_ *= 2;
+
+    LblTransfer = new QLabel(this);
+    LblTransfer->setObjectName("LblTransfer");
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setRange(0, int(size_ / scale_));
+    LblRate = new QLabel(this);
+    LblRate->setObjectName("LblRate");
+    LblTime = new QLabel(this);
+    LblTime->setObjectName("LblTime");
+    LblStatus = new QLabel(this);
+    LblStatus->setObjectName("LblStatus");
+    LblPathCaption = new QLabel(sending_ ? "Send File:" : "Save To:", this);
+    LblPath = new QLabel(this);
+    LblPath->setObjectName("LblPath");
+    LblPath->setMinimumWidth(50);
+    BtnOpen = new QPushButton("Open", this);
+    BtnOpen->setObjectName("BtnOpen");
+    BtnOpenFolder = new QPushButton("Open Folder", this);
+    BtnOpenFolder->setObjectName("BtnOpenFolder");
+    BtnCancel = new QPushButton("Cancel", this);
+    BtnCancel->setObjectName("BtnCancel");
+    CheckBox1 = new QCheckBox("&Close When Transfer Completed", this);
+    CheckBox1->setObjectName("CheckBox1");
+    RateTimer = new QTimer(this);
+    RateTimer->setInterval(1000);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel("Transfer Rate:", this), 0, 0);
+    grid->addWidget(LblRate, 0, 1);
+    grid->addWidget(new QLabel("Time Remaining:", this), 1, 0);
+    grid->addWidget(LblTime, 1, 1);
+    grid->addWidget(LblPathCaption, 2, 0);
+    grid->addWidget(LblPath, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CheckBox1);
+    buttons->addStretch();
+    buttons->addWidget(BtnOpen);
+    buttons->addWidget(BtnOpenFolder);
+    buttons->addWidget(BtnCancel);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(LblTransfer);
+    v->addWidget(ProgressBar1);
+    v->addLayout(grid);
+    v->addWidget(LblStatus);
+    v->addLayout(buttons);
+
+    transferText_ = (sending_ ? "Sending " + fileName_ + " To " : "Receiving " + fileName_ + " From ") + nick_;
+    LblTransfer->setText(rtl::ToQString(transferText_));
+    copied_ = " (0 bytes of " + FormatByteSize(size_) + (sending_ ? " sent)" : " copied)");
+    LblTime->setText(rtl::ToQString(timeLeft_ + copied_));
+    TUserProfile* p = Server ? Server->GetProfile() : nullptr;
+    CheckBox1->setChecked(p ? p->ReadBool("DCC", sending_ ? "SendClose" : "GetClose", true) : true);
+    SetStatus(sending_ ? "Waiting for connection..." : "Connecting...");
+    BtnOpen->setVisible(!sending_);
+    BtnOpenFolder->setVisible(!sending_);
+    BtnOpen->setEnabled(false);
+    BtnOpenFolder->setEnabled(false);
+    setWindowTitle(rtl::ToQString(transferText_));
+    ElideLabel();
+
+    connect(RateTimer, &QTimer::timeout, this, &TFrmDCCFile::RateTick);
+    connect(BtnCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(BtnOpen, &QPushButton::clicked, this, [this] {
+        OpenURL(path_);
+        close();
+    });
+    connect(BtnOpenFolder, &QPushButton::clicked, this, [this] {
+        const size_t slash = path_.rfind('/');
+        OpenURL(slash == std::string::npos ? std::string(".") : path_.substr(0, slash + 1));
+        close();
+    });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) {
+        TServer* s = TransferServer();
+        if (s && s->GetProfile() && dcc_)
+            s->GetProfile()->WriteBool("DCC", sending_ ? "SendClose" : "GetClose", on);
+    });
+    // The session went (and its transfers with it): so does the window.
+    connect(Dcc, &QObject::destroyed, this, [this] {
+        window_ = nullptr;
+        RateTimer->stop();
+    });
+}
+
+TFrmDCCFile::~TFrmDCCFile() = default;
+
+TServer* TFrmDCCFile::TransferServer() const
+{
+    return AllServers ? AllServers->FindServer(serverId_) : nullptr;
+}
+
+int64_t TFrmDCCFile::Done() const { return dcc_ ? dcc_->BytesDone : lastBytes_; }
+
+void TFrmDCCFile::SetStatus(const std::string& Text) { LblStatus->setText(rtl::ToQString(Text)); }
+
+void TFrmDCCFile::UpdateProgress()
+{
+    const int64_t done = Done();
+    ProgressBar1->setValue(int(std::min(done, size_) / scale_));
+    const int64_t percent = size_ == 0 ? 100 : done * 100 / size_;
+    if (sending_ && ProgressBar1->value() >= ProgressBar1->maximum())
+        RateTimer->stop();
+    copied_ = " (" + FormatByteSize(done) + " of " + FormatByteSize(size_) + " copied)";
+    LblTime->setText(rtl::ToQString(timeLeft_ + copied_));
+    setWindowTitle(rtl::ToQString(std::to_string(percent) + "% " + transferText_));
+    SetTransferText(std::string(sending_ ? "Send " : "Get ") + nick_ + " (" + std::to_string(percent) + "% of " +
+                    fileName_ + ")");
+}
+
+void TFrmDCCFile::RateTick()
+{
+    const int64_t done = Done();
+    samples_.push_back(done - lastBytes_);
+    lastBytes_ = done;
+    while (int(samples_.size()) > MaxSamples)
+        samples_.pop_front();
+    int64_t sum = 0;
+    for (int64_t s : samples_)
+        sum += s;
+    const int64_t n = int64_t(samples_.size());
+    const int64_t rate = n == 1 ? sum / 29 : sending_ ? sum / n - 1 : sum / (n - 1);
+    if (rate > 0) {
+        LblRate->setText(rtl::ToQString(FormatByteSize(rate) + "/sec"));
+        lastRate_ = rate;
+    }
+    const int64_t left = rate > 0 ? std::max<int64_t>(0, (size_ - done) / rate * 1000) : 0;
+    timeLeft_ = FormatDuration(false, double(left));
+    if (timeLeft_.empty())
+        timeLeft_ = "0 secs";
+    LblTime->setText(rtl::ToQString(timeLeft_ + copied_));
+}
+
+void TFrmDCCFile::Started() { RateTimer->start(); }
+
+void TFrmDCCFile::Ended(bool Failed)
+{
+    lastBytes_ = Done();
+    if (CheckBox1->isChecked() && !Failed) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    BtnOpen->setEnabled(!Failed);
+    BtnOpenFolder->setEnabled(true);
+    RateTimer->stop();
+    BtnCancel->setText("Close");
+}
+
+void TFrmDCCFile::SetTransferText(const std::string& Text)
+{
+    buttonText_ = Text;
+    if (!window_)
+        return;
+    if (window_->Node)
+        window_->Node->setText(0, rtl::ToQString(Text));
+    if (window_->Button) {
+        window_->Button->Caption = Text;
+        if (TMainWindowLink* link = MainWindowLink())
+            if (TKelvSwitchbar* bar = link->Switchbar())
+                bar->update();
+    }
+}
+
+void TFrmDCCFile::ElideLabel()
+{
+    const QFontMetrics m(LblPath->font());
+    LblPath->setText(m.elidedText(rtl::ToQString(path_), Qt::ElideRight, std::max(50, LblPath->width())));
+    LblPath->setToolTip(rtl::ToQString(path_));
+}
+
+void TFrmDCCFile::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ElideLabel();
+}
+
+void TFrmDCCFile::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!AppFontName.empty()) {
+        QFont f = font();
+        f.setFamily(rtl::ToQString(AppFontName));
+        setFont(f);
+    }
+    lastRate_ = 0;
+}
+
+void TFrmDCCFile::closeEvent(QCloseEvent* event)
+{
+    RateTimer->stop();
+    if (dcc_) {
+        dcc_->Closing = true;
+        TDccSocket* dcc = dcc_;
+        dcc_ = nullptr;
+        if (TServer* s = TransferServer(); s && s->Dcc)
+            s->Dcc->Release(dcc);
+    }
+    if (window_) {
+        TWindow* w = window_;
+        window_ = nullptr;
+        w->FileForm = nullptr;
+        delete w;
+    }
+    event->accept();
+    deleteLater(); // its frame goes with it
+}

@@ -1,0 +1,296 @@
+// TFrmKelvarn: the private messages the sessions and chat windows post, and
+// the appliers that lay the window out from the profile's display settings.
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QSplitter>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "core/Channels.h"
+#include "core/ExtensionServices.h"
+#include "core/PostedMessages.h"
+#include "core/ServerList.h"
+#include "core/StartupProfile.h"
+#include "core/userprofile.h"
+#include "dialogs/FrmChanFolderSource.h"
+#include "platform/Colors.h"
+#include "rtl/Application.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "ui/ChatWindows.h"
+#include "ui/FrmKelvarnSource.h"
+#include "ui/IRCWindows.h"
+#include "ui/KNickList.h"
+#include "ui/KelvSwitchbar.h"
+#include "ui/ServerControl.h"
+#include "utils/ExtFuncs.h"
+#include "utils/Global.h"
+
+namespace {
+
+TUserProfile* Profile() { return CurrentProfile(); }
+
+void SetBackground(QWidget* w, platform::TColor colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, platform::ColorToQColor(colour));
+    p.setColor(QPalette::Base, platform::ColorToQColor(colour));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+platform::TColor ReadColour(const TUserProfile* p, const std::string& section, const std::string& key,
+                            platform::TColor def)
+{
+    return platform::TColor(p->ReadInteger(section, key, int32_t(def)));
+}
+
+// The blend of the flat look's panels and buttons.
+platform::TColor FaceBlend() { return BlendColors(platform::clBtnFace, platform::clWindow, 55); }
+
+} // namespace
+
+void TFrmKelvarn::HandleMessage(const rtl::TMessageEvent& Message)
+{
+    switch (Message.Msg) {
+    case UM_STARTUP: HandleStartup(); break;
+    case UM_LOGGEDON: LoggedOn(SessionOfMessage(Message)); break;
+    case UM_SHOWFAVOURITES: {
+        TServer* server = SessionOfMessage(Message);
+        if (!server)
+            break;
+        const std::weak_ptr<bool> alive = server->AliveToken();
+        rtl::Application.ProcessMessages();
+        if (!alive.expired() && !OpenFavouritesWindow())
+            ShowFavouriteChannels(this);
+        break;
+    }
+    case UM_JOINED: {
+        TServer* server = SessionOfMessage(Message);
+        if (server)
+            Joined(server, Message.LParam);
+        break;
+    }
+    case UM_ACTIVECHANGED: ActiveChanged(); break;
+    case UM_OPTIONSCHANGED: ApplyDisplaySettings(); break;
+    case UM_CHILDCLOSED: ChildClosed(); break;
+    default: break;
+    }
+}
+
+void TFrmKelvarn::LoggedOn(TServer* Server)
+{
+    if (Server)
+        RejoinChannels(Server);
+}
+
+void TFrmKelvarn::Joined(TServer* Server, const std::string& Channel)
+{
+    const std::weak_ptr<bool> alive = Server->AliveToken();
+    rtl::Application.ProcessMessages();
+    if (alive.expired())
+        return;
+    FireScriptEvent("OnJoined", {Server->Handle(), Channel});
+    if (alive.expired())
+        return;
+    // Looked up again: the pump and the script may have parted it.
+    TChannel* channel = Server->Channels->FindChannel(Channel);
+    TUserProfile* profile = Server->GetProfile();
+    if (!channel || !profile || !profile->ReadKeyBool("ExNickList", "UseExtNicklist"))
+        return;
+    if (channel->Window)
+        if (auto* form = qobject_cast<TFrmChannel*>(channel->Window->Form.data()))
+            form->ColourNickList(form->NickList->Color());
+    const int users = channel->Users ? channel->Users->Count() : 0;
+    if (profile->ReadKeyBool("ExNickList", "UseCount") && users > profile->ReadKeyInteger("ExNickList", "Count"))
+        return;
+    channel->WhoPending = true;
+    Server->SendLine("WHO " + channel->Name);
+}
+
+void TFrmKelvarn::ActiveFormChanged()
+{
+    QWidget* child = ActiveChild();
+    if (!child)
+        return;
+    if (auto* chat = qobject_cast<TFtmIRC*>(child))
+        lastChatWindow_ = chat;
+    else if (!dynamic_cast<IDccFileForm*>(child))
+        return;
+    IRCTree->viewport()->update();
+    NotifyTree->viewport()->update();
+    rtl::Application.PostMessage(this, UM_ACTIVECHANGED);
+}
+
+void TFrmKelvarn::ActiveChanged()
+{
+    QWidget* child = ActiveChild();
+    if (!child || shutDown_)
+        return;
+    TServer* server = nullptr;
+    std::string name;
+    if (auto* chat = qobject_cast<TFtmIRC*>(child)) {
+        server = chat->Server();
+        name = chat->Name;
+    } else if (auto* file = dynamic_cast<IDccFileForm*>(child)) {
+        server = file->TransferServer();
+    }
+    if (server) {
+        StatusNick->setText(rtl::ToQString(server->Nick));
+        StatusNick->setMinimumWidth(StatusNick->fontMetrics().horizontalAdvance(StatusNick->text()) + 48);
+    }
+    const int32_t handle = server ? server->Handle() : 0;
+    FireScriptEvent("OnActiveFormChange", {handle, int32_t(child->winId() & 0x7FFFFFFF), name,
+                                           rtl::FromQString(child->windowTitle()), int32_t(0)});
+}
+
+void TFrmKelvarn::ChildClosed()
+{
+    rtl::Application.ProcessMessages();
+    if (shutDown_ || !Profile())
+        return;
+    if (Profile()->ReadKeyBool("EXTRAS", "AutoTile"))
+        MDIArea->tileSubWindows();
+    else if (Profile()->ReadKeyBool("EXTRAS", "AutoCascade"))
+        MDIArea->cascadeSubWindows();
+}
+
+void TFrmKelvarn::ApplyFlatStyle(bool Flat)
+{
+    TUserProfile* p = Profile();
+    const platform::TColor panel = Flat ? BlendColors(platform::clWindow, platform::clBtnFace, 120) : platform::clBtnFace;
+    for (QWidget* w : {Panel1, PnlContacts}) {
+        SetBackground(w, panel);
+        w->setContentsMargins(Flat ? 1 : 0, Flat ? 1 : 0, Flat ? 1 : 0, Flat ? 1 : 0);
+    }
+    platform::TColor toolbar = ReadColour(p, "Colours", "Toolbar", Flat ? FaceBlend() : platform::clBtnFace);
+    if (!Flat || p->ReadKeyBool("DISPLAY", "DitherToolbar"))
+        SetBackground(kelvTools, toolbar);
+    SetBackground(IRCTree, ReadColour(p, "Colours", "IRCTree", platform::clWindow));
+    SetBackground(NotifyTree, ReadColour(p, "Colours", "NotifyTree", platform::clWindow));
+    MDIArea->setBackground(platform::ColorToQColor(ReadColour(p, "Colours", "Main", platform::clAppWorkSpace)));
+    const QString frame = Flat ? QStringLiteral("QLabel { border: 1px solid palette(mid); padding: 0 4px; }")
+                               : QStringLiteral("QLabel { border: 1px inset palette(mid); padding: 0 4px; }");
+    for (QWidget* w : {static_cast<QWidget*>(Status), static_cast<QWidget*>(StatusNick),
+                       static_cast<QWidget*>(RzStatusPane1), static_cast<QWidget*>(DatePanel)})
+        w->setStyleSheet(frame);
+}
+
+void TFrmKelvarn::ApplyTaskbarSettings()
+{
+    TUserProfile* p = Profile();
+    Taskbar->SetDitherButtons(p->ReadBool("display", "taskditherdown", true));
+    Taskbar->SetFlat(p->ReadBool("display", "TaskbarFlat", true));
+    Taskbar->SetHotTrack(p->ReadBool("DISPLAY", "TaskBarHot", true));
+    Taskbar->SetStretchButtons(p->ReadBool("DISPLAY", "TaskStretch", false));
+    const int place = p->ReadKeyInteger("DISPLAY", "TaskBarBottom");
+    if (place >= 0 && place <= 3) { // other values leave the bar where it is
+        const TAlign align[] = {alTop, alBottom, alLeft, alRight};
+        Taskbar->SetAlign(align[place]);
+        auto* column = qobject_cast<QVBoxLayout*>(centralWidget()->layout());
+        auto* middle = centralWidget()->findChild<QHBoxLayout*>(QStringLiteral("MiddleRow"));
+        if (column && middle) {
+            column->removeWidget(Taskbar);
+            middle->removeWidget(Taskbar);
+            if (place == 0)
+                column->insertWidget(0, Taskbar);
+            else if (place == 1)
+                column->addWidget(Taskbar);
+            else if (place == 2)
+                middle->insertWidget(0, Taskbar);
+            else
+                middle->addWidget(Taskbar);
+        }
+    }
+    TopPnl->setVisible(Taskbar->Align() == alBottom && Taskbar->isVisibleTo(this));
+    const int sort = p->ReadKeyInteger("DISPLAY", "TaskSort");
+    if (sort >= 0 && sort <= 3)
+        Taskbar->SetSortType(TTaskbarSortType(sort));
+    const platform::TColor blend = FaceBlend();
+    const platform::TColor font = BlendColors(platform::clBtnText, platform::clWindow, 55);
+    auto col = [&](int key, platform::TColor def) { return ReadColour(p, "TaskCols", rtl::IntToStr(key), def); };
+    TFlatColors& c = Taskbar->FlatColors();
+    Taskbar->SetColor(col(0, blend));
+    c.color = Taskbar->Color();
+    c.BtnNormal = col(1, blend);
+    c.BtnHot = col(2, 13811126);
+    c.BtnDown = col(3, 14210516);
+    c.BtnHotDown = col(4, 11899525);
+    c.FontNormal = col(5, font);
+    c.FontHot = col(6, platform::clBtnText);
+    c.FontDown = col(7, platform::clBtnText);
+    c.FontHotDown = col(8, platform::clWindow);
+    c.BorderNormal = col(9, blend);
+    c.BorderHot = col(10, 6956042);
+    c.BorderDown = col(11, 6956042);
+    c.BorderHotDown = col(12, 6956042);
+    Taskbar->update();
+}
+
+void TFrmKelvarn::ApplyTrayOptions()
+{
+    TUserProfile* p = Profile();
+    TrayIcon->hide();
+    const std::string icon = p->ReadKeyString("DISPLAY", "ICOFile");
+    TrayIcon->setIcon(!icon.empty() && rtl::FileExists(icon) ? QIcon(rtl::ToQString(icon)) : windowIcon());
+    if (p->ReadKeyBool("EXTRAS", "AlwaysInTray"))
+        TrayIcon->show();
+    else if (isVisible() || !p->ReadKeyBool("EXTRAS", "MinToTray"))
+        TrayIcon->hide();
+}
+
+void TFrmKelvarn::ApplyDisplaySettings()
+{
+    rtl::Application.ProcessMessages();
+    TUserProfile* p = Profile();
+    if (!p || shutDown_)
+        return;
+    ApplyAppFont();
+    InitDataFolders(params_);
+    setWindowFlag(Qt::WindowStaysOnTopHint, p->ReadKeyBool("DISPLAY", "AlwaysOnTop"));
+    for (QMdiSubWindow* sub : MDIArea->subWindowList()) {
+        if (auto* chat = qobject_cast<TFtmIRC*>(sub->widget())) {
+            chat->ApplySettings();
+            if (chat->Window && chat->Window->Kind == wkChannel)
+                chat->Window->UpdateCaption();
+        }
+    }
+    ApplyTaskbarSettings();
+    Taskbar->Sort();
+    ApplyFlatStyle(p->ReadKeyBool("DISPLAY", "Flat"));
+    ApplyTrayOptions();
+    if (p->ReadKeyBool("DISPLAY", "UTCClock")) {
+        UpdateClock();
+        UTCTimer->start();
+    } else {
+        DatePanel->clear();
+        DatePanel->setToolTip({});
+        UTCTimer->stop();
+    }
+    if (!p->ReadKeyBool("DISPLAY", "SListLeft") && MainSplit->indexOf(IRCPanel) == 0)
+        MainSplit->insertWidget(1, IRCPanel);
+    statusBar()->setVisible(p->ReadKeyBool("DISPLAY", "Statusbar"));
+    Taskbar->setVisible(p->ReadKeyBool("DISPLAY", "TaskBar"));
+    addToolBar(p->ReadKeyBool("DISPLAY", "ToolBarTop") ? Qt::TopToolBarArea : Qt::BottomToolBarArea, kelvTools);
+    kelvTools->setVisible(p->ReadKeyBool("DISPLAY", "Toolbar"));
+    if (TServer* server = FindActiveServer()) {
+        if (server->AutoAwayTimer) {
+            server->AutoAwayTimer->SetEnabled(false);
+            server->AutoAwayTimer->SetInterval(std::clamp(p->ReadInteger("extras", "AutoAwayDur", 15), 1, 35000) * 60000);
+            server->AutoAwayTimer->SetEnabled(p->ReadBool("extras", "UseAutoAway", false));
+        }
+        server->SetPagerEnabled(p->ReadBool("Pager", "Enabled", true));
+    }
+    rtl::Application.ProcessMessages();
+    CallConverse(36995, nullptr);
+    try {
+        ApplyFingerServerSetting();
+    } catch (...) {
+    }
+}

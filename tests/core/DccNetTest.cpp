@@ -1,0 +1,154 @@
+// Two sessions on a real ngircd offering each other DCC chats and files:
+// lines both ways, a 10 MB file moved byte for byte with and without
+// acknowledgements, and a transfer resumed from the middle.
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DccTestSupport.h"
+#include "SessionTestSupport.h"
+#include "core/DCC.h"
+#include "core/ServerList.h"
+#include "support/NgircdServer.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+#include "utils/ExtFuncs.h"
+#include "utils/Global.h"
+
+namespace {
+
+using kvtest::RecordingServer;
+
+constexpr int kTimeout = 30000;
+
+std::string RandomBytes(size_t n)
+{
+    std::string r(n, '\0');
+    QRandomGenerator g(20);
+    for (size_t i = 0; i < n; i += 4) {
+        const uint32_t v = g.generate();
+        for (size_t k = 0; k < 4 && i + k < n; ++k)
+            r[i + k] = char(v >> (8 * k));
+    }
+    return r;
+}
+
+class DccNet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ngircd_.Start()) << ngircd_.Error().toStdString();
+        downloads_ = dir_.path().toStdString() + "/downloads/";
+        saved_ = DownloadsFolder;
+        DownloadsFolder = downloads_;
+    }
+    void TearDown() override { DownloadsFolder = saved_; }
+
+    RecordingServer* Session(const std::string& nick, const std::string& extra = "")
+    {
+        profiles_.push_back(std::make_unique<kvtest::TempProfile>(
+            "[IRC]\r\nnick=" + nick + "\r\nUseIdent=0\r\nserver=127.0.0.1\r\nport=" +
+            std::to_string(ngircd_.Port()) + "\r\nemail=u\r\nrealname=R\r\n[General]\r\nServerIP=2\r\n"
+            "IPSpecify=127.0.0.1\r\n[DCC]\r\nFileReq=2\r\nChatReq=2\r\nExists=0\r\nStartPort=20000\r\n"
+            "EndPort=40000\r\n" + extra));
+        auto* s = new RecordingServer(&list_);
+        s->SetProfile(&profiles_.back()->Profile);
+        s->Port = profiles_.back()->Profile.Port();
+        s->Connect();
+        EXPECT_TRUE(kvtest::WaitFor([&] { return s->IsLoggedOn(); }, kTimeout));
+        return s;
+    }
+    bool Saw(const std::string& part) const { return kvtest::AnyHolds(output_.Texts(), part); }
+    bool LinesHave(TDccSocket* d, const std::string& text) { return dcc_.LinesHave(d, text); }
+    // Sends File from a to b and waits for b's completion line.
+    void Transfer(RecordingServer* a, const std::string& file, const std::string& name)
+    {
+        ASSERT_TRUE(a->OfferDccSend("bobby", file));
+        ASSERT_TRUE(kvtest::WaitFor([&] { return Saw("DCC get of " + name + " from alice completed"); }, kTimeout))
+            << output_.Texts().size();
+        EXPECT_TRUE(kvtest::WaitFor([&] { return Saw("DCC send of " + name + " to bobby completed"); }, kTimeout));
+        EXPECT_FALSE(Saw("incomplete"));
+    }
+
+    kvtest::WindowOutput output_;
+    kvtest::RecordingWindows windows_;
+    kvtest::RecordingDccWindows dcc_;
+    kvtest::NgircdServer ngircd_;
+    QTemporaryDir dir_;
+    std::string downloads_, saved_;
+    std::vector<std::unique_ptr<kvtest::TempProfile>> profiles_;
+    TServerList list_;
+};
+
+TEST_F(DccNet, ChatLinesGoBothWays)
+{
+    RecordingServer* a = Session("alice");
+    RecordingServer* b = Session("bobby");
+    ASSERT_TRUE(a->OfferDccChat("bobby"));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !dcc_.Of("alice").empty(); }, kTimeout));
+    TDccSocket* mine = dcc_.Of("bobby").at(0);  // alice's chat with bobby
+    TDccSocket* theirs = dcc_.Of("alice").at(0); // bobby's chat with alice
+    ASSERT_TRUE(kvtest::WaitFor([&] { return mine->IsConnected() && theirs->IsConnected(); }, kTimeout));
+    EXPECT_TRUE(LinesHave(theirs, "Client: alice (127.0.0.1, Port " + std::to_string(mine->Port) + ")"));
+    EXPECT_TRUE(LinesHave(mine, "DCC Chat connection established"));
+
+    mine->SendChatLine("hello bobby\r\nnot a second line");
+    theirs->SendChatLine("\x01" "ACTION waves\x01");
+    theirs->SendChatLine("hi alice");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return LinesHave(theirs, "<alice> hello bobby"); }, kTimeout));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return LinesHave(mine, "<bobby> hi alice"); }, kTimeout));
+    EXPECT_TRUE(LinesHave(mine, "* bobby waves"));
+    EXPECT_FALSE(LinesHave(theirs, "<alice> not a second line"));
+
+    b->Dcc->Release(theirs);
+    EXPECT_TRUE(kvtest::WaitFor([&] { return LinesHave(mine, "* Connection Closed"); }, kTimeout));
+}
+
+// Acknowledged and turbo transfers of the same 10 MB file.
+TEST_F(DccNet, TenMegabytesArriveByteForByte)
+{
+    const std::string data = RandomBytes(10 * 1024 * 1024 + 123);
+    const std::string file = dir_.path().toStdString() + "/source file.bin";
+    kvtest::WriteBytes(file, data);
+    for (const bool turbo : {true, false}) {
+        SCOPED_TRACE(turbo ? "turbo" : "acknowledged");
+        output_.Lines.clear();
+        RecordingServer* a = Session("alice", turbo ? "Turbo=1\r\n" : "");
+        RecordingServer* b = Session("bobby");
+        Transfer(a, file, "source file.bin");
+        EXPECT_TRUE(kvtest::ReadBytes(downloads_ + "source file.bin") == data);
+        TDccSocket* got = dcc_.Of("alice").back();
+        EXPECT_EQ(got->Turbo, turbo);
+        EXPECT_GT(dcc_.Entries[got].Progress, 1);
+        EXPECT_TRUE(dcc_.Entries[got].Ended);
+        EXPECT_FALSE(dcc_.Entries[got].Failed);
+        delete a;
+        delete b;
+    }
+}
+
+TEST_F(DccNet, ResumeFromTheMiddle)
+{
+    const std::string data = RandomBytes(10 * 1024 * 1024);
+    const std::string file = dir_.path().toStdString() + "/resume.bin";
+    kvtest::WriteBytes(file, data);
+    ASSERT_EQ(::mkdir(downloads_.c_str(), 0700), 0);
+    kvtest::WriteBytes(downloads_ + "resume.bin", data.substr(0, 5 * 1024 * 1024 + 7));
+    RecordingServer* a = Session("alice");
+    RecordingServer* b = Session("bobby");
+    Transfer(a, file, "resume.bin");
+    EXPECT_TRUE(kvtest::ReadBytes(downloads_ + "resume.bin") == data);
+    EXPECT_NE(b->Sent.find("\x01" "DCC RESUME file.ext "), std::string::npos);
+    EXPECT_NE(a->Sent.find("\x01" "DCC ACCEPT file.ext "), std::string::npos);
+    TDccSocket* got = dcc_.Of("alice").back();
+    EXPECT_EQ(dcc_.Entries[got].Statuses.at(0), "Requesting resume from " + FormatByteSize(5 * 1024 * 1024 + 7) + "...");
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// DCC chat and transfer windows of two sessions on a real ngircd: lines
+// typed in one chat window arrive in the other, a closed window ends the
+// chat, and the transfer window shows progress while a file moves and
+// offers Open when it is done. Also the window's rate and percent rules on
+// their own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <set>
+#include <string>
+
+#include "WindowTestSupport.h"
+#include "core/DCC.h"
+#include "core/SessionTestSupport.h"
+#include "support/NgircdServer.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+#include "dialogs/FrmDCCReqSource.h"
+#include "ui/DccWindows.h"
+#include "ui/FrmDCCFileSource.h"
+#include "utils/ExtFuncs.h"
+#include "utils/Global.h"
+
+namespace {
+
+constexpr int kTimeout = 30000;
+
+class DccWindowsNet : public ::testing::Test, public wintest::WindowsFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ngircd_.Start()) << ngircd_.Error().toStdString();
+        saved_ = DownloadsFolder;
+        DownloadsFolder = dir_.path().toStdString() + "/dl/";
+    }
+    void TearDown() override
+    {
+        List.reset();
+        DownloadsFolder = saved_;
+    }
+    TServer* Session(const std::string& nick)
+    {
+        profiles_.push_back(std::make_unique<kvtest::TempProfile>(
+            "[IRC]\r\nnick=" + nick + "\r\nUseIdent=0\r\nserver=127.0.0.1\r\nport=" +
+            std::to_string(ngircd_.Port()) + "\r\nemail=u\r\nrealname=R\r\n[General]\r\nServerIP=2\r\n"
+            "IPSpecify=127.0.0.1\r\n[DCC]\r\nFileReq=2\r\nChatReq=2\r\nGetClose=0\r\nStartPort=20000\r\n"
+            "EndPort=40000\r\n"));
+        auto* s = new kvtest::RecordingServer(List.get());
+        s->SetProfile(&profiles_.back()->Profile);
+        s->Port = ngircd_.Port();
+        s->Connect();
+        EXPECT_TRUE(kvtest::WaitFor([&] { return s->IsLoggedOn(); }, kTimeout));
+        return s;
+    }
+    static bool Has(TFtmIRC* form, const std::string& text)
+    {
+        const TLinesList& lines = form->Viewer->Lines;
+        for (int i = 0; i < lines.Count(); ++i)
+            if (lines.GetLines(i).Text() == text)
+                return true;
+        return false;
+    }
+
+    kvtest::NgircdServer ngircd_;
+    QTemporaryDir dir_;
+    std::string saved_;
+    std::vector<std::unique_ptr<kvtest::TempProfile>> profiles_;
+};
+
+TEST_F(DccWindowsNet, ChatWindowsTalkBothWaysAndCloseTheChat)
+{
+    TServer* a = Session("alice");
+    TServer* b = Session("bobby");
+    ASSERT_TRUE(a->OfferDccChat("bobby"));
+    TWindow* mine = a->Windows->FindDCCChat("bobby");
+    ASSERT_NE(mine, nullptr);
+    TWindow* theirs = nullptr;
+    ASSERT_TRUE(kvtest::WaitFor(
+        [&] {
+            theirs = b->Windows->FindDCCChat("alice");
+            return theirs && Has(theirs->Form, "DCC Chat connection established") &&
+                   Has(mine->Form, "DCC Chat connection established");
+        },
+        kTimeout));
+    mine->Form->SendText("hello from alice");
+    theirs->Form->SendText("hello from bobby");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Has(theirs->Form, "<alice> hello from alice"); }, kTimeout));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Has(mine->Form, "<bobby> hello from bobby"); }, kTimeout));
+
+    theirs->Form->close();
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Has(mine->Form, "* Connection Closed"); }, kTimeout));
+}
+
+TEST_F(DccWindowsNet, TransferWindowShowsProgressWhileItRuns)
+{
+    TServer* a = Session("alice");
+    TServer* b = Session("bobby");
+    const std::string file = dir_.path().toStdString() + "/x.bin";
+    kvtest::WriteBytes(file, std::string(10 * 1024 * 1024, 'k'));
+    ASSERT_TRUE(a->OfferDccSend("bobby", file));
+    TWindow* w = nullptr;
+    ASSERT_TRUE(kvtest::WaitFor([&] { return (w = b->Windows->FindDCCFile("alice|" + std::to_string(
+                                                  a->Dcc->Items().at(0)->Port))) != nullptr; },
+                                kTimeout));
+    auto* form = qobject_cast<TFrmDCCFile*>(w->FileForm.data());
+    ASSERT_NE(form, nullptr);
+    std::set<int> values;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&](int v) { values.insert(v); });
+    ASSERT_TRUE(kvtest::WaitFor([&] { return form->BtnCancel->text() == "Close"; }, kTimeout));
+    const int max = form->ProgressBar1->maximum();
+    EXPECT_EQ(form->ProgressBar1->value(), max);
+    EXPECT_TRUE(std::any_of(values.begin(), values.end(), [&](int v) { return v > 0 && v < max; }));
+    EXPECT_EQ(form->windowTitle().toStdString(), "100% Receiving x.bin From alice");
+    EXPECT_EQ(form->ButtonText(), "Get alice (100% of x.bin)");
+    EXPECT_TRUE(form->BtnOpen->isEnabled());
+    EXPECT_EQ(kvtest::ReadBytes(DownloadsFolder + "x.bin").size(), 10u * 1024 * 1024);
+    // Closing the window frees the transfer and the registry entry.
+    const std::string key = w->Name;
+    form->close();
+    wintest::Settle();
+    EXPECT_EQ(b->Windows->FindDCCFile(key), nullptr);
+}
+
+// An offer that asks: the request dialog opens without holding up the
+// session's lines, and its Accept starts the transfer it was asked about.
+TEST_F(DccWindowsNet, RequestDialogDoesNotBlockTheSession)
+{
+    TServer* a = Session("alice");
+    a->GetProfile()->WriteInteger("DCC", "FileReq", 0);
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+    QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+        QTcpSocket* c = peer.nextPendingConnection();
+        c->write("12345");
+    });
+    a->ReceiveText(":bob!u@h PRIVMSG alice :\x01" "DCC SEND f.bin 2130706433 " + std::to_string(peer.serverPort()) +
+                   " 5\x01\r\n:bob!u@h PRIVMSG alice :\x01" "VERSION\x01\r\n");
+    TFrmDCCReq* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TFrmDCCReq*>(w); d && d->isVisible())
+            dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    // The line after the offer was handled while the dialog waits.
+    EXPECT_NE(static_cast<kvtest::RecordingServer*>(a)->Sent.find("NOTICE bob :\x01" "VERSION "), std::string::npos);
+    EXPECT_EQ(dialog->RzButtonEdit1->text().toStdString(), DownloadsFolder + "f.bin");
+    QTest::mouseClick(dialog->BtnAccept, Qt::LeftButton);
+    EXPECT_TRUE(kvtest::WaitFor([&] { return kvtest::ReadBytes(DownloadsFolder + "f.bin") == "12345"; }, kTimeout));
+}
+
+// The window's own rules, on a transfer that is not connected.
+TEST(DccFileWindow, PercentRateAndTimeLeft)
+{
+    TDccSocket zero(nullptr, dkGet, "bob");
+    zero.FileName = "empty";
+    TFrmDCCFile empty(nullptr, &zero, nullptr);
+    empty.UpdateProgress();
+    EXPECT_EQ(empty.windowTitle().toStdString(), "100% Receiving empty From bob");
+
+    TDccSocket d(nullptr, dkGet, "bob");
+    d.FileName = "f";
+    d.Expected = 29000;
+    TFrmDCCFile f(nullptr, &d, nullptr);
+    EXPECT_EQ(f.CopiedText(), " (0 bytes of " + FormatByteSize(29000) + " copied)");
+    EXPECT_EQ(f.LblStatus->text().toStdString(), "Connecting...");
+    d.BytesDone = 2900; // the first second: the rate is that over 29
+    f.RateTick();
+    EXPECT_EQ(f.LastRate(), 100);
+    EXPECT_EQ(f.LblRate->text().toStdString(), FormatByteSize(100) + "/sec");
+    // No progress for the whole window of samples: the rate text stays,
+    // and no time is left.
+    for (int i = 0; i < TFrmDCCFile::MaxSamples; ++i)
+        f.RateTick();
+    EXPECT_EQ(f.LblRate->text().toStdString(), FormatByteSize(100) + "/sec");
+    EXPECT_EQ(f.TimeLeftText(), "0 secs");
+
+    // Files over 2 GB still fill their bar.
+    TDccSocket big(nullptr, dkSend, "bob");
+    big.FileSize = 6LL * 1024 * 1024 * 1024;
+    big.BytesDone = 3LL * 1024 * 1024 * 1024;
+    TFrmDCCFile b(nullptr, &big, nullptr);
+    b.UpdateProgress();
+    EXPECT_EQ(b.ProgressBar1->value() * 2, b.ProgressBar1->maximum());
+    EXPECT_EQ(b.windowTitle().toStdString(), "50% Sending  To bob");
+    EXPECT_FALSE(b.BtnOpen->isVisibleTo(&b));
+}
+
+TEST(DccFileWindow, EndWithoutTheCloseBoxOffersOpen)
+{
+    TDccSocket d(nullptr, dkGet, "bob");
+    d.FileName = "f";
+    d.Expected = 10;
+    TFrmDCCFile f(nullptr, &d, nullptr);
+    f.CheckBox1->setChecked(false);
+    f.Started();
+    EXPECT_TRUE(f.RateTimer->isActive());
+    f.Ended(false);
+    EXPECT_FALSE(f.RateTimer->isActive());
+    EXPECT_EQ(f.BtnCancel->text().toStdString(), "Close");
+    EXPECT_TRUE(f.BtnOpen->isEnabled());
+    EXPECT_TRUE(f.BtnOpenFolder->isEnabled());
+}
+
+} // namespace
