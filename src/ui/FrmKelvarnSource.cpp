@@ -100,6 +100,7 @@ public:
         frm_->Status->setText(rtl::ToQString(Text));
     }
     QMenu* ConsoleMenu(int Popup) const override { return frm_->ConsoleMenu(Popup); }
+    QMenu* EdtMenu() const override { return frm_->EdtMenu; }
     void ShowOwnNick(const std::string& Nick) override
     {
         frm_->StatusNick->setText(rtl::ToQString(Nick));
@@ -268,6 +269,7 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
     rtl::Application.SetExceptionHandler(MainExceptionHandler);
     TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     BuildComponents();
+    InstallTreeDrawing();
     link_ = std::make_unique<TMainLink>(this);
     link_->SetServerTree(IRCTree);
     link_->SetSwitchbar(Taskbar);
@@ -283,7 +285,9 @@ TFrmKelvarn::~TFrmKelvarn()
     // of their signals may reach it then.
     MDIArea->disconnect(this);
     IRCTree->disconnect(this);
+    NotifyTree->disconnect(this);
     Shutdown();
+    notifyTree_.reset();
     filterEffects_.reset();
     services_.reset();
     link_.reset();
@@ -352,6 +356,9 @@ void TFrmKelvarn::BuildComponents()
     RzStatusPane1 = Pane("RzStatusPane1", bar);
     RzStatusPane1->setFixedWidth(24);
     DatePanel = Pane("DatePanel", bar);
+    Status->setMouseTracking(true);
+    Status->installEventFilter(this);
+    StatusNick->installEventFilter(this);
     bar->addWidget(StatusGlyph);
     bar->addWidget(Status, 1);
     bar->addPermanentWidget(StatusNick);
@@ -665,6 +672,8 @@ void TFrmKelvarn::BringUpForm(QWidget* Form)
 
 bool TFrmKelvarn::eventFilter(QObject* watched, QEvent* event)
 {
+    if (StatusEvent(watched, event))
+        return true;
     if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
         auto* form = qobject_cast<QWidget*>(watched);
         if (auto* sub = form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr) {

@@ -15,6 +15,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
@@ -28,6 +29,8 @@ class TFingerServer;
 class TFtmIRC;
 class TKelvSwitchbar;
 class TMainLink;
+class TNotify;
+class TNotifyTreeView;
 class TServer;
 class TWindow;
 class TWindowServices;
@@ -107,6 +110,7 @@ public:
     QMenu* QueryPopup = nullptr;
     QMenu* DCCPopup = nullptr;
     QMenu* StatusPopup = nullptr;
+    QMenu* EdtMenu = nullptr;
     QAction* AutoTile1 = nullptr;
     QAction* AutoCascade1 = nullptr;
     QAction* Close1 = nullptr;
@@ -171,6 +175,23 @@ public:
     void TaskbarMouseHover(TSwitchButton* Button);
     // The tray icon: the window comes back from the tray.
     void TrayIconDblClick();
+    // The input-line menu's enable rules for LastChatWindow.
+    void UpdateEdtMenu();
+    // A menu item a script added: runs the script procedure its hint
+    // (tool tip) names.
+    void ScriptMenuItemClick(QAction* Item);
+
+    // ---- notify tree and status bar ------------------------------------------
+    // The entry a notify-tree node stands for; null for other nodes.
+    TNotify* NotifyEntryOf(QTreeWidgetItem* Node) const;
+    QTreeWidgetItem* NotifyNodeOf(const TNotify* Entry) const;
+    void NotifyTreeDblClick(QTreeWidgetItem* Node);
+    // The nick box laid over StatusNick; null while it is not shown.
+    QLineEdit* NickEdit() const;
+    void StatusNickDblClick();
+    // The tree node is drawn bold (the active window's session).
+    bool NodeIsBold(const QTreeWidget* Tree, const QTreeWidgetItem* Node) const;
+
     // Whether the desktop has a tray (tests replace it).
     std::function<bool()> TrayAvailable;
     // The main window went to the tray at the last minimising.
@@ -196,6 +217,13 @@ private:
     void BuildMoreHelp();
     void ApplyTrayOptions();
     void TreeClicked(QTreeWidgetItem* Item);
+    void BuildEdtMenu();
+    void BuildNotifyMenu();
+    void InstallTreeDrawing();
+    void NickEditDone(bool Send);
+    void UpdateToolbarHint(QObject* Button);
+    void UpdateStatusHint(int X);
+    bool StatusEvent(QObject* Watched, QEvent* Event);
     void FormCloseQuery();
     void SavePlacement();
     void RestorePlacement();
@@ -206,6 +234,8 @@ private:
     std::unique_ptr<TWindowServices> services_;
     std::unique_ptr<class TFilterEffects> filterEffects_;
     QPointer<TFtmIRC> lastChatWindow_;
+    std::shared_ptr<TNotifyTreeView> notifyTree_; // (its type is private to the trees' file)
+    QPointer<QLineEdit> nickEdit_;
     bool endRequested_ = false;
     int exitCode_ = 0;
     bool showMainForm_ = true;

@@ -274,13 +274,14 @@ void TFrmKelvarn::BuildMenus()
         return b;
     };
     button(connect1, "BtnConnect", "Connect", "Connect to IRC Server", ServerPopup);
-    QToolButton* disc = button(disconnect1, "BtnDisconnect", "Disconnect", "Disconnect from IRC Server");
-    disc->installEventFilter(this);
+    // These two change their hints when the pointer enters them.
+    button(disconnect1, "BtnDisconnect", "Disconnect", "Disconnect from IRC Server")->installEventFilter(this);
     button(server1, "BtnNewServer", "New Server", "New Server");
     kelvTools->addSeparator();
     button(findChild<QAction*>(QStringLiteral("Options1")), "BtnOptions", "Options", "Change a Setting");
     button(favourites, "BtnFavourites", "Favourites", "Favourite Channels", Favorites);
-    button(findChild<QAction*>(QStringLiteral("ScriptEditor1")), "BtnScript", "Script", "Load Script Editor");
+    button(findChild<QAction*>(QStringLiteral("ScriptEditor1")), "BtnScript", "Script", "Load Script Editor")
+        ->installEventFilter(this);
     button(findChild<QAction*>(QStringLiteral("ListChannels1")), "BtnList", "List", "List Channels");
     button(findChild<QAction*>(QStringLiteral("URLCatcher1")), "BtnURLs", "URLs", "URL Catcher");
     button(findChild<QAction*>(QStringLiteral("Finger1")), "BtnFinger", "Finger", "Finger User");
@@ -333,46 +334,8 @@ void TFrmKelvarn::BuildPopups()
     DCCPopup = popup("DCCPopup", TagDCCPopup);
     StatusPopup = popup("StatusPopup", TagStatusPopup);
 
-    // The notify tree's menu: the user actions need an online user, edit
-    // and remove a user entry (the notify dialog comes later).
-    MnuNotify = new QMenu(this);
-    MnuNotify->setObjectName(QStringLiteral("MnuNotify"));
-    QAction* query = Item(MnuNotify, "PrivateChat1", "&Private Chat...", [this] {
-        QTreeWidgetItem* node = NotifyTree->currentItem();
-        TServer* s = FindActiveServer();
-        if (node && s)
-            SessionWindows()->OpenQueryWindow(s, rtl::FromQString(node->text(0)));
-    });
-    QAction* send = Pending(MnuNotify, "NotifySend1", "DCC &Send File...");
-    QAction* chat = Pending(MnuNotify, "NotifyChat1", "&DCC Chat...");
-    QAction* whois = Item(MnuNotify, "NotifyWhois1", "Perform &Whois...", [this] {
-        QTreeWidgetItem* node = NotifyTree->currentItem();
-        TServer* s = FindActiveServer();
-        if (node && s)
-            s->SendLine("WHOIS :" + rtl::FromQString(node->text(0)));
-    });
-    MnuNotify->addSeparator();
-    Pending(MnuNotify, "NotifyAdd1", "&Add New User...");
-    QAction* edit = Pending(MnuNotify, "NotifyEdit1", "&Edit User's Properties...");
-    QAction* remove = Pending(MnuNotify, "NotifyRemove1", "&Remove User");
-    connect(MnuNotify, &QMenu::aboutToShow, this, [=, this] {
-        // A user entry sits under "Connected" or "Offline"; online users
-        // are those under "Connected".
-        QTreeWidgetItem* node = NotifyTree->currentItem();
-        QTreeWidgetItem* group = node ? node->parent() : nullptr;
-        const bool user = group && group->parent();
-        const bool online = user && group->text(0) == QStringLiteral("Connected");
-        query->setEnabled(online);
-        whois->setEnabled(online);
-        send->setEnabled(false);
-        chat->setEnabled(false);
-        edit->setEnabled(false);
-        remove->setEnabled(false);
-        (void)user;
-    });
-    NotifyTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(NotifyTree, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { MnuNotify->popup(NotifyTree->viewport()->mapToGlobal(at)); });
+    BuildNotifyMenu();
+    BuildEdtMenu();
     IRCTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(IRCTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         rtl::Application.Guard([&] {

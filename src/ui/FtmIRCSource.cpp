@@ -82,8 +82,10 @@ std::vector<std::string> PastedLines(const std::string& text)
 TOnDblClickColor InsertPickedColour(TIRCMemo* input)
 {
     return [edit = QPointer<TIRCMemo>(input)](QObject*, const std::string& colour) {
-        if (edit)
-            edit->InsertText(colour);
+        if (!edit)
+            return;
+        edit->InsertText(colour);
+        edit->setFocus();
     };
 }
 
@@ -202,6 +204,22 @@ TFtmIRC::TFtmIRC(QWidget* parent) : QWidget(parent)
                                                              : MainWindowLink()->ConsoleMenu(int(ConsolePopup));
             if (menu)
                 menu->popup(Viewer->mapToGlobal(at));
+        });
+    });
+    // The input line's menu is the main window's (it acts on the window
+    // that was active last); without one the line's own menu shows.
+    EdtCommand->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(EdtCommand, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        rtl::Application.Guard([&] {
+            BringUp();
+            const QPoint global = EdtCommand->mapToGlobal(at);
+            if (QMenu* menu = MainWindowLink()->EdtMenu()) {
+                menu->popup(global);
+                return;
+            }
+            QMenu* own = EdtCommand->createStandardContextMenu();
+            own->setAttribute(Qt::WA_DeleteOnClose);
+            own->popup(global);
         });
     });
     BuildURLPopup();

@@ -4,7 +4,13 @@
 // two sessions.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QToolButton>
 #include <QDir>
 #include <QMdiArea>
 #include <QMenu>
@@ -23,6 +29,7 @@
 #include "ui/IRCWindows.h"
 #include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"
+#include "ui/Echoes.h"
 #include "ui/ServerControl.h"
 #include "ui/gconsole.h"
 #include "utils/Output.h"
@@ -229,6 +236,41 @@ TEST_F(MainWindowRejoinNet, TwoSessionsWithAChannelMakeTheFullPicture)
     kvtest::WaitFor([] { return false; }, 300);
     const QString png = QDir(QCoreApplication::applicationDirPath()).filePath("main-window-full.png");
     ASSERT_TRUE(frm->grab().save(png));
+}
+
+
+TEST_F(MainWindowRejoinNet, LoggedOnHintsAndTheNickBoxSendNick)
+{
+    BringUpStatusWindow(server);
+    QApplication::processEvents();
+    ASSERT_EQ(FindActiveServer(), server);
+    const std::string host = server->Host;
+    // The connection pane's hint near its left edge only.
+    auto hintAt = [&](int x) {
+        const QPointF at(x, 3);
+        QMouseEvent move(QEvent::MouseMove, at, frm->Status->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(frm->Status, &move);
+        return frm->Status->toolTip().toStdString();
+    };
+    EXPECT_EQ(hintAt(5), "rejoiner on " + host);
+    EXPECT_EQ(hintAt(25), "");
+    auto* disconnect = frm->findChild<QToolButton*>(QStringLiteral("BtnDisconnect"));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(disconnect, &enter);
+    EXPECT_EQ(disconnect->toolTip().toStdString(), "Disconnect from " + host);
+
+    // The nick box: Enter with the same nick sends nothing, a new one NICK.
+    frm->StatusNickDblClick();
+    ASSERT_NE(frm->NickEdit(), nullptr);
+    frm->NickEdit()->setText(QString::fromStdString(server->Nick));
+    QTest::keyClick(frm->NickEdit(), Qt::Key_Return);
+    EXPECT_EQ(frm->NickEdit(), nullptr);
+    frm->StatusNickDblClick();
+    ASSERT_NE(frm->NickEdit(), nullptr);
+    frm->NickEdit()->setText(QStringLiteral("renamed"));
+    QTest::keyClick(frm->NickEdit(), Qt::Key_Return);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return server->Nick == "renamed"; }, kNetTimeout));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -17,15 +18,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
 #include <QTreeWidget>
 
 #include "core/Channels.h"
+#include "core/ExtensionServices.h"
+#include "core/NotifyList.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
 #include "dialogs/FrmAboutSource.h"
 #include "dialogs/FrmJoinChannel.h"
 #include "dialogs/frmLinksSource.h"
+#include "platform/Colors.h"
 #include "rtl/Application.h"
 #include "rtl/Classes.h"
 #include "support/ClientProcess.h"
@@ -36,6 +43,8 @@
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
 #include "ui/ServerControl.h"
+#include "ui/IRCEdit.h"
+#include "ui/ScriptContext.h"
 #include "ui/gconsole.h"
 #include "utils/Output.h"
 
@@ -470,6 +479,330 @@ TEST_F(MainWindow, TaskbarPlacementFollowsTheProfile)
         EXPECT_EQ(frm->Taskbar->Align(), c.Align) << c.Value;
         EXPECT_EQ(frm->TopPnl->isVisibleTo(frm.get()), c.TopPanel) << c.Value;
     }
+}
+
+
+// ---- notify tree ---------------------------------------------------------------------
+
+// What the notify list does when a reply moves an entry.
+void SetOnline(TNotify* entry, bool online)
+{
+    entry->Online = online;
+    NotifyTree()->ShowEntry(entry->Owner, entry, online ? 25 : 26);
+}
+
+TEST_F(MainWindow, NotifyTreeShowsEachSessionsUsersOnlineAndOffline)
+{
+    TNotifyList& list = *first->NotifyList;
+    ASSERT_TRUE(list.AddNotify("alice", ""));
+    ASSERT_TRUE(list.AddNotify("bob!*@example.org", "friend"));
+    ASSERT_TRUE(second->NotifyList->AddNotify("carol", ""));
+    SetOnline(list.FindNotify("alice"), true);
+    Settle();
+    // The session nodes were made before the hosts were set: they take the
+    // session's host with the next change; the mask is not shown.
+    SetOnline(second->NotifyList->FindNotify("carol"), false);
+    ASSERT_EQ(frm->NotifyTree->topLevelItemCount(), 2);
+    QTreeWidgetItem* alice = frm->NotifyNodeOf(list.FindNotify("alice"));
+    QTreeWidgetItem* bob = frm->NotifyNodeOf(list.FindNotify("bob!*@example.org"));
+    ASSERT_NE(alice, nullptr);
+    ASSERT_NE(bob, nullptr);
+    EXPECT_EQ(alice->parent()->text(0), QStringLiteral("Connected"));
+    EXPECT_EQ(bob->parent()->text(0), QStringLiteral("Offline"));
+    EXPECT_EQ(bob->text(0), QStringLiteral("bob"));
+    EXPECT_EQ(alice->parent()->parent()->text(0), QStringLiteral("irc.one.test"));
+    EXPECT_EQ(frm->NotifyNodeOf(second->NotifyList->FindNotify("carol"))->parent()->parent()->text(0),
+              QStringLiteral("irc.two.test"));
+    // Off-line users read in the workspace colour, on-line ones in the tree's.
+    EXPECT_EQ(bob->foreground(0).color(), platform::ColorToQColor(platform::clAppWorkSpace));
+    EXPECT_EQ(alice->data(0, Qt::ForegroundRole), QVariant());
+    // Going off line moves the node; the entry is found from its node.
+    SetOnline(list.FindNotify("alice"), false);
+    EXPECT_EQ(alice->parent()->text(0), QStringLiteral("Offline"));
+    EXPECT_EQ(frm->NotifyEntryOf(alice), list.FindNotify("alice"));
+    EXPECT_EQ(frm->NotifyEntryOf(alice->parent()), nullptr);
+
+    // A session that goes takes its nodes along.
+    second->StatusWindow->close();
+    Settle();
+    EXPECT_EQ(frm->NotifyTree->topLevelItemCount(), 1);
+}
+
+TEST_F(MainWindow, NotifyMenuEnablesByNodeAndRemovesTheEntry)
+{
+    TNotifyList& list = *first->NotifyList;
+    ASSERT_TRUE(list.AddNotify("alice", ""));
+    ASSERT_TRUE(list.AddNotify("dave", ""));
+    SetOnline(list.FindNotify("alice"), true);
+    QTreeWidgetItem* alice = frm->NotifyNodeOf(list.FindNotify("alice"));
+    QTreeWidgetItem* dave = frm->NotifyNodeOf(list.FindNotify("dave"));
+    QTreeWidgetItem* sessionNode = alice->parent()->parent();
+    auto enabled = [&](QTreeWidgetItem* node) {
+        frm->NotifyTree->setCurrentItem(node);
+        emit frm->MnuNotify->aboutToShow();
+        std::string r;
+        for (QAction* a : frm->MnuNotify->actions())
+            if (!a->isSeparator())
+                r += a->isEnabled() ? '1' : '0';
+        return r;
+    };
+    // Private chat, DCC send, DCC chat, whois, add, edit, remove. The DCC
+    // and notify dialogs are not there yet: those entries stay disabled.
+    EXPECT_EQ(enabled(alice), "1001001");
+    EXPECT_EQ(enabled(dave), "0000001");
+    EXPECT_EQ(enabled(sessionNode), "0000000");
+    EXPECT_EQ(enabled(alice->parent()), "0000000");
+    EXPECT_EQ(enabled(nullptr), "0000000");
+
+    // Remove: the entry and its node go, and the stored list with them.
+    enabled(dave);
+    frm->findChild<QAction*>(QStringLiteral("NotifyRemove1"))->trigger();
+    Settle();
+    EXPECT_EQ(list.FindNotify("dave"), nullptr);
+    EXPECT_EQ(list.Count(), 1);
+    ASSERT_EQ(alice->parent()->parent()->childCount(), 2);
+    int users = 0;
+    for (int i = 0; i < 2; ++i)
+        users += alice->parent()->parent()->child(i)->childCount();
+    EXPECT_EQ(users, 1);
+    EXPECT_EQ(QString::fromStdString(kvtest::ReadDataFile(root.path(), "Profiles/Default.dat")).count("dave"), 0);
+}
+
+TEST_F(MainWindow, NotifyDoubleClickRunsTheProfilesCommandForOnlineUsersOnly)
+{
+    // (Disconnected, /nick takes the nick at once: the command shows which
+    // session ran it and with what.)
+    CurrentProfile()->WriteString("Perform", "OnNickDblClick", "/nick $nick");
+    const std::string firstNick = first->Nick;
+    const std::string secondNick = second->Nick;
+    TNotifyList& list = *second->NotifyList;
+    ASSERT_TRUE(list.AddNotify("erin", ""));
+    ASSERT_TRUE(list.AddNotify("frank", ""));
+    SetOnline(list.FindNotify("erin"), true);
+    // The entry's session runs it, not the active one.
+    BringUpStatusWindow(first);
+    Settle();
+    ScriptChan = "#stale";
+    frm->NotifyTreeDblClick(frm->NotifyNodeOf(list.FindNotify("frank")));
+    Settle();
+    EXPECT_EQ(second->Nick, secondNick);
+    frm->NotifyTreeDblClick(frm->NotifyNodeOf(list.FindNotify("erin")));
+    Settle();
+    EXPECT_EQ(second->Nick, "erin");
+    EXPECT_EQ(first->Nick, firstNick);
+    EXPECT_EQ(ScriptChan, "");
+    EXPECT_EQ(ScriptUser, "erin");
+    EXPECT_EQ(ScriptServer(), second);
+    // Group and session nodes run nothing.
+    frm->NotifyTreeDblClick(frm->NotifyNodeOf(list.FindNotify("erin"))->parent());
+    EXPECT_EQ(second->Nick, "erin");
+}
+
+TEST_F(MainWindow, BothTreesDrawTheActiveSessionBold)
+{
+    ASSERT_TRUE(first->NotifyList->AddNotify("alice", ""));
+    ASSERT_TRUE(second->NotifyList->AddNotify("bob", ""));
+    TWindow* chan = Channel(second, "#beta");
+    chan->Show();
+    Settle();
+    ASSERT_EQ(FindActiveServer(), second);
+    EXPECT_TRUE(frm->NodeIsBold(frm->IRCTree, second->TreeNode));
+    EXPECT_FALSE(frm->NodeIsBold(frm->IRCTree, first->TreeNode));
+    EXPECT_FALSE(frm->NodeIsBold(frm->IRCTree, chan->Node)); // only the session's own node
+    QTreeWidgetItem* bobSession = frm->NotifyNodeOf(second->NotifyList->FindNotify("bob"))->parent()->parent();
+    QTreeWidgetItem* aliceSession = frm->NotifyNodeOf(first->NotifyList->FindNotify("alice"))->parent()->parent();
+    EXPECT_TRUE(frm->NodeIsBold(frm->NotifyTree, bobSession));
+    EXPECT_FALSE(frm->NodeIsBold(frm->NotifyTree, aliceSession));
+    BringUpStatusWindow(first);
+    Settle();
+    EXPECT_TRUE(frm->NodeIsBold(frm->IRCTree, first->TreeNode));
+    EXPECT_TRUE(frm->NodeIsBold(frm->NotifyTree, aliceSession));
+    EXPECT_FALSE(frm->NodeIsBold(frm->NotifyTree, bobSession));
+    // The trees draw it: the delegate's font of the active session's row.
+    QStyleOptionViewItem option;
+    option.initFrom(frm->IRCTree);
+    const QModelIndex index = frm->IRCTree->model()->index(frm->IRCTree->indexOfTopLevelItem(first->TreeNode), 0);
+    const QSize bold = frm->IRCTree->itemDelegate()->sizeHint(option, index);
+    first->TreeNode->setText(0, second->TreeNode->text(0));
+    const QModelIndex other = frm->IRCTree->model()->index(frm->IRCTree->indexOfTopLevelItem(second->TreeNode), 0);
+    EXPECT_GE(bold.width(), frm->IRCTree->itemDelegate()->sizeHint(option, other).width());
+}
+
+// ---- input-line menu -----------------------------------------------------------------
+
+TEST_F(MainWindow, InputLineMenuFollowsTheLastChatWindow)
+{
+    TWindow* chan = Channel(first, "#alpha");
+    chan->Show();
+    Settle();
+    TFtmIRC* form = chan->Form;
+    ASSERT_EQ(frm->LastChatWindow(), form);
+    ASSERT_EQ(MainWindowLink()->EdtMenu(), frm->EdtMenu);
+    auto state = [&] {
+        emit frm->EdtMenu->aboutToShow();
+        std::string r;
+        for (const char* name : {"Undo1", "Cut1", "Copy1", "Paste1", "Delete1", "SelectAll1", "ViewTextHistory1",
+                                 "ClearTextHistory1"})
+            r += frm->EdtMenu->findChild<QAction*>(QString::fromLatin1(name))->isEnabled() ? '1' : '0';
+        return r;
+    };
+    auto act = [&](const char* name) { frm->EdtMenu->findChild<QAction*>(QString::fromLatin1(name))->trigger(); };
+    QApplication::clipboard()->clear();
+    form->EdtCommand->SetText("");
+    form->EdtCommand->document()->clearUndoRedoStacks();
+    EXPECT_EQ(state(), "00000000");
+
+    form->EdtCommand->setFocus();
+    QTest::keyClicks(form->EdtCommand, QStringLiteral("hello world"));
+    ASSERT_EQ(form->EdtCommand->Text(), "hello world");
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    EXPECT_EQ(state(), "10010100");
+    act("SelectAll1");
+    EXPECT_EQ(state(), "11111000"); // all selected: nothing more to select
+    act("Copy1");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("hello world"));
+    act("Delete1");
+    EXPECT_EQ(form->EdtCommand->Text(), "");
+    act("Undo1");
+    EXPECT_EQ(form->EdtCommand->Text(), "hello world");
+
+    // The typed-line history: cleared with its position.
+    form->AddToHistory("one");
+    form->AddToHistory("two");
+    form->HistoryIndex = 1;
+    EXPECT_EQ(state().substr(7), "1");
+    EXPECT_FALSE(frm->EdtMenu->findChild<QAction*>(QStringLiteral("ViewTextHistory1"))->isEnabled());
+    act("ClearTextHistory1");
+    EXPECT_EQ(form->History.Count(), 0);
+    EXPECT_EQ(form->HistoryIndex, 0);
+
+    // Smart paste: checked by the session's profile and toggled there; the
+    // input line keeps what was typed.
+    QAction* smart = frm->EdtMenu->findChild<QAction*>(QStringLiteral("SmartPaste1"));
+    CurrentProfile()->WriteBool("Extras", "SmartPaste", true);
+    form->EdtCommand->SetText("typed");
+    state();
+    EXPECT_TRUE(smart->isVisible());
+    EXPECT_TRUE(smart->isChecked());
+    smart->trigger();
+    EXPECT_FALSE(CurrentProfile()->ReadKeyBool("Extras", "SmartPaste"));
+    EXPECT_EQ(form->EdtCommand->Text(), "typed");
+    state();
+    EXPECT_FALSE(smart->isChecked());
+    // Hidden for a status window.
+    BringUpStatusWindow(first);
+    Settle();
+    ASSERT_EQ(frm->LastChatWindow(), first->StatusWindow);
+    state();
+    EXPECT_FALSE(smart->isVisible());
+}
+
+// A script host that records the events fired.
+class RecordingScriptHost : public IScriptHost {
+public:
+    RecordingScriptHost() : previous_(SetScriptHost(this)) {}
+    ~RecordingScriptHost() override { SetScriptHost(previous_); }
+    uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args) override
+    {
+        Fired.emplace_back(Name, Args);
+        return 0;
+    }
+    bool HasScriptProcedure(const std::string&) override { return true; }
+    bool LoadScript(const std::string&, bool, bool) override { return false; }
+    std::vector<std::pair<std::string, TScriptArgs>> Fired;
+
+private:
+    IScriptHost* previous_;
+};
+
+TEST_F(MainWindow, ScriptMenuItemRunsTheProcedureItsHintNames)
+{
+    TWindow* chan = Channel(first, "#alpha");
+    chan->Show();
+    Settle();
+    RecordingScriptHost host;
+    QAction item(QStringLiteral("Greet"));
+    item.setToolTip(QStringLiteral("GreetAll"));
+    frm->kelvTools->setFocus();
+    frm->ScriptMenuItemClick(&item);
+    auto greets = [&] {
+        std::vector<TScriptArgs> r;
+        for (const auto& [name, args] : host.Fired)
+            if (name == "GreetAll")
+                r.push_back(args);
+        return r;
+    };
+    ASSERT_EQ(greets().size(), 1u);
+    ASSERT_EQ(greets()[0].size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(greets()[0][0]));
+    // Afterwards the channel's input line has the focus.
+    EXPECT_EQ(QApplication::focusWidget(), chan->Form->EdtCommand);
+    // An item without a hint runs nothing.
+    item.setToolTip(QString());
+    frm->ScriptMenuItemClick(&item);
+    EXPECT_EQ(greets().size(), 1u);
+    for (const auto& fired : host.Fired)
+        EXPECT_FALSE(fired.first.empty());
+}
+
+// ---- status bar and toolbar hints ------------------------------------------------------
+
+TEST_F(MainWindow, HintsWithoutALoggedOnSession)
+{
+    BringUpStatusWindow(first);
+    Settle();
+    auto enter = [&](const char* name) {
+        auto* b = frm->findChild<QToolButton*>(QString::fromLatin1(name));
+        QEvent e(QEvent::Enter);
+        QApplication::sendEvent(b, &e);
+        return b->toolTip().toStdString();
+    };
+    EXPECT_EQ(enter("BtnDisconnect"), "Disconnect from IRC Server");
+    EXPECT_EQ(enter("BtnScript"), "Load Script Editor");
+    {
+        RecordingScriptHost host;
+        CurrentProfile()->SetScriptFile("/somewhere/scripts/kelvarn.ops");
+        EXPECT_EQ(enter("BtnScript"), "Edit kelvarn.ops");
+    }
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), frm->Status->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(frm->Status, &move);
+    EXPECT_EQ(frm->Status->toolTip(), QString());
+}
+
+TEST_F(MainWindow, NickBoxOverTheNickPaneComesAndGoes)
+{
+    TWindow* chan = Channel(first, "#alpha");
+    chan->Show();
+    Settle();
+    frm->StatusNick->setText(QStringLiteral("tester"));
+    QTest::mouseDClick(frm->StatusNick, Qt::LeftButton);
+    Settle();
+    QLineEdit* box = frm->NickEdit();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("tester"));
+    EXPECT_EQ(box->selectedText(), QStringLiteral("tester"));
+    EXPECT_EQ(box->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_EQ(box->geometry(), frm->StatusNick->geometry().adjusted(2, 2, -2, -2));
+    EXPECT_EQ(box->font(), frm->StatusNick->font());
+    // A second double click makes no second box.
+    frm->StatusNickDblClick();
+    EXPECT_EQ(frm->NickEdit(), box);
+    // Enter (disconnected: nothing can be sent) frees it and the input
+    // line gets the focus.
+    const QPointer<QLineEdit> gone(box);
+    QTest::keyClick(box, Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(frm->NickEdit(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), chan->Form->EdtCommand);
+    // Leaving the box frees it as well.
+    frm->StatusNickDblClick();
+    const QPointer<QLineEdit> left(frm->NickEdit());
+    ASSERT_FALSE(left.isNull());
+    chan->Form->EdtCommand->setFocus();
+    Settle();
+    EXPECT_TRUE(left.isNull());
 }
 
 } // namespace
