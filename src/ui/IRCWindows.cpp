@@ -1,5 +1,8 @@
 #include "ui/IRCWindows.h"
 
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTextCursor>
 #include <QTimer>
 #include <QTreeWidget>
@@ -8,12 +11,14 @@
 #include <algorithm>
 
 #include "core/Channels.h"
+#include "core/DccOffers.h"
 #include "core/ExtensionServices.h"
 #include "core/IRCFuncs.h"
 #include "core/PostedMessages.h"
 #include "core/ProfileKeys.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
+#include "dialogs/DCCSndDlg.h"
 #include "dialogs/ExtMsgDlg.h"
 #include "dialogs/frmLinksSource.h"
 #include "rtl/Application.h"
@@ -979,7 +984,78 @@ void RejoinChannels(TServer* Server)
     }
 }
 
+bool TSessionWindows::CloseMainWindow()
+{
+    QMdiArea* area = Link()->MdiArea();
+    if (!area)
+        return false;
+    // After the command that asked has returned.
+    QTimer::singleShot(0, area->window(), [w = QPointer<QWidget>(area->window())] {
+        if (w)
+            w->close();
+    });
+    return true;
+}
+
+namespace {
+
+void ClearConsoleOf(QWidget* form)
+{
+    if (auto* chat = qobject_cast<TFtmIRC*>(form); chat && chat->Viewer)
+        chat->Viewer->Lines.Clear();
+}
+
+} // namespace
+
+bool TSessionWindows::ClearLastChat()
+{
+    QWidget* form = Link()->LastChatWindow();
+    if (!qobject_cast<TFtmIRC*>(form))
+        return false;
+    ClearConsoleOf(form);
+    return true;
+}
+
+bool TSessionWindows::ClearAllConsoles()
+{
+    QMdiArea* area = Link()->MdiArea();
+    if (!area)
+        return false;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        ClearConsoleOf(sub->widget());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        ClearConsoleOf(top); // floating chat windows
+    return true;
+}
+
+bool TSessionWindows::ArrangeWindows(bool Tile)
+{
+    QMdiArea* area = Link()->MdiArea();
+    if (!area)
+        return false;
+    Tile ? area->tileSubWindows() : area->cascadeSubWindows();
+    return true;
+}
+
 // ---- installation ---------------------------------------------------------------
+
+namespace {
+
+// What the DCC commands ask of the DCC side.
+class TDccOfferSide : public IDccOffers {
+public:
+    void ShowDccSendDialog(TServer* Server, const std::string& Nick, const std::string&) override
+    {
+        ::ShowDccSendDialog(Server, Nick);
+    }
+    void OfferDccChat(TServer* Server, const std::string& Nick) override { Server->OfferDccChat(Nick); }
+    void OfferDccSend(TServer* Server, const std::string& Nick, const std::string& File) override
+    {
+        Server->OfferDccSend(Nick, File);
+    }
+};
+
+} // namespace
 
 TWindowServices::TWindowServices()
     : windows_(std::make_unique<TSessionWindows>()), echoes_(std::make_unique<TEchoes>()),
@@ -988,10 +1064,13 @@ TWindowServices::TWindowServices()
 {
     dcc_ = std::make_unique<TDccWindowSide>();
     previousDcc_ = SetDccWindows(dcc_.get());
+    offers_ = std::make_unique<TDccOfferSide>();
+    previousOffers_ = SetDccOffers(offers_.get());
 }
 
 TWindowServices::~TWindowServices()
 {
+    SetDccOffers(previousOffers_);
     SetDccWindows(previousDcc_);
     SetIdentifierContext(previousContext_);
     SetSessionWindows(previousWindows_);

@@ -185,6 +185,10 @@ public:
     void ShowOwnNick(const std::string& Nick) override;
     void PromptForNick(TServer* Server) override;
     bool ShowLinks(TServer* Server, const rtl::TStringList& Lines) override;
+    bool CloseMainWindow() override;
+    bool ClearLastChat() override;
+    bool ClearAllConsoles() override;
+    bool ArrangeWindows(bool Tile) override;
 };
 
 // A channel to join again, with its key (empty: none).
@@ -219,6 +223,8 @@ private:
     std::unique_ptr<TEchoes> echoes_;
     std::unique_ptr<class TScriptContext> context_;
     std::unique_ptr<class TDccWindowSide> dcc_;
+    std::unique_ptr<class IDccOffers> offers_;
+    class IDccOffers* previousOffers_ = nullptr;
     ISessionWindows* previousWindows_;
     class IOutputRouting* previousRouting_;
     class IIdentifierContext* previousContext_;

@@ -4,12 +4,15 @@
 // session or their entry.
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
+
 #include <QPointer>
 #include <QTreeWidgetItem>
 
 #include <string>
 
 #include "WindowTestSupport.h"
+#include "core/DccOffers.h"
 #include "core/SessionTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "ui/KNickList.h"
@@ -117,6 +120,39 @@ TEST_F(Registry, TypedWindowCommandsActOnTheSessionsWindows)
     Settle();
     EXPECT_TRUE(d.isNull());
     EXPECT_EQ(s->Windows->FindDCCChat("carol"), nullptr);
+}
+
+// clear, clearall, tile and cascade act on the main window's chat windows;
+// the DCC commands find the DCC side the window services install.
+TEST_F(Registry, TypedClearAndArrangeCommandsReachTheChatWindows)
+{
+    EXPECT_NE(DccOffers(), nullptr);
+    EchoWindow(chan, "one", ltNormal);
+    EchoWindow(query, "two", ltNormal);
+    Link.SetActiveChild(query->Form);
+    ExecuteCommand(s, "/clear");
+    EXPECT_EQ(wintest::LineCount(query->Form), 0);
+    EXPECT_GT(wintest::LineCount(chan->Form), 0);
+
+    // Without an MDI area nothing is arranged and the command says so.
+    ExecuteCommand(s, "/tile");
+    QMdiArea area;
+    Link.SetMdiArea(&area);
+    area.addSubWindow(chan->Form);
+    area.addSubWindow(query->Form);
+    area.resize(800, 600);
+    area.show();
+    chan->Form->show();
+    query->Form->show();
+    ExecuteCommand(s, "/tile");
+    EXPECT_FALSE(chan->Form->parentWidget()->geometry().intersects(query->Form->parentWidget()->geometry()));
+    ExecuteCommand(s, "/cascade");
+    EXPECT_TRUE(chan->Form->parentWidget()->geometry().intersects(query->Form->parentWidget()->geometry()));
+    ExecuteCommand(s, "/clearall");
+    EXPECT_EQ(wintest::LineCount(chan->Form), 0);
+    Link.SetMdiArea(nullptr);
+    chan->Form->setParent(nullptr); // the area frees its sub-windows, not these
+    query->Form->setParent(nullptr);
 }
 
 TEST_F(Registry, ChannelCaption)
