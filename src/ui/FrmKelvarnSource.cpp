@@ -395,9 +395,10 @@ void TFrmKelvarn::BuildComponents()
     BuildMenus();
     TrayIcon->setContextMenu(MnuTrayicon);
     // The header close buttons toggle their pane like the View items.
-    for (auto [button, toggle] : {std::pair{"Panel2Close", &TFrmKelvarn::ToggleServerPane},
-                                  std::pair{"Panel3Close", &TFrmKelvarn::ToggleNotifyPane}}) {
-        if (auto* close = findChild<QToolButton*>(QString::fromLatin1(button))) {
+    for (const auto& pane : {std::pair{"Panel2Close", &TFrmKelvarn::ToggleServerPane},
+                             std::pair{"Panel3Close", &TFrmKelvarn::ToggleNotifyPane}}) {
+        const auto toggle = pane.second;
+        if (auto* close = findChild<QToolButton*>(QString::fromLatin1(pane.first))) {
             close->disconnect();
             close->setToolTip(QStringLiteral("Close"));
             connect(close, &QToolButton::clicked, this, [this, toggle] { rtl::Application.Guard([&] { (this->*toggle)(); }); });
