@@ -441,7 +441,7 @@ void TFrmKelvarn::BuildWindowMenu()
 void TFrmKelvarn::BuildServerPopup()
 {
     ServerPopup->clear();
-    auto connectTo = [this](const std::string& hint) {
+    auto connectTo = [](const std::string& hint) {
         const std::vector<std::string> f = Split(hint, '|');
         if (f.size() < 3)
             return;
