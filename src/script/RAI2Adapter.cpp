@@ -974,8 +974,6 @@ bool TRAI2Adapter::GetValue(TRAI2Expression* expression, const std::string& iden
     } else if (args.ObjTyp == varDispatch) {
         value = Variant::Null();
         InvokeAutomation(expression, identifier, nullptr, args, value);
-        if (value.Kind() == varOleStr)
-            value = Variant(value.Text());
         return true;
     } else if (!args.HasObj() && GetBareName(expression, identifier, value, args)) {
         return true;

@@ -137,7 +137,6 @@ Variant SlotValue(TVarKind base, const TSlot& slot)
 
 } // namespace
 
-std::vector<std::string> ScriptLibraryFolders() { return OwnLibraryFolders(); }
 
 void CallDllEntry(const platform::TModule& module, const std::string& exportName, int32_t ordinal,
                   TArgs& args, Variant& result, TVarKind resultKind, const TKindArray& paramKinds)
@@ -184,7 +183,7 @@ void CallDllByName(const std::string& dllName, const std::string& exportName, in
                    Variant& result, TVarKind resultKind, const TKindArray& paramKinds)
 {
     std::string reason;
-    const std::shared_ptr<platform::TModule> module = platform::LoadModule(dllName, ScriptLibraryFolders(), reason);
+    const std::shared_ptr<platform::TModule> module = platform::LoadModule(dllName, OwnLibraryFolders(), reason);
     if (!module)
         RaiseLoadError(dllName, reason);
     CallDllEntry(*module, exportName, ordinal, args, result, resultKind, paramKinds);

@@ -39,6 +39,3 @@ void CallDllByName(const std::string& dllName, const std::string& exportName, in
 void CallDllEntry(const platform::TModule& module, const std::string& exportName, int32_t ordinal,
                   TArgs& args, Variant& result, TVarKind resultKind, const TKindArray& paramKinds);
 
-// The program's own folders libraries load from besides the system's: the
-// plug-ins and scripts folders.
-std::vector<std::string> ScriptLibraryFolders();

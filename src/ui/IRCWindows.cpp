@@ -1,8 +1,6 @@
 #include "ui/IRCWindows.h"
 
-#include <QApplication>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTextCursor>
 #include <QTimer>
 #include <QTreeWidget>
@@ -997,34 +995,21 @@ bool TSessionWindows::CloseMainWindow()
     return true;
 }
 
-namespace {
-
-void ClearConsoleOf(QWidget* form)
-{
-    if (auto* chat = qobject_cast<TFtmIRC*>(form); chat && chat->Viewer)
-        chat->Viewer->Lines.Clear();
-}
-
-} // namespace
-
 bool TSessionWindows::ClearLastChat()
 {
-    QWidget* form = Link()->LastChatWindow();
-    if (!qobject_cast<TFtmIRC*>(form))
+    auto* chat = qobject_cast<TFtmIRC*>(Link()->LastChatWindow());
+    if (!chat)
         return false;
-    ClearConsoleOf(form);
+    chat->Viewer->Lines.Clear();
     return true;
 }
 
 bool TSessionWindows::ClearAllConsoles()
 {
-    QMdiArea* area = Link()->MdiArea();
-    if (!area)
+    if (!Link()->MdiArea())
         return false;
-    for (QMdiSubWindow* sub : area->subWindowList())
-        ClearConsoleOf(sub->widget());
-    for (QWidget* top : QApplication::topLevelWidgets())
-        ClearConsoleOf(top); // floating chat windows
+    for (TFtmIRC* chat : AllChatWindows())
+        chat->Viewer->Lines.Clear();
     return true;
 }
 

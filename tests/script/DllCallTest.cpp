@@ -384,7 +384,7 @@ TEST_F(LibraryFolders, OnlyTheSystemsAndTheProgramsFoldersLoad)
 TEST_F(DllCalls, AHostRegistrationCallsThroughItsModuleHandle)
 {
     std::string reason;
-    const int32_t handle = platform::ModuleToHandle(platform::LoadModule("kvsample.dll", ScriptLibraryFolders(), reason));
+    const int32_t handle = platform::ModuleToHandle(platform::LoadModule("kvsample.dll", OwnLibraryFolders(), reason));
     ASSERT_GT(handle, 0) << reason;
     TRAI2Adapter host;
     host.DeclareDllFunction("", "HostAdd", handle, "kvsample.dll", "AddInts", -1, 2, {varInteger, varInteger},
