@@ -144,7 +144,8 @@ void TServerList::HandleCtcpQuery(TServer* Server, const std::string& TextArg, c
         return;
     const std::weak_ptr<bool> alive = s.AliveToken();
     const uint8_t handled =
-        FireScriptEvent("OnCTCPQuery", {s.Handle(), nick, priv ? std::string() : target, kind, params});
+        ScriptHost() ? FireScriptEvent("OnCTCPQuery", {s.Handle(), nick, priv ? std::string() : target, kind, params})
+                     : 0;
     if (handled || alive.expired())
         return;
     const std::string m = Foreign(s) ? s.Host + " - " : std::string();

@@ -87,7 +87,9 @@ TUser* TUserList::AddUser(const std::string& Nick, const std::string& Host, int 
     const std::string nick = rtl::Trim(Nick);
     if (nick.empty())
         return nullptr;
-    const std::string host = WithoutTilde(rtl::Trim(Host));
+    std::string_view host = rtl::TrimmedView(Host); // WithoutTilde(Trim(Host)) without copies
+    if (!host.empty() && host[0] == '~')
+        host.remove_prefix(1);
     if (TUser* user = FindUser(nick)) {
         if (user->Host != host)
             user->Host = host;
@@ -471,8 +473,11 @@ void TChannelList::ChangeNick(const std::string& OldNick, const std::string& Use
         TChannel* channel = FindChannel(name);
         if (!channel || !channel->Window || !channel->Users->FindMember(newNick))
             continue;
-        TIRCUser user(oldNick, userHost, -1);
-        const uint8_t handled = FireScriptEvent(eventName, {server->Handle(), &user, newNick});
+        uint8_t handled = 0;
+        if (ScriptHost()) {
+            TIRCUser user(oldNick, userHost, -1);
+            handled = FireScriptEvent(eventName, {server->Handle(), &user, newNick});
+        }
         if (alive.expired())
             return;
         channel = server->Channels->FindChannel(name);

@@ -147,7 +147,7 @@ void TServerList::HandleJoin(TServer* Server, const std::string& Channel, const 
 
     const std::weak_ptr<bool> alive = s.AliveToken();
     uint8_t handled = 0;
-    {
+    if (ScriptHost()) {
         TIRCUser user(Nick, UserHost, 0);
         handled = FireScriptEvent("OnJoin", {s.Handle(), &user, Channel});
     }

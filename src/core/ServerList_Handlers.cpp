@@ -189,7 +189,7 @@ void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, con
             return;
         s.AddRecentNick(nick);
         uint8_t handled = 0;
-        {
+        if (ScriptHost()) {
             TIRCUser user(nick, userHost, 0);
             handled = FireScriptEvent("OnPrivMsg", {s.Handle(), &user, text});
         }
@@ -219,7 +219,7 @@ void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, con
         member->LastSpoke = rtl::Now();
     }
     uint8_t handled = 0;
-    {
+    if (ScriptHost()) {
         TIRCUser user(nick, userHost, 0);
         handled = FireScriptEvent("OnChanMsg", {s.Handle(), &user, target, text});
     }
@@ -366,7 +366,7 @@ void TServerList::HandleAction(TServer* Server, const std::string& TargetArg, co
     const std::weak_ptr<bool> alive = s.AliveToken();
     uint8_t handled = 0;
     const TIdentifiers ids = EventIdentifiers;
-    {
+    if (ScriptHost()) {
         TIRCUser user(nick, userHost, 0);
         handled = FireScriptEvent("OnAction", {s.Handle(), &user, target, text});
     }

@@ -129,7 +129,7 @@ void TServerList::HandlePart(TServer* Server, const std::string& ChannelArg, con
         return;
     const std::weak_ptr<bool> alive = s.AliveToken();
     uint8_t handled = 0;
-    {
+    if (ScriptHost()) {
         TIRCUser user(nick, userHost, 0);
         handled = FireScriptEvent("OnPart", {s.Handle(), &user, channelName, reason});
     }
@@ -196,7 +196,7 @@ void TServerList::HandleQuit(TServer* Server, const std::string& NickArg, const 
     setIdentifiers();
     const std::weak_ptr<bool> alive = s.AliveToken();
     uint8_t handled = 0;
-    {
+    if (ScriptHost()) {
         TIRCUser user(nick, userHost, 0);
         handled = FireScriptEvent("OnQuit", {s.Handle(), &user, r});
     }

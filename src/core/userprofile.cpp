@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdint>
 #include <utility>
 
 #include "core/Filters.h"
@@ -258,21 +259,66 @@ void TUserProfile::ReopenIniFile()
 
 // ---- generic access -------------------------------------------------------------
 
+// Reads through the cache: a handler reads the same few keys on every line.
+// Bounded; emptied whenever the file's change stamp moves.
+constexpr size_t MaxCachedReads = 512;
+
+TUserProfile::TCachedRead* TUserProfile::CachedRead(std::string_view Section, std::string_view Key) const
+{
+    if (!ini_)
+        return nullptr;
+    const uint64_t stamp = ini_->ChangeStamp();
+    if (stamp != readStamp_ || readCache_.size() >= MaxCachedReads) {
+        readCache_.clear();
+        readStamp_ = stamp;
+    }
+    // Found by where the names lie (the callers pass the same literals each
+    // time) and checked by their bytes: other names there replace the entry,
+    // another spelling is another entry read from the same file.
+    const uint64_t hash = (reinterpret_cast<uintptr_t>(Section.data()) * 0x9E3779B97F4A7C15ull) ^
+                          (reinterpret_cast<uintptr_t>(Key.data()) + Key.size() * 0x100000001B3ull);
+    if (auto it = readCache_.find(hash); it != readCache_.end()) {
+        if (it->second.Section == Section && it->second.Key == Key)
+            return &it->second;
+        readCache_.erase(it);
+    }
+    TCachedRead entry;
+    entry.Section = Section;
+    entry.Key = Key;
+    entry.Present = ini_->ValueExists(entry.Section, entry.Key);
+    if (entry.Present)
+        entry.Value = ini_->ReadString(entry.Section, entry.Key, "");
+    if (ini_->ChangeStamp() != readStamp_)
+        return nullptr; // reloaded while reading: nothing kept
+    return &readCache_.emplace(hash, std::move(entry)).first->second;
+}
+
+TUserProfile::TCachedRead* TUserProfile::CachedReadSince(uint64_t Stamp, std::string_view Section,
+                                                        std::string_view Key) const
+{
+    TCachedRead* entry = CachedRead(Section, Key);
+    return entry && readStamp_ == Stamp ? entry : nullptr;
+}
+
 std::string TUserProfile::ReadString(const std::string& Section, const std::string& Key,
                                      const std::string& Default) const
 {
+    if (const TCachedRead* c = CachedRead(Section, Key))
+        return c->Present ? c->Value : Default;
     return ini_ ? ini_->ReadString(Section, Key, Default) : Default;
 }
 
 int32_t TUserProfile::ReadInteger(const std::string& Section, const std::string& Key,
                                   int32_t Default) const
 {
+    if (const TCachedRead* c = CachedRead(Section, Key))
+        return StrToIntDef(c->Present ? c->Value : std::string(), Default);
     return ini_ ? ini_->ReadInteger(Section, Key, Default) : Default;
 }
 
 bool TUserProfile::ReadBool(const std::string& Section, const std::string& Key, bool Default) const
 {
-    return ini_ ? ini_->ReadBool(Section, Key, Default) : Default;
+    return ReadInteger(Section, Key, Default ? 1 : 0) != 0;
 }
 
 void TUserProfile::WriteString(const std::string& Section, const std::string& Key,
@@ -294,27 +340,55 @@ void TUserProfile::WriteBool(const std::string& Section, const std::string& Key,
         ini_->WriteBool(Section, Key, Value);
 }
 
-std::string TUserProfile::ReadKeyString(std::string_view Section, std::string_view Key) const
+std::string TUserProfile::ReadKeyStringUncached(std::string_view Section, std::string_view Key) const
 {
     const TProfileKey& row = ProfileKey(Section, Key);
     if (row.Kind == TProfileDefaultKind::OtherKey && row.Type == TProfileKeyType::Str) {
         if (!ini_)
             return ProfileDefaultString(Section, Key);
-        return ini_->ReadString(std::string(Section), std::string(Key),
-                                ReadKeyString(row.FromSection, row.FromKey));
+        return ReadString(std::string(Section), std::string(Key), ReadKeyString(row.FromSection, row.FromKey));
     }
     const std::string def = ProfileDefaultString(Section, Key);
     return ReadString(std::string(Section), std::string(Key), def);
 }
 
+// A key reader's value is kept unless its default is computed by code
+// (which may give something else next time).
+template <class T, class F>
+T TUserProfile::KeyThroughCache(std::string_view Section, std::string_view Key, bool TCachedRead::*Has,
+                                T TCachedRead::*Value, F&& Read) const
+{
+    const TCachedRead* c = CachedRead(Section, Key);
+    if (c && c->*Has)
+        return c->*Value;
+    const uint64_t stamp = readStamp_;
+    T value = Read();
+    if (ProfileKey(Section, Key).Kind != TProfileDefaultKind::Computed)
+        if (TCachedRead* e = CachedReadSince(stamp, Section, Key)) {
+            e->*Value = value;
+            e->*Has = true;
+        }
+    return value;
+}
+
+std::string TUserProfile::ReadKeyString(std::string_view Section, std::string_view Key) const
+{
+    return KeyThroughCache(Section, Key, &TCachedRead::HasString, &TCachedRead::KeyString,
+                           [&] { return ReadKeyStringUncached(Section, Key); });
+}
+
 int32_t TUserProfile::ReadKeyInteger(std::string_view Section, std::string_view Key) const
 {
-    return ReadInteger(std::string(Section), std::string(Key), ProfileDefaultInteger(Section, Key));
+    return KeyThroughCache(Section, Key, &TCachedRead::HasInteger, &TCachedRead::KeyInteger, [&] {
+        return ReadInteger(std::string(Section), std::string(Key), ProfileDefaultInteger(Section, Key));
+    });
 }
 
 bool TUserProfile::ReadKeyBool(std::string_view Section, std::string_view Key) const
 {
-    return ReadBool(std::string(Section), std::string(Key), ProfileDefaultBool(Section, Key));
+    return KeyThroughCache(Section, Key, &TCachedRead::HasBool, &TCachedRead::KeyBool, [&] {
+        return ReadBool(std::string(Section), std::string(Key), ProfileDefaultBool(Section, Key));
+    });
 }
 
 // ---- fonts and file types ------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/EventTexts.h"
@@ -302,7 +303,32 @@ private:
     // Runs one loading step; a failure is noted in LoadErrors.
     template <class F> bool GuardedStep(const char* What, F&& Step);
 
+    // What the file holds for one key, and what the key readers made of it,
+    // valid while the file's change stamp stays readStamp_.
+    struct TCachedRead {
+        std::string Section, Key;
+        bool Present = false;
+        std::string Value;
+        bool HasString = false, HasInteger = false, HasBool = false;
+        std::string KeyString;
+        int32_t KeyInteger = 0;
+        bool KeyBool = false;
+    };
+    // The entry of Section / Key, read from the file when new; null without
+    // a file (or for the rare name whose hash another name holds).
+    TCachedRead* CachedRead(std::string_view Section, std::string_view Key) const;
+    // The entry again after a key reader worked out a value with the cache
+    // at Stamp; null when the file changed meanwhile (the value may be old).
+    TCachedRead* CachedReadSince(uint64_t Stamp, std::string_view Section, std::string_view Key) const;
+    std::string ReadKeyStringUncached(std::string_view Section, std::string_view Key) const;
+    // A key reader's value from the cache, else Read's (kept when it may be).
+    template <class T, class F>
+    T KeyThroughCache(std::string_view Section, std::string_view Key, bool TCachedRead::*Has,
+                      T TCachedRead::*Value, F&& Read) const;
+
     std::unique_ptr<rtl::TIniFile> ini_;
+    mutable std::unordered_map<uint64_t, TCachedRead> readCache_;
+    mutable uint64_t readStamp_ = 0;
     std::unique_ptr<TURLList> urlList_;
     TKelvarnText eventTexts_;
     rtl::TStringList nickListFilters_;

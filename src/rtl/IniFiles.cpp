@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace rtl {
@@ -156,6 +157,16 @@ std::string CanonicalPath(const std::string& name)
     return ec ? abs.lexically_normal().string() : p.string();
 }
 
+// The monotonic clock at its coarse resolution (a few milliseconds, ample
+// for the recheck interval): far cheaper than the exact one, and read on
+// every lookup.
+std::chrono::nanoseconds CoarseNow()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
 [[noreturn]] void FailWrite(const std::string& fileName, const std::string& reason)
 {
     throw EIniFileException("Unable to write to " + fileName + ". " + reason);
@@ -205,13 +216,17 @@ public:
     {
         if (dirty_)
             return;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = CoarseNow();
         if (loaded_ && readError_ == 0 && !beforeWrite && now - checked_ < IniRecheckInterval)
             return;
         checked_ = now;
         if (!loaded_ || readError_ != 0 || StatSig(Path) != sig_)
             Load();
     }
+
+    // Changes whenever what a read could give may have changed: a load, a
+    // write, an erase. Unique over all documents.
+    uint64_t Stamp() const { return stamp_; }
 
     // Refresh, and raise when the file cannot take a write.
     void PrepareWrite(const std::string& fileName)
@@ -257,6 +272,7 @@ public:
     // last copy that is not blank.
     bool SetValue(const std::string& section, const std::string& key, const std::string& value)
     {
+        Touch();
         const std::string lowerKey = LowerCase(key);
         auto sit = sectionIndex_.find(LowerCase(section));
         if (sit == sectionIndex_.end()) {
@@ -290,6 +306,7 @@ public:
 
     void AddSection(const std::string& section)
     {
+        Touch();
         if (!FindSection(section))
             AddBlock("[" + section + "]");
     }
@@ -438,6 +455,12 @@ public:
     bool InBatch() const { return batchDepth_ > 0; }
 
 private:
+    void Touch()
+    {
+        static std::atomic<uint64_t> stamps{0};
+        stamp_ = ++stamps;
+    }
+
     std::string NewEol() const { return defaultEol_.empty() ? "\n" : defaultEol_; }
 
     IniLine* LastLine()
@@ -476,6 +499,7 @@ private:
     // Drops what the file has not seen: the next Refresh reads it again.
     void Discard()
     {
+        Touch();
         loaded_ = false;
         dirty_ = false;
         pending_ = {};
@@ -608,6 +632,7 @@ private:
     // Drops emptied blocks and indexes the rest again.
     void Reindex()
     {
+        Touch();
         if (blocks_.empty())
             blocks_.emplace_back();
         blocks_.erase(std::remove_if(blocks_.begin() + 1, blocks_.end(),
@@ -688,13 +713,14 @@ private:
     bool loaded_ = false;
     int readError_ = 0; // why an existing file could not be read
     FileSig sig_;
-    std::chrono::steady_clock::time_point checked_; // last look at the disk
+    std::chrono::nanoseconds checked_{0}; // last look at the disk (CoarseNow)
     bool bom_ = false;
     std::string defaultEol_;
     std::vector<Block> blocks_ = std::vector<Block>(1);
     std::vector<SectionInfo> sections_;
     FoldedMap<size_t> sectionIndex_; // lower-case name -> sections_
     bool dirty_ = false;    // holds writes the file has not seen
+    uint64_t stamp_ = 0;    // see Stamp
     WriteFlags pending_;    // of those writes
     int batchDepth_ = 0;
     bool batchCancelled_ = false;
@@ -821,6 +847,13 @@ void TIniFile::Write(const std::string& Section, const std::string& Ident, const
         return;
     if (doc_->SetValue(section, key, value))
         doc_->Changed({private_, secret}, fileName_);
+}
+
+uint64_t TIniFile::ChangeStamp() const
+{
+    std::lock_guard lock(doc_->Mutex);
+    doc_->Refresh();
+    return doc_->Stamp();
 }
 
 int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) const

@@ -89,6 +89,11 @@ public:
     // (every line of it).
     void EraseSection(const std::string& Section);
     void DeleteKey(const std::string& Section, const std::string& Ident);
+    // A number that changes whenever a read may give something new (a
+    // write or erase through any TIniFile of this file, a reload after the
+    // file changed on disk), unique over all files: what a cache of reads
+    // checks. Looks at the disk as a read does.
+    uint64_t ChangeStamp() const;
     // Writes what an open batch holds so far; else nothing to do.
     void UpdateFile();
 

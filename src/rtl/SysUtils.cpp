@@ -180,7 +180,18 @@ std::string TrimRight(std::string_view s)
     return std::string(s.substr(0, n));
 }
 
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string_view TrimmedView(std::string_view s)
+{
+    size_t n = s.size();
+    while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= ' ')
+        --n;
+    size_t i = 0;
+    while (i < n && static_cast<unsigned char>(s[i]) <= ' ')
+        ++i;
+    return s.substr(i, n - i);
+}
+
+std::string Trim(std::string_view s) { return std::string(TrimmedView(s)); }
 
 std::string LowerCase(std::string_view s)
 {
@@ -1293,6 +1304,52 @@ std::string FormatDateTime(std::string_view fmt, TDateTime dt)
 }
 
 std::string DateTimeToStr(TDateTime dt) { return FormatDateTime("c", dt); }
+
+namespace {
+
+// True when every letter of fmt is a number token that changes at most once
+// a second: h n s, and m d y (not as names: at most two m or d in a row).
+bool WholeSecondsFormat(std::string_view fmt)
+{
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        const char c = LowerChar(fmt[i]);
+        if (c < 'a' || c > 'z')
+            continue;
+        if (c != 'h' && c != 'n' && c != 's' && c != 'm' && c != 'd' && c != 'y')
+            return false;
+        if (c == 'm' || c == 'd') {
+            size_t run = 1;
+            while (i + run < fmt.size() && LowerChar(fmt[i + run]) == c)
+                ++run;
+            if (run > 2)
+                return false;
+            i += run - 1;
+        }
+    }
+    return !fmt.empty();
+}
+
+} // namespace
+
+std::string TSecondFormatter::Format(std::string_view Fmt, TDateTime Dt)
+{
+    int64_t days = 0, ms = 0;
+    SplitDateTime(Dt, days, ms);
+    const int64_t second = days * 86400 + ms / 1000;
+    if (valid_ && second == second_ && Fmt == fmt_ && dateSep_ == FormatSettings.DateSeparator &&
+        timeSep_ == FormatSettings.TimeSeparator)
+        return text_;
+    std::string text = FormatDateTime(Fmt, Dt);
+    valid_ = WholeSecondsFormat(Fmt);
+    if (valid_) {
+        fmt_ = Fmt;
+        text_ = text;
+        second_ = second;
+        dateSep_ = FormatSettings.DateSeparator;
+        timeSep_ = FormatSettings.TimeSeparator;
+    }
+    return text;
+}
 
 // ---- files ------------------------------------------------------------------
 

@@ -56,6 +56,8 @@ std::string FormatCurr(std::string_view format, Currency value);
 
 // Trimming removes control characters and blanks (bytes <= 32).
 std::string Trim(std::string_view s);
+// Trim's text as a view into s.
+std::string_view TrimmedView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 // ASCII case only: UTF-8 bytes are never changed.
@@ -178,6 +180,20 @@ int DayOfWeek(TDateTime dt);
 // clock when am/pm, a/p or ampm follows it (before another hour token).
 std::string FormatDateTime(std::string_view fmt, TDateTime dt);
 std::string DateTimeToStr(TDateTime dt);
+// FormatDateTime that keeps its last text: the same format within the same
+// second gives it again. Only for formats of numbers (h n s m d y, no
+// milliseconds, names or locale formats) and while the separators stay;
+// any other format is formatted each time.
+class TSecondFormatter {
+public:
+    std::string Format(std::string_view Fmt, TDateTime Dt);
+
+private:
+    std::string fmt_, text_;
+    int64_t second_ = 0;
+    char dateSep_ = 0, timeSep_ = 0;
+    bool valid_ = false;
+};
 std::string DateToStr(TDateTime dt);
 std::string TimeToStr(TDateTime dt);
 // Read with ShortDateFormat's order of day, month and year and its

@@ -239,9 +239,7 @@ std::string TConsoleCore::StampText(rtl::TDateTime Time) const
 {
     if (beatTimeStamps_)
         return "[" + FormatInternetTime(beatDecimals_, LocalToUTC(Time)) + "] ";
-    if (utcTimeStamps_)
-        return rtl::FormatDateTime(timeStampString_, LocalToUTC(Time));
-    return rtl::FormatDateTime(timeStampString_, Time);
+    return stampFormatter_.Format(timeStampString_, utcTimeStamps_ ? LocalToUTC(Time) : Time);
 }
 
 std::string TConsoleCore::BeatTemplate(int Decimals)

@@ -252,6 +252,7 @@ private:
     int leftIndent_ = 2;
     bool showTimeStamp_ = false;
     std::string timeStampString_ = "[hh:nn] ";
+    mutable rtl::TSecondFormatter stampFormatter_;
     bool utcTimeStamps_ = false;
     bool beatTimeStamps_ = false;
     int beatDecimals_ = 0;

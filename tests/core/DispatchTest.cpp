@@ -7,6 +7,9 @@
 
 #include <QObject>
 
+#include <chrono>
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "core/DispatchTables.h"
 #include "core/PostedMessages.h"
 #include "rtl/Application.h"
+#include "rtl/IniFiles.h"
 
 namespace {
 
@@ -470,6 +474,99 @@ TEST_F(Dispatch, AFailingHandlerEndsOnlyItsLineWithOneErrorLine)
     EXPECT_EQ(errors_[0].rfind("* ", 0), 0u);
     EXPECT_EQ(c->Created, 1200000000);
     EXPECT_TRUE(output_.Lines.empty());
+}
+
+// The line's text as the hooks saw it (stripped or not).
+std::string HookedText(std::vector<std::string>& trace, const std::function<void()>& receive)
+{
+    trace.clear();
+    receive();
+    for (const std::string& t : trace)
+        if (t.rfind("hook ", 0) == 0)
+            return t;
+    return {};
+}
+
+// Settings are read per line: a change by any way between two lines rules
+// the second one.
+TEST_F(Dispatch, ASettingChangedBetweenLinesRulesTheNextLine)
+{
+    const auto saved = rtl::detail::IniRecheckInterval;
+    rtl::detail::IniRecheckInterval = std::chrono::milliseconds(0);
+    const std::string path = profile_.Profile.GetFileName();
+    rtl::TIniFile other(path); // another reader and writer of the same file
+    const auto colourLine = [this] { Receive(":carol!c@h PRIVMSG #c :\x02" "bold"); };
+    const std::string plain = "hook PRIVMSG #c :bold", coloured = "hook PRIVMSG #c :\x02" "bold";
+    struct Step {
+        const char* How;
+        std::function<void()> Change;
+        std::string Expected;
+    };
+    const Step steps[] = {
+        {"as loaded", [] {}, coloured},
+        {"the profile's writer", [&] { profile_.Profile.WriteBool("DISPLAY", "StripAll", true); }, plain},
+        {"another object on the file", [&] { other.WriteBool("DISPLAY", "StripAll", false); }, coloured},
+        {"the file rewritten on disk", [&] { kvtest::WriteBytes(path, kBase + "[Display]\r\nStripAll=1\r\nTimeStamp=0\r\n"); }, plain},
+        {"the section erased", [&] { other.EraseSection("DISPLAY"); }, coloured},
+        {"the file rewritten again", [&] { kvtest::WriteBytes(path, kBase + "[DISPLAY]\r\nStripAll=01\r\n"); }, plain},
+        {"the key deleted", [&] { other.DeleteKey("Display", "stripall"); }, coloured},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.How);
+        step.Change();
+        EXPECT_EQ(HookedText(trace_, colourLine), step.Expected);
+        EXPECT_EQ(HookedText(trace_, colourLine), step.Expected) << "and on the line after";
+    }
+
+    // A typed setter: private text goes to the active window once it is set.
+    Receive(":ann!a@h PRIVMSG me :one");
+    EXPECT_EQ(windows_.Queries, std::vector<std::string>{"ann"});
+    profile_.Profile.SetPrivateInActive(true);
+    output_.Lines.clear();
+    Receive(":bob!b@h PRIVMSG me :two");
+    EXPECT_EQ(windows_.Queries, std::vector<std::string>{"ann"});
+    EXPECT_EQ(output_.TextsOf("EchoActive"), std::vector<std::string>{"*bob* two"});
+    profile_.Profile.SetPrivateInActive(false);
+    Receive(":cid!c@h PRIVMSG me :three");
+    EXPECT_EQ(windows_.Queries, (std::vector<std::string>{"ann", "cid"}));
+    rtl::detail::IniRecheckInterval = saved;
+}
+
+// With no script host the events' arguments are not even built; a host
+// registered between two lines gets the events of the second.
+TEST_F(Dispatch, ScriptEventsFlowOnceAHostIsRegistered)
+{
+    TChannel* c = JoinChannel("#c");
+    Receive(":bob!b@h JOIN :#c");
+    Receive(":dan!d@h JOIN :#c");
+    const auto lines = [this](const std::string& n) {
+        Receive(":" + n + "!x@h PRIVMSG #c :hello");
+        Receive(":" + n + "!x@h PRIVMSG #c :\x01" "ACTION waves\x01");
+        Receive(":" + n + "!x@h PRIVMSG #c :\x01" "VERSION\x01");
+        Receive(":" + n + "!x@h NICK :" + n + "2");
+        Receive(":" + n + "2!x@h PART #c :bye");
+        Receive(":" + n + "2!x@h JOIN :#c");
+        Receive(":" + n + "2!x@h QUIT :gone");
+    };
+    script_.Events.clear();
+    SetScriptHost(nullptr);
+    windows_.Window(c)->Lines.clear();
+    lines("bob");
+    EXPECT_TRUE(script_.Events.empty());
+    const std::vector<std::string> shown = windows_.Window(c)->Lines;
+    EXPECT_GE(shown.size(), 5u) << "the lines are still shown";
+
+    SetScriptHost(&script_);
+    windows_.Window(c)->Lines.clear();
+    lines("dan");
+    std::vector<std::string> events;
+    for (const auto& e : script_.Events)
+        if (e.Name != "OnCommand")
+            events.push_back(e.Name + " " + e.UserNick);
+    EXPECT_EQ(events, (std::vector<std::string>{"OnChanMsg dan", "OnAction dan", "OnCTCPQuery ",
+                                                "OnNickChange dan", "OnPart dan2", "OnJoin dan2",
+                                                "OnQuit dan2"}));
+    EXPECT_EQ(windows_.Window(c)->Lines.size(), shown.size()) << "and shown alike";
 }
 
 } // namespace

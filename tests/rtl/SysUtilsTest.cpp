@@ -752,3 +752,36 @@ TEST_F(FileRoutines, FindPathNoCaseFindsTheStoredSpelling)
 }
 
 } // namespace
+
+// The formatter that keeps its last text always gives what FormatDateTime
+// gives: across milliseconds, seconds, days, formats, names and separators.
+TEST(SecondFormatter, AlwaysGivesWhatFormatDateTimeGives)
+{
+    const TFormatSettings saved = FormatSettings;
+    const TDateTime day = EncodeDate(2024, 3, 9);
+    const TDateTime times[] = {
+        day + EncodeTime(10, 20, 30, 0),   day + EncodeTime(10, 20, 30, 499),
+        day + EncodeTime(10, 20, 30, 999), day + EncodeTime(10, 20, 31, 0),
+        day + EncodeTime(23, 59, 59, 999), day + 1 + EncodeTime(0, 0, 0, 0),
+        day + 1 + EncodeTime(0, 0, 0, 1),  day + EncodeTime(10, 20, 30, 1),
+    };
+    const char* formats[] = {"[hh:nn] ", "[hh:nn:ss]", "hh:mm:ss", "dd/mm/yy hh:nn:ss", "[hh:nn:ss.zzz]",
+                             "mmm d", "dddd", "c", "t", "hh:nn ampm", "'at' hh:nn"};
+    TSecondFormatter f;
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1) { // names and separators change between two calls
+            FormatSettings.TimeSeparator = '.';
+            FormatSettings.DateSeparator = '-';
+            FormatSettings.ShortMonthNames[2] = "Mär";
+            FormatSettings.LongDayNames[6] = "Samstag";
+            FormatSettings.LongTimeFormat = "hh:nn:ss.zzz";
+        }
+        if (round == 2)
+            FormatSettings = saved;
+        for (const char* fmt : formats)
+            for (TDateTime t : times)
+                for (int again = 0; again < 2; ++again)
+                    EXPECT_EQ(f.Format(fmt, t), FormatDateTime(fmt, t)) << fmt << " round " << round;
+    }
+    FormatSettings = saved;
+}
