@@ -1,6 +1,7 @@
 #include "script/RAI2Adapter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -75,6 +76,13 @@ TRAI2Identifer* TRAI2IdentiferList::FindIdentifierBackwards(std::string_view uni
 }
 
 // ---- Argument check ----------------------------------------------------------
+
+namespace {
+std::atomic<uint64_t> Generation{1};
+} // namespace
+
+uint64_t RegistryGeneration() { return Generation.load(std::memory_order_relaxed); }
+void BumpRegistryGeneration() { Generation.fetch_add(1, std::memory_order_relaxed); }
 
 void CheckArgs(TArgs& args, int paramCount, const TKindArray& paramTypes)
 {
@@ -177,6 +185,7 @@ void TRAI2Adapter::ClearHost()
         list->Clear();
     GetHooks.clear();
     SetHooks.clear();
+    BumpRegistryGeneration();
 }
 
 void TRAI2Adapter::SortAll()
@@ -537,8 +546,17 @@ void TRAI2Adapter::DeclareVariable(const std::string& unitName, const std::strin
     SrcVarList.AddVar(unitName, name, value, kind, typeName);
 }
 
-void TRAI2Adapter::AddGetHook(TRAI2GetValue hook) { GetHooks.push_back(std::move(hook)); }
-void TRAI2Adapter::AddSetHook(TRAI2SetValue hook) { SetHooks.push_back(std::move(hook)); }
+void TRAI2Adapter::AddGetHook(TRAI2GetValue hook)
+{
+    GetHooks.push_back(std::move(hook));
+    BumpRegistryGeneration();
+}
+
+void TRAI2Adapter::AddSetHook(TRAI2SetValue hook)
+{
+    SetHooks.push_back(std::move(hook));
+    BumpRegistryGeneration();
+}
 
 void TRAI2Adapter::DeclareFunctions(const std::string& unitName, std::span<const TRAI2FunctionRow> rows)
 {
@@ -1168,6 +1186,25 @@ bool TRAI2Adapter::GetBareName(TRAI2Expression* expression, const std::string& i
             return true;
         }
     return false;
+}
+
+bool TRAI2Adapter::HostAnswersBareName(const std::string& identifier, int argCount)
+{
+    if (!FSorted)
+        SortAll();
+    int i;
+    if (ClassList.FindIdentifier(identifier, i) || rtl::SameText(identifier, "nil") ||
+        rtl::SameText(identifier, "Null") || ConstList.FindIdentifier(identifier, i) ||
+        ExtFunList.FindFirst(identifier))
+        return true;
+    if (FunList.FindIdentifier(identifier, i))
+        for (const int last = RunEnd(FunList, i, identifier); i < last; ++i)
+            if (static_cast<const TRAI2Method*>(FunList[i])->Func)
+                return true;
+    for (const char* start : {"CreateOleObject", "GetActiveOleObject", "GetOleObject"})
+        if (rtl::SameText(identifier, start))
+            return true;
+    return argCount == 1 && TypeNameToKind(identifier) != varEmpty;
 }
 
 bool TRAI2Adapter::GetTail(TRAI2Expression* expression, const std::string& identifier, Variant& value,

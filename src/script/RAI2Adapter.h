@@ -210,14 +210,27 @@ struct TRAI2EventDesc : public TRAI2Identifer {
     TRAI2EventCode Code = nullptr;
 };
 
+// Counts every change of any registry's entries and hooks (sorting aside),
+// so that a name resolved earlier can tell cheaply that its answer holds.
+uint64_t RegistryGeneration();
+void BumpRegistryGeneration();
+
 // An owning list of entries, ordered by name once sorted. Duplicates marks
 // the lists whose runs of equal names are searched from their first entry.
 class TRAI2IdentiferList {
 public:
     explicit TRAI2IdentiferList(bool duplicates = false) : Duplicates(duplicates) {}
 
-    void Add(std::shared_ptr<TRAI2Identifer> entry) { FItems.push_back(std::move(entry)); }
-    void Clear() { FItems.clear(); }
+    void Add(std::shared_ptr<TRAI2Identifer> entry)
+    {
+        FItems.push_back(std::move(entry));
+        BumpRegistryGeneration();
+    }
+    void Clear()
+    {
+        FItems.clear();
+        BumpRegistryGeneration();
+    }
     int Count() const { return static_cast<int>(FItems.size()); }
     TRAI2Identifer* operator[](int index) const { return FItems[index].get(); }
     const std::shared_ptr<TRAI2Identifer>& Item(int index) const { return FItems[index]; }
@@ -430,6 +443,10 @@ public:
     // Value := a new record value of the record type Name, bound to it;
     // false when no record type has that name.
     virtual bool NewRecord(const std::string& name, Variant& value);
+    // Whether a bare name with ArgCount arguments is answered here ahead of
+    // the variables (a class, nil, Null, a constant, a function, a DLL
+    // function, an automation start, a type cast); answers nothing itself.
+    bool HostAnswersBareName(const std::string& identifier, int argCount);
     // The newest script function of that name in UnitName, else in any unit.
     virtual TRAI2FunDesc* FindScriptFunction(const std::string& unitName, const std::string& name);
     // The newest script function of that name in UnitName only.

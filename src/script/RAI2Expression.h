@@ -26,6 +26,8 @@ constexpr int ExpressionStackSize = 100;
 // one expression may open at once; deeper raises error 2.
 constexpr int MaxExpressionDepth = 200;
 
+struct TRAI2Code;
+
 class TRAI2Expression : public rtl::TObject {
     RTL_CLASS(TRAI2Expression, rtl::TObject)
 public:
@@ -130,6 +132,39 @@ public:
 
 protected:
     virtual std::unique_ptr<TRAI2Adapter> CreateOwnAdapter();
+
+    // Runs what was compiled for the expression at the current token, if
+    // anything, leaving the reader as EvaluateExpression does; false when
+    // the text has to be walked.
+    virtual bool RunCompiled(Variant& value) { (void)value; return false; }
+    // What was compiled at the current token of a token table, made empty
+    // on first ask; nullptr when the current token is no table's (or is
+    // pushed back).
+    TRAI2Code* CurrentCode();
+    // The reading position the current token was read from.
+    int CurrentTokenFrom() const { return FTokenFrom; }
+    uint64_t TokenCount() const { return FTokenCount; }
+    int Depth() const { return FDepth; }
+    void SetDepth(int depth) { FDepth = depth; }
+    // After compiled code: as if Tokens tokens were read, the last of them
+    // the one read from EndFrom, the one before of LastKind, and LastValue
+    // the value of the last token with a value before it (which must live
+    // as long as the token table the code came from).
+    void FinishCompiled(int endFrom, int32_t lastKind, const Variant* lastValue, uint64_t tokens);
+    // Binds a record value to its type; false when no registry knows it.
+    bool ResolveRecordValue(Variant& value);
+    // The whole reader, so that reading ahead can be taken back.
+    struct TReadMark {
+        TParserState State;
+        const void* Token;
+        int From;
+        uint64_t Count;
+    };
+    TReadMark MarkReader() const;
+    void RewindReader(const TReadMark& mark);
+    // While compiled code runs, no token table (which holds the code) is
+    // dropped to make room for another.
+    int FCompiledRuns = 0;
     // False keeps the text from the reader for now; the class takes it over.
     virtual bool AcceptSource(std::string& text) { (void)text; return true; }
     virtual void SourceChanged() {}
@@ -211,6 +246,8 @@ private:
     std::vector<std::unique_ptr<TTokenTable>> FTables;
     TTokenTable* FTable = nullptr;
     int FTokenStart = 0;
+    int FTokenFrom = -1;  // where the current table token was read from
+    const void* FToken = nullptr;  // the current table token, if any
     uint64_t FTokenCount = 0;  // fresh tokens read
     int FDepth = 0;
     std::unique_ptr<TArgs> FOwnArgs;

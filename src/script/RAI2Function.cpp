@@ -4,6 +4,7 @@
 
 #include "rtl/SysUtils.h"
 #include "script/RAI2Arrays.h"
+#include "script/RAI2Compiled.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 #include "script/RAI2Spares.h"
@@ -190,6 +191,11 @@ void TRAI2Function::DropStatesTo(int top)
 }
 
 TRAI2VarList* TRAI2Function::FrameVars() { return FFrames.empty() ? nullptr : &FFrames.back()->Vars; }
+
+const TRAI2FunDesc* TRAI2Function::FrameFunDesc() const
+{
+    return FFrames.empty() ? nullptr : FFrames.back()->FunDesc;
+}
 
 void TRAI2Function::EnterFrame(const TRAI2FunDesc* funDesc)
 {
@@ -462,7 +468,8 @@ void TRAI2Function::RunStatement()
     BeforeStatement();
     switch (TokenKind()) {
     case tokIdentifier:
-        RunIdentifierStatement();
+        if (!RunCompiledAssignment())
+            RunIdentifierStatement();
         switch (TokenKind()) {
         case tokSemicolon:
         case tokEndKeyword:
@@ -567,18 +574,7 @@ void TRAI2Function::RunAssignment(const std::string& name)
         return;
     const int targetStart = TokenStart();
     TArgs* const target = FCurrentArgs;
-    {
-        const ArgsLease block(*this);
-        block->Assignment = true;
-        FCurrentArgs = block.get();
-        try {
-            EvaluateExpression(ResultValue);
-        } catch (...) {
-            FCurrentArgs = target;
-            throw;
-        }
-        FCurrentArgs = target;
-    }
+    EvaluateAssigned();
     TArgs& args = *target;
     if (args.Indexed) {
         const ArgsLease plain(*this);
@@ -593,6 +589,23 @@ void TRAI2Function::RunAssignment(const std::string& name)
     }
     if (!WriteIdentifier(name, ResultValue, args))
         RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), name);
+}
+
+void TRAI2Function::EvaluateAssigned()
+{
+    if (RunCompiled(ResultValue))
+        return;
+    TArgs* const target = FCurrentArgs;
+    const ArgsLease block(*this);
+    block->Assignment = true;
+    FCurrentArgs = block.get();
+    try {
+        EvaluateExpression(ResultValue);
+    } catch (...) {
+        FCurrentArgs = target;
+        throw;
+    }
+    FCurrentArgs = target;
 }
 
 void TRAI2Function::RunIf()
@@ -723,9 +736,12 @@ void TRAI2Function::RunFor()
     ReadToken();
     // Counted in 64 bits, so that an end value of the largest integer ends.
     const int64_t to = last.Payload();
+    TRAI2Target counter;
+    counter.Name = name;
     for (int64_t i = first.Payload(); i <= to; ++i) {
         CurrentArgs().Clear();
-        if (!WriteIdentifier(name, Variant(static_cast<int32_t>(i)), CurrentArgs()))
+        const Variant value(static_cast<int32_t>(i));
+        if (!StoreCompiled(counter, value) && !WriteIdentifier(name, value, CurrentArgs()))
             RaiseScriptError(ieUndeclaredIdentifier, nameStart, name);
         BreakFlag = ContinueFlag = false;
         RunStatement();

@@ -29,6 +29,12 @@
 #include "script/RAI2Event.h"
 #include "script/RAI2Expression.h"
 
+struct TRAI2Node;
+struct TRAI2Stamp;
+struct TRAI2Target;
+struct TRAI2CompiledExpression;
+struct TRAI2CompiledAssignment;
+
 // Reader states one program may hold saved at once; more raises error 2.
 constexpr int StateStackSize = 100;
 
@@ -150,6 +156,30 @@ private:
     void ReadArrayType(int& dimensions, int32_t* low, int32_t* high, TVarKind& elementKind);
     void AddLocal(const std::string& unitName, const std::string& identifier, const Variant& value,
                   TVarKind kind, const std::string& typeName);
+
+    // ---- Compiled code (RAI2Compiled.cpp) ----
+    bool RunCompiled(Variant& value) override;
+    // An assignment "Name := ..." at the current token, compiled; false
+    // when the statement has to be walked.
+    bool RunCompiledAssignment();
+    // Writes Value into the variable Target names, as WriteIdentifier
+    // would; false when it has to be written by name.
+    bool StoreCompiled(TRAI2Target& target, const Variant& value);
+    TRAI2Stamp CurrentStamp();
+    bool ResolveRead(TRAI2Node& node);
+    bool ResolveNames(TRAI2Node& node);
+    bool ResolveTarget(TRAI2Target& target);
+    std::unique_ptr<TRAI2CompiledExpression> CompileExpression();
+    std::unique_ptr<TRAI2CompiledAssignment> CompileAssignment();
+    bool CompileLevel(int32_t pending, int depth, TRAI2Node& out, int& maxDepth);
+    bool CompileName(int depth, TRAI2Node& out, int& maxDepth);
+    void EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
+    void CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
+    void ReadByName(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
+    // The expression of an assignment into ResultValue, the way
+    // RunAssignment reads it.
+    void EvaluateAssigned();
+    const TRAI2FunDesc* FrameFunDesc() const;
 
     std::vector<std::unique_ptr<TFrame>> FFrames;
     std::vector<std::unique_ptr<TFrame>> FSpareFrames;

@@ -25,6 +25,7 @@ void TRAI2VarList::PushVar(std::string unitName, std::string identifier, const V
     var->Kind = kind;
     var->Value = value;
     FVars.push_back(std::move(var));
+    ++FVersion;
 }
 
 void TRAI2VarList::Clear()
@@ -36,6 +37,15 @@ void TRAI2VarList::Clear()
         KeepSpare(FSpare, std::move(var), maxSpare);
     }
     FVars.clear();
+    ++FVersion;
+}
+
+int TRAI2VarList::IndexOf(std::string_view identifier) const
+{
+    for (int i = static_cast<int>(FVars.size()) - 1; i >= 0; --i)
+        if (rtl::SameText(FVars[i]->Identifier, identifier))
+            return i;
+    return -1;
 }
 
 const TRAI2Var* TRAI2VarList::FindVar(std::string_view unitName, std::string_view identifier) const
@@ -60,6 +70,7 @@ bool TRAI2VarList::DeleteVar(std::string_view unitName, std::string_view identif
     for (auto it = FVars.begin(); it != FVars.end(); ++it)
         if (it->get() == var) {
             FVars.erase(it);
+            ++FVersion;
             break;
         }
     return true;
@@ -79,10 +90,14 @@ bool TRAI2VarList::SetVarValue(std::string_view identifier, const Variant& value
     TRAI2Var* var = FindVar({}, identifier);
     if (!var)
         return false;
-    const TVarKind kind = var->Kind & ~varByRef;
-    if (var->Kind == varEmpty || var->Kind == varVariant || var->Kind == value.Kind())
-        var->Value = value;
-    else
-        var->Value = ConvertToKind(value, kind);
+    Store(*var, value);
     return true;
+}
+
+void TRAI2VarList::Store(TRAI2Var& var, const Variant& value)
+{
+    if (var.Kind == varEmpty || var.Kind == varVariant || var.Kind == value.Kind())
+        var.Value = value;
+    else
+        var.Value = ConvertToKind(value, var.Kind & ~varByRef);
 }

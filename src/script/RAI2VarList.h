@@ -1,6 +1,7 @@
 // Script variables and their owning list.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,14 @@ public:
 
     // Values are dropped at once; the emptied entries serve later variables.
     void Clear();
+    // The index of the newest variable of that name in any unit, -1 for none.
+    // Indexes count from the oldest and hold until Version changes.
+    int IndexOf(std::string_view identifier) const;
+    TRAI2Var& At(int index) { return *FVars[index]; }
+    // Bumped by every addition and removal.
+    uint64_t Version() const { return FVersion; }
+    // Stores as SetVarValue does into that variable.
+    static void Store(TRAI2Var& var, const Variant& value);
     int Count() const { return static_cast<int>(FVars.size()); }
     // Index 0 is the newest.
     const TRAI2Var& operator[](int index) const { return *FVars[FVars.size() - 1 - index]; }
@@ -48,4 +57,5 @@ public:
 private:
     std::vector<std::unique_ptr<TRAI2Var>> FVars;  // oldest first
     std::vector<std::unique_ptr<TRAI2Var>> FSpare;
+    uint64_t FVersion = 0;
 };

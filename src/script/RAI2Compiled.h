@@ -1,0 +1,86 @@
+// Expressions and assignments compiled once per position of a text into
+// small trees that run without reading tokens, with the names in them
+// resolved once and checked cheaply afterwards. A tree lives in the token
+// table of its text, so a new text never meets an old tree.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/RAI2Values.h"
+
+class TRAI2FunDesc;
+
+// What a resolution depended on: the frame's layout (its function and how
+// many variables it holds; -1 without a frame), the registries and the
+// variable lists, and whether the host answers names. Equal stamps give the
+// same answers.
+struct TRAI2Stamp {
+    const void* FunDesc = nullptr;
+    int FrameCount = -2;  // never a real layout
+    uint64_t Generation = 0;
+    uint64_t OwnVars = 0;
+    uint64_t SharedVars = 0;
+    bool HostHandler = false;
+    bool operator==(const TRAI2Stamp&) const = default;
+};
+
+// Where a name was found: a variable of the frame (by index, so that every
+// frame of the same layout serves), of the own or the shared registry, or a
+// script function.
+enum class TRAI2Place : uint8_t { None, Local, Own, Shared, Function };
+
+struct TRAI2Node {
+    enum TOp : uint8_t { opConstant, opName, opBinary, opNegate, opNot };
+    TOp Op = opConstant;
+    int32_t Kind = 0;       // the operator of a binary node
+    int ErrorPosition = 0;  // the reading position the text walker has when this node fails
+    int Depth = 0;          // the walker's nesting at a call of this name
+    int NameStart = 0;      // where a name begins
+    int NextStart = 0;      // where the token behind a name begins
+    Variant Value;          // a constant
+    std::string Name;
+    TRAI2Place Place = TRAI2Place::None;
+    int Slot = -1;
+    const TRAI2FunDesc* Fun = nullptr;
+    std::vector<TRAI2Node> Kids;  // operands, or a call's arguments
+};
+
+struct TRAI2CompiledExpression {
+    TRAI2Node Root;
+    // The reader afterwards: the token behind read from EndFrom, the one
+    // before it of LastKind, Tokens tokens read in all, and LastValue the
+    // token value the walker holds before reading the one behind.
+    int EndFrom = 0;
+    int32_t LastKind = 0;
+    Variant LastValue;
+    uint64_t Tokens = 0;
+    int MaxDepth = 0;  // the deepest nesting the walker reaches, calls aside
+    TRAI2Stamp Resolved;
+    TRAI2Stamp Failed;  // names did not resolve under this one
+};
+
+// A variable an assignment or a for loop writes.
+struct TRAI2Target {
+    std::string Name;
+    TRAI2Place Place = TRAI2Place::None;
+    int Slot = -1;
+    TRAI2Stamp Resolved;
+    TRAI2Stamp Failed;
+};
+
+// "Name := expression".
+struct TRAI2CompiledAssignment {
+    TRAI2Target Target;
+    int ExpressionFrom = 0;  // where the expression's first token is read from
+    Variant NameValue;
+};
+
+struct TRAI2Code {
+    bool ExpressionTried = false;
+    bool AssignmentTried = false;
+    std::unique_ptr<TRAI2CompiledExpression> Expression;
+    std::unique_ptr<TRAI2CompiledAssignment> Assignment;
+};
