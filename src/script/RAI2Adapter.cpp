@@ -1,7 +1,6 @@
 #include "script/RAI2Adapter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -12,16 +11,6 @@
 #include "script/RAI2Dll.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
-
-void TArgs::Clear()
-{
-    Count = 0;
-    Obj = Variant();
-    ObjTyp = varEmpty;
-    HasVars = false;
-    Indexed = false;
-    ReturnIndexed = false;
-}
 
 void TParamKinds::Assign(const TVarKind* kinds, size_t count)
 {
@@ -76,13 +65,6 @@ TRAI2Identifer* TRAI2IdentiferList::FindIdentifierBackwards(std::string_view uni
 }
 
 // ---- Argument check ----------------------------------------------------------
-
-namespace {
-std::atomic<uint64_t> Generation{1};
-} // namespace
-
-uint64_t RegistryGeneration() { return Generation.load(std::memory_order_relaxed); }
-void BumpRegistryGeneration() { Generation.fetch_add(1, std::memory_order_relaxed); }
 
 void CheckArgs(TArgs& args, int paramCount, const TKindArray& paramTypes)
 {

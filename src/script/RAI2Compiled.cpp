@@ -118,6 +118,16 @@ bool TRAI2Function::ResolveRead(TRAI2Node& node)
     return true;
 }
 
+bool TRAI2Function::HasCalls(const TRAI2Node& node)
+{
+    if (node.Op == TRAI2Node::opName && (node.Place == TRAI2Place::Function || node.Place == TRAI2Place::None))
+        return true;
+    for (const TRAI2Node& kid : node.Kids)
+        if (HasCalls(kid))
+            return true;
+    return false;
+}
+
 bool TRAI2Function::ResolveNames(TRAI2Node& node)
 {
     bool resolved = node.Op != TRAI2Node::opName || ResolveRead(node);
@@ -155,7 +165,11 @@ bool TRAI2Function::ResolveTarget(TRAI2Target& target)
 
 bool TRAI2Function::StoreCompiled(TRAI2Target& target, const Variant& value)
 {
-    const TRAI2Stamp stamp = CurrentStamp();
+    return StoreCompiled(target, value, CurrentStamp());
+}
+
+bool TRAI2Function::StoreCompiled(TRAI2Target& target, const Variant& value, const TRAI2Stamp& stamp)
+{
     if (!(target.Resolved == stamp)) {
         if (target.Failed == stamp || !ResolveTarget(target)) {
             target.Failed = stamp;
@@ -179,6 +193,7 @@ bool TRAI2Function::StoreCompiled(TRAI2Target& target, const Variant& value)
             return false;
         }
     } catch (ERAI2Error& e) {
+        Unpark(&target, true);
         if (e.Position < 0)
             e.Position = target.Place == TRAI2Place::Local ? ReadPosition() : TokenStart();
         throw;
@@ -354,14 +369,19 @@ bool TRAI2Function::RunCompiled(Variant& value)
     TRAI2Code* code = CurrentCode();
     if (!code)
         return false;
-    if (!code->ExpressionTried) {
-        code->ExpressionTried = true;
-        code->Expression = CompileExpression();
+    TRAI2Stamp stamp = CurrentStamp();
+    return RunCode(*code, value, stamp);
+}
+
+bool TRAI2Function::RunCode(TRAI2Code& code, Variant& value, TRAI2Stamp& stamp)
+{
+    if (!code.ExpressionTried) {
+        code.ExpressionTried = true;
+        code.Expression = CompileExpression();
     }
-    TRAI2CompiledExpression* e = code->Expression.get();
+    TRAI2CompiledExpression* e = code.Expression.get();
     if (!e)
         return false;
-    const TRAI2Stamp stamp = CurrentStamp();
     if (!(e->Resolved == stamp)) {
         if (e->Failed == stamp || !ResolveNames(e->Root)) {
             e->Failed = stamp;
@@ -369,29 +389,204 @@ bool TRAI2Function::RunCompiled(Variant& value)
             return false;
         }
         e->Resolved = stamp;
+        e->Calls = HasCalls(e->Root);
     }
     const int base = Depth();
     if (base + e->MaxDepth > MaxExpressionDepth)
         return false;
-    int place = -1;
     Variant result;
-    {
-        const RunCount running(FCompiledRuns);
-        try {
-            EvaluateNode(*e, e->Root, result, base, place);
-        } catch (const rtl::EVariantError&) {
-            if (place >= 0)
-                SetReadPosition(place);
-            RaiseScriptError(ieTypeMismatch, ReadPosition());
-        } catch (...) {
-            if (place >= 0)
-                SetReadPosition(place);
-            throw;
-        }
-    }
+    Evaluate(*e, result);
     FinishCompiled(e->EndFrom, e->LastKind, &e->LastValue, e->Tokens);
     value = std::move(result);
+    if (e->Calls)
+        stamp = CurrentStamp();
     return true;
+}
+
+// Errors leave the reader where the walker would have it when it failed.
+void TRAI2Function::Evaluate(TRAI2CompiledExpression& e, Variant& result)
+{
+    const int base = Depth();
+    int place = -1;
+    const RunCount running(FCompiledRuns);
+    try {
+        EvaluateNode(e, e.Root, result, base, place);
+    } catch (const rtl::EVariantError&) {
+        Unpark(&e, false);
+        if (place >= 0)
+            SetReadPosition(place);
+        RaiseScriptError(ieTypeMismatch, ReadPosition());
+    } catch (...) {
+        Unpark(&e, false);
+        if (place >= 0)
+            SetReadPosition(place);
+        throw;
+    }
+}
+
+// ---- Loops over a compiled assignment --------------------------------------------
+
+// The statement at the current token, when it is an assignment whose
+// expression is compiled.
+TRAI2CompiledAssignment* TRAI2Function::ParkableAssignment()
+{
+    if (TokenKind() != tokIdentifier)
+        return nullptr;
+    TRAI2Code* code = CurrentCode();
+    TRAI2CompiledAssignment* a = code ? code->Assignment.get() : nullptr;
+    if (!a || !a->ExpressionCode || !a->ExpressionCode->Expression)
+        return nullptr;
+    return a;
+}
+
+// Brings a parked reader to where the walker stands in the assignment: on
+// the expression's first token, or behind the expression.
+void TRAI2Function::Unpark(const void* what, bool behind)
+{
+    if (const TRAI2CompiledIf* c = FParkedIf; c && what == c->Condition->Expression.get()) {
+        // On the condition's first token, read behind "if".
+        FParkedIf = nullptr;
+        FinishCompiled(c->ConditionFrom, tokIf, nullptr, 1);
+        return;
+    }
+    TRAI2CompiledAssignment* a = FParked;
+    if (!a || (what != a->ExpressionCode->Expression.get() && what != &a->Target))
+        return;
+    FParked = nullptr;
+    FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
+    if (behind) {
+        const TRAI2CompiledExpression& e = *a->ExpressionCode->Expression;
+        FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);
+    }
+}
+
+// One run of the loop body A with the reader parked on its first token,
+// where the walker stands before and after each run, EndKind the token
+// behind the statement. Anything the walker would do otherwise is left to
+// it. False when the reader had to leave the body's first token.
+bool TRAI2Function::RunParked(TRAI2CompiledAssignment& a, TRAI2Stamp& stamp, int32_t endKind)
+{
+    const DepthGuard guard(*this);
+    BeforeStatement();
+    if (WatchesStatements())
+        stamp = CurrentStamp();
+    if (Depth() + 1 > MaxExpressionDepth || !ParkedReady(a, stamp)) {
+        RunNamedStatement();
+        return false;
+    }
+    const RunCount running(FCompiledRuns);
+    TArgs& target = CurrentArgs();
+    target.Clear();
+    target.Assignment = false;
+    EvaluateParked(a);
+    if (!StoreCompiled(a.Target, ResultValue, stamp)) {
+        Unpark(&a.Target, true);
+        if (!WriteIdentifier(a.Target.Name, ResultValue, target))
+            RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a.Target.Name);
+        return false;
+    }
+    SetPreviousKind(endKind);
+    return true;
+}
+
+// Whether the expression of A can run with the reader on A's first token:
+// compiled, resolved under Stamp, and calling nothing (a call sees the
+// reader).
+bool TRAI2Function::ParkedReady(const TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp) const
+{
+    const TRAI2CompiledExpression* e = a.ExpressionCode ? a.ExpressionCode->Expression.get() : nullptr;
+    return e && e->Resolved == stamp && !e->Calls && Depth() + e->MaxDepth <= MaxExpressionDepth;
+}
+
+// The expression of A into ResultValue, the reader left on A's first token
+// unless it fails.
+void TRAI2Function::EvaluateParked(TRAI2CompiledAssignment& a)
+{
+    TRAI2CompiledAssignment* const outer = FParked;
+    FParked = &a;
+    struct Restore {
+        TRAI2CompiledAssignment*& Parked;
+        TRAI2CompiledAssignment* Outer;
+        ~Restore() { Parked = Outer; }
+    } restore{FParked, outer};
+    Variant result;
+    Evaluate(*a.ExpressionCode->Expression, result);
+    ResultValue = std::move(result);
+}
+
+// ---- if ---------------------------------------------------------------------------
+
+// Called with "then" current after the walker read the condition.
+void TRAI2Function::LearnIf(TRAI2Code& code, int from, int start, TRAI2Code* condition, const Variant* value,
+                            uint64_t count)
+{
+    code.IfTried = true;
+    if (!condition || !condition->Expression || !CurrentCode())
+        return;
+    auto c = std::make_unique<TRAI2CompiledIf>();
+    c->ConditionFrom = from;
+    c->ConditionStart = start;
+    c->Condition = condition;
+    c->ThenFrom = ReadPosition();
+    c->ThenValue = TokenValuePointer() != value ? TokenValuePointer() : nullptr;
+    c->Tokens = TokenCount() - count + 1;
+    code.If = std::move(c);
+}
+
+// The condition of the "if" that is current, evaluated with the reader left
+// on "if", which then goes on to the statement behind "then" as the walker's
+// does; false when the walker has to read it.
+bool TRAI2Function::RunCompiledCondition(Variant& condition)
+{
+    TRAI2Code* code = CurrentCode();
+    TRAI2CompiledIf* c = code ? code->If.get() : nullptr;
+    if (!c)
+        return false;
+    TRAI2CompiledExpression& e = *c->Condition->Expression;
+    const TRAI2Stamp stamp = CurrentStamp();
+    if (!(e.Resolved == stamp) || e.Calls || Depth() + e.MaxDepth > MaxExpressionDepth)
+        return false;
+    {
+        const TRAI2CompiledIf* const outer = FParkedIf;
+        FParkedIf = c;
+        struct Restore {
+            const TRAI2CompiledIf*& Parked;
+            const TRAI2CompiledIf* Outer;
+            ~Restore() { Parked = Outer; }
+        } restore{FParkedIf, outer};
+        Evaluate(e, condition);
+    }
+    if (condition.Kind() != varBoolean) {
+        Unpark(&e, false);
+        FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);
+        RaiseScriptError(ieBooleanRequired, c->ConditionStart);
+    }
+    FinishCompiled(c->ThenFrom, tokThen, c->ThenValue, c->Tokens);
+    return true;
+}
+
+const Variant* TRAI2Function::Peek(const TRAI2Node& node)
+{
+    const Variant* v;
+    if (node.Op == TRAI2Node::opConstant)
+        return &node.Value;
+    if (node.Op != TRAI2Node::opName)
+        return nullptr;
+    switch (node.Place) {
+    case TRAI2Place::Local:
+        v = &FrameVars()->At(node.Slot).Value;
+        break;
+    case TRAI2Place::Own:
+        v = &OwnAdapter().SrcVarList.At(node.Slot).Value;
+        break;
+    case TRAI2Place::Shared:
+        v = &Shared()->SrcVarList.At(node.Slot).Value;
+        break;
+    default:
+        return nullptr;
+    }
+    // A record is bound to its type on reading.
+    return v->Kind() == varRecord ? nullptr : v;
 }
 
 void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base,
@@ -425,11 +620,22 @@ void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Va
         }
         return;
     case TRAI2Node::opBinary: {
+        // Operands read where they are, unless evaluating the right one
+        // could change what the left one reads.
         Variant left, right;
-        EvaluateNode(e, node.Kids[0], left, base, place);
-        EvaluateNode(e, node.Kids[1], right, base, place);
+        const Variant* r = Peek(node.Kids[1]);
+        const Variant* l = r ? Peek(node.Kids[0]) : nullptr;
+        if (!l) {
+            EvaluateNode(e, node.Kids[0], left, base, place);
+            l = &left;
+        }
+        if (!r) {
+            EvaluateNode(e, node.Kids[1], right, base, place);
+            r = &right;
+        }
         try {
-            out = BinaryOperation(node.Kind, left, right);
+            if (!IntegerOperation(node.Kind, *l, *r, out))
+                out = BinaryOperation(node.Kind, *l, *r);
         } catch (...) {
             place = node.ErrorPosition;
             throw;
@@ -521,10 +727,23 @@ bool TRAI2Function::RunCompiledAssignment()
     TArgs& target = CurrentArgs();
     target.Clear();
     target.Assignment = false;
-    // On the expression's first token, as the walker is after ":=".
-    FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
-    EvaluateAssigned();
-    if (!StoreCompiled(a->Target, ResultValue) && !WriteIdentifier(a->Target.Name, ResultValue, target))
+    // One stamp serves the expression and the target unless a call comes between.
+    TRAI2Stamp stamp = CurrentStamp();
+    if (ParkedReady(*a, stamp)) {
+        EvaluateParked(*a);
+        const TRAI2CompiledExpression& e = *a->ExpressionCode->Expression;
+        FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens + 3);
+    } else {
+        // On the expression's first token, as the walker is after ":=".
+        FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
+        if (!a->ExpressionCode)
+            a->ExpressionCode = CurrentCode();
+        if (!a->ExpressionCode || !RunCode(*a->ExpressionCode, ResultValue, stamp)) {
+            EvaluateAssigned();
+            stamp = CurrentStamp();
+        }
+    }
+    if (!StoreCompiled(a->Target, ResultValue, stamp) && !WriteIdentifier(a->Target.Name, ResultValue, target))
         RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a->Target.Name);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "script/RAI2Values.h"
 
 class TRAI2FunDesc;
+struct TRAI2Code;
 
 // What a resolution depended on: the frame's layout (its function and how
 // many variables it holds; -1 without a frame), the registries and the
@@ -58,6 +59,7 @@ struct TRAI2CompiledExpression {
     Variant LastValue;
     uint64_t Tokens = 0;
     int MaxDepth = 0;  // the deepest nesting the walker reaches, calls aside
+    bool Calls = false;  // names resolved to calls, which may change what names find
     TRAI2Stamp Resolved;
     TRAI2Stamp Failed;  // names did not resolve under this one
 };
@@ -75,10 +77,39 @@ struct TRAI2Target {
 struct TRAI2CompiledAssignment {
     TRAI2Target Target;
     int ExpressionFrom = 0;  // where the expression's first token is read from
+    TRAI2Code* ExpressionCode = nullptr;  // the expression's, in the same token table
     Variant NameValue;
 };
 
+// Where skipping from here leaves the reader, as FinishCompiled takes it,
+// and how deep it nests.
+struct TRAI2Skip {
+    bool Known = false;
+    int EndFrom = 0;
+    int32_t LastKind = 0;
+    const Variant* LastValue = nullptr;  // a token's of the same table; nullptr when none was read
+    uint64_t Tokens = 0;                 // none: the reader stays
+    int Depth = 0;
+    bool Flag = false;  // what the skipping found on the way
+};
+
+// "if condition then": where the condition and the statement behind "then"
+// are read from, learnt from a run of the walker.
+struct TRAI2CompiledIf {
+    int ConditionFrom = 0;
+    int ConditionStart = 0;         // where the condition's text begins
+    TRAI2Code* Condition = nullptr;  // compiled at the condition's first token
+    int ThenFrom = 0;               // the statement behind "then"
+    const Variant* ThenValue = nullptr;  // the token value before it; nullptr when the condition has none
+    uint64_t Tokens = 0;            // from "if" up to the statement
+};
+
 struct TRAI2Code {
+    TRAI2Skip Skip;
+    TRAI2Skip ElseSkip;  // from "else", past its statement
+    TRAI2Skip ThenSkip;  // past the statement behind "then" and the "else" behind it
+    bool IfTried = false;
+    std::unique_ptr<TRAI2CompiledIf> If;
     bool ExpressionTried = false;
     bool AssignmentTried = false;
     std::unique_ptr<TRAI2CompiledExpression> Expression;

@@ -134,11 +134,9 @@ struct TRAI2Expression::TTokenTable {
     size_t Count = 0;
 };
 
-TRAI2Expression::DepthGuard::DepthGuard(TRAI2Expression& e) : FExpression(e)
+void TRAI2Expression::DepthGuard::RaiseTooDeep(const TRAI2Expression& e)
 {
-    if (FExpression.FDepth >= MaxExpressionDepth)
-        RaiseScriptError(ieInternal, FExpression.TokenStart());
-    ++FExpression.FDepth;
+    RaiseScriptError(ieInternal, e.TokenStart());
 }
 
 TRAI2Expression::TRAI2Expression(rtl::TObject* owner, TRAI2Adapter* shared)
@@ -154,11 +152,10 @@ std::unique_ptr<TRAI2Adapter> TRAI2Expression::CreateOwnAdapter()
     return std::make_unique<TRAI2Adapter>(this);
 }
 
-TRAI2Adapter& TRAI2Expression::OwnAdapter()
+TRAI2Adapter& TRAI2Expression::MakeOwnAdapter()
 {
     // Made on first use, so that a derived class's CreateOwnAdapter serves.
-    if (!FOwnAdapter)
-        FOwnAdapter = CreateOwnAdapter();
+    FOwnAdapter = CreateOwnAdapter();
     return *FOwnAdapter;
 }
 
@@ -371,7 +368,8 @@ void TRAI2Expression::FinishCompiled(int endFrom, int32_t lastKind, const Varian
     FParser.SetPosition(endFrom);
     FPushedBack = false;
     FKind = lastKind;
-    FValue = lastValue;
+    if (lastValue)
+        FValue = lastValue;
     FTokenCount += tokens - 1;
     ReadToken();
 }
@@ -394,6 +392,27 @@ void TRAI2Expression::RewindReader(const TReadMark& mark)
             FValue = &t.Value;
     }
     FTokenCount = mark.Count;
+}
+
+bool TRAI2Expression::MarkSpot(TReaderSpot& spot) const
+{
+    if (FText == &FOwnText || FValue == &FOwnValue)
+        return false;
+    spot = {FParser.Position(), FTokenStart, FText, FValue, FToken, FTokenFrom, FKind, FPrevKind, FPushedBack};
+    return true;
+}
+
+void TRAI2Expression::ReturnToSpot(const TReaderSpot& spot)
+{
+    FParser.SetPosition(spot.Position);
+    FTokenStart = spot.TokenStart;
+    FText = spot.Text;
+    FValue = spot.Value;
+    FToken = spot.Token;
+    FTokenFrom = spot.From;
+    FKind = spot.Kind;
+    FPrevKind = spot.PrevKind;
+    FPushedBack = spot.PushedBack;
 }
 
 bool TRAI2Expression::ResolveRecordValue(Variant& value)

@@ -105,7 +105,7 @@ public:
     // unless it is located already and a unit is known, the unit and line.
     void AttachErrorPosition(std::exception& e, const std::string& unitName);
 
-    TRAI2Adapter& OwnAdapter();
+    TRAI2Adapter& OwnAdapter() { return FOwnAdapter ? *FOwnAdapter : MakeOwnAdapter(); }
     TRAI2Adapter* Shared() const { return FShared; }
     TArgs& CurrentArgs() { return *FCurrentArgs; }
 
@@ -132,6 +132,7 @@ public:
 
 protected:
     virtual std::unique_ptr<TRAI2Adapter> CreateOwnAdapter();
+    TRAI2Adapter& MakeOwnAdapter();
 
     // Runs what was compiled for the expression at the current token, if
     // anything, leaving the reader as EvaluateExpression does; false when
@@ -146,11 +147,19 @@ protected:
     uint64_t TokenCount() const { return FTokenCount; }
     int Depth() const { return FDepth; }
     void SetDepth(int depth) { FDepth = depth; }
+    // The deepest nesting reached since it was last set.
+    int DepthPeak() const { return FDepthPeak; }
+    void SetDepthPeak(int peak) { FDepthPeak = peak; }
+    // The value the reader holds as its token value (the newest token that
+    // has one).
+    const Variant* TokenValuePointer() const { return FValue; }
     // After compiled code: as if Tokens tokens were read, the last of them
     // the one read from EndFrom, the one before of LastKind, and LastValue
     // the value of the last token with a value before it (which must live
-    // as long as the token table the code came from).
+    // as long as the token table the code came from; nullptr keeps the
+    // reader's).
     void FinishCompiled(int endFrom, int32_t lastKind, const Variant* lastValue, uint64_t tokens);
+    void SetPreviousKind(int32_t kind) { FPrevKind = kind; }
     // Binds a record value to its type; false when no registry knows it.
     bool ResolveRecordValue(Variant& value);
     // The whole reader, so that reading ahead can be taken back.
@@ -162,6 +171,23 @@ protected:
     };
     TReadMark MarkReader() const;
     void RewindReader(const TReadMark& mark);
+    // The reader by reference to the token table it reads from, which has
+    // to outlive the spot (compiled code running keeps it).
+    struct TReaderSpot {
+        int Position;
+        int TokenStart;
+        const std::string* Text;
+        const Variant* Value;
+        const void* Token;
+        int From;
+        int32_t Kind;
+        int32_t PrevKind;
+        bool PushedBack;
+    };
+    // False when the reader holds a text or value of its own, which only
+    // ReaderState keeps.
+    bool MarkSpot(TReaderSpot& spot) const;
+    void ReturnToSpot(const TReaderSpot& spot);
     // While compiled code runs, no token table (which holds the code) is
     // dropped to make room for another.
     int FCompiledRuns = 0;
@@ -175,12 +201,19 @@ protected:
     // Counts one level of nesting while it lives; too deep raises error 2.
     class DepthGuard {
     public:
-        explicit DepthGuard(TRAI2Expression& e);
+        explicit DepthGuard(TRAI2Expression& e) : FExpression(e)
+        {
+            if (FExpression.FDepth >= MaxExpressionDepth)
+                RaiseTooDeep(e);
+            if (++FExpression.FDepth > FExpression.FDepthPeak)
+                FExpression.FDepthPeak = FExpression.FDepth;
+        }
         ~DepthGuard() { --FExpression.FDepth; }
         DepthGuard(const DepthGuard&) = delete;
         DepthGuard& operator=(const DepthGuard&) = delete;
 
     private:
+        [[noreturn]] static void RaiseTooDeep(const TRAI2Expression& e);
         TRAI2Expression& FExpression;
     };
 
@@ -250,6 +283,7 @@ private:
     const void* FToken = nullptr;  // the current table token, if any
     uint64_t FTokenCount = 0;  // fresh tokens read
     int FDepth = 0;
+    int FDepthPeak = 0;  // the deepest FDepth since last set
     std::unique_ptr<TArgs> FOwnArgs;
     std::vector<std::unique_ptr<TArgs>> FSpareArgs;
     int FArgsHighWater = 0;  // the most arguments read into one block
