@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -89,7 +91,8 @@ double PlainSeconds(const std::string& dir, bool& ok)
         pump();
     });
     QObject::connect(&client, &QTcpSocket::readyRead, [&] {
-        const QByteArray b = client.readAll();
+        // What Qt read in one go moves out of its buffer without a copy.
+        const QByteArray b = client.read(client.bytesAvailable());
         out.write(b);
         received += b.size();
     });
@@ -118,19 +121,46 @@ int main(int argc, char** argv)
         for (int64_t i = 0; i < kSize / block.size(); ++i)
             f.write(block);
     }
-    bool okPlain = false, okTurbo = false, okAcked = false;
+    // "plain", "turbo" or "acked" as arguments run only those (to profile
+    // one of them); "-v" prints every run.
+    bool verbose = false, some = false;
+    for (int i = 1; i < argc; ++i)
+        (std::strcmp(argv[i], "-v") == 0 ? verbose : some) = true;
+    auto wanted = [&](const char* name) {
+        if (!some)
+            return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], name) == 0)
+                return true;
+        return false;
+    };
+    const double mb = double(kSize) / (1024.0 * 1024.0);
+    bool okPlain = !wanted("plain"), okTurbo = !wanted("turbo"), okAcked = !wanted("acked");
     // The best of three runs of each, interleaved, against a busy machine.
     double plain = 1e9, turbo = 1e9, acked = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        plain = std::min(plain, PlainSeconds(d, okPlain));
-        turbo = std::min(turbo, DccSeconds(d, true, okTurbo));
-        acked = std::min(acked, DccSeconds(d, false, okAcked));
+    auto run = [&](const char* name, double& best, const std::function<double()>& once) {
+        if (!wanted(name))
+            return;
+        const double s = once();
+        if (verbose)
+            std::fprintf(stderr, "  %-6s %8.1f MB/s\n", name, mb / s);
+        best = std::min(best, s);
+    };
+    for (int i = 0; i < 3; ++i) {
+        run("plain", plain, [&] { return PlainSeconds(d, okPlain); });
+        run("turbo", turbo, [&] { return DccSeconds(d, true, okTurbo); });
+        run("acked", acked, [&] { return DccSeconds(d, false, okAcked); });
     }
-    const double mb = double(kSize) / (1024.0 * 1024.0);
-    std::printf("plain socket copy   %8.1f MB/s%s\n", mb / plain, okPlain ? "" : "  (INCOMPLETE)");
-    std::printf("dcc turbo           %8.1f MB/s  %5.1f%% of plain%s\n", mb / turbo, 100.0 * plain / turbo,
-                okTurbo ? "" : "  (INCOMPLETE)");
-    std::printf("dcc acknowledged    %8.1f MB/s  %5.1f%% of plain%s\n", mb / acked, 100.0 * plain / acked,
-                okAcked ? "" : "  (INCOMPLETE)");
+    auto line = [&](const char* name, const char* label, double best, bool ok) {
+        if (!wanted(name))
+            return;
+        std::printf("%-19s %8.1f MB/s", label, mb / best);
+        if (std::strcmp(name, "plain") != 0 && wanted("plain"))
+            std::printf("  %5.1f%% of plain", 100.0 * plain / best);
+        std::printf("%s\n", ok ? "" : "  (INCOMPLETE)");
+    };
+    line("plain", "plain socket copy", plain, okPlain);
+    line("turbo", "dcc turbo", turbo, okTurbo);
+    line("acked", "dcc acknowledged", acked, okAcked);
     return okPlain && okTurbo && okAcked ? 0 : 1;
 }

@@ -1,13 +1,17 @@
 // Received channel traffic from socket bytes to the consoles: a recorded
 // flood (coloured PRIVMSGs, ACTIONs, JOIN/PART/QUIT/NICK, NAMES replies) fed
 // in 16 KiB reads through line cutting, parsing, the session's chain and
-// its handlers into real windows (offscreen, never painted). Prints, for
+// its handlers into real windows. The windows are shown (offscreen) but have
+// their updates turned off while the flood runs, so nothing is painted and
+// the figures are the cost of the traffic alone. Prints, for
 // 1k, 10k and 100k lines, the lines per second and the cost per line; then
 // the cost per line of 10k lines in a channel of 1k, 10k and 100k members.
+// "bench_dispatch LINES [MEMBERS]" makes one run only (to profile it).
 // Lines whose handler is not written yet go raw to the status console,
 // which costs about what a handler's own line does.
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -93,6 +97,10 @@ void Run(int lines, int members)
     if (members > 0)
         s->ReceiveText(Names(members));
     QApplication::processEvents();
+    // Shown, laid out, but never painted: update() of a widget whose updates
+    // are off (and of its children) schedules nothing.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->setUpdatesEnabled(false);
 
     const std::string bytes = Flood(lines, members);
     constexpr size_t Read = 16 * 1024;
@@ -117,6 +125,10 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     TWindowServices services; // the real windows and output routing
+    if (argc > 1) { // one run of that many lines, for a profiler
+        Run(std::max(1, std::atoi(argv[1])), argc > 2 ? std::atoi(argv[2]) : 0);
+        return 0;
+    }
     std::printf("channel flood through parsing and dispatch into the consoles (goal: 500,000 lines/s)\n");
     for (int lines : {1000, 10000, 100000})
         Run(lines, 0);

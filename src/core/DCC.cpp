@@ -87,7 +87,9 @@ int OpenForWriting(int Dir, const std::string& Name, bool Resume, std::string& E
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (st.st_mode & 0111)
         ::fchmod(fd, st.st_mode & 0666);
-    if (!Resume && ::ftruncate(fd, 0) != 0) {
+    // Only a file with contents is emptied: truncating even an empty one
+    // makes some file systems write the whole file out when it is closed.
+    if (!Resume && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
         Error = ErrnoText();
         ::close(fd);
         return -1;
@@ -462,6 +464,13 @@ void TDccSocket::HandleClosed(int Error)
     }
     else if (Kind == dkGet)
         completed_ = Expected > 0 ? BytesDone >= Expected : (connected_ && Error == 0);
+    if (Kind != dkChat) {
+        // The window shows the last count before the end is reported.
+        const QPointer<TDccSocket> self(this);
+        ReportProgress(true);
+        if (!self)
+            return;
+    }
     if (owner_)
         owner_->DccFreeStream(this);
     Stream.reset();
@@ -515,43 +524,58 @@ void TDccSocket::SendNextBlock()
 {
     if (!socket_ || !Stream || closed_)
         return;
-    // Blocks of a size the allocator keeps at hand (no fresh pages each time).
-    sendBlock_.resize(DccBlockSize);
     while (socket_->BufferedCount() < DccSendWindow) {
-        const int64_t n = Stream->Read(sendBlock_.data(), DccBlockSize);
+        // Each block goes into the socket's queue as it is (no copy).
+        QByteArray block(DccBlockSize, Qt::Uninitialized);
+        const int64_t n = Stream->Read(block.data(), DccBlockSize);
         if (n <= 0)
             break;
-        sendBlock_.resize(size_t(n));
-        socket_->Send(sendBlock_);
+        block.truncate(qsizetype(n));
+        socket_->SendBytes(block);
         BytesDone = Stream->Position();
         if (n < DccBlockSize)
             break;
     }
-    if (owner_)
+    ReportProgress(false);
+}
+
+void TDccSocket::ReportProgress(bool Final)
+{
+    if (!owner_ || BytesDone == progressBytes_)
+        return;
+    const int64_t total = Kind == dkSend ? FileSize : Expected;
+    const bool end = total > 0 && BytesDone >= total;
+    if (!Final && !end && progressClock_.isValid() && progressClock_.elapsed() < DccProgressMs &&
+        (total <= 0 || BytesDone - progressBytes_ < total / 100))
+        return;
+    progressBytes_ = BytesDone;
+    progressClock_.start();
+    if (Kind == dkSend)
         owner_->DccSendProgress(this);
+    else
+        owner_->DccGetProgress(this);
 }
 
 void TDccSocket::ReceiveBlock()
 {
-    std::string data = socket_->ReceiveStr();
+    QByteArray data = socket_->ReceiveBytes();
     // Never more than the announced size.
     if (Expected > 0 && BytesDone + int64_t(data.size()) > Expected)
-        data.resize(size_t(std::max<int64_t>(0, Expected - BytesDone)));
+        data.truncate(qsizetype(std::max<int64_t>(0, Expected - BytesDone)));
     BytesDone += int64_t(data.size());
     if (!Turbo) {
         const uint32_t ack = uint32_t(BytesDone);
         const char bytes[4] = {char(ack >> 24), char(ack >> 16), char(ack >> 8), char(ack)};
         socket_->Send(std::string(bytes, 4));
     }
-    if (data.empty())
+    if (data.isEmpty())
         return;
-    if (Stream && !Stream->Write(data.data(), int64_t(data.size()))) {
+    if (Stream && !Stream->Write(data.constData(), int64_t(data.size()))) {
         socket_->Abort();
         return;
     }
     const QPointer<TDccSocket> self(this);
-    if (owner_)
-        owner_->DccGetProgress(this);
+    ReportProgress(false);
     if (!self || closed_ || !socket_)
         return;
     if (Expected > 0 && BytesDone >= Expected)

@@ -5,6 +5,7 @@
 // asks of the windows and dialogs above the core.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -44,6 +45,10 @@ constexpr int DccListenTimeoutMs = 5 * 60 * 1000;
 constexpr int64_t DccBlockSize = 64 * 1024;
 constexpr int64_t DccSendWindow = 1024 * 1024;
 constexpr int64_t DccReadLimit = 120 * 1024;
+// Progress goes to the window when another hundredth of the file has moved
+// or this many milliseconds have passed since the last report (not for
+// every block), and at the end.
+constexpr int DccProgressMs = 200;
 // A chat line longer than this without a line feed is handed on cut.
 constexpr size_t MaxDccChatLine = 8192;
 
@@ -180,6 +185,8 @@ private:
     void SendNextBlock();
     void ReceiveBlock();
     void ReceiveChat();
+    // Tells the owner how far the transfer is (throttled unless Final).
+    void ReportProgress(bool Final);
     void StopExpiry();
     void MakeSocket();
     // The socket reports nothing more.
@@ -191,7 +198,8 @@ private:
     std::unique_ptr<QTimer> expiry_;
     std::string buffer_; // chat text not yet ended by a line feed
     std::string ackBytes_; // part of an acknowledgement
-    std::string sendBlock_;
+    int64_t progressBytes_ = 0; // BytesDone at the last progress report
+    QElapsedTimer progressClock_;
     uint32_t lastAck_ = 0;
     bool ackSeen_ = false;
     bool connected_ = false;

@@ -433,6 +433,13 @@ std::string WithoutColon(const std::string& Text)
     return !Text.empty() && Text[0] == ':' ? Text.substr(1) : Text;
 }
 
+std::string WithoutColon(std::string&& Text)
+{
+    if (!Text.empty() && Text[0] == ':')
+        Text.erase(0, 1);
+    return std::move(Text);
+}
+
 std::string WithoutColons(const std::string& Text)
 {
     std::string r;

@@ -79,6 +79,8 @@ std::string WordOf(const std::string& Text, int N);
 std::string AfterWords(const std::string& Text, int N);
 // Text without one leading ":".
 std::string WithoutColon(const std::string& Text);
+// The same, taking a temporary's text without a copy.
+std::string WithoutColon(std::string&& Text);
 // Text with every ":" removed.
 std::string WithoutColons(const std::string& Text);
 

@@ -419,11 +419,10 @@ void TIRCSocket::ParseLine(const std::string& Line)
     Command.clear();
     Params.clear();
 
+    // Views into Line, cut as CutText would cut them.
     std::string_view rest(Line);
-    std::string tail; // owns the text once it has been cut
     const auto takeRest = [&](std::string_view after) {
-        tail = CutText(after);
-        rest = tail;
+        rest = after.substr(0, rtl::Utf8SafeCut(after, MaxLineText));
     };
 
     if (!rest.empty() && rest[0] == ':') {
@@ -471,6 +470,8 @@ void TIRCSocket::ParseLine(const std::string& Line)
         rest = rest.substr(next + 1);
     }
     // Parameters beyond the 24th stay in Params only.
+    // Only a field an earlier line filled needs clearing.
     for (; field < LineFieldCount; ++field)
-        LineFields.Put(field, "");
+        if (!LineFields[field].empty())
+            LineFields.Put(field, "");
 }

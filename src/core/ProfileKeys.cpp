@@ -1,8 +1,11 @@
 #include "core/ProfileKeys.h"
 
+#include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "platform/Colors.h"
+#include "rtl/FoldedHash.h"
 #include "rtl/SysUtils.h"
 #include "utils/Version.h"
 
@@ -398,11 +401,45 @@ void CheckNumber(const TProfileKey& row)
 
 std::span<const TProfileKey> ProfileKeyTable() { return Table; }
 
+namespace {
+
+// A hash of Section and Key without regard to case.
+size_t RowHash(std::string_view Section, std::string_view Key)
+{
+    // A byte no name holds between them: "ab"+"c" differs from "a"+"bc".
+    return size_t(rtl::FoldedHashOf(Key, rtl::FoldedHashOf("\n", rtl::FoldedHashOf(Section))));
+}
+
+bool IsRow(const TProfileKey& Row, std::string_view Section, std::string_view Key)
+{
+    return rtl::SameText(Row.Key, Key) && rtl::SameText(Row.Section, Section);
+}
+
+// The rows by that hash; a row spelt again later in the table is left out,
+// so the first one is found as before.
+const std::unordered_multimap<size_t, const TProfileKey*>& RowIndex()
+{
+    static const auto index = [] {
+        std::unordered_multimap<size_t, const TProfileKey*> m;
+        for (const TProfileKey& row : Table) {
+            const size_t h = RowHash(row.Section, row.Key);
+            const auto [from, to] = m.equal_range(h);
+            if (std::none_of(from, to, [&](const auto& e) { return IsRow(*e.second, row.Section, row.Key); }))
+                m.emplace(h, &row);
+        }
+        return m;
+    }();
+    return index;
+}
+
+} // namespace
+
 const TProfileKey* FindProfileKey(std::string_view Section, std::string_view Key)
 {
-    for (const TProfileKey& row : Table)
-        if (rtl::SameText(row.Key, Key) && rtl::SameText(row.Section, Section))
-            return &row;
+    const auto [from, to] = RowIndex().equal_range(RowHash(Section, Key));
+    for (auto it = from; it != to; ++it)
+        if (IsRow(*it->second, Section, Key))
+            return it->second;
     return nullptr;
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 #include "platform/SocksReply.h"
 #include "rtl/Application.h"
@@ -203,6 +204,12 @@ struct TWSocket::Impl {
     bool dataQueued = false;
     uint64_t taken = 0; // bytes ReceiveStr has handed out
     bool closeWaits = false; // the connection ended; reported after its last bytes
+
+    bool Writable() const { return q->state_ == TSocketState::wsConnected && sock && !closing; }
+
+    // Received bytes, at most room of them (see ReceiveStr).
+    template <class Bytes>
+    Bytes Take(int64_t room);
 
     bool Alive(const QPointer<TWSocket>& self, unsigned gen) const
     {
@@ -930,38 +937,55 @@ void TWSocket::Abort()
 
 int64_t TWSocket::Send(const std::string& data)
 {
-    if (state_ != TSocketState::wsConnected || !d_->sock || d_->closing)
+    if (!d_->Writable())
         return -1;
-    if (data.empty())
-        return 0;
-    const qint64 n = d_->sock->write(data.data(), qint64(data.size()));
-    return n;
+    return data.empty() ? 0 : d_->sock->write(data.data(), qint64(data.size()));
 }
 
-std::string TWSocket::ReceiveStr()
+int64_t TWSocket::SendBytes(const QByteArray& Data)
 {
-    std::string out;
-    size_t room = size_t(ReadLimit > 0 ? ReadLimit : ReadBufferLimit);
-    std::string& pending = d_->pending;
+    if (!d_->Writable())
+        return -1;
+    return Data.isEmpty() ? 0 : d_->sock->write(Data);
+}
+
+template <class Bytes>
+Bytes TWSocket::Impl::Take(int64_t room)
+{
+    Bytes out;
     if (!pending.empty()) {
         // What came with the SOCKS reply (within the limit) goes first.
-        const size_t n = std::min(room, pending.size());
-        out.assign(pending, 0, n);
+        const size_t n = std::min(size_t(room), pending.size());
+        out.append(pending.data(), static_cast<decltype(out.size())>(n));
         pending.erase(0, n);
-        room -= n;
+        room -= int64_t(n);
     }
-    QTcpSocket* s = d_->sock;
-    if (room > 0 && s && d_->socks == Impl::Socks::None) {
-        const qint64 n = std::min<qint64>(qint64(room), s->bytesAvailable());
-        if (n > 0) {
+    QTcpSocket* s = sock;
+    if (room > 0 && s && socks == Socks::None) {
+        const qint64 n = std::min<qint64>(room, s->bytesAvailable());
+        if constexpr (std::is_same_v<Bytes, QByteArray>) {
+            // A whole chunk of Qt's buffer moves out without a copy.
+            if (n > 0)
+                out.append(s->read(n));
+        } else if (n > 0) {
             const size_t at = out.size();
             out.resize(at + size_t(n));
             const qint64 got = s->read(out.data() + at, n);
             out.resize(at + size_t(std::max<qint64>(got, 0)));
         }
     }
-    d_->taken += out.size();
+    taken += uint64_t(out.size());
     return out;
+}
+
+std::string TWSocket::ReceiveStr()
+{
+    return d_->Take<std::string>(ReadLimit > 0 ? ReadLimit : ReadBufferLimit);
+}
+
+QByteArray TWSocket::ReceiveBytes()
+{
+    return d_->Take<QByteArray>(ReadLimit > 0 ? ReadLimit : ReadBufferLimit);
 }
 
 int64_t TWSocket::RcvdCount() const

@@ -26,6 +26,7 @@
 // offered again from the event loop.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 
@@ -161,6 +162,10 @@ public:
     int64_t SendStr(const std::string& data) { return Send(data); }
     // Takes the received bytes waiting, at most ReadBufferLimit of them.
     std::string ReceiveStr();
+    // Send and ReceiveStr for bulk transfers: the bytes are handed over as
+    // they are, not copied (Qt holds Data until it is written).
+    int64_t SendBytes(const QByteArray& Data);
+    QByteArray ReceiveBytes();
     int64_t RcvdCount() const;
     // Bytes queued but not yet written to the network.
     int64_t BufferedCount() const;

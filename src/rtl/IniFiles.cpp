@@ -1,5 +1,6 @@
 #include "rtl/IniFiles.h"
 
+#include "rtl/FoldedHash.h"
 #include "rtl/StringsDetail.h"
 #include "rtl/SysUtils.h"
 
@@ -119,6 +120,10 @@ std::string StoredValue(const std::string& value)
     return quoted || edges ? "\"" + value + "\"" : value;
 }
 
+// Names are indexed lower-case; a look-up takes the name as it is spelt.
+template <class T>
+using FoldedMap = std::unordered_map<std::string, T, FoldedHash, FoldedEqual>;
+
 // A header and the lines up to the next one. Block 0 holds the lines before
 // the first header and has no header.
 struct Block {
@@ -135,7 +140,7 @@ struct SectionInfo {
     std::string Name;           // as the first header spells it
     std::vector<size_t> Blocks; // in file order
     std::vector<LineRef> Keys;  // every key line in file order, repeated names too
-    std::unordered_map<std::string, LineRef> KeyIndex; // first line of each name
+    FoldedMap<LineRef> KeyIndex; // first line of each name
 };
 
 std::string CanonicalPath(const std::string& name)
@@ -218,7 +223,7 @@ public:
 
     const SectionInfo* FindSection(const std::string& section) const
     {
-        auto it = sectionIndex_.find(LowerCase(Trim(section)));
+        auto it = sectionIndex_.find(TrimView(section));
         return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
     }
 
@@ -227,7 +232,7 @@ public:
         const SectionInfo* s = FindSection(section);
         if (!s)
             return nullptr;
-        auto it = s->KeyIndex.find(LowerCase(Trim(key)));
+        auto it = s->KeyIndex.find(TrimView(key));
         return it == s->KeyIndex.end() ? nullptr : &Line(it->second);
     }
 
@@ -688,7 +693,7 @@ private:
     std::string defaultEol_;
     std::vector<Block> blocks_ = std::vector<Block>(1);
     std::vector<SectionInfo> sections_;
-    std::unordered_map<std::string, size_t> sectionIndex_; // lower-case name -> sections_
+    FoldedMap<size_t> sectionIndex_; // lower-case name -> sections_
     bool dirty_ = false;    // holds writes the file has not seen
     WriteFlags pending_;    // of those writes
     int batchDepth_ = 0;

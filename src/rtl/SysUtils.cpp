@@ -182,8 +182,6 @@ std::string TrimRight(std::string_view s)
 
 std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
 
-char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
 std::string LowerCase(std::string_view s)
 {
     std::string r(s);
@@ -1054,14 +1052,36 @@ int DayOfWeek(TDateTime dt)
 
 TDateTime Now()
 {
-    // localtime_r reads the zone once per process, not at every call.
+    // localtime_r reads the zone once per process, not at every call. Its
+    // result is kept for the calls within the same second (the conversion
+    // is most of a call's cost); a zone set anew with tzset changes the
+    // zone's names or offset and so converts again.
+    struct Second {
+        bool Valid = false;
+        time_t Secs = 0;
+        long Zone = 0;
+        const char* Names[2] = {};
+        double Day = 0;      // the local date
+        int64_t TimeMs = 0;  // the local time of day of the second's start
+    };
+    thread_local Second last;
     struct timespec ts;
     ::clock_gettime(CLOCK_REALTIME, &ts);
     const time_t secs = ts.tv_sec;
-    struct tm lt;
-    ::localtime_r(&secs, &lt);
-    const int64_t ms = (int64_t(lt.tm_hour) * 3600 + lt.tm_min * 60 + lt.tm_sec) * 1000 + ts.tv_nsec / 1000000;
-    return double(DaysFromCivil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday)) + UnixDateDelta + double(ms) / MSecsPerDay;
+    if (!last.Valid || last.Secs != secs || last.Zone != ::timezone || last.Names[0] != ::tzname[0] ||
+        last.Names[1] != ::tzname[1]) {
+        struct tm lt;
+        ::localtime_r(&secs, &lt);
+        last.Valid = true;
+        last.Secs = secs;
+        last.Zone = ::timezone;
+        last.Names[0] = ::tzname[0];
+        last.Names[1] = ::tzname[1];
+        last.Day = double(DaysFromCivil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday)) + UnixDateDelta;
+        last.TimeMs = (int64_t(lt.tm_hour) * 3600 + lt.tm_min * 60 + lt.tm_sec) * 1000;
+    }
+    const int64_t ms = last.TimeMs + ts.tv_nsec / 1000000;
+    return last.Day + double(ms) / MSecsPerDay;
 }
 
 TDateTime Date() { return std::floor(Now()); }

@@ -61,7 +61,7 @@ std::string TrimRight(std::string_view s);
 // ASCII case only: UTF-8 bytes are never changed.
 std::string LowerCase(std::string_view s);
 std::string UpperCase(std::string_view s);
-char LowerChar(char c);
+inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 bool SameText(std::string_view a, std::string_view b);
 // Letters compare as upper case ("_" sorts after "Z").

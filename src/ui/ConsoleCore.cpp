@@ -18,6 +18,20 @@ constexpr std::array<std::string_view, 12> URLPatterns = {{
 
 const std::string CRLF = "\r\n";
 
+// Every pattern begins with "://" after its scheme or with "www.", "ftp.",
+// "news.", "mailto:" or "telnet:" (none of which "..." can make): text
+// without one of them matches none, and most chat lines are such text.
+bool MayHoldURL(std::string_view t)
+{
+    for (size_t i = t.find_first_of(":."); i != std::string_view::npos; i = t.find_first_of(":.", i + 1)) {
+        const auto after = [&](std::string_view w) { return rtl::EndsText(w, t.substr(0, i)); };
+        if (t[i] == ':' ? t.substr(i + 1, 2) == "//" || after("mailto") || after("telnet")
+                        : after("www") || after("ftp") || after("news"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TConsoleCore::TConsoleCore() : Lines(*this), colors_(std::make_unique<TColors>())
@@ -109,7 +123,23 @@ void TConsoleCore::SetRange(int NewMax, int NewPosition)
 {
     max_ = std::max(1, NewMax);
     position_ = std::clamp(NewPosition, 1, max_);
-    ScrollRangeChanged();
+    RangeChanged();
+}
+
+void TConsoleCore::RangeChanged()
+{
+    if (rangeHeld_ > 0)
+        rangeHeldChanged_ = true;
+    else
+        ScrollRangeChanged();
+}
+
+void TConsoleCore::ReleaseRange()
+{
+    if (--rangeHeld_ == 0 && rangeHeldChanged_) {
+        rangeHeldChanged_ = false;
+        ScrollRangeChanged();
+    }
 }
 
 void TConsoleCore::SetPosition(int Value)
@@ -117,7 +147,7 @@ void TConsoleCore::SetPosition(int Value)
     const int v = std::clamp(Value, 1, max_);
     if (v != position_) {
         position_ = v;
-        ScrollRangeChanged();
+        RangeChanged();
     }
     Invalidate();
 }
@@ -667,6 +697,8 @@ bool TConsoleCore::CopySelection(int StartX, int StartY, int EndX, int EndY, boo
 
 bool TConsoleCore::IsURLText(std::string_view Text)
 {
+    if (!MayHoldURL(Text))
+        return false;
     const std::string t = rtl::StringReplace(rtl::LowerCase(Text), "...", ".", rtl::rfReplaceAll | rtl::rfIgnoreCase);
     for (std::string_view pattern : URLPatterns) {
         int start = -1;

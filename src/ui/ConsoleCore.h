@@ -261,6 +261,12 @@ private:
 
     int max_ = 1;
     int position_ = 1;
+    // While a message is appended the window is shown the range once, at
+    // the end, not at each step (adding it, then dropping the oldest).
+    int rangeHeld_ = 0;
+    bool rangeHeldChanged_ = false;
+    void RangeChanged();
+    void ReleaseRange();
     int pageStep_ = 1;
     int clientWidth_ = 200;
     int clientHeight_ = 100;

@@ -335,6 +335,11 @@ TLines* TLinesList::AddLine(const std::string& Text, TLineType Kind, bool Stampe
     // The URL handler may print in turn: it runs before this message is in
     // the list, so a nested AddLine (and its trimming) finds a whole list.
     const rtl::TDateTime arrived = rtl::Now();
+    ++con.rangeHeld_;
+    struct Release {
+        TConsoleCore& Con;
+        ~Release() { Con.ReleaseRange(); }
+    } release{con};
     if (Kind == ltNormal && con.OnURLSeen)
         con.CatchURLs(Text);
     if (con.LogOpen())

@@ -3,6 +3,7 @@
 // acknowledgements, and a transfer resumed from the middle.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -149,6 +150,32 @@ TEST_F(DccNet, ResumeFromTheMiddle)
     EXPECT_NE(a->Sent.find("\x01" "DCC ACCEPT file.ext "), std::string::npos);
     TDccSocket* got = dcc_.Of("alice").back();
     EXPECT_EQ(dcc_.Entries[got].Statuses.at(0), "Requesting resume from " + FormatByteSize(5 * 1024 * 1024 + 7) + "...");
+}
+
+// A transfer of a few hundred blocks tells its windows how far it is in
+// hundredths of the file (and every fifth of a second), not per block, and
+// both windows end on the full count.
+TEST_F(DccNet, ProgressGoesToTheWindowsInHundredthsNotPerBlock)
+{
+    constexpr int64_t size = 32 * 1024 * 1024;
+    const std::string file = dir_.path().toStdString() + "/big.bin";
+    kvtest::WriteBytes(file, RandomBytes(size_t(size)));
+    RecordingServer* a = Session("alice");
+    RecordingServer* b = Session("bobby");
+    QElapsedTimer clock;
+    clock.start();
+    Transfer(a, file, "big.bin");
+    const int64_t ms = clock.elapsed();
+    ASSERT_EQ(kvtest::ReadBytes(downloads_ + "big.bin").size(), size_t(size));
+    const auto& got = dcc_.Entries[dcc_.Of("alice").back()];
+    const auto& sent = dcc_.Entries[dcc_.Of("bobby").back()];
+    EXPECT_GT(got.Progress, 1);
+    // The blocks read are at least size / DccReadLimit (273).
+    EXPECT_LE(got.Progress, 100 + 3 + ms / DccProgressMs) << ms << " ms";
+    EXPECT_EQ(got.ProgressBytes, size);
+    EXPECT_EQ(sent.ProgressBytes, size);
+    delete a;
+    delete b;
 }
 
 } // namespace

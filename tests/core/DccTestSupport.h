@@ -35,6 +35,7 @@ public:
         std::vector<std::string> Lines;    // chat lines
         std::vector<std::string> Statuses; // transfer status texts
         int Progress = 0;
+        int64_t ProgressBytes = -1; // BytesDone at the last progress report
         bool Started = false;
         bool Ended = false;
         bool Failed = false;
@@ -52,7 +53,11 @@ public:
     void OpenFileWindow(TServer*, TDccSocket* d, bool) override { Add(d); }
     void TransferStatus(TDccSocket* d, const std::string& text) override { Entries[d].Statuses.push_back(text); }
     void TransferStarted(TDccSocket* d) override { Entries[d].Started = true; }
-    void TransferProgress(TDccSocket* d) override { ++Entries[d].Progress; }
+    void TransferProgress(TDccSocket* d) override
+    {
+        ++Entries[d].Progress;
+        Entries[d].ProgressBytes = d->BytesDone;
+    }
     std::string ProgressText(TDccSocket* d) override { return std::to_string(d->BytesDone) + " bytes"; }
     void TransferEnded(TDccSocket* d, bool failed) override
     {

@@ -531,3 +531,39 @@ TEST(WSocket, AdoptTakesOverAnAcceptedConnection)
     EXPECT_EQ(rec.Count("closed:0"), 1);
     EXPECT_EQ(rec.Count("connected:"), 0);
 }
+
+// Bulk bytes go out and come in as they are, within the socket's own read
+// limit, and only while the connection is open.
+TEST(WSocket, BulkBytesGoBothWaysWithinTheReadLimit)
+{
+    Peer peer;
+    TWSocket sock;
+    sock.ReadLimit = 100 * 1024;
+    WSocketRecorder rec(sock);
+    QByteArray got;
+    qsizetype largestRead = 0;
+    sock.OnDataAvailable = [&](int) {
+        const QByteArray bytes = sock.ReceiveBytes();
+        largestRead = std::max(largestRead, bytes.size());
+        got += bytes;
+    };
+    EXPECT_EQ(sock.SendBytes(QByteArray("early")), -1);
+    ASSERT_TRUE(ConnectToPeer(sock, rec, peer));
+
+    QByteArray out(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = char((i * 131) ^ (i >> 9));
+    EXPECT_EQ(sock.SendBytes(QByteArray()), 0);
+    EXPECT_EQ(sock.SendBytes(out), out.size());
+    ASSERT_TRUE(WaitFor([&] { return peer.received.size() >= size_t(out.size()); }, 30000));
+    EXPECT_TRUE(peer.received == out.toStdString());
+
+    const QByteArray in = out.right(2 * 1024 * 1024);
+    peer.Last()->write(in);
+    peer.Last()->disconnectFromHost();
+    ASSERT_TRUE(WaitFor([&] { return rec.Has("closed:"); }, 30000)) << got.size();
+    EXPECT_TRUE(got == in);
+    EXPECT_LE(largestRead, sock.ReadLimit);
+    EXPECT_GT(largestRead, TWSocket::ReadBufferLimit) << "the socket's own limit, not the default";
+    EXPECT_EQ(sock.SendBytes(QByteArray("late")), -1);
+}

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -618,6 +619,36 @@ TEST(ZonedTime, NowIsTheLocalWallClock)
     EXPECT_EQ(Date(), std::floor(Date()));
     EXPECT_GE(Time(), 0.0);
     EXPECT_LT(Time(), 1.0);
+}
+
+// Calls close together give the same wall clock, and a zone set anew in
+// between (TZ and tzset) shows at once, not a second later.
+TEST(ZonedTime, NowFollowsAZoneSetAnew)
+{
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    const auto setZone = [](const char* tz) {
+        if (tz)
+            ::setenv("TZ", tz, 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    };
+    struct Case {
+        const char* Zone;
+        double HoursAhead; // of UTC
+    };
+    const std::vector<Case> cases = {{"UTC0", 0}, {"XXX-5", 5}, {"YYY+3:30", -3.5}, {"UTC0", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Zone);
+        setZone(c.Zone);
+        const TDateTime first = Now();
+        const TDateTime utc = UnixDateDelta + double(std::time(nullptr)) / SecsPerDay;
+        EXPECT_NEAR(first - utc, c.HoursAhead / 24, 2 / SecsPerDay);
+        EXPECT_NEAR(Now(), first, 2 / SecsPerDay);
+        EXPECT_GE(Now(), first);
+    }
+    setZone(old ? saved.c_str() : nullptr);
 }
 
 // ---- files ------------------------------------------------------------------

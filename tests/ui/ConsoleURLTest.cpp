@@ -36,7 +36,9 @@ TEST(ConsoleURL, PatternsOfURLText)
         {"ftp.example.org", true},          {"news.example.org", true},      {"irc://irc.example.net", true},
         {"telnet:host.example", true},      {"gopher://a.b", true},          {"res://a.b", true},
         {"nothing to see here", false},     {"http://localhost", false},
-        {"www...example.com", true},
+        {"www...example.com", true},        {"FTP.Example.org", true},       {"Telnet:host.example", true},
+        {"host.example:80 and a.b", false}, {"ne...ws.example.org", false},  {"x://a.b", false},
+        {"IRC://Irc.Example.NET", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TConsoleCore::IsURLText(c.Text), c.URL) << c.Text;

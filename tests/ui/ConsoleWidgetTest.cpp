@@ -296,6 +296,34 @@ TEST_F(ConsoleWidget, ScrollBarShowsAndMovesTheView)
     EXPECT_EQ(bar->value(), 40);
 }
 
+// The bar is brought up to date once an append ends: after a plain line,
+// after one that drops the oldest (full buffer), and after one whose URL
+// handler appends another line while the first is being added.
+TEST_F(ConsoleWidget, ScrollBarFollowsEveryAppend)
+{
+    QScrollBar* bar = con.ScrollBar();
+    con.SetMaxLines(5);
+    con.OnURLSeen = [&](rtl::TObject*, const std::string& url, const std::string&, rtl::TDateTime) {
+        con.Lines.AddLine("* seen " + url, ltInfo, false);
+    };
+    struct Case {
+        std::string Text;
+        int Lines; // in the buffer afterwards
+    };
+    const std::vector<Case> cases = {
+        {"one", 1}, {"two", 2}, {"see www.example.com", 4}, {"four", 5}, {"five", 5}, {"www.example.org", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        con.Lines.AddLine(c.Text, ltNormal, false);
+        EXPECT_EQ(con.Lines.Count(), c.Lines);
+        EXPECT_EQ(bar->maximum(), con.Max());
+        EXPECT_EQ(bar->value(), con.Position());
+        EXPECT_EQ(bar->value(), bar->maximum()); // still at the bottom
+    }
+    EXPECT_EQ(con.Lines.GetLines(4).Text(), "www.example.org");
+}
+
 TEST_F(ConsoleWidget, WheelScrollsThreeRowsANotchAndAddsUpSmallSteps)
 {
     for (int k = 0; k < 40; ++k)
