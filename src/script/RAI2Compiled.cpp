@@ -7,7 +7,9 @@
 #include "script/RAI2Compiled.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 #include "script/RAI2Function.h"
 #include "script/RAI2Operators.h"
@@ -382,15 +384,8 @@ bool TRAI2Function::RunCode(TRAI2Code& code, Variant& value, TRAI2Stamp& stamp)
     TRAI2CompiledExpression* e = code.Expression.get();
     if (!e)
         return false;
-    if (!(e->Resolved == stamp)) {
-        if (e->Failed == stamp || !ResolveNames(e->Root)) {
-            e->Failed = stamp;
-            e->Resolved = TRAI2Stamp();
-            return false;
-        }
-        e->Resolved = stamp;
-        e->Calls = HasCalls(e->Root);
-    }
+    if (!ResolveUnder(*e, stamp))
+        return false;
     const int base = Depth();
     if (base + e->MaxDepth > MaxExpressionDepth)
         return false;
@@ -400,6 +395,20 @@ bool TRAI2Function::RunCode(TRAI2Code& code, Variant& value, TRAI2Stamp& stamp)
     value = std::move(result);
     if (e->Calls)
         stamp = CurrentStamp();
+    return true;
+}
+
+bool TRAI2Function::ResolveUnder(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp)
+{
+    if (e.Resolved == stamp)
+        return true;
+    if (e.Failed == stamp || !ResolveNames(e.Root)) {
+        e.Failed = stamp;
+        e.Resolved = TRAI2Stamp();
+        return false;
+    }
+    e.Resolved = stamp;
+    e.Calls = HasCalls(e.Root);
     return true;
 }
 
@@ -546,9 +555,19 @@ bool TRAI2Function::RunCompiledCondition(Variant& condition)
     const TRAI2Stamp stamp = CurrentStamp();
     if (!(e.Resolved == stamp) || e.Calls || Depth() + e.MaxDepth > MaxExpressionDepth)
         return false;
+    EvaluateParkedCondition(*c, condition);
+    FinishCompiled(c->ThenFrom, tokThen, c->ThenValue, c->Tokens);
+    return true;
+}
+
+// The condition of C into Condition with the reader left where it is,
+// unless it fails or is not Boolean.
+void TRAI2Function::EvaluateParkedCondition(const TRAI2CompiledIf& c, Variant& condition)
+{
+    TRAI2CompiledExpression& e = *c.Condition->Expression;
     {
         const TRAI2CompiledIf* const outer = FParkedIf;
-        FParkedIf = c;
+        FParkedIf = &c;
         struct Restore {
             const TRAI2CompiledIf*& Parked;
             const TRAI2CompiledIf* Outer;
@@ -559,10 +578,8 @@ bool TRAI2Function::RunCompiledCondition(Variant& condition)
     if (condition.Kind() != varBoolean) {
         Unpark(&e, false);
         FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);
-        RaiseScriptError(ieBooleanRequired, c->ConditionStart);
+        RaiseScriptError(ieBooleanRequired, c.ConditionStart);
     }
-    FinishCompiled(c->ThenFrom, tokThen, c->ThenValue, c->Tokens);
-    return true;
 }
 
 const Variant* TRAI2Function::Peek(const TRAI2Node& node)
@@ -745,5 +762,121 @@ bool TRAI2Function::RunCompiledAssignment()
     }
     if (!StoreCompiled(a->Target, ResultValue, stamp) && !WriteIdentifier(a->Target.Name, ResultValue, target))
         RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a->Target.Name);
+    return true;
+}
+
+// ---- Function bodies ------------------------------------------------------------
+
+namespace {
+
+// A body whose parts are not all compiled yet (a branch not run so far) is
+// looked at again on later calls, up to this many, then left to the walker.
+constexpr int MaxBodyTries = 64;
+
+const TRAI2CompiledExpression* AssignedExpression(const TRAI2Code* code)
+{
+    const TRAI2CompiledAssignment* a = code ? code->Assignment.get() : nullptr;
+    return a && a->ExpressionCode ? a->ExpressionCode->Expression.get() : nullptr;
+}
+
+} // namespace
+
+// Learnt from the token table once the walker has run every part of the
+// body: "begin", the statement, "end" and ";".
+TRAI2CompiledBody* TRAI2Function::CompiledBody(const TRAI2FunDesc& funDesc)
+{
+    int32_t kind = 0;
+    int end = 0;
+    TRAI2Code* first = nullptr;
+    if (!KnownToken(funDesc.PosBeg, kind, end, first))
+        return nullptr;
+    if (first->Body || first->BodyTries >= MaxBodyTries)
+        return first->Body.get();
+    ++first->BodyTries;
+    if (kind != tokBegin) {
+        first->BodyTries = MaxBodyTries;
+        return nullptr;
+    }
+    auto body = std::make_unique<TRAI2CompiledBody>();
+    TRAI2Code* code = nullptr;
+    const int statementFrom = end;
+    if (!KnownToken(statementFrom, kind, end, code))
+        return nullptr;
+    const TRAI2CompiledExpression* e = nullptr;
+    // The statement behind "begin" (or "then"): a compiled assignment.
+    auto assignment = [&](int from, TRAI2CompiledAssignment*& out, int depth) {
+        TRAI2Code* c = nullptr;
+        if (!KnownToken(from, kind, end, c) || kind != tokIdentifier || !(e = AssignedExpression(c)))
+            return false;
+        out = c->Assignment.get();
+        body->Depth = std::max({body->Depth, depth + 1, depth + e->MaxDepth});
+        body->Tokens += 3 + e->Tokens;
+        return KnownToken(e->EndFrom, kind, end, c);
+    };
+    if (kind == tokIf) {
+        TRAI2CompiledIf* c = code->If.get();
+        if (!c || !c->Condition || !c->Condition->Expression)
+            return nullptr;
+        body->If = c;
+        body->Depth = 1 + c->Condition->Expression->MaxDepth;
+        body->Tokens = c->Tokens;
+        if (!assignment(c->ThenFrom, body->Then, 2))
+            return nullptr;
+        if (kind == tokElse && !assignment(end, body->Else, 2))
+            return nullptr;
+    } else if (!assignment(statementFrom, body->Then, 1)) {
+        return nullptr;
+    }
+    // An empty statement may stand before "end".
+    if (kind == tokSemicolon && !KnownToken(end, kind, end, code))
+        return nullptr;
+    if (kind != tokEndKeyword || !KnownToken(end, kind, end, code) || kind != tokSemicolon)
+        return nullptr;
+    body->Tokens += 3;
+    first->Body = std::move(body);
+    return first->Body.get();
+}
+
+// The body's statements as the walker runs them, at the depths it runs them,
+// with the reader left where it is unless something fails. False, before
+// anything but a condition without calls ran, when a part has to be walked.
+bool TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
+{
+    const RunCount running(FCompiledRuns);
+    TRAI2Stamp stamp = CurrentStamp();
+    const DepthGuard statement(*this);
+    TRAI2CompiledAssignment* a = body.Then;
+    if (TRAI2CompiledIf* c = body.If) {
+        TRAI2CompiledExpression& e = *c->Condition->Expression;
+        if (!ResolveUnder(e, stamp) || e.Calls)
+            return false;
+        Variant condition;
+        EvaluateParkedCondition(*c, condition);
+        a = VarToBoolean(condition) ? body.Then : body.Else;
+        if (!a) {
+            CountTokens(body.Tokens);
+            return true;
+        }
+    }
+    TRAI2CompiledExpression& e = *a->ExpressionCode->Expression;
+    if (!ResolveUnder(e, stamp))
+        return false;
+    std::optional<DepthGuard> inner;
+    if (body.If)
+        inner.emplace(*this);
+    TArgs& target = CurrentArgs();
+    target.Clear();
+    target.Assignment = false;
+    EvaluateParked(*a);
+    if (e.Calls)
+        stamp = CurrentStamp();
+    CountTokens(body.Tokens);
+    if (!StoreCompiled(a->Target, ResultValue, stamp)) {
+        // Named from behind the expression, as the walker does.
+        FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
+        FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);
+        if (!WriteIdentifier(a->Target.Name, ResultValue, target))
+            RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a->Target.Name);
+    }
     return true;
 }

@@ -104,6 +104,16 @@ struct TRAI2CompiledIf {
     uint64_t Tokens = 0;            // from "if" up to the statement
 };
 
+// A function body "begin S end;" where S is a compiled assignment or
+// "if C then A [else B]" of compiled assignments, run without the reader.
+struct TRAI2CompiledBody {
+    TRAI2CompiledIf* If = nullptr;
+    TRAI2CompiledAssignment* Then = nullptr;  // the statement itself without an "if"
+    TRAI2CompiledAssignment* Else = nullptr;
+    int Depth = 0;        // the deepest nesting below the call's
+    uint64_t Tokens = 0;  // about as many as the walker reads
+};
+
 struct TRAI2Code {
     TRAI2Skip Skip;
     TRAI2Skip ElseSkip;  // from "else", past its statement
@@ -114,4 +124,7 @@ struct TRAI2Code {
     bool AssignmentTried = false;
     std::unique_ptr<TRAI2CompiledExpression> Expression;
     std::unique_ptr<TRAI2CompiledAssignment> Assignment;
+    // At a function's first token.
+    int BodyTries = 0;
+    std::unique_ptr<TRAI2CompiledBody> Body;
 };

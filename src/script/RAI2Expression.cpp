@@ -363,6 +363,20 @@ TRAI2Code* TRAI2Expression::CurrentCode()
     return code.get();
 }
 
+bool TRAI2Expression::KnownToken(int from, int32_t& kind, int& end, TRAI2Code*& code)
+{
+    const TTokenTable& table = CurrentTable();
+    if (from < 0 || static_cast<size_t>(from) >= table.At.size() || !table.At[from])
+        return false;
+    const TTokenTable::TToken& t = *table.At[from];
+    kind = t.Kind;
+    end = t.End;
+    if (!t.Code)
+        const_cast<std::unique_ptr<TRAI2Code>&>(t.Code) = std::make_unique<TRAI2Code>();
+    code = t.Code.get();
+    return true;
+}
+
 void TRAI2Expression::FinishCompiled(int endFrom, int32_t lastKind, const Variant* lastValue, uint64_t tokens)
 {
     FParser.SetPosition(endFrom);

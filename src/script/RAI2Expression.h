@@ -142,6 +142,11 @@ protected:
     // on first ask; nullptr when the current token is no table's (or is
     // pushed back).
     TRAI2Code* CurrentCode();
+    // The kind and end of the token read from From and what was compiled
+    // there; false when that token has not been read yet.
+    bool KnownToken(int from, int32_t& kind, int& end, TRAI2Code*& code);
+    // Counts tokens that compiled code stood in for.
+    void CountTokens(uint64_t tokens) { FTokenCount += tokens; }
     // The reading position the current token was read from.
     int CurrentTokenFrom() const { return FTokenFrom; }
     uint64_t TokenCount() const { return FTokenCount; }

@@ -355,20 +355,41 @@ void TRAI2Function::RunInFrame(const TRAI2FunDesc* funDesc, const std::string& u
 void TRAI2Function::RunFunction(const TRAI2FunDesc* funDesc)
 {
     static const std::string noUnit;
-    RunInFrame(funDesc, funDesc ? funDesc->UnitName : noUnit, [&] {
-        while (TokenKind() != tokBegin) {
-            if (TokenKind() == tokVar)
-                ReadVarDeclarations(FAddLocal);
-            else if (TokenKind() == tokConst)
-                ReadConstDeclarations(FAddLocal);
-            else
-                RaiseExpected("'begin'");
-            ReadToken();
-        }
-        RunBlock();
-        if (!ExitFlag && TokenKind() != tokSemicolon)
-            RaiseExpected("';'");
+    RunInFrame(funDesc, funDesc ? funDesc->UnitName : noUnit, [&] { RunFunctionBody(); });
+}
+
+void TRAI2Function::RunFunctionBody()
+{
+    while (TokenKind() != tokBegin) {
+        if (TokenKind() == tokVar)
+            ReadVarDeclarations(FAddLocal);
+        else if (TokenKind() == tokConst)
+            ReadConstDeclarations(FAddLocal);
+        else
+            RaiseExpected("'begin'");
+        ReadToken();
+    }
+    RunBlock();
+    if (!ExitFlag && TokenKind() != tokSemicolon)
+        RaiseExpected("';'");
+}
+
+bool TRAI2Function::CallCompiledBody(const TRAI2FunDesc& funDesc)
+{
+    if (WatchesStatements())
+        return false;
+    const TRAI2CompiledBody* body = CompiledBody(funDesc);
+    if (!body || Depth() + body->Depth > MaxExpressionDepth)
+        return false;
+    RunInFrame(&funDesc, funDesc.UnitName, [&] {
+        if (RunCompiledBody(*body))
+            return;
+        // Nothing ran that the walker would not do again alike.
+        SetReadPosition(funDesc.PosBeg);
+        ReadToken();
+        RunFunctionBody();
     });
+    return true;
 }
 
 void TRAI2Function::RunMainBlock()
@@ -431,10 +452,12 @@ void TRAI2Function::CallScriptFunction(const TRAI2FunDesc& funDesc)
         CurrentUnit = funDesc.UnitName;
         SwitchSource(std::move(source));
     }
-    SetReadPosition(funDesc.PosBeg);
     try {
-        ReadToken();
-        RunFunction(&funDesc);
+        if (!CallCompiledBody(funDesc)) {
+            SetReadPosition(funDesc.PosBeg);
+            ReadToken();
+            RunFunction(&funDesc);
+        }
     } catch (std::exception& e) {
         AttachErrorPosition(e, CurrentUnit);
         throw;

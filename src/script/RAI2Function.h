@@ -30,6 +30,7 @@
 #include "script/RAI2Expression.h"
 
 struct TRAI2Code;
+struct TRAI2CompiledBody;
 struct TRAI2Skip;
 struct TRAI2CompiledIf;
 struct TRAI2Node;
@@ -69,6 +70,8 @@ public:
     // first token is current, in a frame of its own. FunDesc is none for a
     // main block, whose Result is of any kind.
     void RunFunction(const TRAI2FunDesc* funDesc);
+    // A function's declarations and block, read from its first token.
+    void RunFunctionBody();
     // Runs the block whose "begin" is current in a frame of its own, with
     // Result of any kind; the token behind its "end" is current afterwards.
     // Errors are located in CurrentUnit.
@@ -203,6 +206,14 @@ private:
     void LearnIf(TRAI2Code& code, int from, int start, TRAI2Code* condition, const Variant* value,
                  uint64_t count);
     bool RunCompiledCondition(Variant& condition);
+    void EvaluateParkedCondition(const TRAI2CompiledIf& c, Variant& condition);
+    // Names of E resolved under Stamp, as far as compiled code covers them.
+    bool ResolveUnder(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp);
+    TRAI2CompiledBody* CompiledBody(const TRAI2FunDesc& funDesc);
+    // The call of FunDesc through its compiled body, in a frame of its own;
+    // false when the body has to be walked.
+    bool CallCompiledBody(const TRAI2FunDesc& funDesc);
+    bool RunCompiledBody(const TRAI2CompiledBody& body);
     // The assignment or condition running with the reader parked on its
     // statement's first token.
     TRAI2CompiledAssignment* FParked = nullptr;
