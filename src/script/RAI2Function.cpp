@@ -854,17 +854,24 @@ void TRAI2Function::RunFor()
     TRAI2CompiledAssignment* body = nullptr;
     int32_t bodyEnd = tokEnd;
     bool walked = false;
+    // A body that ran parked called nothing and stored into variables it had
+    // found, so what names find is as it was: the stamp still holds.
+    bool steady = false;
+    TRAI2Stamp stamp;
     for (int64_t i = first.Payload(); i <= to; ++i) {
         CurrentArgs().Clear();
         const Variant value(static_cast<int32_t>(i));
-        TRAI2Stamp stamp = CurrentStamp();
+        if (!steady)
+            stamp = CurrentStamp();
         if (!StoreCompiled(counter, value, stamp)) {
             if (!WriteIdentifier(name, value, CurrentArgs()))
                 RaiseScriptError(ieUndeclaredIdentifier, nameStart, name);
             stamp = CurrentStamp();
         }
         BreakFlag = ContinueFlag = false;
-        if (!body || !RunParked(*body, stamp, bodyEnd)) {
+        const bool parked = body && RunParked(*body, stamp, bodyEnd);
+        steady = parked && !WatchesStatements();
+        if (!parked) {
             if (!body)
                 RunStatement();
             bodyEnd = TokenKind();
