@@ -1,20 +1,31 @@
 // The script interpreter against Debian's lua5.4 on the same three programs:
 // a counting loop, string building and recursive Fibonacci, each at three
-// sizes, so that the growth of the cost shows. Both sides report the time of
-// the run alone (Lua through os.clock inside its process); the ratio is
-// Kelvarn's time over Lua's. Results are compared, so both did the work.
-#include <chrono>
+// sizes, so that the growth of the cost shows. Both sides report the CPU
+// time of the run alone (Lua through os.clock inside its process, Kelvarn
+// the thread's CPU clock), the best of several runs each, so that other work
+// on the machine counts against neither; the ratio is Kelvarn's time over
+// Lua's. Results are compared, so both did the work.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include <time.h>
 
 #include "script/RAI2Convert.h"
 #include "script/RAI2Program.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr int Runs = 5;
+
+double ThreadSeconds()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 struct Case {
     const char* Name;
@@ -60,9 +71,9 @@ std::pair<std::string, double> RunKelvarn(const std::string& source)
 {
     TRAI2Program program(nullptr, nullptr);
     program.SetSource(source);
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     program.Execute();
-    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    const double s = ThreadSeconds() - start;
     const Variant& r = program.ResultValue;
     return {r.IsString() ? std::to_string(r.Text().size()) : VarToString(r), s};
 }
@@ -107,8 +118,16 @@ int main()
     std::printf("%-20s %8s %12s %12s %9s\n", "program", "size", "kelvarn ms", "lua ms", "ratio");
     for (const Case& c : cases) {
         for (const int n : c.Sizes) {
-            const auto [kResult, kSeconds] = RunKelvarn(c.Pascal(n));
-            const auto [lResult, lSeconds] = RunLua(c.Lua(n));
+            std::string kResult, lResult;
+            double kSeconds = 1e9, lSeconds = 1e9;
+            for (int run = 0; run < Runs; ++run) {
+                const auto k = RunKelvarn(c.Pascal(n));
+                const auto l = RunLua(c.Lua(n));
+                kResult = k.first;
+                lResult = l.first;
+                kSeconds = std::min(kSeconds, k.second);
+                lSeconds = std::min(lSeconds, l.second);
+            }
             if (kResult != lResult) {
                 std::printf("%-20s %8d results differ: %s / %s\n", c.Name, n, kResult.c_str(), lResult.c_str());
                 failed = 1;

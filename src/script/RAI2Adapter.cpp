@@ -12,16 +12,6 @@
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 
-void TArgs::Clear()
-{
-    Count = 0;
-    Obj = Variant();
-    ObjTyp = varEmpty;
-    HasVars = false;
-    Indexed = false;
-    ReturnIndexed = false;
-}
-
 void TParamKinds::Assign(const TVarKind* kinds, size_t count)
 {
     FCount = count;
@@ -177,6 +167,7 @@ void TRAI2Adapter::ClearHost()
         list->Clear();
     GetHooks.clear();
     SetHooks.clear();
+    BumpRegistryGeneration();
 }
 
 void TRAI2Adapter::SortAll()
@@ -537,8 +528,17 @@ void TRAI2Adapter::DeclareVariable(const std::string& unitName, const std::strin
     SrcVarList.AddVar(unitName, name, value, kind, typeName);
 }
 
-void TRAI2Adapter::AddGetHook(TRAI2GetValue hook) { GetHooks.push_back(std::move(hook)); }
-void TRAI2Adapter::AddSetHook(TRAI2SetValue hook) { SetHooks.push_back(std::move(hook)); }
+void TRAI2Adapter::AddGetHook(TRAI2GetValue hook)
+{
+    GetHooks.push_back(std::move(hook));
+    BumpRegistryGeneration();
+}
+
+void TRAI2Adapter::AddSetHook(TRAI2SetValue hook)
+{
+    SetHooks.push_back(std::move(hook));
+    BumpRegistryGeneration();
+}
 
 void TRAI2Adapter::DeclareFunctions(const std::string& unitName, std::span<const TRAI2FunctionRow> rows)
 {
@@ -1168,6 +1168,25 @@ bool TRAI2Adapter::GetBareName(TRAI2Expression* expression, const std::string& i
             return true;
         }
     return false;
+}
+
+bool TRAI2Adapter::HostAnswersBareName(const std::string& identifier, int argCount)
+{
+    if (!FSorted)
+        SortAll();
+    int i;
+    if (ClassList.FindIdentifier(identifier, i) || rtl::SameText(identifier, "nil") ||
+        rtl::SameText(identifier, "Null") || ConstList.FindIdentifier(identifier, i) ||
+        ExtFunList.FindFirst(identifier))
+        return true;
+    if (FunList.FindIdentifier(identifier, i))
+        for (const int last = RunEnd(FunList, i, identifier); i < last; ++i)
+            if (static_cast<const TRAI2Method*>(FunList[i])->Func)
+                return true;
+    for (const char* start : {"CreateOleObject", "GetActiveOleObject", "GetOleObject"})
+        if (rtl::SameText(identifier, start))
+            return true;
+    return argCount == 1 && TypeNameToKind(identifier) != varEmpty;
 }
 
 bool TRAI2Adapter::GetTail(TRAI2Expression* expression, const std::string& identifier, Variant& value,

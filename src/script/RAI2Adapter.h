@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -38,7 +39,15 @@ class TArgs : public rtl::TObject {
 public:
     // Count 0, no Obj, HasVars, Indexed and ReturnIndexed false; names,
     // values and kinds stay.
-    void Clear();
+    void Clear()
+    {
+        Count = 0;
+        Obj = Variant();
+        ObjTyp = varEmpty;
+        HasVars = false;
+        Indexed = false;
+        ReturnIndexed = false;
+    }
     bool HasObj() const { return ObjTyp != varEmpty; }
 
     // For argument i, the variable written as that argument alone, else empty.
@@ -210,14 +219,46 @@ struct TRAI2EventDesc : public TRAI2Identifer {
     TRAI2EventCode Code = nullptr;
 };
 
+// Counts every change of any registry's entries and hooks (sorting aside),
+// so that a name resolved earlier can tell cheaply that its answer holds.
+inline std::atomic<uint64_t> RegistryGenerationCounter{1};
+inline uint64_t RegistryGeneration() { return RegistryGenerationCounter.load(std::memory_order_relaxed); }
+inline void BumpRegistryGeneration() { RegistryGenerationCounter.fetch_add(1, std::memory_order_relaxed); }
+
 // An owning list of entries, ordered by name once sorted. Duplicates marks
 // the lists whose runs of equal names are searched from their first entry.
 class TRAI2IdentiferList {
 public:
     explicit TRAI2IdentiferList(bool duplicates = false) : Duplicates(duplicates) {}
+    // Entries going with the list, or replaced whole, count as a change as well.
+    ~TRAI2IdentiferList() { BumpRegistryGeneration(); }
+    TRAI2IdentiferList(const TRAI2IdentiferList&) = default;
+    TRAI2IdentiferList(TRAI2IdentiferList&&) = default;
+    TRAI2IdentiferList& operator=(const TRAI2IdentiferList& other)
+    {
+        Duplicates = other.Duplicates;
+        FItems = other.FItems;
+        BumpRegistryGeneration();
+        return *this;
+    }
+    TRAI2IdentiferList& operator=(TRAI2IdentiferList&& other) noexcept
+    {
+        Duplicates = other.Duplicates;
+        FItems = std::move(other.FItems);
+        BumpRegistryGeneration();
+        return *this;
+    }
 
-    void Add(std::shared_ptr<TRAI2Identifer> entry) { FItems.push_back(std::move(entry)); }
-    void Clear() { FItems.clear(); }
+    void Add(std::shared_ptr<TRAI2Identifer> entry)
+    {
+        FItems.push_back(std::move(entry));
+        BumpRegistryGeneration();
+    }
+    void Clear()
+    {
+        FItems.clear();
+        BumpRegistryGeneration();
+    }
     int Count() const { return static_cast<int>(FItems.size()); }
     TRAI2Identifer* operator[](int index) const { return FItems[index].get(); }
     const std::shared_ptr<TRAI2Identifer>& Item(int index) const { return FItems[index]; }
@@ -430,6 +471,10 @@ public:
     // Value := a new record value of the record type Name, bound to it;
     // false when no record type has that name.
     virtual bool NewRecord(const std::string& name, Variant& value);
+    // Whether a bare name with ArgCount arguments is answered here ahead of
+    // the variables (a class, nil, Null, a constant, a function, a DLL
+    // function, an automation start, a type cast); answers nothing itself.
+    bool HostAnswersBareName(const std::string& identifier, int argCount);
     // The newest script function of that name in UnitName, else in any unit.
     virtual TRAI2FunDesc* FindScriptFunction(const std::string& unitName, const std::string& name);
     // The newest script function of that name in UnitName only.

@@ -5,6 +5,7 @@
 
 #include "rtl/SysUtils.h"
 #include "script/RAI2Arrays.h"
+#include "script/RAI2Compiled.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 #include "script/RAI2Spares.h"
@@ -112,6 +113,8 @@ struct TRAI2Expression::TTokenTable {
         int32_t Kind;
         std::string Text;
         Variant Value;
+        // What was compiled from this token on.
+        std::unique_ptr<TRAI2Code> Code;
     };
     static constexpr size_t ChunkSize = 64;
 
@@ -131,11 +134,9 @@ struct TRAI2Expression::TTokenTable {
     size_t Count = 0;
 };
 
-TRAI2Expression::DepthGuard::DepthGuard(TRAI2Expression& e) : FExpression(e)
+void TRAI2Expression::DepthGuard::RaiseTooDeep(const TRAI2Expression& e)
 {
-    if (FExpression.FDepth >= MaxExpressionDepth)
-        RaiseScriptError(ieInternal, FExpression.TokenStart());
-    ++FExpression.FDepth;
+    RaiseScriptError(ieInternal, e.TokenStart());
 }
 
 TRAI2Expression::TRAI2Expression(rtl::TObject* owner, TRAI2Adapter* shared)
@@ -151,11 +152,10 @@ std::unique_ptr<TRAI2Adapter> TRAI2Expression::CreateOwnAdapter()
     return std::make_unique<TRAI2Adapter>(this);
 }
 
-TRAI2Adapter& TRAI2Expression::OwnAdapter()
+TRAI2Adapter& TRAI2Expression::MakeOwnAdapter()
 {
     // Made on first use, so that a derived class's CreateOwnAdapter serves.
-    if (!FOwnAdapter)
-        FOwnAdapter = CreateOwnAdapter();
+    FOwnAdapter = CreateOwnAdapter();
     return *FOwnAdapter;
 }
 
@@ -174,6 +174,7 @@ void TRAI2Expression::SwitchSource(std::string text)
 {
     FParser.SetSource(std::move(text));
     FTable = nullptr;
+    FToken = nullptr;
     FPushedBack = false;
 }
 
@@ -208,6 +209,7 @@ void TRAI2Expression::ReturnArgs(std::unique_ptr<TArgs> args)
 
 void TRAI2Expression::HoldToken()
 {
+    FToken = nullptr;
     if (FText != &FOwnText) {
         FOwnText = *FText;
         FText = &FOwnText;
@@ -226,9 +228,9 @@ TRAI2Expression::TTokenTable& TRAI2Expression::CurrentTable()
     for (const auto& table : FTables)
         if (table->Text == source)
             return *(FTable = table.get());
-    if (FTables.size() >= MaxTokenTables) {
+    if (FTables.size() >= MaxTokenTables && FCompiledRuns == 0) {
         HoldToken();
-        FTables.erase(FTables.begin());
+        FTables.erase(FTables.begin(), FTables.end() - (MaxTokenTables - 1));
     }
     auto table = std::make_unique<TTokenTable>();
     table->Text = source;
@@ -268,6 +270,8 @@ void TRAI2Expression::ReadToken()
         const TTokenTable::TToken& t = *known;
         FParser.SetPosition(t.End);
         FTokenStart = t.Start;
+        FTokenFrom = from;
+        FToken = known;
         FKind = t.Kind;
         FText = &t.Text;
         if (HasTokenValue(t.Kind))
@@ -306,8 +310,10 @@ void TRAI2Expression::ReadToken()
         break;
     }
     const TTokenTable::TToken& t =
-        table.Add({FTokenStart, FParser.Position(), FKind, FOwnText, HasTokenValue(FKind) ? FOwnValue : Variant()});
+        table.Add({FTokenStart, FParser.Position(), FKind, FOwnText, HasTokenValue(FKind) ? FOwnValue : Variant(), {}});
     table.At[from] = &t;
+    FTokenFrom = from;
+    FToken = &t;
     FText = &t.Text;
     if (HasTokenValue(FKind))
         FValue = &t.Value;
@@ -322,6 +328,7 @@ void TRAI2Expression::PushBackToken()
 
 void TRAI2Expression::SetReadPosition(int offset)
 {
+    FToken = nullptr;
     FParser.SetPosition(offset);
     FTokenStart = std::max(0, FParser.Position() - static_cast<int>(FText->size()));
     FPushedBack = false;
@@ -334,6 +341,7 @@ TRAI2Expression::TParserState TRAI2Expression::ReaderState() const
 
 void TRAI2Expression::SetReaderState(const TParserState& state)
 {
+    FToken = nullptr;
     FParser.SetPosition(state.Position);
     FTokenStart = state.TokenStart;
     FOwnText = state.Token;
@@ -343,6 +351,87 @@ void TRAI2Expression::SetReaderState(const TParserState& state)
     FKind = state.Kind;
     FPrevKind = state.PrevKind;
     FPushedBack = state.PushedBack;
+}
+
+TRAI2Code* TRAI2Expression::CurrentCode()
+{
+    if (!FToken || FPushedBack)
+        return nullptr;
+    auto& code = static_cast<const TTokenTable::TToken*>(FToken)->Code;
+    if (!code)
+        const_cast<std::unique_ptr<TRAI2Code>&>(code) = std::make_unique<TRAI2Code>();
+    return code.get();
+}
+
+bool TRAI2Expression::KnownToken(int from, int32_t& kind, int& end, TRAI2Code*& code)
+{
+    const TTokenTable& table = CurrentTable();
+    if (from < 0 || static_cast<size_t>(from) >= table.At.size() || !table.At[from])
+        return false;
+    const TTokenTable::TToken& t = *table.At[from];
+    kind = t.Kind;
+    end = t.End;
+    if (!t.Code)
+        const_cast<std::unique_ptr<TRAI2Code>&>(t.Code) = std::make_unique<TRAI2Code>();
+    code = t.Code.get();
+    return true;
+}
+
+void TRAI2Expression::FinishCompiled(int endFrom, int32_t lastKind, const Variant* lastValue, uint64_t tokens)
+{
+    FParser.SetPosition(endFrom);
+    FPushedBack = false;
+    FKind = lastKind;
+    if (lastValue)
+        FValue = lastValue;
+    FTokenCount += tokens - 1;
+    ReadToken();
+}
+
+TRAI2Expression::TReadMark TRAI2Expression::MarkReader() const
+{
+    return {ReaderState(), FToken, FTokenFrom, FTokenCount};
+}
+
+void TRAI2Expression::RewindReader(const TReadMark& mark)
+{
+    SetReaderState(mark.State);
+    // Back on the table's own token, so that its code is found again.
+    FToken = mark.Token;
+    FTokenFrom = mark.From;
+    if (FToken) {
+        const auto& t = *static_cast<const TTokenTable::TToken*>(FToken);
+        FText = &t.Text;
+        if (HasTokenValue(t.Kind))
+            FValue = &t.Value;
+    }
+    FTokenCount = mark.Count;
+}
+
+bool TRAI2Expression::MarkSpot(TReaderSpot& spot) const
+{
+    if (FText == &FOwnText || FValue == &FOwnValue)
+        return false;
+    spot = {FParser.Position(), FTokenStart, FText, FValue, FToken, FTokenFrom, FKind, FPrevKind, FPushedBack};
+    return true;
+}
+
+void TRAI2Expression::ReturnToSpot(const TReaderSpot& spot)
+{
+    FParser.SetPosition(spot.Position);
+    FTokenStart = spot.TokenStart;
+    FText = spot.Text;
+    FValue = spot.Value;
+    FToken = spot.Token;
+    FTokenFrom = spot.From;
+    FKind = spot.Kind;
+    FPrevKind = spot.PrevKind;
+    FPushedBack = spot.PushedBack;
+}
+
+bool TRAI2Expression::ResolveRecordValue(Variant& value)
+{
+    return AskAdapters([&](TRAI2Adapter& a) { return a.ResolveRecordType(value); });
 }
 
 void TRAI2Expression::RaiseExpected(std::string_view what) const
@@ -444,6 +533,8 @@ void TRAI2Expression::EvaluateLevel(int32_t pending, Variant& value)
 
 void TRAI2Expression::EvaluateExpression(Variant& value)
 {
+    if (RunCompiled(value))
+        return;
     const int top = FStackTop;
     try {
         Variant t;
@@ -534,8 +625,7 @@ void TRAI2Expression::ReadIdentifierValue(const Variant& obj, TVarKind objTyp, V
     args.ReturnIndexed = false;
     if (!ReadIdentifier(name, value, args))
         RaiseScriptError(ieUndeclaredIdentifier, nameStart, name);
-    if (value.Kind() == varRecord &&
-        !AskAdapters([&](TRAI2Adapter& a) { return a.ResolveRecordType(value); }))
+    if (value.Kind() == varRecord && !ResolveRecordValue(value))
         RaiseScriptError(ieRecordNotDefined, TokenStart(), "Unknown RecordType");
     if (args.HasVars) {
         // By-reference arguments go back into the variables passed.

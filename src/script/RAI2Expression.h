@@ -26,6 +26,8 @@ constexpr int ExpressionStackSize = 100;
 // one expression may open at once; deeper raises error 2.
 constexpr int MaxExpressionDepth = 200;
 
+struct TRAI2Code;
+
 class TRAI2Expression : public rtl::TObject {
     RTL_CLASS(TRAI2Expression, rtl::TObject)
 public:
@@ -103,7 +105,7 @@ public:
     // unless it is located already and a unit is known, the unit and line.
     void AttachErrorPosition(std::exception& e, const std::string& unitName);
 
-    TRAI2Adapter& OwnAdapter();
+    TRAI2Adapter& OwnAdapter() { return FOwnAdapter ? *FOwnAdapter : MakeOwnAdapter(); }
     TRAI2Adapter* Shared() const { return FShared; }
     TArgs& CurrentArgs() { return *FCurrentArgs; }
 
@@ -130,6 +132,70 @@ public:
 
 protected:
     virtual std::unique_ptr<TRAI2Adapter> CreateOwnAdapter();
+    TRAI2Adapter& MakeOwnAdapter();
+
+    // Runs what was compiled for the expression at the current token, if
+    // anything, leaving the reader as EvaluateExpression does; false when
+    // the text has to be walked.
+    virtual bool RunCompiled(Variant& value) { (void)value; return false; }
+    // What was compiled at the current token of a token table, made empty
+    // on first ask; nullptr when the current token is no table's (or is
+    // pushed back).
+    TRAI2Code* CurrentCode();
+    // The kind and end of the token read from From and what was compiled
+    // there; false when that token has not been read yet.
+    bool KnownToken(int from, int32_t& kind, int& end, TRAI2Code*& code);
+    // Counts tokens that compiled code stood in for.
+    void CountTokens(uint64_t tokens) { FTokenCount += tokens; }
+    // The reading position the current token was read from.
+    int CurrentTokenFrom() const { return FTokenFrom; }
+    uint64_t TokenCount() const { return FTokenCount; }
+    int Depth() const { return FDepth; }
+    void SetDepth(int depth) { FDepth = depth; }
+    // The deepest nesting reached since it was last set.
+    int DepthPeak() const { return FDepthPeak; }
+    void SetDepthPeak(int peak) { FDepthPeak = peak; }
+    // The value the reader holds as its token value (the newest token that
+    // has one).
+    const Variant* TokenValuePointer() const { return FValue; }
+    // After compiled code: as if Tokens tokens were read, the last of them
+    // the one read from EndFrom, the one before of LastKind, and LastValue
+    // the value of the last token with a value before it (which must live
+    // as long as the token table the code came from; nullptr keeps the
+    // reader's).
+    void FinishCompiled(int endFrom, int32_t lastKind, const Variant* lastValue, uint64_t tokens);
+    void SetPreviousKind(int32_t kind) { FPrevKind = kind; }
+    // Binds a record value to its type; false when no registry knows it.
+    bool ResolveRecordValue(Variant& value);
+    // The whole reader, so that reading ahead can be taken back.
+    struct TReadMark {
+        TParserState State;
+        const void* Token;
+        int From;
+        uint64_t Count;
+    };
+    TReadMark MarkReader() const;
+    void RewindReader(const TReadMark& mark);
+    // The reader by reference to the token table it reads from, which has
+    // to outlive the spot (compiled code running keeps it).
+    struct TReaderSpot {
+        int Position;
+        int TokenStart;
+        const std::string* Text;
+        const Variant* Value;
+        const void* Token;
+        int From;
+        int32_t Kind;
+        int32_t PrevKind;
+        bool PushedBack;
+    };
+    // False when the reader holds a text or value of its own, which only
+    // ReaderState keeps.
+    bool MarkSpot(TReaderSpot& spot) const;
+    void ReturnToSpot(const TReaderSpot& spot);
+    // While compiled code runs, no token table (which holds the code) is
+    // dropped to make room for another.
+    int FCompiledRuns = 0;
     // False keeps the text from the reader for now; the class takes it over.
     virtual bool AcceptSource(std::string& text) { (void)text; return true; }
     virtual void SourceChanged() {}
@@ -140,12 +206,19 @@ protected:
     // Counts one level of nesting while it lives; too deep raises error 2.
     class DepthGuard {
     public:
-        explicit DepthGuard(TRAI2Expression& e);
+        explicit DepthGuard(TRAI2Expression& e) : FExpression(e)
+        {
+            if (FExpression.FDepth >= MaxExpressionDepth)
+                RaiseTooDeep(e);
+            if (++FExpression.FDepth > FExpression.FDepthPeak)
+                FExpression.FDepthPeak = FExpression.FDepth;
+        }
         ~DepthGuard() { --FExpression.FDepth; }
         DepthGuard(const DepthGuard&) = delete;
         DepthGuard& operator=(const DepthGuard&) = delete;
 
     private:
+        [[noreturn]] static void RaiseTooDeep(const TRAI2Expression& e);
         TRAI2Expression& FExpression;
     };
 
@@ -211,8 +284,11 @@ private:
     std::vector<std::unique_ptr<TTokenTable>> FTables;
     TTokenTable* FTable = nullptr;
     int FTokenStart = 0;
+    int FTokenFrom = -1;  // where the current table token was read from
+    const void* FToken = nullptr;  // the current table token, if any
     uint64_t FTokenCount = 0;  // fresh tokens read
     int FDepth = 0;
+    int FDepthPeak = 0;  // the deepest FDepth since last set
     std::unique_ptr<TArgs> FOwnArgs;
     std::vector<std::unique_ptr<TArgs>> FSpareArgs;
     int FArgsHighWater = 0;  // the most arguments read into one block

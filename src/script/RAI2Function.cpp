@@ -4,6 +4,7 @@
 
 #include "rtl/SysUtils.h"
 #include "script/RAI2Arrays.h"
+#include "script/RAI2Compiled.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 #include "script/RAI2Spares.h"
@@ -91,6 +92,12 @@ constexpr size_t MaxSpareFrames = 64;
 
 struct TRAI2Function::TFrame {
     TRAI2VarList Vars;
+    // The function whose parameters and Result the first LayoutVars
+    // variables are, kept with their names while the frame is spare.
+    const TRAI2FunDesc* Layout = nullptr;
+    int LayoutVars = 0;
+    int LayoutArgs = 0;
+    uint64_t LayoutGeneration = 0;  // the registries' when the names were last known right
     const TRAI2FunDesc* FunDesc = nullptr;
     TArgs* SavedArgs = nullptr;  // current again when the frame is left
     std::unique_ptr<TArgs> BodyArgs;
@@ -132,7 +139,12 @@ private:
     TRAI2Function& F;
 };
 
-TRAI2Function::TRAI2Function(rtl::TObject* owner, TRAI2Adapter* shared) : TRAI2Expression(owner, shared) {}
+TRAI2Function::TRAI2Function(rtl::TObject* owner, TRAI2Adapter* shared)
+    : TRAI2Expression(owner, shared),
+      FAddLocal([this](const std::string& u, const std::string& n, const Variant& v, TVarKind k,
+                       const std::string& t) { AddLocal(u, n, v, k, t); })
+{
+}
 
 TRAI2Function::~TRAI2Function()
 {
@@ -185,11 +197,20 @@ void TRAI2Function::DropState()
 
 void TRAI2Function::DropStatesTo(int top)
 {
-    while (FStateTop > top)
-        FStates[FStateTop--] = TParserState();
+    // Token values are names, numbers and strings, which share nothing.
+    while (FStateTop > top) {
+        TParserState& state = FStates[FStateTop--];
+        state.Token.clear();
+        if (!state.TokenValue.IsEmpty())
+            state.TokenValue = Variant();
+    }
 }
 
-TRAI2VarList* TRAI2Function::FrameVars() { return FFrames.empty() ? nullptr : &FFrames.back()->Vars; }
+void TRAI2Function::FramesChanged()
+{
+    FTopVars = FFrames.empty() ? nullptr : &FFrames.back()->Vars;
+    FTopFun = FFrames.empty() ? nullptr : FFrames.back()->FunDesc;
+}
 
 void TRAI2Function::EnterFrame(const TRAI2FunDesc* funDesc)
 {
@@ -201,28 +222,58 @@ void TRAI2Function::EnterFrame(const TRAI2FunDesc* funDesc)
         args.HasVars = false;
         args.Types = funDesc->ParamTypes;
         const TNameArray& names = funDesc->ParamNames;
+        // A frame last used by the same function with as many arguments
+        // has its variables named already. After any change of the
+        // registries the names are compared, as a function freed since may
+        // have left its address to another.
+        const uint64_t generation = RegistryGeneration();
+        const bool named = frame->Layout == funDesc && frame->Vars.Count() == frame->LayoutVars &&
+                           frame->LayoutArgs == args.Count &&
+                           (frame->LayoutGeneration == generation || NamedAlike(frame->Vars, *funDesc, args.Count));
+        frame->LayoutGeneration = generation;
+        if (!named) {
+            frame->Vars.Clear();
+            frame->Layout = nullptr;
+        }
+        int slot = 0;
         for (int i = 0; i < args.Count; ++i) {
             if (names[i].empty())
                 continue;
-            frame->Vars.AddVar({}, names[i], args.Values[i], args.Types[i], {});
+            if (named)
+                frame->Vars.Refill(slot++, args.Values[i], args.Types[i]);
+            else
+                frame->Vars.AddPlain(names[i], args.Values[i], args.Types[i]);
             if (args.Types[i] & varByRef)
                 args.HasVars = true;
         }
-        if (funDesc->ResultType != varEmpty)
-            frame->Vars.AddVar({}, "Result", KindDefault(funDesc->ResultType), funDesc->ResultType, {});
+        if (funDesc->ResultType != varEmpty) {
+            if (named)
+                frame->Vars.Refill(slot, KindDefault(funDesc->ResultType), funDesc->ResultType);
+            else
+                frame->Vars.AddPlain("Result", KindDefault(funDesc->ResultType), funDesc->ResultType);
+        }
+        if (!named) {
+            frame->Layout = funDesc;
+            frame->LayoutVars = frame->Vars.Count();
+            frame->LayoutArgs = args.Count;
+        }
     } else {
-        frame->Vars.AddVar({}, "Result", Variant::Null(), varVariant, {});
+        frame->Vars.Clear();
+        frame->Layout = nullptr;
+        frame->Vars.AddPlain("Result", Variant::Null(), varVariant);
     }
     frame->SavedArgs = FCurrentArgs;
     frame->BodyArgs = TakeArgs();
     FCurrentArgs = frame->BodyArgs.get();
     FFrames.push_back(std::move(frame));
+    FramesChanged();
 }
 
 void TRAI2Function::LeaveFrame(bool success)
 {
     std::unique_ptr<TFrame> frame = std::move(FFrames.back());
     FFrames.pop_back();
+    FramesChanged();
     FCurrentArgs = frame->SavedArgs;
     // The frame is kept for the next call, emptied.
     struct Spare {
@@ -230,7 +281,12 @@ void TRAI2Function::LeaveFrame(bool success)
         std::unique_ptr<TFrame>& Frame;
         ~Spare()
         {
-            Frame->Vars.Clear();
+            if (Frame->Layout && Frame->Vars.Count() >= Frame->LayoutVars) {
+                Frame->Vars.DropFrom(Frame->LayoutVars);
+            } else {
+                Frame->Vars.Clear();
+                Frame->Layout = nullptr;
+            }
             F.ReturnArgs(std::move(Frame->BodyArgs));
             Frame->FunDesc = nullptr;
             Frame->SavedArgs = nullptr;
@@ -249,8 +305,23 @@ void TRAI2Function::LeaveFrame(bool success)
             if (const std::string& name = frame->FunDesc->ParamNames[i]; !name.empty() && (args.Types[i] & varByRef))
                 frame->Vars.GetVarValue(name, args.Values[i]);
     }
-    if (!frame->FunDesc || frame->FunDesc->ResultType != varEmpty)
+    if (frame->FunDesc && frame->FunDesc->ResultType == varEmpty)
+        return;
+    // Result is the newest variable unless locals came after it.
+    if (frame->FunDesc && frame->Layout == frame->FunDesc && frame->Vars.Count() == frame->LayoutVars)
+        ResultValue = frame->Vars.At(frame->LayoutVars - 1).Value;
+    else
         frame->Vars.GetVarValue("Result", ResultValue);
+}
+
+bool TRAI2Function::NamedAlike(TRAI2VarList& vars, const TRAI2FunDesc& funDesc, int count)
+{
+    int slot = 0;
+    for (int i = 0; i < count; ++i)
+        if (!funDesc.ParamNames[i].empty() && vars.At(slot++).Identifier != funDesc.ParamNames[i])
+            return false;
+    return funDesc.ResultType == varEmpty ? slot == vars.Count()
+                                          : slot + 1 == vars.Count() && vars.At(slot).Identifier == "Result";
 }
 
 void TRAI2Function::AddLocal(const std::string& unitName, const std::string& identifier,
@@ -284,22 +355,41 @@ void TRAI2Function::RunInFrame(const TRAI2FunDesc* funDesc, const std::string& u
 void TRAI2Function::RunFunction(const TRAI2FunDesc* funDesc)
 {
     static const std::string noUnit;
-    RunInFrame(funDesc, funDesc ? funDesc->UnitName : noUnit, [&] {
-        while (TokenKind() != tokBegin) {
-            const TRAI2AddVar add = [this](const std::string& u, const std::string& n, const Variant& v,
-                                           TVarKind k, const std::string& t) { AddLocal(u, n, v, k, t); };
-            if (TokenKind() == tokVar)
-                ReadVarDeclarations(add);
-            else if (TokenKind() == tokConst)
-                ReadConstDeclarations(add);
-            else
-                RaiseExpected("'begin'");
-            ReadToken();
-        }
-        RunBlock();
-        if (!ExitFlag && TokenKind() != tokSemicolon)
-            RaiseExpected("';'");
+    RunInFrame(funDesc, funDesc ? funDesc->UnitName : noUnit, [&] { RunFunctionBody(); });
+}
+
+void TRAI2Function::RunFunctionBody()
+{
+    while (TokenKind() != tokBegin) {
+        if (TokenKind() == tokVar)
+            ReadVarDeclarations(FAddLocal);
+        else if (TokenKind() == tokConst)
+            ReadConstDeclarations(FAddLocal);
+        else
+            RaiseExpected("'begin'");
+        ReadToken();
+    }
+    RunBlock();
+    if (!ExitFlag && TokenKind() != tokSemicolon)
+        RaiseExpected("';'");
+}
+
+bool TRAI2Function::CallCompiledBody(const TRAI2FunDesc& funDesc)
+{
+    if (WatchesStatements())
+        return false;
+    const TRAI2CompiledBody* body = CompiledBody(funDesc);
+    if (!body || Depth() + body->Depth > MaxExpressionDepth)
+        return false;
+    RunInFrame(&funDesc, funDesc.UnitName, [&] {
+        if (RunCompiledBody(*body))
+            return;
+        // Nothing ran that the walker would not do again alike.
+        SetReadPosition(funDesc.PosBeg);
+        ReadToken();
+        RunFunctionBody();
     });
+    return true;
 }
 
 void TRAI2Function::RunMainBlock()
@@ -321,25 +411,40 @@ void TRAI2Function::RunMainBlock()
 void TRAI2Function::CallScriptFunction(const TRAI2FunDesc& funDesc)
 {
     // The reader, the unit and its source come back however the call ends.
+    // Compiled code running keeps the token tables, so the reader is kept
+    // by reference to its table then, in a saved state's place.
     struct Return {
         TRAI2Function& F;
         std::string Unit;
         std::string Source;
         bool Switched = false;
-        int Top;
+        bool Spotted = false;
+        TReaderSpot Spot;
+        int Top = 0;
         ~Return()
         {
             if (Switched) {
                 F.CurrentUnit = Unit;
                 F.SwitchSource(std::move(Source));
             }
-            F.SetReaderState(F.FStates[Top]);
+            if (Spotted)
+                F.ReturnToSpot(Spot);
+            else
+                F.SetReaderState(F.FStates[Top]);
             F.DropStatesTo(Top - 1);
         }
     };
-    SaveState();
-    Return back{*this, CurrentUnit, {}, false, FStateTop};
-    if (!rtl::SameText(funDesc.UnitName, CurrentUnit)) {
+    TReaderSpot spot;
+    const bool spotted = FCompiledRuns > 0 && MarkSpot(spot);
+    if (!spotted)
+        SaveState();
+    else if (FStateTop + 1 >= StateStackSize)
+        RaiseScriptError(ieInternal, TokenStart());
+    else
+        ++FStateTop;
+    Return back{*this, {}, {}, false, spotted, spot, FStateTop};
+    if (funDesc.UnitName != CurrentUnit && !rtl::SameText(funDesc.UnitName, CurrentUnit)) {
+        back.Unit = CurrentUnit;
         std::string source;
         OwnAdapter().GetUnitSource(funDesc.UnitName, source);
         back.Source = Source();
@@ -347,10 +452,12 @@ void TRAI2Function::CallScriptFunction(const TRAI2FunDesc& funDesc)
         CurrentUnit = funDesc.UnitName;
         SwitchSource(std::move(source));
     }
-    SetReadPosition(funDesc.PosBeg);
     try {
-        ReadToken();
-        RunFunction(&funDesc);
+        if (!CallCompiledBody(funDesc)) {
+            SetReadPosition(funDesc.PosBeg);
+            ReadToken();
+            RunFunction(&funDesc);
+        }
     } catch (std::exception& e) {
         AttachErrorPosition(e, CurrentUnit);
         throw;
@@ -462,18 +569,7 @@ void TRAI2Function::RunStatement()
     BeforeStatement();
     switch (TokenKind()) {
     case tokIdentifier:
-        RunIdentifierStatement();
-        switch (TokenKind()) {
-        case tokSemicolon:
-        case tokEndKeyword:
-        case tokElse:
-        case tokUntil:
-        case tokFinally:
-        case tokExcept:
-            break;
-        default:
-            RaiseExpected("';'");
-        }
+        RunNamedStatement();
         break;
     case tokSemicolon:
     case tokEndKeyword:
@@ -511,6 +607,23 @@ void TRAI2Function::RunStatement()
         break;
     case tokExit:
         ExitFlag = true;
+        break;
+    default:
+        RaiseExpected("';'");
+    }
+}
+
+void TRAI2Function::RunNamedStatement()
+{
+    if (!RunCompiledAssignment())
+        RunIdentifierStatement();
+    switch (TokenKind()) {
+    case tokSemicolon:
+    case tokEndKeyword:
+    case tokElse:
+    case tokUntil:
+    case tokFinally:
+    case tokExcept:
         break;
     default:
         RaiseExpected("';'");
@@ -567,18 +680,7 @@ void TRAI2Function::RunAssignment(const std::string& name)
         return;
     const int targetStart = TokenStart();
     TArgs* const target = FCurrentArgs;
-    {
-        const ArgsLease block(*this);
-        block->Assignment = true;
-        FCurrentArgs = block.get();
-        try {
-            EvaluateExpression(ResultValue);
-        } catch (...) {
-            FCurrentArgs = target;
-            throw;
-        }
-        FCurrentArgs = target;
-    }
+    EvaluateAssigned();
     TArgs& args = *target;
     if (args.Indexed) {
         const ArgsLease plain(*this);
@@ -595,28 +697,50 @@ void TRAI2Function::RunAssignment(const std::string& name)
         RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), name);
 }
 
+void TRAI2Function::EvaluateAssigned()
+{
+    if (RunCompiled(ResultValue))
+        return;
+    TArgs* const target = FCurrentArgs;
+    const ArgsLease block(*this);
+    block->Assignment = true;
+    FCurrentArgs = block.get();
+    try {
+        EvaluateExpression(ResultValue);
+    } catch (...) {
+        FCurrentArgs = target;
+        throw;
+    }
+    FCurrentArgs = target;
+}
+
 void TRAI2Function::RunIf()
 {
-    ReadToken();
     Variant condition;
-    EvaluateTyped(varBoolean, condition);
-    if (TokenKind() != tokThen)
-        RaiseExpected("'then'");
-    ReadToken();
+    if (!RunCompiledCondition(condition)) {
+        TRAI2Code* code = CurrentCode();
+        const bool learn = code && !code->IfTried;
+        const int from = ReadPosition();
+        const uint64_t count = TokenCount();
+        const Variant* value = TokenValuePointer();
+        ReadToken();
+        TRAI2Code* const conditionCode = learn ? CurrentCode() : nullptr;
+        const int start = TokenStart();
+        EvaluateTyped(varBoolean, condition);
+        if (TokenKind() != tokThen)
+            RaiseExpected("'then'");
+        if (learn)
+            LearnIf(*code, from, start, conditionCode, value, count);
+        ReadToken();
+    }
     if (VarToBoolean(condition)) {
         RunStatement();
         if (FlagSet())
             return;
-        if (TokenKind() == tokElse) {
-            ReadToken();
-            SkipStatement();
-        }
-    } else {
-        SkipStatement();
-        if (TokenKind() == tokElse) {
-            ReadToken();
-            RunStatement();
-        }
+        if (TokenKind() == tokElse)
+            SkipElse();
+    } else if (SkipThen()) {
+        RunStatement();
     }
 }
 
@@ -723,14 +847,41 @@ void TRAI2Function::RunFor()
     ReadToken();
     // Counted in 64 bits, so that an end value of the largest integer ends.
     const int64_t to = last.Payload();
+    TRAI2Target counter;
+    counter.Name = name;
+    // After a first run by the walker, a body that is a compiled assignment
+    // runs with the reader left on its first token.
+    TRAI2CompiledAssignment* body = nullptr;
+    int32_t bodyEnd = tokEnd;
+    bool walked = false;
+    // A body that ran parked called nothing and stored into variables it had
+    // found, so what names find is as it was: the stamp still holds.
+    bool steady = false;
+    TRAI2Stamp stamp;
     for (int64_t i = first.Payload(); i <= to; ++i) {
         CurrentArgs().Clear();
-        if (!WriteIdentifier(name, Variant(static_cast<int32_t>(i)), CurrentArgs()))
-            RaiseScriptError(ieUndeclaredIdentifier, nameStart, name);
+        const Variant value(static_cast<int32_t>(i));
+        if (!steady)
+            stamp = CurrentStamp();
+        if (!StoreCompiled(counter, value, stamp)) {
+            if (!WriteIdentifier(name, value, CurrentArgs()))
+                RaiseScriptError(ieUndeclaredIdentifier, nameStart, name);
+            stamp = CurrentStamp();
+        }
         BreakFlag = ContinueFlag = false;
-        RunStatement();
-        SetReadPosition(behind);
-        ReadToken();
+        const bool parked = body && RunParked(*body, stamp, bodyEnd);
+        steady = parked && !WatchesStatements();
+        if (!parked) {
+            if (!body)
+                RunStatement();
+            bodyEnd = TokenKind();
+            SetReadPosition(behind);
+            ReadToken();
+            if (!walked) {
+                walked = true;
+                body = ParkableAssignment();
+            }
+        }
         if (BreakFlag || ExitFlag)
             break;
     }
@@ -778,7 +929,78 @@ void TRAI2Function::RunCase()
 
 // ---- Skipping ------------------------------------------------------------------
 
+// Skipping reads the same tokens from the same place every time, so where it
+// ends is kept with the statement's first token.
+template <class Walk>
+bool TRAI2Function::CachedSkip(TRAI2Skip* skip, Walk walk)
+{
+    if (!skip)
+        return walk();
+    const int start = Depth();
+    if (skip->Known) {
+        if (start + skip->Depth > MaxExpressionDepth)
+            return walk();
+        SetDepthPeak(std::max(DepthPeak(), start + skip->Depth));
+        if (skip->Tokens)
+            FinishCompiled(skip->EndFrom, skip->LastKind, skip->LastValue, skip->Tokens);
+        return skip->Flag;
+    }
+    const int peak = DepthPeak();
+    const uint64_t count = TokenCount();
+    const Variant* value = TokenValuePointer();
+    SetDepthPeak(start);
+    bool flag;
+    try {
+        flag = walk();
+    } catch (...) {
+        SetDepthPeak(std::max(peak, DepthPeak()));
+        throw;
+    }
+    skip->Depth = DepthPeak() - start;
+    SetDepthPeak(std::max(peak, DepthPeak()));
+    skip->Tokens = TokenCount() - count;
+    if (skip->Tokens) {
+        skip->EndFrom = CurrentTokenFrom();
+        skip->LastKind = PreviousKind();
+        skip->LastValue = TokenValuePointer() != value ? TokenValuePointer() : nullptr;
+    }
+    skip->Flag = flag;
+    skip->Known = true;
+    return flag;
+}
+
 void TRAI2Function::SkipStatement()
+{
+    TRAI2Code* code = CurrentCode();
+    CachedSkip(code ? &code->Skip : nullptr, [this] {
+        WalkSkippedStatement();
+        return false;
+    });
+}
+
+void TRAI2Function::SkipElse()
+{
+    TRAI2Code* code = CurrentCode();
+    CachedSkip(code ? &code->ElseSkip : nullptr, [this] {
+        ReadToken();
+        SkipStatement();
+        return false;
+    });
+}
+
+bool TRAI2Function::SkipThen()
+{
+    TRAI2Code* code = CurrentCode();
+    return CachedSkip(code ? &code->ThenSkip : nullptr, [this] {
+        SkipStatement();
+        if (TokenKind() != tokElse)
+            return false;
+        ReadToken();
+        return true;
+    });
+}
+
+void TRAI2Function::WalkSkippedStatement()
 {
     const DepthGuard guard(*this);
     switch (TokenKind()) {

@@ -29,6 +29,16 @@
 #include "script/RAI2Event.h"
 #include "script/RAI2Expression.h"
 
+struct TRAI2Code;
+struct TRAI2CompiledBody;
+struct TRAI2Skip;
+struct TRAI2CompiledIf;
+struct TRAI2Node;
+struct TRAI2Stamp;
+struct TRAI2Target;
+struct TRAI2CompiledExpression;
+struct TRAI2CompiledAssignment;
+
 // Reader states one program may hold saved at once; more raises error 2.
 constexpr int StateStackSize = 100;
 
@@ -60,6 +70,8 @@ public:
     // first token is current, in a frame of its own. FunDesc is none for a
     // main block, whose Result is of any kind.
     void RunFunction(const TRAI2FunDesc* funDesc);
+    // A function's declarations and block, read from its first token.
+    void RunFunctionBody();
     // Runs the block whose "begin" is current in a frame of its own, with
     // Result of any kind; the token behind its "end" is current afterwards.
     // Errors are located in CurrentUnit.
@@ -90,6 +102,8 @@ public:
     // Called before every statement (the program fires OnStatement there).
     // What it raises ends the run, with every frame and saved state released.
     virtual void BeforeStatement() {}
+    // Whether BeforeStatement does anything.
+    virtual bool WatchesStatements() const { return false; }
 
     // A new event bridge of EventTypeName for the routine, from the own
     // registry, else the shared one; error 57 when neither knows the type.
@@ -100,7 +114,7 @@ public:
 
     int FrameCount() const { return static_cast<int>(FFrames.size()); }
     // The current frame's variables; nullptr when no frame is open.
-    TRAI2VarList* FrameVars();
+    TRAI2VarList* FrameVars() const { return FTopVars; }
 
     std::string CurrentUnit;
     int32_t Instance = 0;
@@ -119,6 +133,9 @@ private:
 
     bool FlagSet() const { return BreakFlag || ContinueFlag || ExitFlag; }
     void EnterFrame(const TRAI2FunDesc* funDesc);
+    // Whether Vars are the parameters (Count arguments) and Result of
+    // FunDesc by name.
+    static bool NamedAlike(TRAI2VarList& vars, const TRAI2FunDesc& funDesc, int count);
     void LeaveFrame(bool success);
     // Body in a new frame; errors are located in UnitName.
     template <class Body>
@@ -129,6 +146,8 @@ private:
     bool AssignEvent(const std::string& name);
 
     void RunIdentifierStatement();
+    // A statement that starts with a name, up to the token behind it.
+    void RunNamedStatement();
     // Statements and ";" from the current token up to and past "end".
     void RunStatementsToEnd();
     void RunIf();
@@ -145,13 +164,82 @@ private:
     // The rest of a block from the current token, up to and past its "end".
     void SkipBlockRest();
     void SkipExpression();
+    // SkipStatement reading every token.
+    void WalkSkippedStatement();
+    // Walk's skipping, kept in Skip (none: always walked) and replayed;
+    // the flag Walk gives.
+    template <class Walk>
+    bool CachedSkip(TRAI2Skip* skip, Walk walk);
+    // From "else": past it and its statement.
+    void SkipElse();
+    // Past the statement behind "then" and an "else" behind it, if any;
+    // whether there was one.
+    bool SkipThen();
     // Reads on until Keyword is current.
     void SkipTo(int32_t keyword);
     void ReadArrayType(int& dimensions, int32_t* low, int32_t* high, TVarKind& elementKind);
     void AddLocal(const std::string& unitName, const std::string& identifier, const Variant& value,
                   TVarKind kind, const std::string& typeName);
 
+    // ---- Compiled code (RAI2Compiled.cpp) ----
+    bool RunCompiled(Variant& value) override;
+    // An assignment "Name := ..." at the current token, compiled; false
+    // when the statement has to be walked.
+    bool RunCompiledAssignment();
+    // Writes Value into the variable Target names, as WriteIdentifier
+    // would; false when it has to be written by name.
+    bool StoreCompiled(TRAI2Target& target, const Variant& value);
+    bool StoreCompiled(TRAI2Target& target, const Variant& value, const TRAI2Stamp& stamp);
+    // The expression compiled at Code, with Stamp current; Stamp is made
+    // current again when the expression called anything.
+    bool RunCode(TRAI2Code& code, Variant& value, TRAI2Stamp& stamp);
+    static bool HasCalls(const TRAI2Node& node);
+    void Evaluate(TRAI2CompiledExpression& e, Variant& result);
+    // A constant or a variable's value as it stands, read without a copy;
+    // nullptr for what has to be evaluated.
+    const Variant* Peek(const TRAI2Node& node);
+    TRAI2CompiledAssignment* ParkableAssignment();
+    bool RunParked(TRAI2CompiledAssignment& a, TRAI2Stamp& stamp, int32_t endKind);
+    bool ParkedReady(const TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp) const;
+    void EvaluateParked(TRAI2CompiledAssignment& a);
+    void Unpark(const void* what, bool behind);
+    void LearnIf(TRAI2Code& code, int from, int start, TRAI2Code* condition, const Variant* value,
+                 uint64_t count);
+    bool RunCompiledCondition(Variant& condition);
+    void EvaluateParkedCondition(const TRAI2CompiledIf& c, Variant& condition);
+    // Names of E resolved under Stamp, as far as compiled code covers them.
+    bool ResolveUnder(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp);
+    TRAI2CompiledBody* CompiledBody(const TRAI2FunDesc& funDesc);
+    // The call of FunDesc through its compiled body, in a frame of its own;
+    // false when the body has to be walked.
+    bool CallCompiledBody(const TRAI2FunDesc& funDesc);
+    bool RunCompiledBody(const TRAI2CompiledBody& body);
+    // The assignment or condition running with the reader parked on its
+    // statement's first token.
+    TRAI2CompiledAssignment* FParked = nullptr;
+    const TRAI2CompiledIf* FParkedIf = nullptr;
+    TRAI2Stamp CurrentStamp();
+    bool ResolveRead(TRAI2Node& node);
+    bool ResolveNames(TRAI2Node& node);
+    bool ResolveTarget(TRAI2Target& target);
+    std::unique_ptr<TRAI2CompiledExpression> CompileExpression();
+    std::unique_ptr<TRAI2CompiledAssignment> CompileAssignment();
+    bool CompileLevel(int32_t pending, int depth, TRAI2Node& out, int& maxDepth);
+    bool CompileName(int depth, TRAI2Node& out, int& maxDepth);
+    void EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
+    void CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
+    void ReadByName(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
+    // The expression of an assignment into ResultValue, the way
+    // RunAssignment reads it.
+    void EvaluateAssigned();
+    const TRAI2FunDesc* FrameFunDesc() const { return FTopFun; }
+
+    const TRAI2AddVar FAddLocal;  // declarations of a body into its frame
     std::vector<std::unique_ptr<TFrame>> FFrames;
+    // The newest frame's variables and function, none without a frame.
+    TRAI2VarList* FTopVars = nullptr;
+    const TRAI2FunDesc* FTopFun = nullptr;
+    void FramesChanged();
     std::vector<std::unique_ptr<TFrame>> FSpareFrames;
     std::array<TParserState, StateStackSize> FStates;
     int FStateTop = -1;

@@ -79,7 +79,7 @@ int64_t AsScaled(const Num& n) { return n.Class == NumClass::Currency ? n.I : n.
 Variant IntResult(int64_t v)
 {
     if (v < INT32_MIN || v > INT32_MAX)
-        throw rtl::EIntOverflow("Integer overflow");
+        RaiseIntegerOverflow();
     return Variant(static_cast<int32_t>(v));
 }
 
@@ -154,6 +154,8 @@ int Sign(long double d)
 }
 
 } // namespace
+
+void RaiseIntegerOverflow() { throw rtl::EIntOverflow("Integer overflow"); }
 
 Variant VarAdd(const Variant& l, const Variant& r) { return Arithmetic(Arith::Add, l, r); }
 Variant VarSubtract(const Variant& l, const Variant& r) { return Arithmetic(Arith::Subtract, l, r); }
@@ -290,6 +292,9 @@ bool VarEquals(const Variant& l, const Variant& r)
 
 Variant BinaryOperation(int32_t opKind, const Variant& l, const Variant& r)
 {
+    // Two integers, as the operators below combine them.
+    if (Variant v; IntegerOperation(opKind, l, r, v))
+        return v;
     switch (opKind) {
     case tokMultiply: return VarMultiply(l, r);
     case tokDivide: return VarDivide(l, r);

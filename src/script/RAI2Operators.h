@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "script/RAI2Parser.h"
 #include "script/RAI2Values.h"
 
 Variant VarAdd(const Variant& l, const Variant& r);
@@ -35,3 +36,31 @@ bool VarEquals(const Variant& l, const Variant& r);
 
 // The binary operator of token kind OpKind (tokMultiply .. tokLessEqual).
 Variant BinaryOperation(int32_t opKind, const Variant& l, const Variant& r);
+
+[[noreturn]] void RaiseIntegerOverflow();
+
+// BinaryOperation of two Integer values by "+", "-", "*" or a comparison,
+// into Out; false for other operators and kinds.
+inline bool IntegerOperation(int32_t opKind, const Variant& l, const Variant& r, Variant& out)
+{
+    int32_t a, b;
+    if (!l.AsInteger(a) || !r.AsInteger(b))
+        return false;
+    int64_t v;
+    switch (opKind) {
+    case tokPlus: v = int64_t(a) + b; break;
+    case tokMinus: v = int64_t(a) - b; break;
+    case tokMultiply: v = int64_t(a) * b; break;
+    case tokEqual: out = Variant(a == b); return true;
+    case tokNotEqual: out = Variant(a != b); return true;
+    case tokGreater: out = Variant(a > b); return true;
+    case tokLess: out = Variant(a < b); return true;
+    case tokGreaterEqual: out = Variant(a >= b); return true;
+    case tokLessEqual: out = Variant(a <= b); return true;
+    default: return false;
+    }
+    if (v < INT32_MIN || v > INT32_MAX)
+        RaiseIntegerOverflow();
+    out = Variant(static_cast<int32_t>(v));
+    return true;
+}

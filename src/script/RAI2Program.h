@@ -40,6 +40,7 @@ public:
     void Execute() override;
     bool FetchUnitSource(const std::string& unitName, std::string& source) override;
     void BeforeStatement() override;
+    bool WatchesStatements() const override { return static_cast<bool>(OnStatement); }
 
     TRAI2GetUnitSource OnGetUnitSource;
     rtl::TNotifyEvent OnStatement;

@@ -85,45 +85,40 @@ Variant Variant::Dispatch(std::shared_ptr<IRAI2Dispatch> d)
 
 int64_t Variant::Payload() const
 {
-    if (const auto* d = std::get_if<std::shared_ptr<IRAI2Dispatch>>(&FData))
+    if (const auto* d = Get<std::shared_ptr<IRAI2Dispatch>>())
         return static_cast<int64_t>(reinterpret_cast<intptr_t>(d->get()));
-    const int64_t* v = std::get_if<int64_t>(&FData);
-    return v ? *v : 0;
+    return FStore == stInt ? FInt : 0;
 }
 
-double Variant::FloatValue() const
-{
-    const double* v = std::get_if<double>(&FData);
-    return v ? *v : 0;
-}
+double Variant::FloatValue() const { return FStore == stFloat ? FFloat : 0; }
 
 const std::string& Variant::Text() const
 {
-    const std::string* v = std::get_if<std::string>(&FData);
+    const std::string* v = Get<std::string>();
     return v ? *v : EmptyText;
 }
 
 std::shared_ptr<TRAI2Array> Variant::ArrayRef() const
 {
-    const auto* v = std::get_if<std::shared_ptr<TRAI2Array>>(&FData);
+    const auto* v = Get<std::shared_ptr<TRAI2Array>>();
     return v ? *v : nullptr;
 }
 
 std::shared_ptr<TRAI2RecHolder> Variant::RecordRef() const
 {
-    const auto* v = std::get_if<std::shared_ptr<TRAI2RecHolder>>(&FData);
+    const auto* v = Get<std::shared_ptr<TRAI2RecHolder>>();
     return v ? *v : nullptr;
 }
 
 std::shared_ptr<const TVarArray> Variant::VarArrayRef() const
 {
-    const auto* v = std::get_if<std::shared_ptr<const TVarArray>>(&FData);
+    const auto* v = Get<std::shared_ptr<const TVarArray>>();
     return v ? *v : nullptr;
 }
 
 std::shared_ptr<IRAI2Dispatch> Variant::DispatchRef() const
 {
-    const auto* v = std::get_if<std::shared_ptr<IRAI2Dispatch>>(&FData);
+    const auto* v = Get<std::shared_ptr<IRAI2Dispatch>>();
     return v ? *v : nullptr;
 }
 

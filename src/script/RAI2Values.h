@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,10 +105,33 @@ struct TVarArray {
 class Variant {
 public:
     Variant() = default;  // Empty
-    Variant(int32_t v) : FKind(varInteger), FData(std::in_place_type<int64_t>, v) {}
-    Variant(bool v) : FKind(varBoolean), FData(std::in_place_type<int64_t>, v) {}
-    Variant(double v) : FKind(varDouble), FData(std::in_place_type<double>, v) {}
-    Variant(std::string v) : FKind(varString), FData(std::in_place_type<std::string>, std::move(v)) {}
+    Variant(const Variant&) = default;
+    Variant(Variant&&) noexcept = default;
+    Variant& operator=(const Variant& other)
+    {
+        if (FStore != stShared && other.FStore != stShared) {
+            CopyNumber(other);
+            return *this;
+        }
+        // A copy first: Other may live in storage this value frees.
+        return *this = Variant(other);
+    }
+    Variant& operator=(Variant&& other) noexcept
+    {
+        if (other.FStore == stShared)
+            FData = std::move(other.FData);
+        else if (FStore == stShared)
+            FData.reset();
+        CopyNumber(other);
+        return *this;
+    }
+    Variant(int32_t v) : FKind(varInteger), FStore(stInt), FInt(v) {}
+    Variant(bool v) : FKind(varBoolean), FStore(stInt), FInt(v) {}
+    Variant(double v) : FKind(varDouble), FStore(stFloat), FFloat(v) {}
+    Variant(std::string v)
+        : FKind(varString), FStore(stShared), FData(std::in_place, std::in_place_type<std::string>, std::move(v))
+    {
+    }
     Variant(std::string_view v) : Variant(std::string(v)) {}
     Variant(const char* v) : Variant(std::string(v ? v : "")) {}
 
@@ -141,6 +165,14 @@ public:
     // of an automation value, so that comparisons see identity; 0 for any
     // other kind.
     int64_t Payload() const;
+    // An Integer value's number; false for any other kind.
+    bool AsInteger(int32_t& v) const
+    {
+        if (FKind != varInteger || FStore != stInt)
+            return false;
+        v = static_cast<int32_t>(FInt);
+        return true;
+    }
     // The raw value of a float kind (single, double, date); 0 otherwise.
     double FloatValue() const;
     // The text of a string kind; empty otherwise.
@@ -155,18 +187,43 @@ public:
     Variant Relabelled(TVarKind kind) const;
 
 private:
-    using Data = std::variant<std::monostate, int64_t, double, std::string, std::shared_ptr<TRAI2Array>,
-                              std::shared_ptr<TRAI2RecHolder>, std::shared_ptr<const TVarArray>,
-                              std::shared_ptr<IRAI2Dispatch>>;
+    // Numbers are held beside the storage that needs freeing, so that they
+    // copy without a visit of it.
+    using Data = std::variant<std::string, std::shared_ptr<TRAI2Array>, std::shared_ptr<TRAI2RecHolder>,
+                              std::shared_ptr<const TVarArray>, std::shared_ptr<IRAI2Dispatch>>;
+    enum TStore : uint8_t { stNone, stInt, stFloat, stShared };
     template <class T, class A>
-    Variant(TVarKind kind, std::in_place_type_t<T> type, A&& a) : FKind(kind), FData(type, std::forward<A>(a))
+    Variant(TVarKind kind, std::in_place_type_t<T> type, A&& a)
+        : FKind(kind), FStore(stShared), FData(std::in_place, type, std::forward<A>(a))
     {
     }
-    static Variant Ordinal(TVarKind kind, int64_t v) { return Variant(kind, std::in_place_type<int64_t>, v); }
-    static Variant Float(TVarKind kind, double v) { return Variant(kind, std::in_place_type<double>, v); }
+    Variant(TVarKind kind, int64_t v) : FKind(kind), FStore(stInt), FInt(v) {}
+    Variant(TVarKind kind, double v) : FKind(kind), FStore(stFloat), FFloat(v) {}
+    static Variant Ordinal(TVarKind kind, int64_t v) { return Variant(kind, v); }
+    static Variant Float(TVarKind kind, double v) { return Variant(kind, v); }
+    template <class T>
+    const T* Get() const
+    {
+        return FStore == stShared ? std::get_if<T>(&*FData) : nullptr;
+    }
+    // Kind, storage and number of Other; what it shares is taken apart.
+    void CopyNumber(const Variant& other)
+    {
+        FKind = other.FKind;
+        FStore = other.FStore;
+        if (FStore == stFloat)
+            FFloat = other.FFloat;
+        else
+            FInt = other.FInt;
+    }
 
     TVarKind FKind = varEmpty;
-    Data FData;
+    TStore FStore = stNone;
+    union {
+        int64_t FInt = 0;
+        double FFloat;
+    };
+    std::optional<Data> FData;
 };
 
 // Object values: the id of Obj in the live-object table, registered with

@@ -1,5 +1,6 @@
 #include "script/RAI2VarList.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "rtl/SysUtils.h"
@@ -15,27 +16,64 @@ void TRAI2VarList::AddVar(std::string unitName, std::string identifier, const Va
     PushVar(std::move(unitName), std::move(identifier), value, kind, std::move(typeName));
 }
 
+void TRAI2VarList::AddPlain(std::string_view identifier, const Variant& value, TVarKind kind)
+{
+    if (FindVar({}, identifier))
+        RaiseScriptError(ieRedeclared, -1, std::string(identifier));
+    TRAI2Var& var = NewVar(kind, value);
+    var.UnitName.clear();
+    var.Identifier.assign(identifier);
+    var.TypeName.clear();
+}
+
 void TRAI2VarList::PushVar(std::string unitName, std::string identifier, const Variant& value,
                            TVarKind kind, std::string typeName)
 {
+    TRAI2Var& var = NewVar(kind, value);
+    var.UnitName = std::move(unitName);
+    var.Identifier = std::move(identifier);
+    var.TypeName = std::move(typeName);
+}
+
+TRAI2Var& TRAI2VarList::NewVar(TVarKind kind, const Variant& value)
+{
     std::unique_ptr<TRAI2Var> var = TakeSpare(FSpare);
-    var->UnitName = std::move(unitName);
-    var->Identifier = std::move(identifier);
-    var->TypeName = std::move(typeName);
     var->Kind = kind;
     var->Value = value;
     FVars.push_back(std::move(var));
+    ++FVersion;
+    return *FVars.back();
 }
 
-void TRAI2VarList::Clear()
+void TRAI2VarList::Clear() { DropFrom(0); }
+
+void TRAI2VarList::DropFrom(int index)
 {
     // Spare entries are few: as many as one list of locals needs.
     constexpr size_t maxSpare = 16;
-    for (auto& var : FVars) {
-        var->Value = Variant();
-        KeepSpare(FSpare, std::move(var), maxSpare);
+    for (size_t i = 0; i < FVars.size(); ++i) {
+        FVars[i]->Value = Variant();
+        if (static_cast<int>(i) >= index)
+            KeepSpare(FSpare, std::move(FVars[i]), maxSpare);
     }
-    FVars.clear();
+    FVars.resize(std::min(FVars.size(), static_cast<size_t>(std::max(index, 0))));
+    ++FVersion;
+}
+
+void TRAI2VarList::Refill(int index, const Variant& value, TVarKind kind)
+{
+    TRAI2Var& var = *FVars[index];
+    var.Kind = kind;
+    var.Value = value;
+    ++FVersion;
+}
+
+int TRAI2VarList::IndexOf(std::string_view identifier) const
+{
+    for (int i = static_cast<int>(FVars.size()) - 1; i >= 0; --i)
+        if (rtl::SameText(FVars[i]->Identifier, identifier))
+            return i;
+    return -1;
 }
 
 const TRAI2Var* TRAI2VarList::FindVar(std::string_view unitName, std::string_view identifier) const
@@ -60,6 +98,7 @@ bool TRAI2VarList::DeleteVar(std::string_view unitName, std::string_view identif
     for (auto it = FVars.begin(); it != FVars.end(); ++it)
         if (it->get() == var) {
             FVars.erase(it);
+            ++FVersion;
             break;
         }
     return true;
@@ -79,10 +118,11 @@ bool TRAI2VarList::SetVarValue(std::string_view identifier, const Variant& value
     TRAI2Var* var = FindVar({}, identifier);
     if (!var)
         return false;
-    const TVarKind kind = var->Kind & ~varByRef;
-    if (var->Kind == varEmpty || var->Kind == varVariant || var->Kind == value.Kind())
-        var->Value = value;
-    else
-        var->Value = ConvertToKind(value, kind);
+    Store(*var, value);
     return true;
+}
+
+void TRAI2VarList::StoreConverted(TRAI2Var& var, const Variant& value)
+{
+    var.Value = ConvertToKind(value, var.Kind & ~varByRef);
 }

@@ -1,6 +1,7 @@
 // Script variables and their owning list.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ public:
     // deleted again (DeleteVar removes the newest).
     void PushVar(std::string unitName, std::string identifier, const Variant& value, TVarKind kind,
                  std::string typeName);
+    // AddVar without unit or type name, reusing the storage of a spare entry.
+    void AddPlain(std::string_view identifier, const Variant& value, TVarKind kind);
     // An empty UnitName matches every unit.
     TRAI2Var* FindVar(std::string_view unitName, std::string_view identifier);
     const TRAI2Var* FindVar(std::string_view unitName, std::string_view identifier) const;
@@ -41,11 +44,36 @@ public:
 
     // Values are dropped at once; the emptied entries serve later variables.
     void Clear();
+    // Drops the variables from Index on as Clear does, and the values of
+    // the older ones, which keep their names.
+    void DropFrom(int index);
+    // A new value and kind for the variable at Index (counted from the
+    // oldest), as if it were added anew.
+    void Refill(int index, const Variant& value, TVarKind kind);
+    // The index of the newest variable of that name in any unit, -1 for none.
+    // Indexes count from the oldest and hold until Version changes.
+    int IndexOf(std::string_view identifier) const;
+    TRAI2Var& At(int index) { return *FVars[index]; }
+    // Bumped by every addition and removal.
+    uint64_t Version() const { return FVersion; }
+    // Stores as SetVarValue does into that variable.
+    static void Store(TRAI2Var& var, const Variant& value)
+    {
+        if (var.Kind == varEmpty || var.Kind == varVariant || var.Kind == value.Kind())
+            var.Value = value;
+        else
+            StoreConverted(var, value);
+    }
     int Count() const { return static_cast<int>(FVars.size()); }
     // Index 0 is the newest.
     const TRAI2Var& operator[](int index) const { return *FVars[FVars.size() - 1 - index]; }
 
 private:
+    static void StoreConverted(TRAI2Var& var, const Variant& value);
+    // A new newest entry, a spare one when there is one.
+    TRAI2Var& NewVar(TVarKind kind, const Variant& value);
+
     std::vector<std::unique_ptr<TRAI2Var>> FVars;  // oldest first
     std::vector<std::unique_ptr<TRAI2Var>> FSpare;
+    uint64_t FVersion = 0;
 };

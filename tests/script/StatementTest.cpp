@@ -34,6 +34,25 @@ TEST(ScriptStatements, Corpus)
     EXPECT_EQ(rtl::LiveObjectCount(), liveBefore);
 }
 
+// Without a statement handler, code read once runs on its own between
+// statements; what it gives and where it fails stay the same.
+TEST(ScriptStatements, RepeatedCodeWithoutAStatementHandler)
+{
+    int ran = 0;
+    for (const ScriptCase& c : ReadCorpus(KV_FIXTURES_DIR "/script/statements.txt")) {
+        if (c.Name.rfind("repeated code:", 0) != 0)
+            continue;
+        ++ran;
+        scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
+        const auto [output, error] = RunCase(f, c.Source);
+        EXPECT_EQ(output, c.Output) << c.Name;
+        EXPECT_EQ(error, c.Error) << c.Name;
+        EXPECT_EQ(f.FrameCount(), 0) << c.Name;
+        EXPECT_EQ(f.SavedStates(), 0) << c.Name;
+    }
+    EXPECT_GE(ran, 6);
+}
+
 TEST(ScriptStatements, HostCatchesWhatAScriptRaisedAsItsClass)
 {
     scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
@@ -98,6 +117,36 @@ TEST(ScriptStatements, EndlessScriptsStopThroughTheStatementHandler)
         Printed().clear();
         RunScript(f, "begin Print('again'); end;");
         EXPECT_EQ(Printed(), "again\n") << source;
+    }
+}
+
+// Loops, branches and calls that run the same text again call the
+// statement handler at every statement, as often as on the first pass.
+TEST(ScriptStatements, StatementHandlerSeesEveryPass)
+{
+    const struct {
+        const char* Source;
+        long Statements;
+    } cases[] = {
+        {"var i, c: Integer;\nbegin\n  c := 0;\n  for i := 1 to 10 do c := c + 1;\nend;", 14},
+        {"var i, c: Integer;\nbegin\n  for i := 1 to 10 do begin c := c + i; c := c - 1 end;\nend;", 42},
+        {"var i, c: Integer;\nbegin\n  for i := 1 to 10 do if i > 5 then c := c + 1 else c := c - 1;\nend;", 22},
+        {"begin\n  Print(F(6));\nend;\nfunction F(n: Integer): Integer;\nbegin\n  if n < 2 then Result := n\n"
+         "  else Result := F(n - 1) + F(n - 2);\nend;",
+         77},
+    };
+    for (const auto& c : cases) {
+        scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
+        long statements = 0;
+        f.OnStatement = [&statements](rtl::TObject*) { ++statements; };
+        RunScript(f, c.Source);
+        EXPECT_EQ(statements, c.Statements) << c.Source;
+        // The same text again, now that it has been read once.
+        statements = 0;
+        f.TRAI2Function::Reset();
+        f.ReadToken();
+        f.RunFunction(nullptr);
+        EXPECT_EQ(statements, c.Statements) << c.Source;
     }
 }
 

@@ -574,3 +574,53 @@ TEST(ScriptEvents, ResetAndFreeWhileRunningWaitForTheOutermostCall)
 }
 
 } // namespace
+
+// Names in code read once are found again whenever what they could find has
+// changed: the host's handler, a hiding variable, a deeper nesting.
+TEST(ScriptReading, NamesFollowWhatTheyFindOnEveryPass)
+{
+    TRAI2Program p(nullptr, &scripttest::Host());
+    p.SetSource(R"(program P;
+var x, i: Integer;
+function F: Integer; begin Result := 2; end;
+function Deep(n: Integer): Integer;
+begin
+  if n = 0 then Result := 0 else Result := Deep(n - 1) + 1;
+end;
+begin
+  x := 10;
+  Result := F + x;
+end.)");
+    const auto run = [&p] {
+        try {
+            p.Execute();
+            return VarToString(p.ResultValue);
+        } catch (const rtl::Exception& e) {
+            return e.Message;
+        }
+    };
+    EXPECT_EQ(run(), "12");
+    // The host's handler comes before script functions, and after variables.
+    p.OnGetValue = [](rtl::TObject*, const std::string& name, Variant& value, TArgs&, bool& done) {
+        if (rtl::SameText(name, "F") || rtl::SameText(name, "x")) {
+            value = Variant(100);
+            done = true;
+        }
+    };
+    EXPECT_EQ(run(), "110");
+    p.OnGetValue = nullptr;
+    EXPECT_EQ(run(), "12");
+
+    // The same text nested deeper than the interpreter allows fails the same
+    // way, however often it ran before.
+    const std::string deep = p.Source();
+    for (const char* call : {"Deep(10)", "Deep(60)", "Deep(10)"}) {
+        std::string text = deep;
+        text.replace(text.find("F + x"), 5, call);
+        p.SetSource(text);
+        const std::string first = run(), again = run();
+        EXPECT_EQ(first, again) << call;
+        EXPECT_EQ(first, std::string(call) == "Deep(10)" ? "10" : "Error in unit 'P' on line 6 : Internal interpreter error: ")
+            << call;
+    }
+}

@@ -397,4 +397,41 @@ TEST(ScriptMarshalling, ArrayValuesShareTheirStorage)
     EXPECT_TRUE(watch.expired());
 }
 
+// Every kind of value over every other keeps the kind and content it was
+// given, including a value that lives in the storage it replaces.
+TEST(ScriptMarshalling, ValuesReplaceEachOtherWhole)
+{
+    auto items = std::make_shared<TVarArray>();
+    items->Items = {Str("inside"), Int(7)};
+    const std::vector<Variant> values = {
+        Variant(),        Variant::Null(), Int(-5),           Variant(2.5),
+        Str("text"),      Variant(true),   Variant::Currency(12345), Variant::Date(1.5),
+        Variant::Array(NewArray(1, 2, varInteger)), Variant::VarArray(varVariant, items), Variant::Set(6),
+    };
+    for (const Variant& from : values)
+        for (const Variant& over : values) {
+            Variant copied = over, moved = over;
+            copied = from;
+            Variant source = from;
+            moved = std::move(source);
+            for (const Variant* v : {&copied, &moved}) {
+                EXPECT_EQ(v->Kind(), from.Kind());
+                EXPECT_EQ(v->Payload(), from.Payload());
+                EXPECT_EQ(v->FloatValue(), from.FloatValue());
+                EXPECT_EQ(v->Text(), from.Text());
+                EXPECT_EQ(v->ArrayRef(), from.ArrayRef());
+                EXPECT_EQ(v->VarArrayRef(), from.VarArrayRef());
+            }
+        }
+    // The element is copied before the array holding it goes.
+    auto only = std::make_shared<TVarArray>();
+    only->Items = {Str("inside")};
+    Variant holder = Variant::VarArray(varVariant, std::move(only));
+    std::weak_ptr<const TVarArray> watch = holder.VarArrayRef();
+    const Variant& element = holder.VarArrayRef()->Items[0];
+    holder = element;
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(holder.Text(), "inside");
+}
+
 } // namespace

@@ -1,0 +1,882 @@
+// Compiled expressions and assignments. The compiler follows the text
+// walker step by step (EvaluateLevel, ReadIdentifierValue, ReadArguments),
+// so a tree reads exactly the tokens the walker reads, nests as deep, and
+// knows where the walker stands at each operation that can fail. Whatever it
+// does not cover (sets, indexes, members, assignment targets, by-reference
+// parameters, host names) is left to the walker.
+#include "script/RAI2Compiled.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "script/RAI2Convert.h"
+#include "script/RAI2Errors.h"
+#include "script/RAI2Function.h"
+#include "script/RAI2Operators.h"
+
+namespace {
+
+bool IsOperandToken(int32_t kind)
+{
+    return (kind >= tokIdentifier && kind <= tokString) || kind == tokFalse || kind == tokTrue;
+}
+
+bool StartsOperand(int32_t kind)
+{
+    return IsOperandToken(kind) || kind == tokNot || kind == tokLParen || kind == tokLBracket;
+}
+
+bool IsAlwaysBinary(int32_t kind)
+{
+    return (kind >= tokMultiply && kind <= tokAnd) || (kind >= tokOr && kind <= tokLessEqual);
+}
+
+bool EndsOperand(int32_t kind)
+{
+    return (kind >= tokIdentifier && kind <= tokString) || kind == tokRParen || kind == tokRBracket ||
+           kind == tokFalse || kind == tokTrue;
+}
+
+TRAI2Node Unary(TRAI2Node::TOp op, TRAI2Node operand, int errorPosition)
+{
+    TRAI2Node node;
+    node.Op = op;
+    node.ErrorPosition = errorPosition;
+    node.Kids.push_back(std::move(operand));
+    return node;
+}
+
+// Runs counted while compiled code is on the stack.
+class RunCount {
+public:
+    explicit RunCount(int& count) : FCount(count) { ++FCount; }
+    ~RunCount() { --FCount; }
+    RunCount(const RunCount&) = delete;
+    RunCount& operator=(const RunCount&) = delete;
+
+private:
+    int& FCount;
+};
+
+} // namespace
+
+// ---- Resolution ------------------------------------------------------------------
+
+TRAI2Stamp TRAI2Function::CurrentStamp()
+{
+    TRAI2Stamp stamp;
+    if (TRAI2VarList* vars = FrameVars()) {
+        stamp.FunDesc = FrameFunDesc();
+        stamp.FrameCount = vars->Count();
+    } else {
+        stamp.FrameCount = -1;
+    }
+    stamp.Generation = RegistryGeneration();
+    TRAI2Adapter& own = OwnAdapter();
+    stamp.OwnVars = own.SrcVarList.Version();
+    if (Shared() && Shared() != &own)
+        stamp.SharedVars = Shared()->SrcVarList.Version();
+    stamp.HostHandler = static_cast<bool>(OnGetValue);
+    return stamp;
+}
+
+// The order ReadIdentifier asks in: the frame, each registry's host names,
+// variables, units and hooks, the host's handler, the script functions.
+bool TRAI2Function::ResolveRead(TRAI2Node& node)
+{
+    const int argc = static_cast<int>(node.Kids.size());
+    node.Place = TRAI2Place::None;
+    if (TRAI2VarList* vars = FrameVars())
+        if (const int i = vars->IndexOf(node.Name); i >= 0) {
+            node.Place = TRAI2Place::Local;
+            node.Slot = i;
+            return argc == 0;
+        }
+    TRAI2Adapter& own = OwnAdapter();
+    TRAI2Adapter* const adapters[] = {&own, Shared() != &own ? Shared() : nullptr};
+    for (TRAI2Adapter* a : adapters) {
+        if (!a)
+            continue;
+        if (a->HostAnswersBareName(node.Name, argc))
+            return false;
+        if (const int i = a->SrcVarList.IndexOf(node.Name); i >= 0) {
+            node.Place = a == &own ? TRAI2Place::Own : TRAI2Place::Shared;
+            node.Slot = i;
+            return argc == 0;
+        }
+        if (a->SrcUnitList.FindFirst(node.Name) || !a->GetHooks.empty())
+            return false;
+    }
+    if (OnGetValue)
+        return false;
+    const TRAI2FunDesc* fun = own.FindScriptFunction(CurrentUnit, node.Name);
+    if (!fun || fun->ParamCount != argc)
+        return false;
+    for (int i = 0; i < argc; ++i)
+        if (fun->ParamTypes[i] & varByRef)
+            return false;
+    node.Place = TRAI2Place::Function;
+    node.Fun = fun;
+    return true;
+}
+
+bool TRAI2Function::HasCalls(const TRAI2Node& node)
+{
+    if (node.Op == TRAI2Node::opName && (node.Place == TRAI2Place::Function || node.Place == TRAI2Place::None))
+        return true;
+    for (const TRAI2Node& kid : node.Kids)
+        if (HasCalls(kid))
+            return true;
+    return false;
+}
+
+bool TRAI2Function::ResolveNames(TRAI2Node& node)
+{
+    bool resolved = node.Op != TRAI2Node::opName || ResolveRead(node);
+    for (TRAI2Node& kid : node.Kids)
+        resolved = ResolveNames(kid) && resolved;
+    return resolved;
+}
+
+// The order WriteIdentifier asks in: the frame, each registry's variables
+// and hooks.
+bool TRAI2Function::ResolveTarget(TRAI2Target& target)
+{
+    target.Place = TRAI2Place::None;
+    if (TRAI2VarList* vars = FrameVars())
+        if (const int i = vars->IndexOf(target.Name); i >= 0) {
+            target.Place = TRAI2Place::Local;
+            target.Slot = i;
+            return true;
+        }
+    TRAI2Adapter& own = OwnAdapter();
+    TRAI2Adapter* const adapters[] = {&own, Shared() != &own ? Shared() : nullptr};
+    for (TRAI2Adapter* a : adapters) {
+        if (!a)
+            continue;
+        if (const int i = a->SrcVarList.IndexOf(target.Name); i >= 0) {
+            target.Place = a == &own ? TRAI2Place::Own : TRAI2Place::Shared;
+            target.Slot = i;
+            return true;
+        }
+        if (!a->SetHooks.empty())
+            return false;
+    }
+    return false;
+}
+
+bool TRAI2Function::StoreCompiled(TRAI2Target& target, const Variant& value)
+{
+    return StoreCompiled(target, value, CurrentStamp());
+}
+
+bool TRAI2Function::StoreCompiled(TRAI2Target& target, const Variant& value, const TRAI2Stamp& stamp)
+{
+    if (!(target.Resolved == stamp)) {
+        if (target.Failed == stamp || !ResolveTarget(target)) {
+            target.Failed = stamp;
+            return false;
+        }
+        target.Resolved = stamp;
+    }
+    // Errors get the positions WriteIdentifier gives them.
+    try {
+        switch (target.Place) {
+        case TRAI2Place::Local:
+            TRAI2VarList::Store(FrameVars()->At(target.Slot), value);
+            return true;
+        case TRAI2Place::Own:
+            TRAI2VarList::Store(OwnAdapter().SrcVarList.At(target.Slot), value);
+            return true;
+        case TRAI2Place::Shared:
+            TRAI2VarList::Store(Shared()->SrcVarList.At(target.Slot), value);
+            return true;
+        default:
+            return false;
+        }
+    } catch (ERAI2Error& e) {
+        Unpark(&target, true);
+        if (e.Position < 0)
+            e.Position = target.Place == TRAI2Place::Local ? ReadPosition() : TokenStart();
+        throw;
+    }
+}
+
+// ---- Compiling -------------------------------------------------------------------
+
+// As EvaluateLevel, building the tree instead of values.
+bool TRAI2Function::CompileLevel(int32_t pending, int depth, TRAI2Node& out, int& maxDepth)
+{
+    const int level = depth + 1;
+    maxDepth = std::max(maxDepth, level);
+    if (level > MaxExpressionDepth)
+        return false;
+    const int priority = pending == -1 ? 0 : OperatorPriority(pending);
+    TRAI2Node held;
+    bool holding = false;
+    if (pending != -1)
+        ReadToken();
+    for (;;) {
+        const int32_t k = TokenKind();
+        if (holding && StartsOperand(k))
+            return false;
+        TRAI2Node node;
+        if (IsOperandToken(k)) {
+            if (k == tokIdentifier) {
+                if (!CompileName(level, node, maxDepth))
+                    return false;
+            } else {
+                node.Value = TokenValue();
+            }
+            ReadToken();
+            if (IsOperandToken(TokenKind()))
+                return false;
+            if (OperatorPriority(TokenKind()) < priority) {
+                out = std::move(node);
+                return true;
+            }
+        } else if (k == tokNot) {
+            TRAI2Node operand;
+            if (!CompileLevel(tokNot, level, operand, maxDepth))
+                return false;
+            node = Unary(TRAI2Node::opNot, std::move(operand), ReadPosition());
+        } else if (IsAlwaysBinary(k) || ((k == tokPlus || k == tokMinus) && EndsOperand(PreviousKind()))) {
+            if (!holding)
+                return false;
+            if (priority >= OperatorPriority(k)) {
+                out = std::move(held);
+                return true;
+            }
+            TRAI2Node right;
+            if (!CompileLevel(k, level, right, maxDepth))
+                return false;
+            node.Op = TRAI2Node::opBinary;
+            node.Kind = k;
+            node.ErrorPosition = ReadPosition();
+            node.Kids.push_back(std::move(held));
+            node.Kids.push_back(std::move(right));
+        } else if (k == tokPlus || k == tokMinus) {
+            TRAI2Node operand;
+            if (!CompileLevel(tokNot, level, operand, maxDepth))
+                return false;
+            node = k == tokMinus ? Unary(TRAI2Node::opNegate, std::move(operand), ReadPosition()) : std::move(operand);
+        } else if (k == tokLParen) {
+            if (!CompileLevel(tokLParen, level, node, maxDepth) || TokenKind() != tokRParen)
+                return false;
+            ReadToken();
+        } else if (k == tokLBracket || !holding) {
+            return false;
+        } else {
+            out = std::move(held);
+            return true;
+        }
+        held = std::move(node);
+        holding = true;
+    }
+}
+
+// As ReadIdentifierValue and ReadArguments for a bare name, with or without
+// an argument list.
+bool TRAI2Function::CompileName(int depth, TRAI2Node& out, int& maxDepth)
+{
+    const int level = depth + 1;
+    maxDepth = std::max(maxDepth, level);
+    if (level > MaxExpressionDepth)
+        return false;
+    out.Op = TRAI2Node::opName;
+    out.Name = TokenValue().Text();
+    out.NameStart = TokenStart();
+    ReadToken();
+    if (TokenKind() == tokLBracket)
+        return false;
+    if (TokenKind() == tokLParen) {
+        for (;;) {
+            ReadToken();
+            if (out.Kids.size() >= MaxArgs || TokenKind() == tokLBracket)
+                return false;
+            TRAI2Node argument;
+            if (!CompileLevel(-1, level, argument, maxDepth))
+                return false;
+            out.Kids.push_back(std::move(argument));
+            if (TokenKind() == tokComma)
+                continue;
+            if (TokenKind() != tokRParen)
+                return false;
+            break;
+        }
+        ReadToken();
+    }
+    if (TokenKind() == tokColon || TokenKind() == tokDot)
+        return false;
+    out.Depth = level;
+    out.ErrorPosition = ReadPosition();
+    out.NextStart = TokenStart();
+    PushBackToken();
+    return true;
+}
+
+std::unique_ptr<TRAI2CompiledExpression> TRAI2Function::CompileExpression()
+{
+    const TReadMark mark = MarkReader();
+    auto e = std::make_unique<TRAI2CompiledExpression>();
+    bool ok = false;
+    try {
+        ok = CompileLevel(-1, 0, e->Root, e->MaxDepth) && CurrentCode();
+    } catch (...) {
+        // The walker meets the same fault and reports it.
+        ok = false;
+    }
+    if (ok) {
+        e->EndFrom = CurrentTokenFrom();
+        e->LastKind = PreviousKind();
+        e->LastValue = TokenValue();
+        e->Tokens = TokenCount() - mark.Count;
+    }
+    RewindReader(mark);
+    if (!ok)
+        e.reset();
+    return e;
+}
+
+std::unique_ptr<TRAI2CompiledAssignment> TRAI2Function::CompileAssignment()
+{
+    const TReadMark mark = MarkReader();
+    auto a = std::make_unique<TRAI2CompiledAssignment>();
+    bool ok = false;
+    try {
+        a->Target.Name = TokenValue().Text();
+        ReadToken();
+        if (TokenKind() == tokColon) {
+            ReadToken();
+            if (TokenKind() == tokEqual) {
+                ReadToken();
+                ok = CurrentCode() != nullptr;
+                a->ExpressionFrom = CurrentTokenFrom();
+            }
+        }
+    } catch (...) {
+        ok = false;
+    }
+    RewindReader(mark);
+    if (!ok)
+        return nullptr;
+    a->NameValue = Variant(a->Target.Name);
+    return a;
+}
+
+// ---- Running ---------------------------------------------------------------------
+
+bool TRAI2Function::RunCompiled(Variant& value)
+{
+    TRAI2Code* code = CurrentCode();
+    if (!code)
+        return false;
+    TRAI2Stamp stamp = CurrentStamp();
+    return RunCode(*code, value, stamp);
+}
+
+bool TRAI2Function::RunCode(TRAI2Code& code, Variant& value, TRAI2Stamp& stamp)
+{
+    if (!code.ExpressionTried) {
+        code.ExpressionTried = true;
+        code.Expression = CompileExpression();
+    }
+    TRAI2CompiledExpression* e = code.Expression.get();
+    if (!e)
+        return false;
+    if (!ResolveUnder(*e, stamp))
+        return false;
+    const int base = Depth();
+    if (base + e->MaxDepth > MaxExpressionDepth)
+        return false;
+    Variant result;
+    Evaluate(*e, result);
+    FinishCompiled(e->EndFrom, e->LastKind, &e->LastValue, e->Tokens);
+    value = std::move(result);
+    if (e->Calls)
+        stamp = CurrentStamp();
+    return true;
+}
+
+bool TRAI2Function::ResolveUnder(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp)
+{
+    if (e.Resolved == stamp)
+        return true;
+    if (e.Failed == stamp || !ResolveNames(e.Root)) {
+        e.Failed = stamp;
+        e.Resolved = TRAI2Stamp();
+        return false;
+    }
+    e.Resolved = stamp;
+    e.Calls = HasCalls(e.Root);
+    return true;
+}
+
+// Errors leave the reader where the walker would have it when it failed.
+void TRAI2Function::Evaluate(TRAI2CompiledExpression& e, Variant& result)
+{
+    const int base = Depth();
+    int place = -1;
+    const RunCount running(FCompiledRuns);
+    try {
+        EvaluateNode(e, e.Root, result, base, place);
+    } catch (const rtl::EVariantError&) {
+        Unpark(&e, false);
+        if (place >= 0)
+            SetReadPosition(place);
+        RaiseScriptError(ieTypeMismatch, ReadPosition());
+    } catch (...) {
+        Unpark(&e, false);
+        if (place >= 0)
+            SetReadPosition(place);
+        throw;
+    }
+}
+
+// ---- Loops over a compiled assignment --------------------------------------------
+
+// The statement at the current token, when it is an assignment whose
+// expression is compiled.
+TRAI2CompiledAssignment* TRAI2Function::ParkableAssignment()
+{
+    if (TokenKind() != tokIdentifier)
+        return nullptr;
+    TRAI2Code* code = CurrentCode();
+    TRAI2CompiledAssignment* a = code ? code->Assignment.get() : nullptr;
+    if (!a || !a->ExpressionCode || !a->ExpressionCode->Expression)
+        return nullptr;
+    return a;
+}
+
+// Brings a parked reader to where the walker stands in the assignment: on
+// the expression's first token, or behind the expression.
+void TRAI2Function::Unpark(const void* what, bool behind)
+{
+    if (const TRAI2CompiledIf* c = FParkedIf; c && what == c->Condition->Expression.get()) {
+        // On the condition's first token, read behind "if".
+        FParkedIf = nullptr;
+        FinishCompiled(c->ConditionFrom, tokIf, nullptr, 1);
+        return;
+    }
+    TRAI2CompiledAssignment* a = FParked;
+    if (!a || (what != a->ExpressionCode->Expression.get() && what != &a->Target))
+        return;
+    FParked = nullptr;
+    FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
+    if (behind) {
+        const TRAI2CompiledExpression& e = *a->ExpressionCode->Expression;
+        FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);
+    }
+}
+
+// One run of the loop body A with the reader parked on its first token,
+// where the walker stands before and after each run, EndKind the token
+// behind the statement. Anything the walker would do otherwise is left to
+// it. False when the reader had to leave the body's first token.
+bool TRAI2Function::RunParked(TRAI2CompiledAssignment& a, TRAI2Stamp& stamp, int32_t endKind)
+{
+    const DepthGuard guard(*this);
+    BeforeStatement();
+    if (WatchesStatements())
+        stamp = CurrentStamp();
+    if (Depth() + 1 > MaxExpressionDepth || !ParkedReady(a, stamp)) {
+        RunNamedStatement();
+        return false;
+    }
+    const RunCount running(FCompiledRuns);
+    TArgs& target = CurrentArgs();
+    target.Clear();
+    target.Assignment = false;
+    EvaluateParked(a);
+    if (!StoreCompiled(a.Target, ResultValue, stamp)) {
+        Unpark(&a.Target, true);
+        if (!WriteIdentifier(a.Target.Name, ResultValue, target))
+            RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a.Target.Name);
+        return false;
+    }
+    SetPreviousKind(endKind);
+    return true;
+}
+
+// Whether the expression of A can run with the reader on A's first token:
+// compiled, resolved under Stamp, and calling nothing (a call sees the
+// reader).
+bool TRAI2Function::ParkedReady(const TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp) const
+{
+    const TRAI2CompiledExpression* e = a.ExpressionCode ? a.ExpressionCode->Expression.get() : nullptr;
+    return e && e->Resolved == stamp && !e->Calls && Depth() + e->MaxDepth <= MaxExpressionDepth;
+}
+
+// The expression of A into ResultValue, the reader left on A's first token
+// unless it fails.
+void TRAI2Function::EvaluateParked(TRAI2CompiledAssignment& a)
+{
+    TRAI2CompiledAssignment* const outer = FParked;
+    FParked = &a;
+    struct Restore {
+        TRAI2CompiledAssignment*& Parked;
+        TRAI2CompiledAssignment* Outer;
+        ~Restore() { Parked = Outer; }
+    } restore{FParked, outer};
+    Variant result;
+    Evaluate(*a.ExpressionCode->Expression, result);
+    ResultValue = std::move(result);
+}
+
+// ---- if ---------------------------------------------------------------------------
+
+// Called with "then" current after the walker read the condition.
+void TRAI2Function::LearnIf(TRAI2Code& code, int from, int start, TRAI2Code* condition, const Variant* value,
+                            uint64_t count)
+{
+    code.IfTried = true;
+    if (!condition || !condition->Expression || !CurrentCode())
+        return;
+    auto c = std::make_unique<TRAI2CompiledIf>();
+    c->ConditionFrom = from;
+    c->ConditionStart = start;
+    c->Condition = condition;
+    c->ThenFrom = ReadPosition();
+    c->ThenValue = TokenValuePointer() != value ? TokenValuePointer() : nullptr;
+    c->Tokens = TokenCount() - count + 1;
+    code.If = std::move(c);
+}
+
+// The condition of the "if" that is current, evaluated with the reader left
+// on "if", which then goes on to the statement behind "then" as the walker's
+// does; false when the walker has to read it.
+bool TRAI2Function::RunCompiledCondition(Variant& condition)
+{
+    TRAI2Code* code = CurrentCode();
+    TRAI2CompiledIf* c = code ? code->If.get() : nullptr;
+    if (!c)
+        return false;
+    TRAI2CompiledExpression& e = *c->Condition->Expression;
+    const TRAI2Stamp stamp = CurrentStamp();
+    if (!(e.Resolved == stamp) || e.Calls || Depth() + e.MaxDepth > MaxExpressionDepth)
+        return false;
+    EvaluateParkedCondition(*c, condition);
+    FinishCompiled(c->ThenFrom, tokThen, c->ThenValue, c->Tokens);
+    return true;
+}
+
+// The condition of C into Condition with the reader left where it is,
+// unless it fails or is not Boolean.
+void TRAI2Function::EvaluateParkedCondition(const TRAI2CompiledIf& c, Variant& condition)
+{
+    TRAI2CompiledExpression& e = *c.Condition->Expression;
+    {
+        const TRAI2CompiledIf* const outer = FParkedIf;
+        FParkedIf = &c;
+        struct Restore {
+            const TRAI2CompiledIf*& Parked;
+            const TRAI2CompiledIf* Outer;
+            ~Restore() { Parked = Outer; }
+        } restore{FParkedIf, outer};
+        Evaluate(e, condition);
+    }
+    if (condition.Kind() != varBoolean) {
+        Unpark(&e, false);
+        FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);
+        RaiseScriptError(ieBooleanRequired, c.ConditionStart);
+    }
+}
+
+const Variant* TRAI2Function::Peek(const TRAI2Node& node)
+{
+    const Variant* v;
+    if (node.Op == TRAI2Node::opConstant)
+        return &node.Value;
+    if (node.Op != TRAI2Node::opName)
+        return nullptr;
+    switch (node.Place) {
+    case TRAI2Place::Local:
+        v = &FrameVars()->At(node.Slot).Value;
+        break;
+    case TRAI2Place::Own:
+        v = &OwnAdapter().SrcVarList.At(node.Slot).Value;
+        break;
+    case TRAI2Place::Shared:
+        v = &Shared()->SrcVarList.At(node.Slot).Value;
+        break;
+    default:
+        return nullptr;
+    }
+    // A record is bound to its type on reading.
+    return v->Kind() == varRecord ? nullptr : v;
+}
+
+void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base,
+                                 int& place)
+{
+    switch (node.Op) {
+    case TRAI2Node::opConstant:
+        out = node.Value;
+        return;
+    case TRAI2Node::opName:
+        switch (node.Place) {
+        case TRAI2Place::Local:
+            out = FrameVars()->At(node.Slot).Value;
+            break;
+        case TRAI2Place::Own:
+            out = OwnAdapter().SrcVarList.At(node.Slot).Value;
+            break;
+        case TRAI2Place::Shared:
+            out = Shared()->SrcVarList.At(node.Slot).Value;
+            break;
+        case TRAI2Place::Function:
+            CallCompiled(e, node, out, base, place);
+            return;
+        case TRAI2Place::None:
+            ReadByName(e, node, out, base, place);
+            return;
+        }
+        if (out.Kind() == varRecord && !ResolveRecordValue(out)) {
+            place = node.ErrorPosition;
+            RaiseScriptError(ieRecordNotDefined, node.NextStart, "Unknown RecordType");
+        }
+        return;
+    case TRAI2Node::opBinary: {
+        // Operands read where they are, unless evaluating the right one
+        // could change what the left one reads.
+        Variant left, right;
+        const Variant* r = Peek(node.Kids[1]);
+        const Variant* l = r ? Peek(node.Kids[0]) : nullptr;
+        if (!l) {
+            EvaluateNode(e, node.Kids[0], left, base, place);
+            l = &left;
+        }
+        if (!r) {
+            EvaluateNode(e, node.Kids[1], right, base, place);
+            r = &right;
+        }
+        try {
+            if (!IntegerOperation(node.Kind, *l, *r, out))
+                out = BinaryOperation(node.Kind, *l, *r);
+        } catch (...) {
+            place = node.ErrorPosition;
+            throw;
+        }
+        return;
+    }
+    case TRAI2Node::opNegate:
+    case TRAI2Node::opNot: {
+        Variant operand;
+        EvaluateNode(e, node.Kids[0], operand, base, place);
+        try {
+            out = node.Op == TRAI2Node::opNot ? VarNot(operand) : VarNegate(operand);
+        } catch (...) {
+            place = node.ErrorPosition;
+            throw;
+        }
+        return;
+    }
+    }
+}
+
+void TRAI2Function::CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place)
+{
+    const ArgsLease args(*this);
+    const int count = static_cast<int>(node.Kids.size());
+    for (int i = 0; i < count; ++i)
+        EvaluateNode(e, node.Kids[i], args->Values[i], base, place);
+    args->Count = count;
+    args->Types = node.Fun->ParamTypes;
+    args->HasVars = false;
+    const int depth = Depth();
+    TArgs* const caller = FCurrentArgs;
+    SetDepth(base + node.Depth);
+    FCurrentArgs = args.get();
+    try {
+        CallScriptFunction(*node.Fun);
+    } catch (...) {
+        FCurrentArgs = caller;
+        SetDepth(depth);
+        place = node.ErrorPosition;
+        throw;
+    }
+    FCurrentArgs = caller;
+    SetDepth(depth);
+    out = ResultValue;
+    // The call may have changed what later names find; they are found again.
+    const TRAI2Stamp stamp = CurrentStamp();
+    if (!(e.Resolved == stamp))
+        e.Resolved = ResolveNames(e.Root) ? stamp : TRAI2Stamp();
+}
+
+// A name that no longer resolves to what compiled code covers, after a call
+// changed what names find, is read as the walker reads it.
+void TRAI2Function::ReadByName(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place)
+{
+    const ArgsLease args(*this);
+    const int count = static_cast<int>(node.Kids.size());
+    for (int i = 0; i < count; ++i)
+        EvaluateNode(e, node.Kids[i], args->Values[i], base, place);
+    args->Count = count;
+    args->HasResult = true;
+    const int depth = Depth();
+    SetDepth(base + node.Depth);
+    try {
+        if (!ReadIdentifier(node.Name, out, *args))
+            RaiseScriptError(ieUndeclaredIdentifier, node.NameStart, node.Name);
+    } catch (...) {
+        SetDepth(depth);
+        place = node.ErrorPosition;
+        throw;
+    }
+    SetDepth(depth);
+}
+
+bool TRAI2Function::RunCompiledAssignment()
+{
+    TRAI2Code* code = CurrentCode();
+    if (!code)
+        return false;
+    if (!code->AssignmentTried) {
+        code->AssignmentTried = true;
+        code->Assignment = CompileAssignment();
+    }
+    TRAI2CompiledAssignment* a = code->Assignment.get();
+    // The walker's target reading nests one deeper.
+    if (!a || Depth() + 1 > MaxExpressionDepth)
+        return false;
+    const RunCount running(FCompiledRuns);
+    TArgs& target = CurrentArgs();
+    target.Clear();
+    target.Assignment = false;
+    // One stamp serves the expression and the target unless a call comes between.
+    TRAI2Stamp stamp = CurrentStamp();
+    if (ParkedReady(*a, stamp)) {
+        EvaluateParked(*a);
+        const TRAI2CompiledExpression& e = *a->ExpressionCode->Expression;
+        FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens + 3);
+    } else {
+        // On the expression's first token, as the walker is after ":=".
+        FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
+        if (!a->ExpressionCode)
+            a->ExpressionCode = CurrentCode();
+        if (!a->ExpressionCode || !RunCode(*a->ExpressionCode, ResultValue, stamp)) {
+            EvaluateAssigned();
+            stamp = CurrentStamp();
+        }
+    }
+    if (!StoreCompiled(a->Target, ResultValue, stamp) && !WriteIdentifier(a->Target.Name, ResultValue, target))
+        RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a->Target.Name);
+    return true;
+}
+
+// ---- Function bodies ------------------------------------------------------------
+
+namespace {
+
+// A body whose parts are not all compiled yet (a branch not run so far) is
+// looked at again on later calls, up to this many, then left to the walker.
+constexpr int MaxBodyTries = 64;
+
+const TRAI2CompiledExpression* AssignedExpression(const TRAI2Code* code)
+{
+    const TRAI2CompiledAssignment* a = code ? code->Assignment.get() : nullptr;
+    return a && a->ExpressionCode ? a->ExpressionCode->Expression.get() : nullptr;
+}
+
+} // namespace
+
+// Learnt from the token table once the walker has run every part of the
+// body: "begin", the statement, "end" and ";".
+TRAI2CompiledBody* TRAI2Function::CompiledBody(const TRAI2FunDesc& funDesc)
+{
+    int32_t kind = 0;
+    int end = 0;
+    TRAI2Code* first = nullptr;
+    if (!KnownToken(funDesc.PosBeg, kind, end, first))
+        return nullptr;
+    if (first->Body || first->BodyTries >= MaxBodyTries)
+        return first->Body.get();
+    ++first->BodyTries;
+    if (kind != tokBegin) {
+        first->BodyTries = MaxBodyTries;
+        return nullptr;
+    }
+    auto body = std::make_unique<TRAI2CompiledBody>();
+    TRAI2Code* code = nullptr;
+    const int statementFrom = end;
+    if (!KnownToken(statementFrom, kind, end, code))
+        return nullptr;
+    const TRAI2CompiledExpression* e = nullptr;
+    // The statement behind "begin" (or "then"): a compiled assignment.
+    auto assignment = [&](int from, TRAI2CompiledAssignment*& out, int depth) {
+        TRAI2Code* c = nullptr;
+        if (!KnownToken(from, kind, end, c) || kind != tokIdentifier || !(e = AssignedExpression(c)))
+            return false;
+        out = c->Assignment.get();
+        body->Depth = std::max({body->Depth, depth + 1, depth + e->MaxDepth});
+        body->Tokens += 3 + e->Tokens;
+        return KnownToken(e->EndFrom, kind, end, c);
+    };
+    if (kind == tokIf) {
+        TRAI2CompiledIf* c = code->If.get();
+        if (!c || !c->Condition || !c->Condition->Expression)
+            return nullptr;
+        body->If = c;
+        body->Depth = 1 + c->Condition->Expression->MaxDepth;
+        body->Tokens = c->Tokens;
+        if (!assignment(c->ThenFrom, body->Then, 2))
+            return nullptr;
+        if (kind == tokElse && !assignment(end, body->Else, 2))
+            return nullptr;
+    } else if (!assignment(statementFrom, body->Then, 1)) {
+        return nullptr;
+    }
+    // An empty statement may stand before "end".
+    if (kind == tokSemicolon && !KnownToken(end, kind, end, code))
+        return nullptr;
+    if (kind != tokEndKeyword || !KnownToken(end, kind, end, code) || kind != tokSemicolon)
+        return nullptr;
+    body->Tokens += 3;
+    first->Body = std::move(body);
+    return first->Body.get();
+}
+
+// The body's statements as the walker runs them, at the depths it runs them,
+// with the reader left where it is unless something fails. False, before
+// anything but a condition without calls ran, when a part has to be walked.
+bool TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
+{
+    const RunCount running(FCompiledRuns);
+    TRAI2Stamp stamp = CurrentStamp();
+    const DepthGuard statement(*this);
+    TRAI2CompiledAssignment* a = body.Then;
+    if (TRAI2CompiledIf* c = body.If) {
+        TRAI2CompiledExpression& e = *c->Condition->Expression;
+        if (!ResolveUnder(e, stamp) || e.Calls)
+            return false;
+        Variant condition;
+        EvaluateParkedCondition(*c, condition);
+        a = VarToBoolean(condition) ? body.Then : body.Else;
+        if (!a) {
+            CountTokens(body.Tokens);
+            return true;
+        }
+    }
+    TRAI2CompiledExpression& e = *a->ExpressionCode->Expression;
+    if (!ResolveUnder(e, stamp))
+        return false;
+    std::optional<DepthGuard> inner;
+    if (body.If)
+        inner.emplace(*this);
+    TArgs& target = CurrentArgs();
+    target.Clear();
+    target.Assignment = false;
+    EvaluateParked(*a);
+    if (e.Calls)
+        stamp = CurrentStamp();
+    CountTokens(body.Tokens);
+    if (!StoreCompiled(a->Target, ResultValue, stamp)) {
+        // Named from behind the expression, as the walker does.
+        FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
+        FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);
+        if (!WriteIdentifier(a->Target.Name, ResultValue, target))
+            RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a->Target.Name);
+    }
+    return true;
+}

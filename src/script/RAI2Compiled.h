@@ -1,0 +1,130 @@
+// Expressions and assignments compiled once per position of a text into
+// small trees that run without reading tokens, with the names in them
+// resolved once and checked cheaply afterwards. A tree lives in the token
+// table of its text, so a new text never meets an old tree.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/RAI2Values.h"
+
+class TRAI2FunDesc;
+struct TRAI2Code;
+
+// What a resolution depended on: the frame's layout (its function and how
+// many variables it holds; -1 without a frame), the registries and the
+// variable lists, and whether the host answers names. Equal stamps give the
+// same answers.
+struct TRAI2Stamp {
+    const void* FunDesc = nullptr;
+    int FrameCount = -2;  // never a real layout
+    uint64_t Generation = 0;
+    uint64_t OwnVars = 0;
+    uint64_t SharedVars = 0;
+    bool HostHandler = false;
+    bool operator==(const TRAI2Stamp&) const = default;
+};
+
+// Where a name was found: a variable of the frame (by index, so that every
+// frame of the same layout serves), of the own or the shared registry, or a
+// script function.
+enum class TRAI2Place : uint8_t { None, Local, Own, Shared, Function };
+
+struct TRAI2Node {
+    enum TOp : uint8_t { opConstant, opName, opBinary, opNegate, opNot };
+    TOp Op = opConstant;
+    int32_t Kind = 0;       // the operator of a binary node
+    int ErrorPosition = 0;  // the reading position the text walker has when this node fails
+    int Depth = 0;          // the walker's nesting at a call of this name
+    int NameStart = 0;      // where a name begins
+    int NextStart = 0;      // where the token behind a name begins
+    Variant Value;          // a constant
+    std::string Name;
+    TRAI2Place Place = TRAI2Place::None;
+    int Slot = -1;
+    const TRAI2FunDesc* Fun = nullptr;
+    std::vector<TRAI2Node> Kids;  // operands, or a call's arguments
+};
+
+struct TRAI2CompiledExpression {
+    TRAI2Node Root;
+    // The reader afterwards: the token behind read from EndFrom, the one
+    // before it of LastKind, Tokens tokens read in all, and LastValue the
+    // token value the walker holds before reading the one behind.
+    int EndFrom = 0;
+    int32_t LastKind = 0;
+    Variant LastValue;
+    uint64_t Tokens = 0;
+    int MaxDepth = 0;  // the deepest nesting the walker reaches, calls aside
+    bool Calls = false;  // names resolved to calls, which may change what names find
+    TRAI2Stamp Resolved;
+    TRAI2Stamp Failed;  // names did not resolve under this one
+};
+
+// A variable an assignment or a for loop writes.
+struct TRAI2Target {
+    std::string Name;
+    TRAI2Place Place = TRAI2Place::None;
+    int Slot = -1;
+    TRAI2Stamp Resolved;
+    TRAI2Stamp Failed;
+};
+
+// "Name := expression".
+struct TRAI2CompiledAssignment {
+    TRAI2Target Target;
+    int ExpressionFrom = 0;  // where the expression's first token is read from
+    TRAI2Code* ExpressionCode = nullptr;  // the expression's, in the same token table
+    Variant NameValue;
+};
+
+// Where skipping from here leaves the reader, as FinishCompiled takes it,
+// and how deep it nests.
+struct TRAI2Skip {
+    bool Known = false;
+    int EndFrom = 0;
+    int32_t LastKind = 0;
+    const Variant* LastValue = nullptr;  // a token's of the same table; nullptr when none was read
+    uint64_t Tokens = 0;                 // none: the reader stays
+    int Depth = 0;
+    bool Flag = false;  // what the skipping found on the way
+};
+
+// "if condition then": where the condition and the statement behind "then"
+// are read from, learnt from a run of the walker.
+struct TRAI2CompiledIf {
+    int ConditionFrom = 0;
+    int ConditionStart = 0;         // where the condition's text begins
+    TRAI2Code* Condition = nullptr;  // compiled at the condition's first token
+    int ThenFrom = 0;               // the statement behind "then"
+    const Variant* ThenValue = nullptr;  // the token value before it; nullptr when the condition has none
+    uint64_t Tokens = 0;            // from "if" up to the statement
+};
+
+// A function body "begin S end;" where S is a compiled assignment or
+// "if C then A [else B]" of compiled assignments, run without the reader.
+struct TRAI2CompiledBody {
+    TRAI2CompiledIf* If = nullptr;
+    TRAI2CompiledAssignment* Then = nullptr;  // the statement itself without an "if"
+    TRAI2CompiledAssignment* Else = nullptr;
+    int Depth = 0;        // the deepest nesting below the call's
+    uint64_t Tokens = 0;  // about as many as the walker reads
+};
+
+struct TRAI2Code {
+    TRAI2Skip Skip;
+    TRAI2Skip ElseSkip;  // from "else", past its statement
+    TRAI2Skip ThenSkip;  // past the statement behind "then" and the "else" behind it
+    bool IfTried = false;
+    std::unique_ptr<TRAI2CompiledIf> If;
+    bool ExpressionTried = false;
+    bool AssignmentTried = false;
+    std::unique_ptr<TRAI2CompiledExpression> Expression;
+    std::unique_ptr<TRAI2CompiledAssignment> Assignment;
+    // At a function's first token.
+    int BodyTries = 0;
+    std::unique_ptr<TRAI2CompiledBody> Body;
+};
