@@ -181,19 +181,10 @@ bool TRAI2Function::StoreCompiled(TRAI2Target& target, const Variant& value, con
     }
     // Errors get the positions WriteIdentifier gives them.
     try {
-        switch (target.Place) {
-        case TRAI2Place::Local:
-            TRAI2VarList::Store(FrameVars()->At(target.Slot), value);
-            return true;
-        case TRAI2Place::Own:
-            TRAI2VarList::Store(OwnAdapter().SrcVarList.At(target.Slot), value);
-            return true;
-        case TRAI2Place::Shared:
-            TRAI2VarList::Store(Shared()->SrcVarList.At(target.Slot), value);
-            return true;
-        default:
-            return false;
-        }
+        TRAI2Var* var = PlacedVar(target.Place, target.Slot);
+        if (var)
+            TRAI2VarList::Store(*var, value);
+        return var != nullptr;
     } catch (ERAI2Error& e) {
         Unpark(&target, true);
         if (e.Position < 0)
@@ -582,28 +573,27 @@ void TRAI2Function::EvaluateParkedCondition(const TRAI2CompiledIf& c, Variant& c
     }
 }
 
-const Variant* TRAI2Function::Peek(const TRAI2Node& node)
+TRAI2Var* TRAI2Function::PlacedVar(TRAI2Place place, int slot)
 {
-    const Variant* v;
-    if (node.Op == TRAI2Node::opConstant)
-        return &node.Value;
-    if (node.Op != TRAI2Node::opName)
-        return nullptr;
-    switch (node.Place) {
+    switch (place) {
     case TRAI2Place::Local:
-        v = &FrameVars()->At(node.Slot).Value;
-        break;
+        return &FrameVars()->At(slot);
     case TRAI2Place::Own:
-        v = &OwnAdapter().SrcVarList.At(node.Slot).Value;
-        break;
+        return &OwnAdapter().SrcVarList.At(slot);
     case TRAI2Place::Shared:
-        v = &Shared()->SrcVarList.At(node.Slot).Value;
-        break;
+        return &Shared()->SrcVarList.At(slot);
     default:
         return nullptr;
     }
+}
+
+const Variant* TRAI2Function::Peek(const TRAI2Node& node)
+{
+    if (node.Op == TRAI2Node::opConstant)
+        return &node.Value;
+    const TRAI2Var* var = node.Op == TRAI2Node::opName ? PlacedVar(node.Place, node.Slot) : nullptr;
     // A record is bound to its type on reading.
-    return v->Kind() == varRecord ? nullptr : v;
+    return var && var->Value.Kind() != varRecord ? &var->Value : nullptr;
 }
 
 void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base,
@@ -614,23 +604,15 @@ void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Va
         out = node.Value;
         return;
     case TRAI2Node::opName:
-        switch (node.Place) {
-        case TRAI2Place::Local:
-            out = FrameVars()->At(node.Slot).Value;
-            break;
-        case TRAI2Place::Own:
-            out = OwnAdapter().SrcVarList.At(node.Slot).Value;
-            break;
-        case TRAI2Place::Shared:
-            out = Shared()->SrcVarList.At(node.Slot).Value;
-            break;
-        case TRAI2Place::Function:
+        if (node.Place == TRAI2Place::Function) {
             CallCompiled(e, node, out, base, place);
             return;
-        case TRAI2Place::None:
+        }
+        if (node.Place == TRAI2Place::None) {
             ReadByName(e, node, out, base, place);
             return;
         }
+        out = PlacedVar(node.Place, node.Slot)->Value;
         if (out.Kind() == varRecord && !ResolveRecordValue(out)) {
             place = node.ErrorPosition;
             RaiseScriptError(ieRecordNotDefined, node.NextStart, "Unknown RecordType");

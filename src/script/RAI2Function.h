@@ -38,6 +38,8 @@ struct TRAI2Stamp;
 struct TRAI2Target;
 struct TRAI2CompiledExpression;
 struct TRAI2CompiledAssignment;
+struct TRAI2Var;
+enum class TRAI2Place : uint8_t;
 
 // Reader states one program may hold saved at once; more raises error 2.
 constexpr int StateStackSize = 100;
@@ -197,6 +199,8 @@ private:
     void Evaluate(TRAI2CompiledExpression& e, Variant& result);
     // A constant or a variable's value as it stands, read without a copy;
     // nullptr for what has to be evaluated.
+    // The variable at Slot of a frame or registry place; null for others.
+    TRAI2Var* PlacedVar(TRAI2Place place, int slot);
     const Variant* Peek(const TRAI2Node& node);
     TRAI2CompiledAssignment* ParkableAssignment();
     bool RunParked(TRAI2CompiledAssignment& a, TRAI2Stamp& stamp, int32_t endKind);

@@ -39,16 +39,6 @@ uint32_t Utf8Length(char32_t cp)
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
-// The width of byte C in a style's table, measured the first time.
-template <class Table, class MeasureOnce>
-float LatinWidth(Table& latin, unsigned char c, MeasureOnce&& measure)
-{
-    float& w = latin[c];
-    if (std::isnan(w))
-        w = measure();
-    return w;
-}
-
 } // namespace
 
 TConsoleMetrics::TConsoleMetrics() : TConsoleMetrics(QGuiApplication::font()) {}
@@ -89,11 +79,19 @@ float TConsoleMetrics::Measure(Variant& v, char32_t cp)
     return float(v.Metrics->horizontalAdvance(QString::fromUcs4(one, 1)));
 }
 
+float TConsoleMetrics::LatinWidth(Variant& v, unsigned char c)
+{
+    float& w = v.Latin[c];
+    if (std::isnan(w))
+        w = Measure(v, c);
+    return w;
+}
+
 float TConsoleMetrics::CharWidth(char32_t cp, TFontStyles style)
 {
     Variant& v = VariantFor(style);
     if (cp < 256)
-        return LatinWidth(v.Latin, static_cast<unsigned char>(cp), [&] { return Measure(v, cp); });
+        return LatinWidth(v, static_cast<unsigned char>(cp));
     const auto it = v.Other.find(cp);
     if (it != v.Other.end())
         return it->second;
@@ -109,10 +107,8 @@ void TConsoleMetrics::Characters(std::string_view text, bool utf8, TFontStyles s
         // The style's table looked up once for the whole run.
         Variant& v = VariantFor(style);
         out.reserve(out.size() + text.size());
-        for (char c : text) {
-            const auto b = static_cast<unsigned char>(c);
-            out.push_back({1, LatinWidth(v.Latin, b, [&] { return Measure(v, b); })});
-        }
+        for (char c : text)
+            out.push_back({1, LatinWidth(v, static_cast<unsigned char>(c))});
         return;
     }
     const QString q = MessageTextToQString(text, utf8);
@@ -133,10 +129,8 @@ float TConsoleMetrics::TextWidth(std::string_view text, bool utf8, TFontStyles s
     if (AllAscii(text)) {
         Variant& v = VariantFor(style);
         float w = 0;
-        for (char c : text) {
-            const auto b = static_cast<unsigned char>(c);
-            w += LatinWidth(v.Latin, b, [&] { return Measure(v, b); });
-        }
+        for (char c : text)
+            w += LatinWidth(v, static_cast<unsigned char>(c));
         return w;
     }
     return TextWidth(MessageTextToQString(text, utf8), style);

@@ -67,6 +67,8 @@ private:
     // Style without underline, which does not change advances.
     Variant& VariantFor(TFontStyles style) { return variants_[style & (fsBold | fsItalic)]; }
     float Measure(Variant& v, char32_t cp);
+    // The width of byte C in V's table, measured the first time.
+    float LatinWidth(Variant& v, unsigned char c);
 
     QFont font_;
     std::array<QFont, 8> styled_;
