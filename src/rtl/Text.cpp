@@ -1,5 +1,8 @@
 #include "rtl/Text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace rtl {
 
 namespace {
@@ -56,10 +59,24 @@ size_t Utf8SequenceLength(std::string_view s, size_t i)
 
 } // namespace
 
+size_t AsciiPrefixLength(std::string_view s)
+{
+    size_t i = 0;
+    // Eight bytes at a time.
+    for (uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if ((word & 0x8080808080808080u) != 0)
+            break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 bool IsValidUtf8(std::string_view s)
 {
-    for (size_t i = 0; i < s.size();) {
-        size_t n = Utf8SequenceLength(s, i);
+    for (size_t i = AsciiPrefixLength(s); i < s.size(); i += AsciiPrefixLength(s.substr(i))) {
+        const size_t n = Utf8SequenceLength(s, i);
         if (n == 0)
             return false;
         i += n;

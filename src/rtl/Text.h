@@ -9,6 +9,8 @@
 namespace rtl {
 
 bool IsValidUtf8(std::string_view s);
+// Bytes of S before its first byte above 0x7F (all of them for ASCII).
+size_t AsciiPrefixLength(std::string_view s);
 // UTF-8 where the text is valid UTF-8, Windows-1252 where it is not.
 QString ToQString(std::string_view s);
 // Always UTF-8.

@@ -23,11 +23,19 @@ const std::string CRLF = "\r\n";
 // without one of them matches none, and most chat lines are such text.
 bool MayHoldURL(std::string_view t)
 {
-    for (size_t i = t.find_first_of(":."); i != std::string_view::npos; i = t.find_first_of(":.", i + 1)) {
+    // Each ':' and '.' in order, found by two searches that run ahead.
+    size_t colon = t.find(':');
+    size_t dot = t.find('.');
+    while (colon != std::string_view::npos || dot != std::string_view::npos) {
+        const size_t i = std::min(colon, dot);
         const auto after = [&](std::string_view w) { return rtl::EndsText(w, t.substr(0, i)); };
-        if (t[i] == ':' ? t.substr(i + 1, 2) == "//" || after("mailto") || after("telnet")
-                        : after("www") || after("ftp") || after("news"))
+        if (i == colon ? t.substr(i + 1, 2) == "//" || after("mailto") || after("telnet")
+                       : after("www") || after("ftp") || after("news"))
             return true;
+        if (i == colon)
+            colon = t.find(':', i + 1);
+        else
+            dot = t.find('.', i + 1);
     }
     return false;
 }
@@ -248,6 +256,17 @@ std::string TConsoleCore::BeatTemplate(int Decimals)
     if (Decimals != 0)
         t += "." + std::string(size_t(std::max(0, Decimals)), '0');
     return t + "] ";
+}
+
+float TConsoleCore::StampWidth(rtl::TDateTime Time)
+{
+    std::string text = beatTimeStamps_ ? BeatTemplate(beatDecimals_) : StampText(Time);
+    if (stampFont_ != metrics_.FontSerial() || text != stampText_) {
+        stampWidth_ = metrics_.TextWidth(text, true, 0);
+        stampText_ = std::move(text);
+        stampFont_ = metrics_.FontSerial();
+    }
+    return stampWidth_;
 }
 
 // ---- copy codes ------------------------------------------------------------------------

@@ -160,6 +160,9 @@ public:
     std::string StampText(rtl::TDateTime Time) const;
     // "[@000", "." and Decimals zeros when Decimals is not 0, "] ".
     static std::string BeatTemplate(int Decimals);
+    // The width wrapping keeps for the stamp of a message that arrived at
+    // Time: StampText's, or BeatTemplate's under internet time.
+    float StampWidth(rtl::TDateTime Time);
 
     static std::string StripCodes(std::string_view Text) { return ::StripCodes(Text); }
     static TColor RGBTextToColor(std::string_view Text) { return ::RGBTextToColor(Text); }
@@ -274,10 +277,15 @@ private:
     int scrollBarWidth_ = 0;
     int minWidth_ = 0;
     int layoutWidth_ = -1;  // the TextRight the messages are wrapped to
+    // The last stamp measured, and the font it was measured in.
+    std::string stampText_;
+    float stampWidth_ = 0;
+    uint32_t stampFont_ = 0;
 
 public:
     // Scratch space of parsing and wrapping (one console works on one
     // thread).
     std::vector<TCharMetric> CharScratch;
     std::vector<TStyledRun> ParseScratch;
+    std::vector<TLine> RunScratch;
 };

@@ -31,7 +31,7 @@ namespace {
 
 bool AllAscii(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return rtl::AsciiPrefixLength(text) == text.size();
 }
 
 uint32_t Utf8Length(char32_t cp)
@@ -71,6 +71,8 @@ void TConsoleMetrics::SetFont(const QFont& font)
     rowHeight_ = std::max(1, fm.height());
     ascent_ = float(fm.ascent());
     widest_ = -1;
+    if (++fontSerial_ == 0)
+        fontSerial_ = 1;
 }
 
 float TConsoleMetrics::Measure(Variant& v, char32_t cp)
@@ -79,12 +81,15 @@ float TConsoleMetrics::Measure(Variant& v, char32_t cp)
     return float(v.Metrics->horizontalAdvance(QString::fromUcs4(one, 1)));
 }
 
-float TConsoleMetrics::LatinWidth(Variant& v, unsigned char c)
+inline float TConsoleMetrics::LatinWidth(Variant& v, unsigned char c)
 {
-    float& w = v.Latin[c];
-    if (std::isnan(w))
-        w = Measure(v, c);
-    return w;
+    const float w = v.Latin[c];
+    return std::isnan(w) ? MeasureLatin(v, c) : w;
+}
+
+float TConsoleMetrics::MeasureLatin(Variant& v, unsigned char c)
+{
+    return v.Latin[c] = Measure(v, c);
 }
 
 float TConsoleMetrics::CharWidth(char32_t cp, TFontStyles style)
@@ -126,14 +131,19 @@ void TConsoleMetrics::Characters(std::string_view text, bool utf8, TFontStyles s
 
 float TConsoleMetrics::TextWidth(std::string_view text, bool utf8, TFontStyles style)
 {
-    if (AllAscii(text)) {
-        Variant& v = VariantFor(style);
-        float w = 0;
-        for (char c : text)
-            w += LatinWidth(v, static_cast<unsigned char>(c));
-        return w;
-    }
-    return TextWidth(MessageTextToQString(text, utf8), style);
+    if (!AllAscii(text))
+        return TextWidth(MessageTextToQString(text, utf8), style);
+    return AsciiTextWidth(text, style);
+}
+
+float TConsoleMetrics::MeasuredAsciiWidth(std::string_view text, TFontStyles style)
+{
+    // The same sum, in the same order, once each character is measured.
+    Variant& v = VariantFor(style);
+    float w = 0;
+    for (char c : text)
+        w += LatinWidth(v, static_cast<unsigned char>(c));
+    return w;
 }
 
 float TConsoleMetrics::TextWidth(const QString& text, TFontStyles style)

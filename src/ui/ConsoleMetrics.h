@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -40,6 +41,9 @@ public:
     void SetFont(const QFont& font);
     // The font as given.
     const QFont& Font() const { return font_; }
+    // Changes with every SetFont, never 0: tells widths measured in an
+    // earlier font.
+    uint32_t FontSerial() const { return fontSerial_; }
     // The font used to draw Style (underline included).
     const QFont& StyledFont(TFontStyles style) const { return styled_[style & 7]; }
 
@@ -53,6 +57,16 @@ public:
     // appended to Out.
     void Characters(std::string_view text, bool utf8, TFontStyles style, std::vector<TCharMetric>& out);
     float TextWidth(std::string_view text, bool utf8, TFontStyles style);
+    // TextWidth of a text of bytes below 0x80 only.
+    float AsciiTextWidth(std::string_view text, TFontStyles style)
+    {
+        const Variant& v = VariantFor(style);
+        float w = 0;
+        for (char c : text)
+            w += v.Latin[static_cast<unsigned char>(c)];
+        // A character not measured yet (NaN) makes the sum NaN.
+        return std::isnan(w) ? MeasuredAsciiWidth(text, style) : w;
+    }
     // The advance of a text already converted.
     float TextWidth(const QString& text, TFontStyles style);
     // The widest of the characters 1 to 255 (read as Windows-1252).
@@ -69,6 +83,10 @@ private:
     float Measure(Variant& v, char32_t cp);
     // The width of byte C in V's table, measured the first time.
     float LatinWidth(Variant& v, unsigned char c);
+    // AsciiTextWidth, measuring the characters not measured yet.
+    float MeasuredAsciiWidth(std::string_view text, TFontStyles style);
+    // Measures byte C in V's table.
+    float MeasureLatin(Variant& v, unsigned char c);
 
     QFont font_;
     std::array<QFont, 8> styled_;
@@ -76,4 +94,5 @@ private:
     int rowHeight_ = 1;
     float ascent_ = 0;
     float widest_ = -1;
+    uint32_t fontSerial_ = 0;
 };

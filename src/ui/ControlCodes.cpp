@@ -1,5 +1,7 @@
 #include "ui/ControlCodes.h"
 
+#include <cstring>
+
 #include "utils/IRCText.h"
 
 namespace {
@@ -34,6 +36,31 @@ bool SixHexAt(std::string_view text, size_t pos)
     return true;
 }
 
+// The first byte from Pos below 0x20 (every code is one), or the end;
+// eight bytes at a time while none of them is.
+size_t NextControl(std::string_view text, size_t pos)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    for (uint64_t w; pos + 8 <= text.size(); pos += 8) {
+        std::memcpy(&w, text.data() + pos, 8);
+        if (((w - ones * 0x20) & ~w & highs) != 0)
+            break;
+    }
+    while (pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x20)
+        ++pos;
+    return pos;
+}
+
+// One of the seven codes that end a run.
+bool IsCode(char c)
+{
+    constexpr uint32_t codes = 1u << kBoldCode | 1u << kPaletteCode | 1u << kRGBCode | 1u << kPlainCode |
+                               1u << kReverseCode | 1u << kItalicCode | 1u << kUnderlineCode;
+    const auto b = static_cast<unsigned char>(c);
+    return b < 32 && ((codes >> b) & 1) != 0;
+}
+
 int DigitsValue(std::string_view digits)
 {
     int v = 0;
@@ -49,10 +76,9 @@ void ParseControlCodes(std::string_view text, std::vector<TStyledRun>& runs)
     runs.clear();
     runs.emplace_back();
     size_t i = 0;
-    while (i < text.size()) {
+    while ((i = NextControl(text, i)) < text.size()) {
         const char c = text[i];
-        if (c != kBoldCode && c != kPaletteCode && c != kRGBCode && c != kPlainCode &&
-            c != kReverseCode && c != kItalicCode && c != kUnderlineCode) {
+        if (!IsCode(c)) {
             ++i;
             continue;
         }

@@ -23,21 +23,28 @@ void TLines::SetText(const std::string& Text)
 {
     runs_.clear();
     text_ = Text;
-    utf8_ = rtl::IsValidUtf8(text_);
+    ReadEncoding();
     Parse(text_);
     console_->Invalidate();
+}
+
+void TLines::ReadEncoding()
+{
+    const size_t ascii = rtl::AsciiPrefixLength(text_);
+    ascii_ = ascii == text_.size();
+    utf8_ = ascii_ || rtl::IsValidUtf8(std::string_view(text_).substr(ascii));
 }
 
 void TLines::Parse(const std::string& Text)
 {
     if (&Text != &text_) {
         text_ = Text;
-        utf8_ = rtl::IsValidUtf8(text_);
+        ReadEncoding();
     }
     std::vector<TStyledRun>& parsed = console_->ParseScratch;
     ParseControlCodes(text_, parsed);
-    runs_.clear();
-    runs_.reserve(parsed.size());
+    std::vector<TLine>& runs = console_->RunScratch;
+    runs.clear();
     for (const TStyledRun& p : parsed) {
         TLine r;
         r.TextStart = p.TextStart;
@@ -48,40 +55,51 @@ void TLines::Parse(const std::string& Text)
         r.SetFlag(TLine::fReverse, p.Reverse);
         r.ForeColor = p.ForeColor;
         r.BackColor = p.BackColor;
-        runs_.push_back(r);
+        runs.push_back(r);
     }
-    runs_.front().SetFlag(TLine::fMessageStart, true);
-    Wrap();
+    runs.front().SetFlag(TLine::fMessageStart, true);
+    WrapRuns(runs);
 }
 
 int TLines::Wrap()
 {
+    std::vector<TLine>& runs = console_->RunScratch;
+    runs.clear();
+    for (const TLine& r : runs_)
+        if (!r.WrapPart())
+            runs.push_back(r);
+    return WrapRuns(runs);
+}
+
+float TLines::RunWidth(TConsoleMetrics& Metrics, std::string_view Text, TFontStyles Style) const
+{
+    return ascii_ ? Metrics.AsciiTextWidth(Text, Style) : Metrics.TextWidth(Text, utf8_, Style);
+}
+
+int TLines::WrapRuns(std::vector<TLine>& runs)
+{
     TConsoleCore& con = *console_;
     TConsoleMetrics& metrics = con.Metrics();
-    std::erase_if(runs_, [](const TLine& r) { return r.WrapPart(); });
     stampWidth_ = 0;
-    if (con.ShowTimeStamp() && stamped_) {
-        const std::string stamp =
-            con.BeatTimeStamps() ? TConsoleCore::BeatTemplate(con.BeatDecimals()) : con.StampText(time_);
-        stampWidth_ = metrics.TextWidth(stamp, true, 0);
-    }
+    if (con.ShowTimeStamp() && stamped_)
+        stampWidth_ = con.StampWidth(time_);
     const float limit = float(con.TextRight());
     std::vector<TCharMetric>& chars = con.CharScratch;
     int rows = 0;
-    if (!runs_.empty())
-        runs_.front().X = float(con.LeftIndent());
-    for (size_t k = 0; k < runs_.size(); ++k) {
-        const float textX = TextX(int(k));
-        const std::string_view text = std::string_view(text_).substr(runs_[k].TextStart, runs_[k].TextLen);
-        chars.clear();
-        metrics.Characters(text, utf8_, runs_[k].Style, chars);
-        float width = 0;
-        for (const TCharMetric& c : chars)
-            width += c.Width;
-        if (runs_[k].MessageStart())
+    if (!runs.empty())
+        runs.front().X = float(con.LeftIndent());
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const float textX = k == 0 ? runs[k].X + stampWidth_ : runs[k].X;
+        const std::string_view text = std::string_view(text_).substr(runs[k].TextStart, runs[k].TextLen);
+        // The same advances summed in the same order as over Characters.
+        const float width = RunWidth(metrics, text, runs[k].Style);
+        if (runs[k].MessageStart())
             ++rows;
-        uint32_t kept = runs_[k].TextLen;
-        if (textX + width > limit) {
+        uint32_t kept = runs[k].TextLen;
+        const bool wraps = textX + width > limit;
+        if (wraps) {
+            chars.clear();
+            metrics.Characters(text, utf8_, runs[k].Style, chars);
             // Character i (from 1) is the first that passes the limit.
             size_t i = 0;
             float w = 0;
@@ -117,50 +135,60 @@ int TLines::Wrap()
             size_t keepChars = i - a - 1;
             // A continuation row always keeps something, so every wrap
             // makes progress however narrow the console is.
-            if (keepChars == 0 && runs_[k].RowStart()) {
+            if (keepChars == 0 && runs[k].RowStart()) {
                 a = 0;
                 keepChars = std::max<size_t>(i - 1, 1);
             }
             const uint32_t restAt = byteOffset(keepChars + 1);
-            if (restAt < runs_[k].TextLen) {
+            if (restAt < runs[k].TextLen) {
                 TLine w2;
-                w2.TextStart = runs_[k].TextStart + restAt;
-                w2.TextLen = runs_[k].TextLen - restAt;
-                w2.CodeStart = runs_[k].CodeStart;
-                w2.CodeLen = runs_[k].CodeLen;
-                w2.Style = runs_[k].Style;
-                w2.ForeColor = runs_[k].ForeColor;
-                w2.BackColor = runs_[k].BackColor;
-                w2.Flags = uint8_t(TLine::fWrapPart | TLine::fRowStart | (runs_[k].Flags & TLine::fReverse));
+                w2.TextStart = runs[k].TextStart + restAt;
+                w2.TextLen = runs[k].TextLen - restAt;
+                w2.CodeStart = runs[k].CodeStart;
+                w2.CodeLen = runs[k].CodeLen;
+                w2.Style = runs[k].Style;
+                w2.ForeColor = runs[k].ForeColor;
+                w2.BackColor = runs[k].BackColor;
+                w2.Flags = uint8_t(TLine::fWrapPart | TLine::fRowStart | (runs[k].Flags & TLine::fReverse));
                 w2.SetFlag(TLine::fSplitWord, text_[w2.TextStart] != ' ');
                 w2.X = float(con.WrapIndent());
                 kept = restAt;
-                runs_.insert(runs_.begin() + std::ptrdiff_t(k) + 1, w2);
+                runs.insert(runs.begin() + std::ptrdiff_t(k) + 1, w2);
                 ++rows;
             }
-        } else if (!runs_[k].WrapPart()) {
-            runs_[k].SetFlag(TLine::fRowStart, false);
+        } else if (!runs[k].WrapPart()) {
+            runs[k].SetFlag(TLine::fRowStart, false);
         }
-        TLine& r = runs_[k];
+        TLine& r = runs[k];
         uint32_t lead = 0;
-        while (lead < kept && text_[r.TextStart + lead] == ' ')
-            ++lead;
+        if (r.RowStart())
+            while (lead < kept && text_[r.TextStart + lead] == ' ')
+                ++lead;
         // The displayed width: the kept characters, less the leading spaces
         // on a continuation row.
         float shown = 0;
-        uint32_t off = 0;
-        for (const TCharMetric& c : chars) {
-            if (off >= kept)
-                break;
-            if (!(r.RowStart() && off < lead))
-                shown += c.Width;
-            off += c.Bytes;
+        if (!wraps) {
+            // All of the run is kept; its leading spaces are one byte each.
+            shown = lead == 0 ? width : RunWidth(metrics, text.substr(lead), r.Style);
+        } else {
+            uint32_t off = 0;
+            for (const TCharMetric& c : chars) {
+                if (off >= kept)
+                    break;
+                if (off >= lead)
+                    shown += c.Width;
+                off += c.Bytes;
+            }
         }
         r.DisplayWidth = shown;
-        if (k + 1 < runs_.size() && !runs_[k + 1].WrapPart())
-            runs_[k + 1].X = textX + shown;
+        if (k + 1 < runs.size() && !runs[k + 1].WrapPart())
+            runs[k + 1].X = textX + shown;
     }
-    runs_.shrink_to_fit();
+    // Stored at their exact size, as few allocations as may be.
+    if (runs_.capacity() == runs.size())
+        runs_.assign(runs.begin(), runs.end());
+    else
+        std::vector<TLine>(runs.begin(), runs.end()).swap(runs_);
     rowCount_ = rows;
     return rows;
 }
@@ -429,7 +457,8 @@ void TLinesList::DeleteOldest(int n)
         return;
     for (int k = n - 1; k >= 0; --k)
         RowsDeleted(lines_[size_t(k)].RowCount());
-    lines_.erase(lines_.begin(), lines_.begin() + n);
+    for (int k = 0; k < n; ++k)
+        lines_.pop_front();
     if (lines_.empty())
         std::deque<TLines>().swap(lines_);
     console_.Invalidate();

@@ -19,6 +19,7 @@
 #include "utils/LineTypes.h"
 
 class TConsoleCore;
+class TConsoleMetrics;
 class TLines;
 
 // One display run: the characters between two codes, or the part of them
@@ -132,6 +133,13 @@ public:
 private:
     friend class TLinesList;
 
+    // Wraps Runs (the parsed runs, without wrap runs) and stores them.
+    int WrapRuns(std::vector<TLine>& Runs);
+    // Utf8 and Ascii from Text.
+    void ReadEncoding();
+    // The width of part of the text.
+    float RunWidth(TConsoleMetrics& Metrics, std::string_view Text, TFontStyles Style) const;
+
     TConsoleCore* console_;
     std::string text_;
     std::vector<TLine> runs_;
@@ -142,6 +150,7 @@ private:
     TLineType kind_ = ltNormal;
     bool stamped_ = false;
     bool utf8_ = true;
+    bool ascii_ = true;  // no byte above 0x7F
 };
 
 // The messages of one console, index 0 the oldest.

@@ -313,6 +313,41 @@ TEST(Text, ReadsValidUtf8AsUtf8AndOtherBytesAsWindows1252)
     }
 }
 
+TEST(Text, LongTextsAreReadAtEveryOffset)
+{
+    // The first byte above 0x7F, a bad sequence or a valid one at each place
+    // of a text longer than a few machine words.
+    struct Case {
+        const char* Name;
+        std::string Piece;
+        bool Utf8;
+    };
+    const std::vector<Case> cases = {
+        {"Windows-1252 byte", "\xE9", false},
+        {"stray continuation", "\x80", false},
+        {"sequence cut short", "\xE2\x82", false},
+        {"overlong", "\xC0\xAF", false},
+        {"two bytes", "\xC3\xA9", true},
+        {"three bytes", "\xE2\x82\xAC", true},
+        {"four bytes", "\xF0\x9F\x98\x80", true},
+    };
+    for (const Case& c : cases) {
+        for (size_t at = 0; at <= 20; ++at) {
+            SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(at));
+            std::string text(20, 'a');
+            text.insert(at, c.Piece);
+            EXPECT_EQ(AsciiPrefixLength(text), at);
+            EXPECT_EQ(IsValidUtf8(text), c.Utf8);
+            // After a valid sequence the rest is read too.
+            EXPECT_FALSE(IsValidUtf8(text + "\xC3\xA9" + std::string(9, 'b') + "\xFF"));
+        }
+    }
+    const std::string ascii(37, 'x');
+    EXPECT_EQ(AsciiPrefixLength(ascii), ascii.size());
+    EXPECT_TRUE(IsValidUtf8(ascii));
+    EXPECT_EQ(AsciiPrefixLength(""), 0u);
+}
+
 TEST(Text, Utf8SafeCutNeverSplitsASequence)
 {
     const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b"; // a é € 😀 b

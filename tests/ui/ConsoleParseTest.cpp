@@ -114,6 +114,24 @@ TEST(ConsoleParse, CodesCutTextIntoStyledRuns)
     }
 }
 
+TEST(ConsoleParse, CodesAreFoundAtEveryOffsetOfALongText)
+{
+    // Other control characters, DEL and high bytes stay in the text.
+    const std::string filler = "ab\001c\td\x7F\xE9\x9F\xC3\xA9 efghijklmnopq";
+    for (const char code : {kBoldCode, kPlainCode, kReverseCode, kItalicCode, kUnderlineCode}) {
+        for (size_t at = 0; at <= filler.size(); ++at) {
+            SCOPED_TRACE("code " + std::to_string(int(code)) + " at " + std::to_string(at));
+            std::string text = filler;
+            text.insert(at, 1, code);
+            const std::vector<RunView> runs = Parse(text);
+            ASSERT_EQ(runs.size(), 2u);
+            EXPECT_EQ(runs[0].Text, filler.substr(0, at));
+            EXPECT_EQ(runs[1].Text, filler.substr(at));
+        }
+    }
+    EXPECT_EQ(Parse(filler).size(), 1u);
+}
+
 TEST(ConsoleParse, CommaMarksAnExplicitBackground)
 {
     std::vector<TStyledRun> runs;

@@ -2,7 +2,9 @@
 // scroll range, driven without a window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rtl/System.h"
@@ -164,6 +166,127 @@ TEST(LinesList, NarrowConsoleStillMakesProgress)
     ASSERT_NE(msg, nullptr);
     EXPECT_EQ(msg->RowCount(), 8);
     EXPECT_EQ(RowsOf(*msg), "|a|b|c||d|e|f");
+}
+
+namespace {
+
+// The widths of Text's characters, summed in order.
+float CharacterSum(TConsoleMetrics& metrics, std::string_view text, bool utf8, TFontStyles style)
+{
+    std::vector<TCharMetric> chars;
+    metrics.Characters(text, utf8, style, chars);
+    float w = 0;
+    for (const TCharMetric& c : chars)
+        w += c.Width;
+    return w;
+}
+
+} // namespace
+
+TEST(LinesList, WidthsAndWrapsAgreeWithTheCharacterWidths)
+{
+    struct Case {
+        const char* Name;
+        std::string Text;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "the quick brown fox jumps over the lazy dog and runs away"},
+        {"bold, italic and colour runs", "\002bold\002 plain \035italic \0034,1red\003 \002\035both\017 end of it"},
+        {"spaces where rows begin", "word    spaced      out        words    here          and there"},
+        {"UTF-8", "caf\xC3\xA9 \xE2\x82\xAC\xE2\x82\xAC na\xC3\xAFve \xF0\x9F\x98\x80 \002gras\002 \xC3\xA9t\xC3\xA9 fin"},
+        {"Windows-1252", "caf\xE9 \x80\x80 na\xEFve \x93quoted\x94 \002gras\002 \xE9t\xE9 fin"},
+        {"control characters", "tab\there \001ctcp\001 and\x7F" "del and more"},
+    };
+    for (const Case& c : cases) {
+        for (const bool stamped : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (stamped ? ", stamped" : ""));
+            TPlainConsole con(2000, 120);
+            con.SetShowTimeStamp(true);
+            TConsoleMetrics& m = con.Metrics();
+            const TLines* one = con.Lines.AddLine(c.Text, ltNormal, stamped);
+            ASSERT_NE(one, nullptr);
+            ASSERT_EQ(one->RowCount(), 1);
+            // Limits just left of, at and right of where each run ends on
+            // one row, and a sweep of narrower consoles.
+            std::vector<int> widths;
+            for (int r = 0; r < one->RunCount(); ++r) {
+                const float end =
+                    one->TextX(r) + CharacterSum(m, one->RunText(r), one->Utf8(), one->GetRun(r).Style);
+                for (int d = -1; d <= 1; ++d)
+                    widths.push_back(int(std::ceil(end)) + d + con.ScrollBarWidth() + 2);
+            }
+            for (int w = 45; w < 400; w += 13)
+                widths.push_back(w);
+            // Narrower, a continuation row keeps a character that does not
+            // fit (see NarrowConsoleStillMakesProgress).
+            std::erase_if(widths, [](int w) { return w < 45; });
+            for (const int width : widths) {
+                con.SetClientSize(width, 120);
+                TLines* msg = con.Lines.AddLine(c.Text, ltNormal, stamped);
+                ASSERT_NE(msg, nullptr);
+                const float limit = float(con.TextRight());
+                int wraps = 0;
+                std::string joined;
+                for (int r = 0; r < msg->RunCount(); ++r) {
+                    SCOPED_TRACE("width " + std::to_string(width) + ", run " + std::to_string(r));
+                    const TLine& run = msg->GetRun(r);
+                    wraps += run.WrapPart() ? 1 : 0;
+                    if (run.RowStart())
+                        joined += std::string(msg->LeadingSpaces(r));
+                    joined += std::string(msg->GetDisplayText(r));
+                    EXPECT_EQ(run.DisplayWidth, CharacterSum(m, msg->GetDisplayText(r), msg->Utf8(), run.Style));
+                    const float end = msg->TextX(r) + CharacterSum(m, msg->RunText(r), msg->Utf8(), run.Style);
+                    if (!msg->RunText(r).empty()) {
+                        EXPECT_EQ(msg->WrapNext(r) >= 0, end > limit);
+                    }
+                    if (r + 1 < msg->RunCount() && !msg->GetRun(r + 1).WrapPart()) {
+                        EXPECT_EQ(msg->GetRun(r + 1).X, msg->TextX(r) + run.DisplayWidth);
+                    }
+                }
+                EXPECT_EQ(msg->RowCount(), 1 + wraps);
+                EXPECT_EQ(joined, StripCodes(c.Text));
+                // Wrapping again gives the same runs.
+                std::vector<TLine> before;
+                for (int r = 0; r < msg->RunCount(); ++r)
+                    before.push_back(msg->GetRun(r));
+                EXPECT_EQ(msg->Wrap(), 1 + wraps);
+                ASSERT_EQ(msg->RunCount(), int(before.size()));
+                for (int r = 0; r < msg->RunCount(); ++r) {
+                    const TLine& run = msg->GetRun(r);
+                    EXPECT_EQ(run.TextStart, before[size_t(r)].TextStart);
+                    EXPECT_EQ(run.TextLen, before[size_t(r)].TextLen);
+                    EXPECT_EQ(run.Flags, before[size_t(r)].Flags);
+                    EXPECT_EQ(run.X, before[size_t(r)].X);
+                    EXPECT_EQ(run.DisplayWidth, before[size_t(r)].DisplayWidth);
+                }
+            }
+        }
+    }
+}
+
+TEST(LinesList, StampWidthFollowsTheFontAndTheFormat)
+{
+    TPlainConsole con(2000, 120);
+    con.SetShowTimeStamp(true);
+    TLines* first = con.Lines.AddLine("first", ltNormal, true);
+    ASSERT_NE(first, nullptr);
+    const auto expectStamp = [&](const TLines* msg, const std::string& stamp) {
+        EXPECT_EQ(msg->TextX(0), float(con.LeftIndent()) + con.Metrics().TextWidth(stamp, true, 0)) << stamp;
+    };
+    expectStamp(first, con.StampText(first->Time()));
+    // The same stamp text in another font is measured again.
+    QFont big = consoletest::TestFont();
+    big.setPixelSize(20);
+    con.SetConsoleFont(big);
+    expectStamp(first, con.StampText(first->Time()));
+    TLines* second = con.Lines.AddLine("second", ltNormal, true);
+    expectStamp(second, con.StampText(second->Time()));
+    con.SetTimeStampString("[hh:nn:ss] ");
+    expectStamp(first, con.StampText(first->Time()));
+    con.SetBeatTimeStamps(true);
+    expectStamp(first, TConsoleCore::BeatTemplate(0));
+    con.SetBeatDecimals(2);
+    expectStamp(second, TConsoleCore::BeatTemplate(2));
 }
 
 TEST(LinesList, TimeStampMovesTheFirstRunAndIsPartOfTheWidth)
