@@ -200,12 +200,21 @@ struct WriteFlags {
     bool Secret = false;        // the file becomes mode 0600
 };
 
-// The shared in-memory form of one file. Every member is guarded by Mutex.
+// The shared in-memory form of one file. Every member is guarded by Mutex,
+// except that ChangeStamp may read the two atomics without it.
 class IniDocument {
 public:
     explicit IniDocument(std::string path) : Path(std::move(path)) {}
 
     std::mutex Mutex;
+
+private:
+    // What ChangeStamp reads without Mutex, side by side.
+    static constexpr int64_t Untrusted = -1;
+    std::atomic<uint64_t> stamp_{0};               // see Stamp
+    std::atomic<int64_t> trustedSince_{Untrusted}; // checked_, or Untrusted when Refresh must look
+
+public:
     const std::string Path; // canonical
 
     // Loads the file when it was never read or changed on disk since;
@@ -222,11 +231,31 @@ public:
         checked_ = now;
         if (!loaded_ || readError_ != 0 || StatSig(Path) != sig_)
             Load();
+        trustedSince_.store(loaded_ && readError_ == 0 ? checked_.count() : Untrusted, std::memory_order_release);
     }
 
     // Changes whenever what a read could give may have changed: a load, a
     // write, an erase. Unique over all documents.
-    uint64_t Stamp() const { return stamp_; }
+    uint64_t Stamp() const { return stamp_.load(std::memory_order_relaxed); }
+
+    // The stamp without the mutex, when Refresh would not look at the disk
+    // now (the document was read cleanly, and lately); false when not.
+    //
+    // Memory order: the document itself is only read and changed under
+    // Mutex. The stores of stamp_ and trustedSince_ are releases and these
+    // loads acquires, so a reader that sees the trust published after a
+    // load also sees the load's stamp. A change whose stamp a reader does
+    // not see yet is one whose locked section did not happen before the
+    // read: the locked path could give the old stamp too.
+    bool TrustedStamp(uint64_t& stamp) const
+    {
+        const int64_t since = trustedSince_.load(std::memory_order_acquire);
+        if (since == Untrusted ||
+            CoarseNow().count() - since >= std::chrono::nanoseconds(IniRecheckInterval).count())
+            return false;
+        stamp = stamp_.load(std::memory_order_acquire);
+        return true;
+    }
 
     // Refresh, and raise when the file cannot take a write.
     void PrepareWrite(const std::string& fileName)
@@ -408,7 +437,7 @@ public:
                 // the old text is there; a torn line may follow it
             }
             ::close(fd);
-            loaded_ = false;
+            Unload();
             FailWrite(fileName, std::strerror(err));
         }
         struct stat after;
@@ -418,7 +447,7 @@ public:
         if (known)
             sig_ = SigOf(after);
         else
-            loaded_ = false;
+            Unload();
         return true;
     }
 
@@ -458,7 +487,14 @@ private:
     void Touch()
     {
         static std::atomic<uint64_t> stamps{0};
-        stamp_ = ++stamps;
+        stamp_.store(++stamps, std::memory_order_release);
+    }
+
+    // The next read looks at the disk (and loads, as loaded_ is false).
+    void Unload()
+    {
+        loaded_ = false;
+        trustedSince_.store(Untrusted, std::memory_order_release);
     }
 
     std::string NewEol() const { return defaultEol_.empty() ? "\n" : defaultEol_; }
@@ -500,7 +536,7 @@ private:
     void Discard()
     {
         Touch();
-        loaded_ = false;
+        Unload();
         dirty_ = false;
         pending_ = {};
     }
@@ -720,7 +756,6 @@ private:
     std::vector<SectionInfo> sections_;
     FoldedMap<size_t> sectionIndex_; // lower-case name -> sections_
     bool dirty_ = false;    // holds writes the file has not seen
-    uint64_t stamp_ = 0;    // see Stamp
     WriteFlags pending_;    // of those writes
     int batchDepth_ = 0;
     bool batchCancelled_ = false;
@@ -851,6 +886,8 @@ void TIniFile::Write(const std::string& Section, const std::string& Ident, const
 
 uint64_t TIniFile::ChangeStamp() const
 {
+    if (uint64_t stamp; doc_->TrustedStamp(stamp))
+        return stamp;
     std::lock_guard lock(doc_->Mutex);
     doc_->Refresh();
     return doc_->Stamp();
