@@ -109,7 +109,7 @@ TUser* TUserList::AddUser(const std::string& Nick, const std::string& Host, int 
 
 TUser* TUserList::FindUser(const std::string& Nick) const
 {
-    auto it = index_.find(NickKey(Nick));
+    auto it = index_.find(std::string_view(Nick));
     return it == index_.end() ? nullptr : it->second;
 }
 

@@ -297,6 +297,8 @@ private:
     void RemoveRejoiner(TRejoiner* Rejoiner);
     // Runs the line's handler (or prints it raw) inside its own guard.
     void RouteLine(const TDispatchLine& Line, void (*Run)(TServer&, const TDispatchLine&));
+    TDispatchLine& HoldLine(TDispatchLine& Line, int Numeric, int Index, std::string_view Command,
+                            std::string_view Nick, std::string_view UserHost, std::string_view Params) const;
     // Hands queued output to the network before the socket goes.
     void FlushOutput();
 

@@ -166,8 +166,9 @@ void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, con
     if (!Server)
         return;
     TServer& s = *Server;
-    // Copies: the events below may parse further lines.
-    const std::string text = TextArg, target = TargetArg, nick = NickArg, userHost = UserHostArg;
+    // No copies: the dispatch line these come from is held for this line
+    // alone, also while the events below parse further lines.
+    const std::string &text = TextArg, &target = TargetArg, &nick = NickArg, &userHost = UserHostArg;
     if (!text.empty() && text[0] == '\x01') {
         HandleCtcpQuery(Server, text, target, nick, userHost);
         return;
@@ -229,12 +230,19 @@ void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, con
     if (!channel)
         return;
     TLineType kind = ltNormal;
-    std::string shownText = text;
+    std::string filtered;
     TColor colour = platform::clWindowText;
     int action = faNothing;
-    const bool acted = profile && ApplyFilters(profile->Filters(), FilterChannelWindow, target, colour,
-                                               action, kind, shownText);
-    const std::string normal = "<" + Shown(s, nick, true, target) + "> " + shownText;
+    bool acted = false;
+    if (profile && profile->Filters().Count() > 0) {
+        filtered = text;
+        acted = ApplyFilters(profile->Filters(), FilterChannelWindow, target, colour, action, kind, filtered);
+    }
+    const std::string& shownText = acted ? filtered : text;
+    const std::string shownNick = Shown(s, nick, true, target);
+    std::string normal;
+    normal.reserve(shownNick.size() + shownText.size() + 3);
+    normal.append("<").append(shownNick).append("> ").append(shownText);
     if (!acted) {
         ToWindow(s, channel->Window, normal, kind);
         return;
