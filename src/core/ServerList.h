@@ -367,6 +367,9 @@ public:
     bool TakeSilentWho(TServer* Server, const std::string& Nick);
 
     // ---- messages -------------------------------------------------------------
+    // HandlePrivMsg, HandleCtcpQuery and HandleAction read their arguments
+    // in place: they must stay unchanged while the handler runs, also when
+    // it pumps (a dispatch line held for its nesting level does).
     void HandlePrivMsg(TServer* Server, const std::string& Text, const std::string& Target,
                        const std::string& Nick, const std::string& UserHost);
     void HandleNotice(TServer* Server, const std::string& Text, const std::string& Target,

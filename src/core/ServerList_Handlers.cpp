@@ -359,7 +359,8 @@ void TServerList::HandleAction(TServer* Server, const std::string& TargetArg, co
     TServer& s = *Server;
     if (ProfileBool(s, "EXTRAS", "IgnoreActions", false))
         return;
-    const std::string target = TargetArg, nick = NickArg, userHost = UserHostArg, text = TextArg;
+    // No copies: what the CTCP handler hands on stays as it is while this runs.
+    const std::string &target = TargetArg, &nick = NickArg, &userHost = UserHostArg, &text = TextArg;
     ISessionWindows* w = SessionWindows();
     const bool priv = s.IsMe(target);
     const std::string windowName = priv ? nick : target;
@@ -371,18 +372,18 @@ void TServerList::HandleAction(TServer* Server, const std::string& TargetArg, co
     EventIdentifiers.text = text;
     EventIdentifiers.chan = priv ? std::string() : target;
     EventIdentifiers.nick = priv ? nick : Shown(s, nick, false, target);
-    const std::weak_ptr<bool> alive = s.AliveToken();
-    uint8_t handled = 0;
-    const TIdentifiers ids = EventIdentifiers;
     if (ScriptHost()) {
+        const std::weak_ptr<bool> alive = s.AliveToken();
+        const TIdentifiers ids = EventIdentifiers;
         TIRCUser user(nick, userHost, 0);
-        handled = FireScriptEvent("OnAction", {s.Handle(), &user, target, text});
+        const uint8_t handled = FireScriptEvent("OnAction", {s.Handle(), &user, target, text});
+        if (handled || alive.expired())
+            return;
+        EventIdentifiers = ids; // a script may have shown another event meanwhile
     }
-    if (handled || alive.expired())
-        return;
-    EventIdentifiers = ids; // a script may have shown another event meanwhile
     TUserProfile* profile = s.GetProfile();
-    const std::string templ = profile ? profile->EventTexts().Action : std::string("* $nick $text");
+    static const std::string defaultTemplate = "* $nick $text";
+    const std::string& templ = profile ? profile->EventTexts().Action : defaultTemplate;
     std::string line;
     ExpandEventIdentifiers(templ, line);
     if (priv) {
