@@ -14,7 +14,7 @@ namespace {
 bool SameNick(const std::string& a, const std::string& b) { return rtl::SameText(a, b); }
 
 // Nicks that SameNick takes for one have one key.
-std::string NickKey(const std::string& nick) { return rtl::UpperCase(nick); }
+std::string NickKey(const std::string& nick) { return rtl::LowerCase(nick); }
 
 std::string WithoutTilde(std::string host)
 {

@@ -72,7 +72,7 @@ private:
     // Points Key at the first user of that nick, or drops it.
     void Reindex(const std::string& Key);
     std::vector<std::unique_ptr<TUser>> items_;
-    // Upper-case nick -> first user; found by any spelling without a copy.
+    // Lower-case nick -> first user; found by any spelling without a copy.
     std::unordered_map<std::string, TUser*, rtl::FoldedHash, rtl::FoldedEqual> index_;
     int collisions_ = 0; // renames onto a nick in use since the last Clear
 };
