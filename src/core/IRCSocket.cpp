@@ -7,6 +7,7 @@
 #include "core/userprofile.h"
 #include "platform/WSocket.h"
 #include "rtl/Application.h"
+#include "rtl/IniFiles.h"
 #include "rtl/NestedScratch.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
@@ -397,6 +398,8 @@ void TIRCSocket::ReceiveText(std::string_view Bytes)
 
 void TIRCSocket::HandleLine(const std::string& Line)
 {
+    // The settings this line reads look at the clock once.
+    const rtl::TIniClockHold clock;
     ParseLine(Line);
     if (Command.empty())
         return;

@@ -157,14 +157,26 @@ std::string CanonicalPath(const std::string& name)
     return ec ? abs.lexically_normal().string() : p.string();
 }
 
+// TIniClockHold's state on this thread.
+thread_local int t_clockHolds = 0;
+thread_local bool t_clockHeld = false;
+thread_local std::chrono::nanoseconds t_heldTime{0};
+
 // The monotonic clock at its coarse resolution (a few milliseconds, ample
 // for the recheck interval): far cheaper than the exact one, and read on
-// every lookup.
+// every lookup unless a TIniClockHold keeps it.
 std::chrono::nanoseconds CoarseNow()
 {
+    if (t_clockHolds > 0 && t_clockHeld)
+        return t_heldTime;
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    const auto now = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    if (t_clockHolds > 0) {
+        t_heldTime = now;
+        t_clockHeld = true;
+    }
+    return now;
 }
 
 [[noreturn]] void FailWrite(const std::string& fileName, const std::string& reason)
@@ -882,6 +894,17 @@ void TIniFile::Write(const std::string& Section, const std::string& Ident, const
         return;
     if (doc_->SetValue(section, key, value))
         doc_->Changed({private_, secret}, fileName_);
+}
+
+TIniClockHold::TIniClockHold()
+{
+    ++detail::t_clockHolds;
+    detail::t_clockHeld = false;
+}
+
+TIniClockHold::~TIniClockHold()
+{
+    --detail::t_clockHolds;
 }
 
 uint64_t TIniFile::ChangeStamp() const

@@ -327,6 +327,39 @@ TEST_F(IniFileTest, ChangeStampMovesWheneverAReadMayGiveSomethingNew)
     }
 }
 
+// Reads under a clock hold take the time once: a change on disk within the
+// hold waits for the next hold (or a nested one), which reads the clock anew.
+TEST_F(IniFileTest, AClockHoldReadsTheClockOncePerHold)
+{
+    const std::string name = Path("held.ini");
+    WriteBytes(name, "[S]\nk=1\n");
+    detail::IniRecheckInterval = std::chrono::milliseconds(200);
+    TIniFile a(name);
+    ASSERT_EQ(a.ReadString("S", "k", ""), "1");
+    const auto later = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    {
+        const TIniClockHold hold;
+        EXPECT_EQ(a.ReadString("S", "k", ""), "1");
+        WriteBytes(name, "[S]\nk=22\n");
+        later();
+        EXPECT_EQ(a.ReadString("S", "k", ""), "1") << "the time of the hold's first read";
+    }
+    {
+        const TIniClockHold hold;
+        EXPECT_EQ(a.ReadString("S", "k", ""), "22") << "the next hold looks again";
+        WriteBytes(name, "[S]\nk=333\n");
+        later();
+        {
+            const TIniClockHold inner;
+            EXPECT_EQ(a.ReadString("S", "k", ""), "333") << "so does a nested one";
+        }
+        EXPECT_EQ(a.ReadString("S", "k", ""), "333");
+    }
+    WriteBytes(name, "[S]\nk=4444\n");
+    later();
+    EXPECT_EQ(a.ReadString("S", "k", ""), "4444") << "without a hold every read may look";
+}
+
 TEST_F(IniFileTest, WindowsFileReadsAndKeepsItsStyle)
 {
     const std::string windows =
