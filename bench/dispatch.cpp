@@ -3,9 +3,11 @@
 // in 16 KiB reads through line cutting, parsing, the session's chain and
 // its handlers into real windows. The windows are shown (offscreen) but have
 // their updates turned off while the flood runs, so nothing is painted and
-// the figures are the cost of the traffic alone. Prints, for
-// 1k, 10k and 100k lines, the lines per second and the cost per line; then
-// the cost per line of 10k lines in a channel of 1k, 10k and 100k members.
+// the figures are the cost of the traffic alone. Each figure is the best of
+// five runs in the thread's CPU time (the machine's other work only ever
+// adds to it), the median beside it. Prints, for 1k, 10k and 100k lines, the
+// lines per second and the cost per line; then the cost per line of 10k
+// lines in a channel of 1k, 10k and 100k members.
 // "bench_dispatch LINES [MEMBERS]" makes one run only (to profile it).
 // Lines whose handler is not written yet go raw to the status console,
 // which costs about what a handler's own line does.
@@ -13,12 +15,14 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/ServerList.h"
 #include "core/userprofile.h"
@@ -26,7 +30,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Seconds of CPU time this thread has used.
+double ThreadSeconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 // A session whose writes go nowhere (the flood has no peer to answer).
 class BenchServer : public TServer {
@@ -82,7 +92,8 @@ std::string Names(int members)
     return out + ":irc.example.org 366 me #bench :End of /NAMES list.\r\n";
 }
 
-void Run(int lines, int members)
+// The seconds one run of the flood takes.
+double Run(int lines, int members)
 {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/bench.dat";
@@ -104,17 +115,28 @@ void Run(int lines, int members)
 
     const std::string bytes = Flood(lines, members);
     constexpr size_t Read = 16 * 1024;
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (size_t at = 0; at < bytes.size(); at += Read)
         s->ReceiveText(std::string_view(bytes).substr(at, Read));
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (members > 0)
-        std::printf("%7d members: %10.0f lines/s  %7.0f ns per line\n", members, lines / seconds,
-                    seconds * 1e9 / lines);
-    else
-        std::printf("%7d lines: %10.0f lines/s  %7.0f ns per line\n", lines, lines / seconds,
-                    seconds * 1e9 / lines);
+    const double seconds = ThreadSeconds() - start;
     delete s;
+    return seconds;
+}
+
+// The best and the median of five runs.
+void Report(int lines, int members)
+{
+    std::vector<double> runs;
+    for (int k = 0; k < 5; ++k)
+        runs.push_back(Run(lines, members));
+    std::sort(runs.begin(), runs.end());
+    const double best = runs.front(), median = runs[runs.size() / 2];
+    if (members > 0)
+        std::printf("%7d members:", members);
+    else
+        std::printf("%7d lines:  ", lines);
+    std::printf(" %10.0f lines/s  %6.0f ns per line  (median %6.0f ns)\n", lines / best, best * 1e9 / lines,
+                median * 1e9 / lines);
 }
 
 } // namespace
@@ -126,14 +148,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TWindowServices services; // the real windows and output routing
     if (argc > 1) { // one run of that many lines, for a profiler
-        Run(std::max(1, std::atoi(argv[1])), argc > 2 ? std::atoi(argv[2]) : 0);
+        const int lines = std::max(1, std::atoi(argv[1]));
+        const double seconds = Run(lines, argc > 2 ? std::atoi(argv[2]) : 0);
+        std::printf("%7d lines: %10.0f lines/s  %6.0f ns per line\n", lines, lines / seconds,
+                    seconds * 1e9 / lines);
         return 0;
     }
     std::printf("channel flood through parsing and dispatch into the consoles (goal: 500,000 lines/s)\n");
     for (int lines : {1000, 10000, 100000})
-        Run(lines, 0);
+        Report(lines, 0);
     std::printf("10,000 lines in a channel of\n");
     for (int members : {1000, 10000, 100000})
-        Run(10000, members);
+        Report(10000, members);
     return 0;
 }

@@ -115,7 +115,8 @@ void TServerList::HandleCtcpQuery(TServer* Server, const std::string& TextArg, c
     if (!Server)
         return;
     TServer& s = *Server;
-    const std::string target = TargetArg, nick = NickArg, userHost = UserHostArg;
+    // No copies: the dispatch line these come from is held for this line alone.
+    const std::string &target = TargetArg, &nick = NickArg, &userHost = UserHostArg;
     // A CR or NUL inside the request stays in Params (and is never answered).
     std::string text;
     TrimNonPrintable(TextArg, text);

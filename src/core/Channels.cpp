@@ -14,7 +14,7 @@ namespace {
 bool SameNick(const std::string& a, const std::string& b) { return rtl::SameText(a, b); }
 
 // Nicks that SameNick takes for one have one key.
-std::string NickKey(const std::string& nick) { return rtl::UpperCase(nick); }
+std::string NickKey(const std::string& nick) { return rtl::LowerCase(nick); }
 
 std::string WithoutTilde(std::string host)
 {
@@ -109,7 +109,7 @@ TUser* TUserList::AddUser(const std::string& Nick, const std::string& Host, int 
 
 TUser* TUserList::FindUser(const std::string& Nick) const
 {
-    auto it = index_.find(NickKey(Nick));
+    auto it = index_.find(std::string_view(Nick));
     return it == index_.end() ? nullptr : it->second;
 }
 

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rtl/FoldedHash.h"
 #include "rtl/SysUtils.h"
 #include "rtl/System.h"
 
@@ -71,7 +72,8 @@ private:
     // Points Key at the first user of that nick, or drops it.
     void Reindex(const std::string& Key);
     std::vector<std::unique_ptr<TUser>> items_;
-    std::unordered_map<std::string, TUser*> index_; // upper-case nick -> first user
+    // Lower-case nick -> first user; found by any spelling without a copy.
+    std::unordered_map<std::string, TUser*, rtl::FoldedHash, rtl::FoldedEqual> index_;
     int collisions_ = 0; // renames onto a nick in use since the last Clear
 };
 

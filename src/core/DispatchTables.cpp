@@ -397,7 +397,7 @@ bool SwearFilterMatch(const TUserProfile* Profile, const std::string& Text)
     return false;
 }
 
-std::string WordOf(const std::string& Text, int N)
+std::string_view WordView(std::string_view Text, int N)
 {
     size_t i = 0;
     for (int w = 1;; ++w) {
@@ -414,7 +414,12 @@ std::string WordOf(const std::string& Text, int N)
     }
 }
 
-std::string AfterWords(const std::string& Text, int N)
+std::string WordOf(std::string_view Text, int N)
+{
+    return std::string(WordView(Text, N));
+}
+
+std::string_view AfterWordsView(std::string_view Text, int N)
 {
     size_t i = 0;
     for (int w = 0; w < N; ++w) {
@@ -428,9 +433,19 @@ std::string AfterWords(const std::string& Text, int N)
     return Text.substr(i);
 }
 
-std::string WithoutColon(const std::string& Text)
+std::string AfterWords(std::string_view Text, int N)
+{
+    return std::string(AfterWordsView(Text, N));
+}
+
+std::string_view WithoutColonView(std::string_view Text)
 {
     return !Text.empty() && Text[0] == ':' ? Text.substr(1) : Text;
+}
+
+std::string WithoutColon(const std::string& Text)
+{
+    return std::string(WithoutColonView(Text));
 }
 
 std::string WithoutColon(std::string&& Text)

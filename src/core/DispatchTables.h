@@ -8,6 +8,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 class TServer;
 class TUserProfile;
@@ -74,11 +75,14 @@ bool SwearFilterMatch(const TUserProfile* Profile, const std::string& Text);
 
 // Word N (from 1) of Text split at runs of blanks (and tabs, line breaks
 // and NULs, as the tokenizer does); empty past the end.
-std::string WordOf(const std::string& Text, int N);
+std::string WordOf(std::string_view Text, int N);
+std::string_view WordView(std::string_view Text, int N);
 // The text after the first N words, leading blanks removed.
-std::string AfterWords(const std::string& Text, int N);
+std::string AfterWords(std::string_view Text, int N);
+std::string_view AfterWordsView(std::string_view Text, int N);
 // Text without one leading ":".
 std::string WithoutColon(const std::string& Text);
+std::string_view WithoutColonView(std::string_view Text);
 // The same, taking a temporary's text without a copy.
 std::string WithoutColon(std::string&& Text);
 // Text with every ":" removed.

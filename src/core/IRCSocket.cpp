@@ -7,6 +7,8 @@
 #include "core/userprofile.h"
 #include "platform/WSocket.h"
 #include "rtl/Application.h"
+#include "rtl/IniFiles.h"
+#include "rtl/NestedScratch.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "rtl/Timer.h"
@@ -19,10 +21,16 @@ const char* const IRCCommandNames[IRCCommandCount] = {
 
 namespace {
 
+// The fields HandleLine hands on, and the line ReceiveText cuts.
+struct HandedFields {
+    std::string Params, Nick, UserHost, Command;
+};
+struct ReceivedLine;
+
 // The first MaxLineText bytes of Text, never ending inside a UTF-8 sequence.
-std::string CutText(std::string_view text)
+std::string_view CutText(std::string_view text)
 {
-    return std::string(text.substr(0, rtl::Utf8SafeCut(text, MaxLineText)));
+    return text.substr(0, rtl::Utf8SafeCut(text, MaxLineText));
 }
 
 // The dotted IPv4 form of Text, or empty when it is no IPv4 address.
@@ -358,17 +366,19 @@ void TIRCSocket::ReceiveText(std::string_view Bytes)
     ++receiveDepth_;
     while (!rtl::Application.Terminated()) {
         const size_t lf = buffer_.find('\n', bufferStart_);
-        std::string line;
+        // A copy: a handler that receives may move the buffer.
+        const rtl::TNestedScratch<std::string, ReceivedLine> held;
+        std::string& line = *held;
         if (lf == std::string::npos) {
             if (buffer_.size() - bufferStart_ <= MaxPendingText)
                 break;
-            line = buffer_.substr(bufferStart_);
+            line.assign(buffer_, bufferStart_);
             bufferStart_ = buffer_.size();
         } else {
             size_t end = lf;
             if (end > bufferStart_ && buffer_[end - 1] == '\r')
                 --end;
-            line = buffer_.substr(bufferStart_, end - bufferStart_);
+            line.assign(buffer_, bufferStart_, end - bufferStart_);
             bufferStart_ = lf + 1;
         }
         if (!line.empty()) {
@@ -388,25 +398,29 @@ void TIRCSocket::ReceiveText(std::string_view Bytes)
 
 void TIRCSocket::HandleLine(const std::string& Line)
 {
+    // The settings this line reads look at the clock once.
+    const rtl::TIniClockHold clock;
     ParseLine(Line);
     if (Command.empty())
         return;
     // Handlers may pump and so parse further lines: they get copies.
-    const std::string params = Params;
-    const std::string nick = LineNick;
-    const std::string userHost = UserHost;
+    const rtl::TNestedScratch<HandedFields> held;
+    HandedFields& f = *held;
+    f.Params.assign(Params);
+    f.Nick.assign(LineNick);
+    f.UserHost.assign(UserHost);
     int32_t numeric = -1;
     if (rtl::TryStrToInt(Command, numeric) && numeric >= 0) {
         const std::shared_ptr<bool> alive = alive_;
-        NumericReceived(numeric, params, nick, userHost);
+        NumericReceived(numeric, f.Params, f.Nick, f.UserHost);
         if (*alive)
             rtl::Application.ProcessMessages();
         return;
     }
     for (int i = 0; i < IRCCommandCount; ++i) {
         if (Command == IRCCommandNames[i]) {
-            const std::string command = Command;
-            CommandReceived(i, params, nick, userHost, command);
+            f.Command.assign(Command);
+            CommandReceived(i, f.Params, f.Nick, f.UserHost, f.Command);
             return;
         }
     }
@@ -419,37 +433,40 @@ void TIRCSocket::ParseLine(const std::string& Line)
     Command.clear();
     Params.clear();
 
-    // Views into Line, cut as CutText would cut them.
+    // Views into Line; the fields are assigned in place, so a line costs no
+    // allocation once they have grown.
     std::string_view rest(Line);
-    const auto takeRest = [&](std::string_view after) {
-        rest = after.substr(0, rtl::Utf8SafeCut(after, MaxLineText));
+    const auto takeRest = [&](std::string_view after) { rest = CutText(after); };
+    const auto putField = [this](int index, std::string_view text) {
+        fieldScratch_.assign(text);
+        LineFields.Put(index, fieldScratch_);
     };
 
     if (!rest.empty() && rest[0] == ':') {
         const size_t blank = rest.find(' ');
         const size_t prefixEnd = blank == std::string_view::npos ? rest.size() : blank;
-        const std::string prefix(rest.substr(1, prefixEnd - 1));
+        const std::string_view prefix = rest.substr(1, prefixEnd - 1);
         if (blank == std::string_view::npos)
             takeRest({});
         else
             takeRest(rest.substr(blank + 1));
-        LineFields.Put(0, prefix);
+        putField(0, prefix);
         const size_t bang = prefix.find('!');
-        if (bang != std::string::npos) {
-            LineNick = prefix.substr(0, bang);
-            UserHost = CutText(std::string_view(prefix).substr(bang + 1));
+        if (bang != std::string_view::npos) {
+            LineNick.assign(prefix.substr(0, bang));
+            UserHost.assign(CutText(prefix.substr(bang + 1)));
         } else {
-            UserHost = prefix;
+            UserHost.assign(prefix);
         }
     } else {
-        LineFields.Put(0, "");
+        putField(0, {});
     }
 
     const size_t blank = rest.find(' ');
     if (blank != std::string_view::npos) {
-        Command = std::string(rest.substr(0, blank));
+        Command.assign(rest.substr(0, blank));
         takeRest(rest.substr(blank + 1));
-        Params = std::string(rest);
+        Params.assign(rest);
     } else {
         rest = {};
     }
@@ -458,20 +475,21 @@ void TIRCSocket::ParseLine(const std::string& Line)
     int field = 2;
     while (!rest.empty() && field < LineFieldCount) {
         if (rest[0] == ':') {
-            LineFields.Put(field++, std::string(rest.substr(1)));
+            putField(field++, rest.substr(1));
             break;
         }
         const size_t next = rest.find(' ');
         if (next == std::string_view::npos) {
-            LineFields.Put(field++, CutText(rest));
+            putField(field++, CutText(rest));
             break;
         }
-        LineFields.Put(field++, std::string(rest.substr(0, next)));
+        putField(field++, rest.substr(0, next));
         rest = rest.substr(next + 1);
     }
-    // Parameters beyond the 24th stay in Params only.
-    // Only a field an earlier line filled needs clearing.
-    for (; field < LineFieldCount; ++field)
-        if (!LineFields[field].empty())
-            LineFields.Put(field, "");
+    // Parameters beyond the 24th stay in Params only. Only the fields the
+    // previous line filled need clearing.
+    const int filled = field;
+    for (; field < filledFields_; ++field)
+        LineFields.Put(field, std::string());
+    filledFields_ = filled;
 }

@@ -173,6 +173,9 @@ private:
     size_t bufferStart_ = 0; // start of the text not yet handed on
     std::unique_ptr<rtl::TTimer> nickTimer_; // runs while a nick write is coalesced
     int receiveDepth_ = 0;
+    // LineFields from 2 up to this were filled by the last ParseLine.
+    int filledFields_ = LineFieldCount;
+    std::string fieldScratch_;
     bool endReported_ = true;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

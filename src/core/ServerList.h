@@ -297,6 +297,8 @@ private:
     void RemoveRejoiner(TRejoiner* Rejoiner);
     // Runs the line's handler (or prints it raw) inside its own guard.
     void RouteLine(const TDispatchLine& Line, void (*Run)(TServer&, const TDispatchLine&));
+    TDispatchLine& HoldLine(TDispatchLine& Line, int Numeric, int Index, std::string_view Command,
+                            std::string_view Nick, std::string_view UserHost, std::string_view Params) const;
     // Hands queued output to the network before the socket goes.
     void FlushOutput();
 
@@ -365,6 +367,9 @@ public:
     bool TakeSilentWho(TServer* Server, const std::string& Nick);
 
     // ---- messages -------------------------------------------------------------
+    // HandlePrivMsg, HandleCtcpQuery and HandleAction read their arguments
+    // in place: they must stay unchanged while the handler runs, also when
+    // it pumps (a dispatch line held for its nesting level does).
     void HandlePrivMsg(TServer* Server, const std::string& Text, const std::string& Target,
                        const std::string& Nick, const std::string& UserHost);
     void HandleNotice(TServer* Server, const std::string& Text, const std::string& Target,

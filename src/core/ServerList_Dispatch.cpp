@@ -14,6 +14,7 @@
 #include "core/ignores.h"
 #include "core/userprofile.h"
 #include "rtl/Application.h"
+#include "rtl/NestedScratch.h"
 #include "rtl/SysUtils.h"
 #include "utils/Countries.h"
 #include "utils/ExtFuncs.h"
@@ -35,6 +36,28 @@ bool StripsCodesOf(const TUserProfile* Profile, const std::string& Nick, const s
 
 } // namespace
 
+// Line, emptied, given the fields every line has; its strings keep their
+// capacity (the caller holds it per nesting level).
+TDispatchLine& TServer::HoldLine(TDispatchLine& Line, int Numeric, int Index, std::string_view Command,
+                                 std::string_view Nick, std::string_view UserHost, std::string_view Params) const
+{
+    Line.Numeric = Numeric;
+    Line.Index = Index;
+    Line.Command.assign(Command);
+    Line.Nick.assign(Nick);
+    Line.UserHost.assign(UserHost);
+    Line.Params.assign(Params);
+    Line.First.clear();
+    Line.Rest.clear();
+    Line.Target.clear();
+    Line.Text.clear();
+    if (LineFields.Count() > 2)
+        Line.FirstField = LineFields[2];
+    else
+        Line.FirstField.clear();
+    return Line;
+}
+
 // ---- the chain ----------------------------------------------------------------
 
 void TServer::CommandReceived(int Index, const std::string& Params, const std::string& LineNickArg,
@@ -48,20 +71,14 @@ void TServer::CommandReceived(int Index, const std::string& Params, const std::s
         return;
 
     // Copies, cut before anything runs that may pump or tokenize.
-    TDispatchLine line;
-    line.Index = Index;
-    line.Command = CommandArg;
-    line.Nick = LineNickArg;
-    line.UserHost = LineUserHost;
-    line.Params = Params;
-    if (LineFields.Count() > 2)
-        line.FirstField = LineFields[2];
+    const rtl::TNestedScratch<TDispatchLine> held;
+    TDispatchLine& line = HoldLine(*held, -1, Index, CommandArg, LineNickArg, LineUserHost, Params);
     if (profile && profile->ReadKeyBool("DISPLAY", "StripAll"))
         line.Params = StripControlCodes(line.Params);
     if (StripsCodesOf(profile, line.Nick, line.UserHost))
         line.Params = StripControlCodes(line.Params);
-    line.First = WithoutColon(WordOf(line.Params, 1));
-    line.Rest = WithoutColon(AfterWords(line.Params, 1));
+    line.First.assign(WithoutColonView(WordView(line.Params, 1)));
+    line.Rest.assign(WithoutColonView(AfterWordsView(line.Params, 1)));
 
     const std::weak_ptr<bool> alive = AliveToken();
     if (CallCommandHooks(this, line.Command, line.Nick, line.UserHost, line.Params) || alive.expired())
@@ -87,19 +104,14 @@ void TServer::NumericReceived(int Numeric, const std::string& Params, const std:
     if (swear && !IsProtocolNumeric(Numeric))
         return;
 
-    TDispatchLine line;
-    line.Numeric = Numeric;
-    line.Command = rtl::IntToStr(Numeric);
-    line.Nick = LineNickArg;
-    line.UserHost = LineUserHost;
-    line.Params = Params;
-    if (LineFields.Count() > 2)
-        line.FirstField = LineFields[2];
+    const rtl::TNestedScratch<TDispatchLine> held;
+    TDispatchLine& line =
+        HoldLine(*held, Numeric, -1, rtl::IntToStr(Numeric), LineNickArg, LineUserHost, Params);
     if (StripsCodesOf(profile, line.Nick, line.UserHost))
         line.Params = StripControlCodes(line.Params);
     // The own nick as the server addresses it, and the text after it.
-    line.Target = WithoutColon(rtl::Trim(WordOf(line.Params, 1)));
-    line.Text = WithoutColon(AfterWords(line.Params, 1));
+    line.Target.assign(WithoutColonView(rtl::TrimmedView(WordView(line.Params, 1))));
+    line.Text.assign(WithoutColonView(AfterWordsView(line.Params, 1)));
     if (!line.Target.empty() && line.Target != "*" && line.Target != Nick)
         SetNick(line.Target);
 

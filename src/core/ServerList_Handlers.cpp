@@ -166,8 +166,9 @@ void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, con
     if (!Server)
         return;
     TServer& s = *Server;
-    // Copies: the events below may parse further lines.
-    const std::string text = TextArg, target = TargetArg, nick = NickArg, userHost = UserHostArg;
+    // No copies: the dispatch line these come from is held for this line
+    // alone, also while the events below parse further lines.
+    const std::string &text = TextArg, &target = TargetArg, &nick = NickArg, &userHost = UserHostArg;
     if (!text.empty() && text[0] == '\x01') {
         HandleCtcpQuery(Server, text, target, nick, userHost);
         return;
@@ -229,12 +230,19 @@ void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, con
     if (!channel)
         return;
     TLineType kind = ltNormal;
-    std::string shownText = text;
+    std::string filtered;
     TColor colour = platform::clWindowText;
     int action = faNothing;
-    const bool acted = profile && ApplyFilters(profile->Filters(), FilterChannelWindow, target, colour,
-                                               action, kind, shownText);
-    const std::string normal = "<" + Shown(s, nick, true, target) + "> " + shownText;
+    bool acted = false;
+    if (profile && profile->Filters().Count() > 0) {
+        filtered = text;
+        acted = ApplyFilters(profile->Filters(), FilterChannelWindow, target, colour, action, kind, filtered);
+    }
+    const std::string& shownText = acted ? filtered : text;
+    const std::string shownNick = Shown(s, nick, true, target);
+    std::string normal;
+    normal.reserve(shownNick.size() + shownText.size() + 3);
+    normal.append("<").append(shownNick).append("> ").append(shownText);
     if (!acted) {
         ToWindow(s, channel->Window, normal, kind);
         return;
@@ -351,7 +359,8 @@ void TServerList::HandleAction(TServer* Server, const std::string& TargetArg, co
     TServer& s = *Server;
     if (ProfileBool(s, "EXTRAS", "IgnoreActions", false))
         return;
-    const std::string target = TargetArg, nick = NickArg, userHost = UserHostArg, text = TextArg;
+    // No copies: what the CTCP handler hands on stays as it is while this runs.
+    const std::string &target = TargetArg, &nick = NickArg, &userHost = UserHostArg, &text = TextArg;
     ISessionWindows* w = SessionWindows();
     const bool priv = s.IsMe(target);
     const std::string windowName = priv ? nick : target;
@@ -363,18 +372,18 @@ void TServerList::HandleAction(TServer* Server, const std::string& TargetArg, co
     EventIdentifiers.text = text;
     EventIdentifiers.chan = priv ? std::string() : target;
     EventIdentifiers.nick = priv ? nick : Shown(s, nick, false, target);
-    const std::weak_ptr<bool> alive = s.AliveToken();
-    uint8_t handled = 0;
-    const TIdentifiers ids = EventIdentifiers;
     if (ScriptHost()) {
+        const std::weak_ptr<bool> alive = s.AliveToken();
+        const TIdentifiers ids = EventIdentifiers;
         TIRCUser user(nick, userHost, 0);
-        handled = FireScriptEvent("OnAction", {s.Handle(), &user, target, text});
+        const uint8_t handled = FireScriptEvent("OnAction", {s.Handle(), &user, target, text});
+        if (handled || alive.expired())
+            return;
+        EventIdentifiers = ids; // a script may have shown another event meanwhile
     }
-    if (handled || alive.expired())
-        return;
-    EventIdentifiers = ids; // a script may have shown another event meanwhile
     TUserProfile* profile = s.GetProfile();
-    const std::string templ = profile ? profile->EventTexts().Action : std::string("* $nick $text");
+    static const std::string defaultTemplate = "* $nick $text";
+    const std::string& templ = profile ? profile->EventTexts().Action : defaultTemplate;
     std::string line;
     ExpandEventIdentifiers(templ, line);
     if (priv) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/Filters.h"
@@ -259,38 +260,79 @@ void TUserProfile::ReopenIniFile()
 
 // ---- generic access -------------------------------------------------------------
 
+namespace {
+
 // Reads through the cache: a handler reads the same few keys on every line.
 // Bounded; emptied whenever the file's change stamp moves.
 constexpr size_t MaxCachedReads = 512;
+constexpr int CacheSlotBits = 10;
+constexpr size_t CacheSlots = size_t(1) << CacheSlotBits; // twice MaxCachedReads: probes stay short
+
+// Where a hash's probe starts: the high bits of its Fibonacci product.
+size_t FirstSlot(uint64_t Hash) { return size_t((Hash * 0x9E3779B97F4A7C15ull) >> (64 - CacheSlotBits)); }
+
+bool SameBytes(const std::string& a, std::string_view b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+}
+
+} // namespace
 
 TUserProfile::TCachedRead* TUserProfile::CachedRead(std::string_view Section, std::string_view Key) const
 {
     if (!ini_)
         return nullptr;
     const uint64_t stamp = ini_->ChangeStamp();
-    if (stamp != readStamp_ || readCache_.size() >= MaxCachedReads) {
-        readCache_.clear();
-        readStamp_ = stamp;
-    }
     // Found by where the names lie (the callers pass the same literals each
     // time) and checked by their bytes: other names there replace the entry,
     // another spelling is another entry read from the same file.
     const uint64_t hash = (reinterpret_cast<uintptr_t>(Section.data()) * 0x9E3779B97F4A7C15ull) ^
                           (reinterpret_cast<uintptr_t>(Key.data()) + Key.size() * 0x100000001B3ull);
-    if (auto it = readCache_.find(hash); it != readCache_.end()) {
-        if (it->second.Section == Section && it->second.Key == Key)
-            return &it->second;
-        readCache_.erase(it);
+    if (stamp == readStamp_ && !cacheSlots_.empty())
+        for (size_t i = FirstSlot(hash);; i = (i + 1) & (CacheSlots - 1)) {
+            const TCacheSlot& slot = cacheSlots_[i];
+            if (slot.Epoch != readEpoch_)
+                break;
+            if (slot.Hash == hash) {
+                TCachedRead* entry = slot.Entry;
+                if (SameBytes(entry->Key, Key) && SameBytes(entry->Section, Section))
+                    return entry;
+                break;
+            }
+        }
+    return LoadCachedRead(stamp, hash, Section, Key);
+}
+
+TUserProfile::TCachedRead* TUserProfile::LoadCachedRead(uint64_t Stamp, uint64_t Hash, std::string_view Section,
+                                                       std::string_view Key) const
+{
+    if (cacheSlots_.empty())
+        cacheSlots_.resize(CacheSlots);
+    if (Stamp != readStamp_ || readCache_.size() >= MaxCachedReads) {
+        readCache_.clear();
+        ++readEpoch_; // every slot is free
+        readStamp_ = Stamp;
     }
+    size_t i = FirstSlot(Hash);
+    while (cacheSlots_[i].Epoch == readEpoch_ && cacheSlots_[i].Hash != Hash)
+        i = (i + 1) & (CacheSlots - 1);
+    TCacheSlot& slot = cacheSlots_[i];
+
     TCachedRead entry;
     entry.Section = Section;
     entry.Key = Key;
     entry.Present = ini_->ValueExists(entry.Section, entry.Key);
     if (entry.Present)
         entry.Value = ini_->ReadString(entry.Section, entry.Key, "");
+    entry.Numeric = TryStrToInt(entry.Value, entry.Number);
     if (ini_->ChangeStamp() != readStamp_)
         return nullptr; // reloaded while reading: nothing kept
-    return &readCache_.emplace(hash, std::move(entry)).first->second;
+    if (slot.Epoch == readEpoch_) { // other names with this hash: replaced
+        *slot.Entry = std::move(entry);
+        return slot.Entry;
+    }
+    slot = {Hash, readEpoch_, &readCache_.emplace_back(std::move(entry))};
+    return slot.Entry;
 }
 
 TUserProfile::TCachedRead* TUserProfile::CachedReadSince(uint64_t Stamp, std::string_view Section,
@@ -300,23 +342,22 @@ TUserProfile::TCachedRead* TUserProfile::CachedReadSince(uint64_t Stamp, std::st
     return entry && readStamp_ == Stamp ? entry : nullptr;
 }
 
-std::string TUserProfile::ReadString(const std::string& Section, const std::string& Key,
+std::string TUserProfile::ReadString(std::string_view Section, std::string_view Key,
                                      const std::string& Default) const
 {
     if (const TCachedRead* c = CachedRead(Section, Key))
         return c->Present ? c->Value : Default;
-    return ini_ ? ini_->ReadString(Section, Key, Default) : Default;
+    return ini_ ? ini_->ReadString(std::string(Section), std::string(Key), Default) : Default;
 }
 
-int32_t TUserProfile::ReadInteger(const std::string& Section, const std::string& Key,
-                                  int32_t Default) const
+int32_t TUserProfile::ReadInteger(std::string_view Section, std::string_view Key, int32_t Default) const
 {
     if (const TCachedRead* c = CachedRead(Section, Key))
-        return StrToIntDef(c->Present ? c->Value : std::string(), Default);
-    return ini_ ? ini_->ReadInteger(Section, Key, Default) : Default;
+        return c->Numeric ? c->Number : Default;
+    return ini_ ? ini_->ReadInteger(std::string(Section), std::string(Key), Default) : Default;
 }
 
-bool TUserProfile::ReadBool(const std::string& Section, const std::string& Key, bool Default) const
+bool TUserProfile::ReadBool(std::string_view Section, std::string_view Key, bool Default) const
 {
     return ReadInteger(Section, Key, Default ? 1 : 0) != 0;
 }
@@ -346,10 +387,10 @@ std::string TUserProfile::ReadKeyStringUncached(std::string_view Section, std::s
     if (row.Kind == TProfileDefaultKind::OtherKey && row.Type == TProfileKeyType::Str) {
         if (!ini_)
             return ProfileDefaultString(Section, Key);
-        return ReadString(std::string(Section), std::string(Key), ReadKeyString(row.FromSection, row.FromKey));
+        return ReadString(Section, Key, ReadKeyString(row.FromSection, row.FromKey));
     }
     const std::string def = ProfileDefaultString(Section, Key);
-    return ReadString(std::string(Section), std::string(Key), def);
+    return ReadString(Section, Key, def);
 }
 
 // A key reader's value is kept unless its default is computed by code
@@ -380,14 +421,14 @@ std::string TUserProfile::ReadKeyString(std::string_view Section, std::string_vi
 int32_t TUserProfile::ReadKeyInteger(std::string_view Section, std::string_view Key) const
 {
     return KeyThroughCache(Section, Key, &TCachedRead::HasInteger, &TCachedRead::KeyInteger, [&] {
-        return ReadInteger(std::string(Section), std::string(Key), ProfileDefaultInteger(Section, Key));
+        return ReadInteger(Section, Key, ProfileDefaultInteger(Section, Key));
     });
 }
 
 bool TUserProfile::ReadKeyBool(std::string_view Section, std::string_view Key) const
 {
     return KeyThroughCache(Section, Key, &TCachedRead::HasBool, &TCachedRead::KeyBool, [&] {
-        return ReadBool(std::string(Section), std::string(Key), ProfileDefaultBool(Section, Key));
+        return ReadBool(Section, Key, ProfileDefaultBool(Section, Key));
     });
 }
 

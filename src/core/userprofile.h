@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,10 +93,9 @@ public:
     // Generic access by section and key. Without an open file the readers
     // give Default and the writers do nothing. A write reaches the file at
     // once (raises rtl::EIniFileException when it cannot).
-    std::string ReadString(const std::string& Section, const std::string& Key,
-                           const std::string& Default) const;
-    int32_t ReadInteger(const std::string& Section, const std::string& Key, int32_t Default) const;
-    bool ReadBool(const std::string& Section, const std::string& Key, bool Default) const;
+    std::string ReadString(std::string_view Section, std::string_view Key, const std::string& Default) const;
+    int32_t ReadInteger(std::string_view Section, std::string_view Key, int32_t Default) const;
+    bool ReadBool(std::string_view Section, std::string_view Key, bool Default) const;
     void WriteString(const std::string& Section, const std::string& Key, const std::string& Value);
     void WriteInteger(const std::string& Section, const std::string& Key, int32_t Value);
     void WriteBool(const std::string& Section, const std::string& Key, bool Value);
@@ -309,14 +309,27 @@ private:
         std::string Section, Key;
         bool Present = false;
         std::string Value;
+        bool Numeric = false; // Value reads as a number, Number
+        int32_t Number = 0;
         bool HasString = false, HasInteger = false, HasBool = false;
         std::string KeyString;
         int32_t KeyInteger = 0;
         bool KeyBool = false;
     };
+    // A slot of the open-addressed index over readCache_: in use while its
+    // Epoch is readEpoch_, so a new epoch empties the index at once.
+    struct TCacheSlot {
+        uint64_t Hash = 0;
+        uint64_t Epoch = 0;
+        TCachedRead* Entry = nullptr; // in readCache_
+    };
     // The entry of Section / Key, read from the file when new; null without
-    // a file (or for the rare name whose hash another name holds).
+    // a file (or when the file changed while it was read).
     TCachedRead* CachedRead(std::string_view Section, std::string_view Key) const;
+    // CachedRead's slow half: a new epoch when due, then the entry read
+    // from the file (in place of another name's with this hash, if any).
+    TCachedRead* LoadCachedRead(uint64_t Stamp, uint64_t Hash, std::string_view Section,
+                                std::string_view Key) const;
     // The entry again after a key reader worked out a value with the cache
     // at Stamp; null when the file changed meanwhile (the value may be old).
     TCachedRead* CachedReadSince(uint64_t Stamp, std::string_view Section, std::string_view Key) const;
@@ -327,7 +340,9 @@ private:
                       T TCachedRead::*Value, F&& Read) const;
 
     std::unique_ptr<rtl::TIniFile> ini_;
-    mutable std::unordered_map<uint64_t, TCachedRead> readCache_;
+    mutable std::vector<TCacheSlot> cacheSlots_; // empty until the first read
+    mutable std::deque<TCachedRead> readCache_;   // of this epoch; entries never move
+    mutable uint64_t readEpoch_ = 1;
     mutable uint64_t readStamp_ = 0;
     std::unique_ptr<TURLList> urlList_;
     TKelvarnText eventTexts_;

@@ -157,14 +157,26 @@ std::string CanonicalPath(const std::string& name)
     return ec ? abs.lexically_normal().string() : p.string();
 }
 
+// TIniClockHold's state on this thread.
+thread_local int t_clockHolds = 0;
+thread_local bool t_clockHeld = false;
+thread_local std::chrono::nanoseconds t_heldTime{0};
+
 // The monotonic clock at its coarse resolution (a few milliseconds, ample
 // for the recheck interval): far cheaper than the exact one, and read on
-// every lookup.
+// every lookup unless a TIniClockHold keeps it.
 std::chrono::nanoseconds CoarseNow()
 {
+    if (t_clockHolds > 0 && t_clockHeld)
+        return t_heldTime;
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    const auto now = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    if (t_clockHolds > 0) {
+        t_heldTime = now;
+        t_clockHeld = true;
+    }
+    return now;
 }
 
 [[noreturn]] void FailWrite(const std::string& fileName, const std::string& reason)
@@ -200,12 +212,21 @@ struct WriteFlags {
     bool Secret = false;        // the file becomes mode 0600
 };
 
-// The shared in-memory form of one file. Every member is guarded by Mutex.
+// The shared in-memory form of one file. Every member is guarded by Mutex,
+// except that ChangeStamp may read the two atomics without it.
 class IniDocument {
 public:
     explicit IniDocument(std::string path) : Path(std::move(path)) {}
 
     std::mutex Mutex;
+
+private:
+    // What ChangeStamp reads without Mutex, side by side.
+    static constexpr int64_t Untrusted = -1;
+    std::atomic<uint64_t> stamp_{0};               // see Stamp
+    std::atomic<int64_t> trustedSince_{Untrusted}; // checked_, or Untrusted when Refresh must look
+
+public:
     const std::string Path; // canonical
 
     // Loads the file when it was never read or changed on disk since;
@@ -222,11 +243,31 @@ public:
         checked_ = now;
         if (!loaded_ || readError_ != 0 || StatSig(Path) != sig_)
             Load();
+        trustedSince_.store(loaded_ && readError_ == 0 ? checked_.count() : Untrusted, std::memory_order_release);
     }
 
     // Changes whenever what a read could give may have changed: a load, a
     // write, an erase. Unique over all documents.
-    uint64_t Stamp() const { return stamp_; }
+    uint64_t Stamp() const { return stamp_.load(std::memory_order_relaxed); }
+
+    // The stamp without the mutex, when Refresh would not look at the disk
+    // now (the document was read cleanly, and lately); false when not.
+    //
+    // Memory order: the document itself is only read and changed under
+    // Mutex. The stores of stamp_ and trustedSince_ are releases and these
+    // loads acquires, so a reader that sees the trust published after a
+    // load also sees the load's stamp. A change whose stamp a reader does
+    // not see yet is one whose locked section did not happen before the
+    // read: the locked path could give the old stamp too.
+    bool TrustedStamp(uint64_t& stamp) const
+    {
+        const int64_t since = trustedSince_.load(std::memory_order_acquire);
+        if (since == Untrusted ||
+            CoarseNow().count() - since >= std::chrono::nanoseconds(IniRecheckInterval).count())
+            return false;
+        stamp = stamp_.load(std::memory_order_acquire);
+        return true;
+    }
 
     // Refresh, and raise when the file cannot take a write.
     void PrepareWrite(const std::string& fileName)
@@ -408,7 +449,7 @@ public:
                 // the old text is there; a torn line may follow it
             }
             ::close(fd);
-            loaded_ = false;
+            Unload();
             FailWrite(fileName, std::strerror(err));
         }
         struct stat after;
@@ -418,7 +459,7 @@ public:
         if (known)
             sig_ = SigOf(after);
         else
-            loaded_ = false;
+            Unload();
         return true;
     }
 
@@ -458,7 +499,14 @@ private:
     void Touch()
     {
         static std::atomic<uint64_t> stamps{0};
-        stamp_ = ++stamps;
+        stamp_.store(++stamps, std::memory_order_release);
+    }
+
+    // The next read looks at the disk (and loads, as loaded_ is false).
+    void Unload()
+    {
+        loaded_ = false;
+        trustedSince_.store(Untrusted, std::memory_order_release);
     }
 
     std::string NewEol() const { return defaultEol_.empty() ? "\n" : defaultEol_; }
@@ -500,7 +548,7 @@ private:
     void Discard()
     {
         Touch();
-        loaded_ = false;
+        Unload();
         dirty_ = false;
         pending_ = {};
     }
@@ -720,7 +768,6 @@ private:
     std::vector<SectionInfo> sections_;
     FoldedMap<size_t> sectionIndex_; // lower-case name -> sections_
     bool dirty_ = false;    // holds writes the file has not seen
-    uint64_t stamp_ = 0;    // see Stamp
     WriteFlags pending_;    // of those writes
     int batchDepth_ = 0;
     bool batchCancelled_ = false;
@@ -849,8 +896,21 @@ void TIniFile::Write(const std::string& Section, const std::string& Ident, const
         doc_->Changed({private_, secret}, fileName_);
 }
 
+TIniClockHold::TIniClockHold()
+{
+    ++detail::t_clockHolds;
+    detail::t_clockHeld = false;
+}
+
+TIniClockHold::~TIniClockHold()
+{
+    --detail::t_clockHolds;
+}
+
 uint64_t TIniFile::ChangeStamp() const
 {
+    if (uint64_t stamp; doc_->TrustedStamp(stamp))
+        return stamp;
     std::lock_guard lock(doc_->Mutex);
     doc_->Refresh();
     return doc_->Stamp();

@@ -149,4 +149,17 @@ private:
     int exceptions_;
 };
 
+// While one lives on a thread, the INI files read there take the time for
+// their recheck interval from the clock once, at the first read after the
+// hold began, instead of at every read. A received line holds one: the disk
+// is looked at no more often than before, and a change on disk is seen by
+// the next line at the latest. Holds nest; each one reads the clock anew.
+class TIniClockHold {
+public:
+    TIniClockHold();
+    ~TIniClockHold();
+    TIniClockHold(const TIniClockHold&) = delete;
+    TIniClockHold& operator=(const TIniClockHold&) = delete;
+};
+
 } // namespace rtl

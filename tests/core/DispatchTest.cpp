@@ -569,4 +569,36 @@ TEST_F(Dispatch, ScriptEventsFlowOnceAHostIsRegistered)
     EXPECT_EQ(windows_.Window(c)->Lines.size(), shown.size()) << "and shown alike";
 }
 
+// A line received while another is being handled (a script that pumps)
+// has copies of its own: the outer line goes on with its own sender and
+// text, at every step of the chain, however long the inner one's fields.
+TEST_F(Dispatch, ALineReceivedInsideAnotherLeavesItsFieldsAlone)
+{
+    TChannel* c = JoinChannel("#c");
+    Receive(":bob!b@host.example JOIN :#c");
+    windows_.Window(c)->Lines.clear();
+    const std::string inner = ":" + std::string(40, 'n') + "!" + std::string(60, 'u') + "@inner.example PRIVMSG #c :" +
+                              std::string(300, 'x');
+    int depth = 0;
+    script_.OnEvent = [&](const std::string& name) {
+        Trace("script " + name);
+        if (name == "OnChanMsg" && depth++ == 0) {
+            Receive(inner);
+            Receive(":irc.example.org 421 me " + std::string(200, 'Q') + " :Unknown command");
+        }
+    };
+    Receive(":bob!b@host.example PRIVMSG #c :outer text");
+    Receive(":bob!b@host.example PRIVMSG #c :and the next");
+    const std::vector<std::string>& shown = windows_.Window(c)->Lines;
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "<" + std::string(40, 'n') + "> " + std::string(300, 'x'));
+    EXPECT_EQ(shown[1], "<bob> outer text");
+    EXPECT_EQ(shown[2], "<bob> and the next");
+    const TChanUser* bob = c->Users->FindMember("bob");
+    ASSERT_NE(bob, nullptr);
+    EXPECT_EQ(bob->LastText, "and the next");
+    ASSERT_NE(bob->User, nullptr);
+    EXPECT_EQ(bob->User->Host, "b@host.example");
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -420,6 +421,51 @@ TEST_F(UserProfileFiles, KeyReadsTakeTheTableDefault)
     EXPECT_EQ(profile.ReadKeyString("Fonts", "DefQuery"), "Mono,9,0");
     EXPECT_EQ(profile.DefQueryFont(), "Mono,9,0");
     EXPECT_THROW(profile.ReadKeyString("EXTRAS", "NoSuchKey"), EProfileKeyError);
+}
+
+// The profile keeps what it read; each read must still give what the file
+// holds, however the names reach it.
+TEST_F(UserProfileFiles, RepeatedReadsGiveWhatTheFileHolds)
+{
+    const std::string file = Path("Reads.dat");
+    WriteBytes(file, "[AAA]\nk=1\nword=abc\nhex=$1F\n[BBB]\nk=2\n");
+    TUserProfile profile;
+    ASSERT_TRUE(profile.LoadFromFile(file));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first read" : "read again");
+        // Not a number: each caller's own default, every time.
+        EXPECT_EQ(profile.ReadInteger("AAA", "word", 5), 5);
+        EXPECT_EQ(profile.ReadInteger("AAA", "word", 7), 7);
+        EXPECT_EQ(profile.ReadString("AAA", "word", ""), "abc");
+        EXPECT_EQ(profile.ReadInteger("AAA", "hex", 0), 31);
+        EXPECT_TRUE(profile.ReadBool("AAA", "k", false));
+        EXPECT_EQ(profile.ReadInteger("AAA", "missing", -3), -3);
+        EXPECT_FALSE(profile.ReadBool("AAA", "missing", false));
+        EXPECT_TRUE(profile.ReadBool("AAA", "missing", true));
+        // One buffer holding one name, then another of the same length.
+        char section[] = "AAA";
+        EXPECT_EQ(profile.ReadInteger(section, "k", 0), 1);
+        std::copy_n("BBB", 3, section);
+        EXPECT_EQ(profile.ReadInteger(section, "k", 0), 2);
+        EXPECT_EQ(profile.ReadString(std::string_view(section, 2), "k", "none"), "none");
+    }
+
+    // More keys than the profile keeps: read twice, all in order and back again.
+    {
+        rtl::TIniFile ini(file);
+        rtl::TIniBatch batch(ini);
+        for (int i = 0; i < 1200; ++i)
+            ini.WriteInteger("Many", "k" + IntToStr(i), i);
+    }
+    std::vector<std::string> keys;
+    for (int i = 0; i < 1200; ++i)
+        keys.push_back("k" + IntToStr(i));
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 1200; ++i) {
+            const int k = round == 0 ? i : 1199 - i;
+            ASSERT_EQ(profile.ReadInteger("Many", keys[size_t(k)], -1), k) << round;
+        }
+    EXPECT_EQ(profile.ReadInteger("AAA", "k", 0), 1);
 }
 
 TEST_F(UserProfileFiles, ReadFontInfo)

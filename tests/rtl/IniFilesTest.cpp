@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -268,6 +270,94 @@ TEST_F(IniFileTest, ObjectsOnOneFileShareTheDocument)
     detail::IniRecheckInterval = std::chrono::milliseconds(0);
     WriteBytes(name, "[S]\nk=again\n");
     EXPECT_EQ(b.ReadString("S", "k", ""), "again");
+}
+
+// The stamp a cache of reads checks: it moves at once for a change in this
+// process, for a change on disk after the recheck interval, and at once
+// after a read that failed.
+TEST_F(IniFileTest, ChangeStampMovesWheneverAReadMayGiveSomethingNew)
+{
+    const std::string name = Path("stamp.ini");
+    WriteBytes(name, "[S]\nk=1\n");
+    detail::IniRecheckInterval = std::chrono::hours(1);
+    TIniFile a(name), b(name);
+    uint64_t stamp = a.ChangeStamp();
+    const auto moved = [&] {
+        const uint64_t now = a.ChangeStamp();
+        const bool changed = now != stamp;
+        stamp = now;
+        return changed;
+    };
+    EXPECT_EQ(a.ReadString("S", "k", ""), "1");
+    EXPECT_FALSE(moved()) << "reads change nothing";
+    EXPECT_EQ(b.ChangeStamp(), stamp) << "one document, one stamp";
+
+    struct Step {
+        const char* How;
+        std::function<void()> Change;
+        bool Moves;
+        std::string Value;
+        bool Stays = true; // an unreadable file is read again on every look
+    };
+    const Step steps[] = {
+        {"another object writes", [&] { b.WriteString("S", "k", "2"); }, true, "2"},
+        {"another thread writes",
+         [&] { std::thread([&] { TIniFile(name).WriteString("S", "k", "3"); }).join(); }, true, "3"},
+        {"a batch cancelled", [&] { a.BeginUpdate(); a.WriteString("S", "k", "4"); a.CancelUpdate(); }, true, "3"},
+        {"the disk within the interval", [&] { WriteBytes(name, "[S]\nk=disk\n"); }, false, "3"},
+        {"the disk after it", [&] { detail::IniRecheckInterval = std::chrono::milliseconds(0); }, true, "disk"},
+        {"the file made unreadable", [&] { std::remove(name.c_str()); ASSERT_EQ(::mkdir(name.c_str(), 0700), 0); }, true, "", false},
+        {"and readable again under a long interval",
+         [&] {
+             a.ReadString("S", "k", ""); // the failed read, at interval 0
+             detail::IniRecheckInterval = std::chrono::hours(1);
+             ASSERT_EQ(::rmdir(name.c_str()), 0);
+             WriteBytes(name, "[S]\nk=back\n");
+         },
+         true, "back"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.How);
+        step.Change();
+        EXPECT_EQ(moved(), step.Moves);
+        EXPECT_EQ(a.ReadString("S", "k", ""), step.Value);
+        if (step.Stays) {
+            EXPECT_FALSE(moved()) << "and stays while nothing changes";
+        }
+    }
+}
+
+// Reads under a clock hold take the time once: a change on disk within the
+// hold waits for the next hold (or a nested one), which reads the clock anew.
+TEST_F(IniFileTest, AClockHoldReadsTheClockOncePerHold)
+{
+    const std::string name = Path("held.ini");
+    WriteBytes(name, "[S]\nk=1\n");
+    detail::IniRecheckInterval = std::chrono::milliseconds(200);
+    TIniFile a(name);
+    ASSERT_EQ(a.ReadString("S", "k", ""), "1");
+    const auto later = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    {
+        const TIniClockHold hold;
+        EXPECT_EQ(a.ReadString("S", "k", ""), "1");
+        WriteBytes(name, "[S]\nk=22\n");
+        later();
+        EXPECT_EQ(a.ReadString("S", "k", ""), "1") << "the time of the hold's first read";
+    }
+    {
+        const TIniClockHold hold;
+        EXPECT_EQ(a.ReadString("S", "k", ""), "22") << "the next hold looks again";
+        WriteBytes(name, "[S]\nk=333\n");
+        later();
+        {
+            const TIniClockHold inner;
+            EXPECT_EQ(a.ReadString("S", "k", ""), "333") << "so does a nested one";
+        }
+        EXPECT_EQ(a.ReadString("S", "k", ""), "333");
+    }
+    WriteBytes(name, "[S]\nk=4444\n");
+    later();
+    EXPECT_EQ(a.ReadString("S", "k", ""), "4444") << "without a hold every read may look";
 }
 
 TEST_F(IniFileTest, WindowsFileReadsAndKeepsItsStyle)
