@@ -7,7 +7,8 @@
 // five runs in the thread's CPU time (the machine's other work only ever
 // adds to it), the median beside it. Prints, for 1k, 10k and 100k lines, the
 // lines per second and the cost per line; then the cost per line of 10k
-// lines in a channel of 1k, 10k and 100k members.
+// lines in a channel of 1k, 10k and 100k members, and what closing that
+// session costs.
 // "bench_dispatch LINES [MEMBERS]" makes one run only (to profile it).
 // Lines whose handler is not written yet go raw to the status console,
 // which costs about what a handler's own line does.
@@ -92,8 +93,12 @@ std::string Names(int members)
     return out + ":irc.example.org 366 me #bench :End of /NAMES list.\r\n";
 }
 
-// The seconds one run of the flood takes.
-double Run(int lines, int members)
+struct Times {
+    double Flood = 0; // seconds the flood takes
+    double Close = 0; // seconds freeing the session takes
+};
+
+Times Run(int lines, int members)
 {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/bench.dat";
@@ -118,25 +123,35 @@ double Run(int lines, int members)
     const double start = ThreadSeconds();
     for (size_t at = 0; at < bytes.size(); at += Read)
         s->ReceiveText(std::string_view(bytes).substr(at, Read));
-    const double seconds = ThreadSeconds() - start;
+    Times t;
+    t.Flood = ThreadSeconds() - start;
+    const double closing = ThreadSeconds();
     delete s;
-    return seconds;
+    t.Close = ThreadSeconds() - closing;
+    return t;
 }
 
 // The best and the median of five runs.
 void Report(int lines, int members)
 {
     std::vector<double> runs;
-    for (int k = 0; k < 5; ++k)
-        runs.push_back(Run(lines, members));
+    double close = 1e9;
+    for (int k = 0; k < 5; ++k) {
+        const Times t = Run(lines, members);
+        runs.push_back(t.Flood);
+        close = std::min(close, t.Close);
+    }
     std::sort(runs.begin(), runs.end());
     const double best = runs.front(), median = runs[runs.size() / 2];
     if (members > 0)
         std::printf("%7d members:", members);
     else
         std::printf("%7d lines:  ", lines);
-    std::printf(" %10.0f lines/s  %6.0f ns per line  (median %6.0f ns)\n", lines / best, best * 1e9 / lines,
+    std::printf(" %10.0f lines/s  %6.0f ns per line  (median %6.0f ns)", lines / best, best * 1e9 / lines,
                 median * 1e9 / lines);
+    if (members > 0)
+        std::printf("  closed in %.1f ms", close * 1e3);
+    std::printf("\n");
 }
 
 } // namespace
@@ -149,7 +164,7 @@ int main(int argc, char** argv)
     TWindowServices services; // the real windows and output routing
     if (argc > 1) { // one run of that many lines, for a profiler
         const int lines = std::max(1, std::atoi(argv[1]));
-        const double seconds = Run(lines, argc > 2 ? std::atoi(argv[2]) : 0);
+        const double seconds = Run(lines, argc > 2 ? std::atoi(argv[2]) : 0).Flood;
         std::printf("%7d lines: %10.0f lines/s  %6.0f ns per line\n", lines, lines / seconds,
                     seconds * 1e9 / lines);
         return 0;

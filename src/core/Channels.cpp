@@ -102,6 +102,7 @@ TUser* TUserList::AddUser(const std::string& Nick, const std::string& Host, int 
     user->Host = host;
     user->IrcOp = false;
     user->Level = Level == -1 ? DefaultLevel : uint8_t(Level);
+    user->slot_ = items_.size();
     items_.push_back(std::move(user));
     index_.emplace(NickKey(nick), items_.back().get());
     return items_.back().get();
@@ -120,7 +121,7 @@ void TUserList::Reindex(const std::string& Key)
         return;
     }
     for (const auto& u : items_)
-        if (NickKey(u->Nick) == Key) {
+        if (u && NickKey(u->Nick) == Key) {
             index_[Key] = u.get();
             return;
         }
@@ -129,18 +130,35 @@ void TUserList::Reindex(const std::string& Key)
 
 void TUserList::DeleteUser(const std::string& Nick)
 {
-    const TUser* only = collisions_ == 0 ? FindUser(Nick) : nullptr;
-    if (collisions_ == 0 && !only)
-        return;
-    for (size_t i = items_.size(); i-- > 0;) {
-        if (only ? items_[i].get() == only : SameNick(items_[i]->Nick, Nick)) {
-            std::unique_ptr<TUser> user = std::move(items_[i]);
-            items_.erase(items_.begin() + std::ptrdiff_t(i));
-            Reindex(NickKey(user->Nick));
-            Unlink(user.get());
+    size_t slot = items_.size();
+    if (collisions_ == 0) {
+        const TUser* only = FindUser(Nick);
+        if (!only)
             return;
+        slot = only->slot_;
+    } else {
+        while (slot-- > 0 && !(items_[slot] && SameNick(items_[slot]->Nick, Nick))) {
         }
+        if (slot >= items_.size())
+            return;
     }
+    std::unique_ptr<TUser> user = std::move(items_[slot]);
+    ++holes_;
+    // Amortised: a compaction follows at least as many deletes as it moves.
+    if (holes_ > 16 && holes_ * 2 > items_.size())
+        Compact();
+    Reindex(NickKey(user->Nick));
+    Unlink(user.get());
+}
+
+void TUserList::Compact() const
+{
+    if (holes_ == 0)
+        return;
+    std::erase(items_, nullptr);
+    for (size_t i = 0; i < items_.size(); ++i)
+        items_[i]->slot_ = i;
+    holes_ = 0;
 }
 
 void TUserList::RenameUser(TUser* User, const std::string& NewNick)
@@ -171,6 +189,7 @@ void TUserList::Clear()
         }
     }
     items_.clear();
+    holes_ = 0;
     index_.clear();
     collisions_ = 0;
 }
@@ -179,6 +198,7 @@ TUser* TUserList::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
         throw rtl::EListError("List index out of bounds (" + rtl::IntToStr(Index) + ")");
+    Compact();
     return items_[size_t(Index)].get();
 }
 
@@ -200,9 +220,10 @@ TChanUserList::~TChanUserList()
     TServer* server = Server();
     byUser_.clear();
     withoutUser_ = 0;
-    while (!items_.empty()) {
-        std::unique_ptr<TChanUser> member = std::move(items_.front());
-        items_.erase(items_.begin());
+    // Taken out whole, in order (one at a time from the front was quadratic).
+    std::vector<std::unique_ptr<TChanUser>> members = std::move(items_);
+    items_.clear();
+    for (std::unique_ptr<TChanUser>& member : members) {
         if (!member->User || !Users)
             continue;
         const std::string nick = member->User->Nick;
@@ -295,7 +316,9 @@ void TChanUserList::RemoveMember(const std::string& Nick)
 void TChanUserList::Clear()
 {
     items_.clear();
-    byUser_.clear();
+    // A fresh index: clearing would sweep every bucket the largest list
+    // ever needed.
+    decltype(byUser_)().swap(byUser_);
     withoutUser_ = 0;
 }
 

@@ -34,6 +34,10 @@ public:
     std::string RealName; // from WHOIS
     std::string AwayText; // the last away message shown for this user
     bool IrcOp = false;   // the user's WHO flags hold "*"
+
+private:
+    friend class TUserList;
+    size_t slot_ = 0; // its place in its list's storage
 };
 
 // Owns its records.
@@ -63,7 +67,7 @@ public:
     // The user's nick becomes NewNick.
     void RenameUser(TUser* User, const std::string& NewNick);
 
-    int Count() const { return int(items_.size()); }
+    int Count() const { return int(items_.size() - holes_); }
     TUser* Items(int Index) const;
     TUser* operator[](int Index) const { return Items(Index); }
 
@@ -71,7 +75,12 @@ private:
     void Unlink(const TUser* User);
     // Points Key at the first user of that nick, or drops it.
     void Reindex(const std::string& Key);
-    std::vector<std::unique_ptr<TUser>> items_;
+    // Closes the holes deleted users left, keeping the order.
+    void Compact() const;
+    // In the order added; a deleted user leaves a hole (null) until the
+    // next Compact, so a delete costs no shift of the rest.
+    mutable std::vector<std::unique_ptr<TUser>> items_;
+    mutable size_t holes_ = 0;
     // Lower-case nick -> first user; found by any spelling without a copy.
     std::unordered_map<std::string, TUser*, rtl::FoldedHash, rtl::FoldedEqual> index_;
     int collisions_ = 0; // renames onto a nick in use since the last Clear

@@ -380,7 +380,9 @@ void TKNickList::ClearNicks()
     model_->BeginReset();
     entries_.clear();
     model_->EndReset();
-    textIndex_.clear();
+    // A fresh index: clearing would sweep every bucket the longest list
+    // ever needed.
+    decltype(textIndex_)().swap(textIndex_);
     levelCount_ = {};
     selectionInSync_ = true;
 }

@@ -142,6 +142,51 @@ TEST_F(ChannelModel, LookupsFollowRenamesDeletesAndCollisions)
     EXPECT_EQ(users.FindUser("bob"), again->User);
 }
 
+// Deleting users in any order keeps the rest in the order they came, each
+// found by its nick and leaving no member behind, across many deletes.
+TEST_F(ChannelModel, DeletesKeepTheOrderOfTheUsersLeft)
+{
+    TUserList& users = *server_->Users;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string nick = "u" + std::to_string(i);
+        users.AddUser(nick, "h", -1);
+        expected.push_back(nick);
+    }
+    TChannel* a = Join("#a", {"u0", "u1", "u150", "u299"});
+    const auto check = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(users.Count(), int(expected.size()));
+        for (int i = 0; i < users.Count(); ++i)
+            ASSERT_EQ(users.Items(i)->Nick, expected[size_t(i)]) << i;
+        for (const std::string& n : expected)
+            ASSERT_NE(users.FindUser(n), nullptr) << n;
+    };
+    const auto drop = [&](const std::string& nick) {
+        users.DeleteUser(nick);
+        std::erase(expected, nick);
+        EXPECT_EQ(users.FindUser(nick), nullptr) << nick;
+    };
+    check("added");
+    drop("u150");
+    drop("u299");
+    drop("u0");
+    EXPECT_EQ(a->Users->Count(), 1) << "members leave with their users";
+    check("a few gone");
+    for (int i = 1; i < 300; i += 2) // half of them, from the front
+        if (i != 299)
+            drop("u" + std::to_string(i));
+    check("half gone");
+    EXPECT_EQ(a->Users->Count(), 0);
+    users.AddUser("late", "h", -1);
+    expected.push_back("late");
+    for (int i = 298; i > 100; i -= 2) // from the back
+        drop("u" + std::to_string(i));
+    check("most gone, one added");
+    users.DeleteUser("nobody");
+    check("an unknown nick");
+}
+
 TEST_F(ChannelModel, SetMemberModeLevelIsTheHighestModeLeft)
 {
     struct Case {
