@@ -1331,7 +1331,7 @@ bool WholeSecondsFormat(std::string_view fmt)
 
 } // namespace
 
-std::string TSecondFormatter::Format(std::string_view Fmt, TDateTime Dt)
+const std::string& TSecondFormatter::Text(std::string_view Fmt, TDateTime Dt)
 {
     int64_t days = 0, ms = 0;
     SplitDateTime(Dt, days, ms);
@@ -1339,16 +1339,15 @@ std::string TSecondFormatter::Format(std::string_view Fmt, TDateTime Dt)
     if (valid_ && second == second_ && Fmt == fmt_ && dateSep_ == FormatSettings.DateSeparator &&
         timeSep_ == FormatSettings.TimeSeparator)
         return text_;
-    std::string text = FormatDateTime(Fmt, Dt);
+    text_ = FormatDateTime(Fmt, Dt);
     valid_ = WholeSecondsFormat(Fmt);
     if (valid_) {
         fmt_ = Fmt;
-        text_ = text;
         second_ = second;
         dateSep_ = FormatSettings.DateSeparator;
         timeSep_ = FormatSettings.TimeSeparator;
     }
-    return text;
+    return text_;
 }
 
 // ---- files ------------------------------------------------------------------

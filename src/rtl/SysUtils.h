@@ -186,7 +186,9 @@ std::string DateTimeToStr(TDateTime dt);
 // any other format is formatted each time.
 class TSecondFormatter {
 public:
-    std::string Format(std::string_view Fmt, TDateTime Dt);
+    std::string Format(std::string_view Fmt, TDateTime Dt) { return Text(Fmt, Dt); }
+    // Format's text, held until the next call.
+    const std::string& Text(std::string_view Fmt, TDateTime Dt);
 
 private:
     std::string fmt_, text_;

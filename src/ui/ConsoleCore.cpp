@@ -260,10 +260,17 @@ std::string TConsoleCore::BeatTemplate(int Decimals)
 
 float TConsoleCore::StampWidth(rtl::TDateTime Time)
 {
-    std::string text = beatTimeStamps_ ? BeatTemplate(beatDecimals_) : StampText(Time);
-    if (stampFont_ != metrics_.FontSerial() || text != stampText_) {
-        stampWidth_ = metrics_.TextWidth(text, true, 0);
-        stampText_ = std::move(text);
+    if (beatTimeStamps_)
+        return StampTextWidth(BeatTemplate(beatDecimals_));
+    // StampText's text, not copied.
+    return StampTextWidth(stampFormatter_.Text(timeStampString_, utcTimeStamps_ ? LocalToUTC(Time) : Time));
+}
+
+float TConsoleCore::StampTextWidth(const std::string& Text)
+{
+    if (stampFont_ != metrics_.FontSerial() || Text != stampText_) {
+        stampWidth_ = metrics_.TextWidth(Text, true, 0);
+        stampText_ = Text;
         stampFont_ = metrics_.FontSerial();
     }
     return stampWidth_;

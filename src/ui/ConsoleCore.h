@@ -277,6 +277,8 @@ private:
     int scrollBarWidth_ = 0;
     int minWidth_ = 0;
     int layoutWidth_ = -1;  // the TextRight the messages are wrapped to
+    // The width of a stamp's text, measured again when it or the font changed.
+    float StampTextWidth(const std::string& Text);
     // The last stamp measured, and the font it was measured in.
     std::string stampText_;
     float stampWidth_ = 0;

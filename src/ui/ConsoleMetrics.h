@@ -60,10 +60,19 @@ public:
     // TextWidth of a text of bytes below 0x80 only.
     float AsciiTextWidth(std::string_view text, TFontStyles style)
     {
-        const Variant& v = VariantFor(style);
+        const float* latin = VariantFor(style).Latin.data();
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        const auto* end = p + text.size();
         float w = 0;
-        for (char c : text)
-            w += v.Latin[static_cast<unsigned char>(c)];
+        // Four at a time, still added one by one from the left.
+        for (; end - p >= 4; p += 4) {
+            w += latin[p[0]];
+            w += latin[p[1]];
+            w += latin[p[2]];
+            w += latin[p[3]];
+        }
+        for (; p != end; ++p)
+            w += latin[*p];
         // A character not measured yet (NaN) makes the sum NaN.
         return std::isnan(w) ? MeasuredAsciiWidth(text, style) : w;
     }

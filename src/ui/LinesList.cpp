@@ -21,11 +21,16 @@ constexpr size_t MaxWordBack = 9;
 
 void TLines::SetText(const std::string& Text)
 {
+    Assign(Text);
+    console_->Invalidate();
+}
+
+void TLines::Assign(const std::string& Text)
+{
     runs_.clear();
     text_ = Text;
     ReadEncoding();
     Parse(text_);
-    console_->Invalidate();
 }
 
 void TLines::ReadEncoding()
@@ -44,18 +49,20 @@ void TLines::Parse(const std::string& Text)
     std::vector<TStyledRun>& parsed = console_->ParseScratch;
     ParseControlCodes(text_, parsed);
     std::vector<TLine>& runs = console_->RunScratch;
-    runs.clear();
-    for (const TStyledRun& p : parsed) {
-        TLine r;
+    runs.resize(parsed.size());
+    for (size_t k = 0; k < parsed.size(); ++k) {
+        const TStyledRun& p = parsed[k];
+        TLine& r = runs[k];
         r.TextStart = p.TextStart;
         r.TextLen = p.TextLen;
         r.CodeStart = p.CodeStart;
         r.CodeLen = p.CodeLen;
         r.Style = p.Style;
-        r.SetFlag(TLine::fReverse, p.Reverse);
+        r.Flags = p.Reverse ? TLine::fReverse : 0;
         r.ForeColor = p.ForeColor;
         r.BackColor = p.BackColor;
-        runs.push_back(r);
+        r.X = 0;
+        r.DisplayWidth = 0;
     }
     runs.front().SetFlag(TLine::fMessageStart, true);
     WrapRuns(runs);
@@ -71,7 +78,7 @@ int TLines::Wrap()
     return WrapRuns(runs);
 }
 
-float TLines::RunWidth(TConsoleMetrics& Metrics, std::string_view Text, TFontStyles Style) const
+inline float TLines::RunWidth(TConsoleMetrics& Metrics, std::string_view Text, TFontStyles Style) const
 {
     return ascii_ ? Metrics.AsciiTextWidth(Text, Style) : Metrics.TextWidth(Text, utf8_, Style);
 }
@@ -111,6 +118,9 @@ int TLines::WrapRuns(std::vector<TLine>& runs)
             }
             // Byte offset of character Pos (from 1).
             auto byteOffset = [&](size_t pos) {
+                // Plain text: one byte a character.
+                if (ascii_)
+                    return uint32_t(pos == 0 ? 0 : std::min(pos - 1, chars.size()));
                 uint32_t off = 0;
                 for (size_t c = 0; c + 1 < pos && c < chars.size(); ++c)
                     off += chars[c].Bytes;
@@ -379,9 +389,12 @@ TLines* TLinesList::AddLine(const std::string& Text, TLineType Kind, bool Stampe
     msg->stamped_ = Stamped;
     msg->kind_ = Kind;
     if (con.StripControlCodes)
-        msg->SetText(StripCodes(Text));
+        msg->Assign(StripCodes(Text));
     else
-        msg->SetText(Text);
+        msg->Assign(Text);
+    // Once there are lines, the invalidation below covers the same area.
+    if (!con.HasLines)
+        con.Invalidate();
 
     int rows = msg->RowCount();
     if (!con.HasLines && rows > 1) {

@@ -133,6 +133,8 @@ public:
 private:
     friend class TLinesList;
 
+    // SetText without the repaint.
+    void Assign(const std::string& Text);
     // Wraps Runs (the parsed runs, without wrap runs) and stores them.
     int WrapRuns(std::vector<TLine>& Runs);
     // Utf8 and Ascii from Text.

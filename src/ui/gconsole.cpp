@@ -112,10 +112,15 @@ void TGConsole::LayoutScrollBar()
 
 void TGConsole::ScrollRangeChanged()
 {
+    // The bar shows this range and position already: nothing to set or redraw.
+    const int max = Max(), position = Position();
+    if (scrollBar_->maximum() == max && scrollBar_->value() == position && scrollBar_->sliderPosition() == position &&
+        scrollBar_->minimum() == 1 && scrollBar_->pageStep() == PageStep())
+        return;
     const QSignalBlocker blocker(scrollBar_);
-    scrollBar_->setRange(1, Max());
+    scrollBar_->setRange(1, max);
     scrollBar_->setPageStep(PageStep());
-    scrollBar_->setValue(Position());
+    scrollBar_->setValue(position);
     scrollBar_->update();
 }
 

@@ -264,6 +264,37 @@ TEST(LinesList, WidthsAndWrapsAgreeWithTheCharacterWidths)
     }
 }
 
+TEST(LinesList, PlainTextWrapsAsTheSameRunInAUtf8Message)
+{
+    // The same plain run first in a plain message and in one whose last run
+    // holds a UTF-8 character: cut at the same places, to the same widths.
+    const std::string head = "the quick brown fox jumps over the lazy dog and runs far away with     spaces\002";
+    TPlainConsole con;
+    for (int width = 45; width < 400; width += 7) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        con.SetClientSize(width, 120);
+        const TLines* plain = con.Lines.AddLine(head + "e", ltNormal, false);
+        const TLines* utf8 = con.Lines.AddLine(head + "\xC3\xA9", ltNormal, false);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(utf8, nullptr);
+        ASSERT_TRUE(utf8->Utf8());
+        const uint32_t codeAt = uint32_t(head.size() - 1);
+        int compared = 0;
+        for (int r = 0; r < plain->RunCount() && plain->GetRun(r).TextStart < codeAt; ++r, ++compared) {
+            SCOPED_TRACE("run " + std::to_string(r));
+            ASSERT_LT(r, utf8->RunCount());
+            const TLine& a = plain->GetRun(r);
+            const TLine& b = utf8->GetRun(r);
+            EXPECT_EQ(a.TextStart, b.TextStart);
+            EXPECT_EQ(a.TextLen, b.TextLen);
+            EXPECT_EQ(a.Flags, b.Flags);
+            EXPECT_EQ(a.X, b.X);
+            EXPECT_EQ(a.DisplayWidth, b.DisplayWidth);
+        }
+        EXPECT_GT(compared, width < 300 ? 1 : 0);
+    }
+}
+
 TEST(LinesList, StampWidthFollowsTheFontAndTheFormat)
 {
     TPlainConsole con(2000, 120);
