@@ -288,19 +288,20 @@ TUserProfile::TCachedRead* TUserProfile::CachedRead(std::string_view Section, st
     // another spelling is another entry read from the same file.
     const uint64_t hash = (reinterpret_cast<uintptr_t>(Section.data()) * 0x9E3779B97F4A7C15ull) ^
                           (reinterpret_cast<uintptr_t>(Key.data()) + Key.size() * 0x100000001B3ull);
-    if (stamp == readStamp_ && !cacheSlots_.empty())
-        for (size_t i = FirstSlot(hash);; i = (i + 1) & (CacheSlots - 1)) {
-            const TCacheSlot& slot = cacheSlots_[i];
-            if (slot.Epoch != readEpoch_)
-                break;
-            if (slot.Hash == hash) {
-                TCachedRead* entry = slot.Entry;
-                if (SameBytes(entry->Key, Key) && SameBytes(entry->Section, Section))
-                    return entry;
-                break;
-            }
-        }
+    if (stamp == readStamp_ && !cacheSlots_.empty()) {
+        const TCacheSlot& slot = cacheSlots_[SlotOf(hash)];
+        if (slot.Epoch == readEpoch_ && SameBytes(slot.Entry->Key, Key) && SameBytes(slot.Entry->Section, Section))
+            return slot.Entry;
+    }
     return LoadCachedRead(stamp, hash, Section, Key);
+}
+
+size_t TUserProfile::SlotOf(uint64_t Hash) const
+{
+    size_t i = FirstSlot(Hash);
+    while (cacheSlots_[i].Epoch == readEpoch_ && cacheSlots_[i].Hash != Hash)
+        i = (i + 1) & (CacheSlots - 1);
+    return i;
 }
 
 TUserProfile::TCachedRead* TUserProfile::LoadCachedRead(uint64_t Stamp, uint64_t Hash, std::string_view Section,
@@ -313,10 +314,7 @@ TUserProfile::TCachedRead* TUserProfile::LoadCachedRead(uint64_t Stamp, uint64_t
         ++readEpoch_; // every slot is free
         readStamp_ = Stamp;
     }
-    size_t i = FirstSlot(Hash);
-    while (cacheSlots_[i].Epoch == readEpoch_ && cacheSlots_[i].Hash != Hash)
-        i = (i + 1) & (CacheSlots - 1);
-    TCacheSlot& slot = cacheSlots_[i];
+    TCacheSlot& slot = cacheSlots_[SlotOf(Hash)];
 
     TCachedRead entry;
     entry.Section = Section;

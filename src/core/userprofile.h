@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/EventTexts.h"
@@ -326,6 +325,9 @@ private:
     // The entry of Section / Key, read from the file when new; null without
     // a file (or when the file changed while it was read).
     TCachedRead* CachedRead(std::string_view Section, std::string_view Key) const;
+    // The slot of the index holding Hash in this epoch, else the free one
+    // where it would go.
+    size_t SlotOf(uint64_t Hash) const;
     // CachedRead's slow half: a new epoch when due, then the entry read
     // from the file (in place of another name's with this hash, if any).
     TCachedRead* LoadCachedRead(uint64_t Stamp, uint64_t Hash, std::string_view Section,

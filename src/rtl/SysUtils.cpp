@@ -1331,7 +1331,7 @@ bool WholeSecondsFormat(std::string_view fmt)
 
 } // namespace
 
-const std::string& TSecondFormatter::Text(std::string_view Fmt, TDateTime Dt)
+const std::string& TSecondFormatter::Format(std::string_view Fmt, TDateTime Dt)
 {
     int64_t days = 0, ms = 0;
     SplitDateTime(Dt, days, ms);

@@ -186,9 +186,8 @@ std::string DateTimeToStr(TDateTime dt);
 // any other format is formatted each time.
 class TSecondFormatter {
 public:
-    std::string Format(std::string_view Fmt, TDateTime Dt) { return Text(Fmt, Dt); }
-    // Format's text, held until the next call.
-    const std::string& Text(std::string_view Fmt, TDateTime Dt);
+    // The text, held until the next call.
+    const std::string& Format(std::string_view Fmt, TDateTime Dt);
 
 private:
     std::string fmt_, text_;

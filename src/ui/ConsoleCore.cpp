@@ -247,6 +247,11 @@ std::string TConsoleCore::StampText(rtl::TDateTime Time) const
 {
     if (beatTimeStamps_)
         return "[" + FormatInternetTime(beatDecimals_, LocalToUTC(Time)) + "] ";
+    return ClockStampText(Time);
+}
+
+const std::string& TConsoleCore::ClockStampText(rtl::TDateTime Time) const
+{
     return stampFormatter_.Format(timeStampString_, utcTimeStamps_ ? LocalToUTC(Time) : Time);
 }
 
@@ -262,8 +267,7 @@ float TConsoleCore::StampWidth(rtl::TDateTime Time)
 {
     if (beatTimeStamps_)
         return StampTextWidth(BeatTemplate(beatDecimals_));
-    // StampText's text, not copied.
-    return StampTextWidth(stampFormatter_.Text(timeStampString_, utcTimeStamps_ ? LocalToUTC(Time) : Time));
+    return StampTextWidth(ClockStampText(Time)); // not copied
 }
 
 float TConsoleCore::StampTextWidth(const std::string& Text)

@@ -277,6 +277,8 @@ private:
     int scrollBarWidth_ = 0;
     int minWidth_ = 0;
     int layoutWidth_ = -1;  // the TextRight the messages are wrapped to
+    // StampText's text without internet time, held until the next call.
+    const std::string& ClockStampText(rtl::TDateTime Time) const;
     // The width of a stamp's text, measured again when it or the font changed.
     float StampTextWidth(const std::string& Text);
     // The last stamp measured, and the font it was measured in.
