@@ -8,9 +8,10 @@ root=$(cd "$(dirname "$0")" && pwd)
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-peers.sh"
 jobs=$(nproc)
 
-"$root/scripts/configure.sh" "$root/build"
+"$root/scripts/configure.sh" "$root/build" -DKELVARN_BUILD_TESTS=ON
 (cd "$root/build" && ctest --output-on-failure --timeout 300 -j "$jobs")
 
 if [ $quick -eq 0 ]; then
