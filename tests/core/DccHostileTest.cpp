@@ -56,10 +56,11 @@ protected:
 
     RecordingServer* LoggedOn(const std::string& extra = "[DCC]\r\nFileReq=2\r\nExists=1\r\n")
     {
-        profile_ = std::make_unique<kvtest::TempProfile>(kvtest::ProfileText(irc_.Port(), extra));
+        // Each session keeps its profile while it lives.
+        profiles_.push_back(std::make_unique<kvtest::TempProfile>(kvtest::ProfileText(irc_.Port(), extra)));
         auto* s = new RecordingServer(&list_);
-        s->SetProfile(&profile_->Profile);
-        s->Port = profile_->Profile.Port();
+        s->SetProfile(&profiles_.back()->Profile);
+        s->Port = profiles_.back()->Profile.Port();
         s->Connect();
         EXPECT_TRUE(kvtest::WaitFor([&] { return s->IsLoggedOn(); }, kvtest::kNetTimeout));
         return s;
@@ -90,7 +91,7 @@ protected:
     int connections_ = 0;
     QTemporaryDir dir_;
     std::string downloads_, saved_;
-    std::unique_ptr<kvtest::TempProfile> profile_;
+    std::vector<std::unique_ptr<kvtest::TempProfile>> profiles_;
     TServerList list_;
 };
 
