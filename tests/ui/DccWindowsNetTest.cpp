@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QProgressBar>
@@ -186,6 +187,25 @@ TEST_F(DccWindowsNet, TransferWindowShowsItsTextsWhole)
         EXPECT_TRUE(l->isVisible());
     }
     Link.SetMdiArea(nullptr);
+}
+
+// An accepted offer whose peer never answers leaves no window, no record
+// and no file behind.
+TEST_F(DccWindowsNet, FailedReceiveClosesItsWindow)
+{
+    TServer* a = Session("alice");
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const std::string port = std::to_string(closed.serverPort());
+    closed.close();
+    a->ReceiveText(":bob!u@h PRIVMSG alice :\x01" "DCC SEND gone.bin 2130706433 " + port + " 100\x01\r\n");
+    ASSERT_NE(a->Windows->FindDCCFile("bob|" + port), nullptr);
+    EXPECT_TRUE(kvtest::WaitFor([&] { wintest::Settle(); return a->Windows->FindDCCFile("bob|" + port) == nullptr; },
+                                kTimeout));
+    EXPECT_TRUE(a->Dcc->Items().empty());
+    for (QWidget* w : QApplication::allWidgets())
+        EXPECT_EQ(qobject_cast<TFrmDCCFile*>(w), nullptr);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(DownloadsFolder + "gone.bin")));
 }
 
 // An offer that asks: the request dialog opens without holding up the
