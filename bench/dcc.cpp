@@ -1,10 +1,16 @@
 // Loopback DCC transfer of a 200 MB file, turbo and acknowledged, beside a
-// plain socket copy of the same file in the same process and event loop.
-// Prints each rate and its share of the plain copy (goal: at least 80%).
-#include <QCoreApplication>
+// plain socket copy of the same file in the same process and event loop;
+// and the same file sent by WeeChat (weechat-headless) to a receive shown
+// in its transfer window (offscreen), the window's progress painted as it
+// comes. Prints each rate and its share of the plain copy (goal: at least
+// 80%).
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -18,6 +24,7 @@
 
 #include "core/DCC.h"
 #include "core/IRCSocket.h"
+#include "ui/FrmDCCFileSource.h"
 
 namespace {
 
@@ -28,10 +35,21 @@ class Sink : public TIRCSocket {
 public:
     int Closed = 0;
     bool AllDone = true;
+    TFrmDCCFile* Window = nullptr; // shows the receive's progress
     void DccClosed(TDccSocket* Dcc, uint16_t) override
     {
         ++Closed;
         AllDone = AllDone && Dcc->Completed();
+    }
+    void DccConnected(TDccSocket*) override
+    {
+        if (Window)
+            Window->Started();
+    }
+    void DccGetProgress(TDccSocket*) override
+    {
+        if (Window)
+            Window->UpdateProgress();
     }
 };
 
@@ -105,11 +123,133 @@ double PlainSeconds(const std::string& dir, bool& ok)
     return s;
 }
 
+// WeeChat on a minimal IRC server of this process: it logs on, and each
+// "/dcc send" it is told to do arrives here as its offer.
+class Weechat {
+public:
+    bool Start(const std::string& dir, std::string& error)
+    {
+        const QString program = QStandardPaths::findExecutable("weechat-headless");
+        if (program.isEmpty()) {
+            error = "weechat-headless is not installed (package weechat-headless)";
+            return false;
+        }
+        irc_.listen(QHostAddress::LocalHost);
+        QObject::connect(&irc_, &QTcpServer::newConnection, [this] {
+            client_ = irc_.nextPendingConnection();
+            QObject::connect(client_, &QTcpSocket::readyRead, [this] { Read(); });
+        });
+        dir_ = dir + "/weechat";
+        QDir().mkpath(QString::fromStdString(dir_));
+        const std::string commands =
+            "/set xfer.network.own_ip 127.0.0.1;/set xfer.network.port_range 41000-49000;"
+            "/set fifo.file.path " + dir_ + "/fifo;/set fifo.file.enabled on;"
+            "/server add kv 127.0.0.1/" + std::to_string(irc_.serverPort()) + " -notls;"
+            "/set irc.server.kv.nicks wee;/connect kv";
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(program, {"-d", QString::fromStdString(dir_ + "/home"), "-P", "irc,xfer,fifo", "--stdout",
+                                 "-r", QString::fromStdString(commands)});
+        if (!process_.waitForStarted(10000)) {
+            error = "weechat-headless did not start";
+            return false;
+        }
+        QElapsedTimer t;
+        t.start();
+        RunUntil([&] { return welcomed_ || t.elapsed() > 30000; });
+        if (!welcomed_)
+            error = "weechat-headless did not log on: " + process_.readAll().toStdString();
+        return welcomed_;
+    }
+    ~Weechat()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(2000);
+    }
+    // Has WeeChat offer File and returns its offer (empty after 30 s).
+    std::string Offer(const std::string& file)
+    {
+        offer_.clear();
+        QFile fifo(QString::fromStdString(dir_ + "/fifo"));
+        if (fifo.open(QIODevice::WriteOnly))
+            fifo.write(QByteArray::fromStdString("irc.server.kv */dcc send alice " + file + "\n"));
+        fifo.close();
+        QElapsedTimer t;
+        t.start();
+        RunUntil([&] { return !offer_.empty() || t.elapsed() > 30000; });
+        return offer_;
+    }
+
+private:
+    void Read()
+    {
+        buffer_ += client_->readAll().toStdString();
+        for (size_t lf; (lf = buffer_.find('\n')) != std::string::npos;) {
+            std::string line = buffer_.substr(0, lf);
+            buffer_.erase(0, lf + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.rfind("USER ", 0) == 0) {
+                client_->write(":irc.bench 001 wee :Welcome\r\n:irc.bench 376 wee :End of MOTD\r\n");
+                welcomed_ = true;
+            } else if (line.rfind("PING ", 0) == 0) {
+                client_->write(QByteArray::fromStdString("PONG " + line.substr(5) + "\r\n"));
+            } else if (const size_t dcc = line.find("\x01" "DCC "); dcc != std::string::npos) {
+                offer_ = line.substr(dcc + 5);
+                if (!offer_.empty() && offer_.back() == '\x01')
+                    offer_.pop_back();
+            }
+        }
+    }
+
+    QTcpServer irc_;
+    QTcpSocket* client_ = nullptr;
+    QProcess process_;
+    std::string dir_, buffer_, offer_;
+    bool welcomed_ = false;
+};
+
+// WeeChat sends the file; it is received as a session receives it, into
+// its transfer window.
+double WeechatSeconds(Weechat& wee, const std::string& dir, bool& ok)
+{
+    const TDccOffer o = ParseDccOffer(wee.Offer(dir + "/source.bin"));
+    if (o.Type != "SEND" || o.Address.empty() || o.Port == 0) {
+        ok = false;
+        return 1e9;
+    }
+    Sink sink;
+    std::string error;
+    auto get = std::make_unique<TDccSocket>(&sink, dkGet, "wee");
+    get->Turbo = o.Turbo;
+    get->Expected = o.Size;
+    get->Address = o.Address;
+    get->Port = uint16_t(o.Port);
+    get->FileName = "wee.bin";
+    get->Stream = TDccFile::OpenInFolder(dir, "", "wee.bin", false, error);
+    get->Path = dir + "/wee.bin";
+    TFrmDCCFile window(nullptr, get.get(), nullptr);
+    window.resize(window.sizeHint());
+    window.show();
+    sink.Window = &window;
+    QElapsedTimer t;
+    t.start();
+    get->Connect();
+    RunUntil([&] { return sink.Closed == 1; });
+    const double s = double(t.nsecsElapsed()) / 1e9;
+    ok = ok && sink.AllDone && QFile(QString::fromStdString(dir + "/wee.bin")).size() == kSize;
+    QFile::remove(QString::fromStdString(dir + "/wee.bin"));
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     const std::string d = dir.path().toStdString();
     {
@@ -121,8 +261,8 @@ int main(int argc, char** argv)
         for (int64_t i = 0; i < kSize / block.size(); ++i)
             f.write(block);
     }
-    // "plain", "turbo" or "acked" as arguments run only those (to profile
-    // one of them); "-v" prints every run.
+    // "plain", "turbo", "acked" or "weechat" as arguments run only those
+    // (to profile one of them); "-v" prints every run.
     bool verbose = false, some = false;
     for (int i = 1; i < argc; ++i)
         (std::strcmp(argv[i], "-v") == 0 ? verbose : some) = true;
@@ -136,8 +276,16 @@ int main(int argc, char** argv)
     };
     const double mb = double(kSize) / (1024.0 * 1024.0);
     bool okPlain = !wanted("plain"), okTurbo = !wanted("turbo"), okAcked = !wanted("acked");
+    bool okWeechat = true;
+    Weechat wee;
+    if (wanted("weechat")) {
+        std::string error;
+        okWeechat = wee.Start(d, error);
+        if (!okWeechat)
+            std::fprintf(stderr, "weechat: %s\n", error.c_str());
+    }
     // The best of three runs of each, interleaved, against a busy machine.
-    double plain = 1e9, turbo = 1e9, acked = 1e9;
+    double plain = 1e9, turbo = 1e9, acked = 1e9, weechat = 1e9;
     auto run = [&](const char* name, double& best, const std::function<double()>& once) {
         if (!wanted(name))
             return;
@@ -150,6 +298,8 @@ int main(int argc, char** argv)
         run("plain", plain, [&] { return PlainSeconds(d, okPlain); });
         run("turbo", turbo, [&] { return DccSeconds(d, true, okTurbo); });
         run("acked", acked, [&] { return DccSeconds(d, false, okAcked); });
+        if (okWeechat)
+            run("weechat", weechat, [&] { return WeechatSeconds(wee, d, okWeechat); });
     }
     auto line = [&](const char* name, const char* label, double best, bool ok) {
         if (!wanted(name))
@@ -162,5 +312,6 @@ int main(int argc, char** argv)
     line("plain", "plain socket copy", plain, okPlain);
     line("turbo", "dcc turbo", turbo, okTurbo);
     line("acked", "dcc acknowledged", acked, okAcked);
-    return okPlain && okTurbo && okAcked ? 0 : 1;
+    line("weechat", "dcc from weechat", weechat, okWeechat);
+    return okPlain && okTurbo && okAcked && okWeechat ? 0 : 1;
 }

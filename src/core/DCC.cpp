@@ -12,9 +12,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "core/IRCSocket.h"
@@ -29,25 +31,34 @@ namespace {
 
 IDccWindows* g_dccWindows = nullptr;
 
-// Decimal digits only, within 64 bits.
-bool ParseDecimal(const std::string& Text, int64_t& Value)
+enum class TDecimal { Number, NotANumber, OutOfRange };
+
+// Decimal digits only, at most INT64_MAX.
+TDecimal ParseDecimal(const std::string& Text, int64_t& Value)
 {
-    if (Text.empty() || Text.size() > 19)
-        return false;
+    if (Text.empty())
+        return TDecimal::NotANumber;
     int64_t v = 0;
+    bool over = false;
     for (char c : Text) {
         if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
+            return TDecimal::NotANumber;
+        const int digit = c - '0';
+        if (v > (INT64_MAX - digit) / 10)
+            over = true;
+        else
+            v = v * 10 + digit;
     }
+    if (over)
+        return TDecimal::OutOfRange;
     Value = v;
-    return true;
+    return TDecimal::Number;
 }
 
 int64_t DecimalOr(const std::string& Text, int64_t Default)
 {
     int64_t v = 0;
-    return ParseDecimal(Text, v) ? v : Default;
+    return ParseDecimal(Text, v) == TDecimal::Number ? v : Default;
 }
 
 std::string ErrnoText() { return std::strerror(errno); }
@@ -125,13 +136,73 @@ std::unique_ptr<TDccFile> TDccFile::OpenForSend(const std::string& Path, std::st
     return std::unique_ptr<TDccFile>(new TDccFile(fd, Path));
 }
 
+namespace {
+
+// Name (and Sub) as OpenInFolder takes them; else Error says why not.
+bool ValidNames(const std::string& Sub, const std::string& Name, std::string& Error)
+{
+    auto bad = [](const std::string& n) { return n.find('/') != std::string::npos || n == "." || n == ".."; };
+    if (Name.empty() || bad(Name)) {
+        Error = "no valid file name";
+        return false;
+    }
+    if (!Sub.empty() && bad(Sub)) {
+        Error = "no valid folder name";
+        return false;
+    }
+    return true;
+}
+
+void SplitPath(const std::string& Path, std::string& Folder, std::string& Name)
+{
+    const size_t slash = Path.rfind('/');
+    Folder = slash == std::string::npos ? std::string(".") : Path.substr(0, slash);
+    if (Folder.empty())
+        Folder = "/";
+    Name = slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+} // namespace
+
+std::string TDccFile::PathInFolder(const std::string& Folder, const std::string& Sub, const std::string& Name)
+{
+    std::string path = Folder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    if (!Sub.empty())
+        path += Sub + "/";
+    return path + Name;
+}
+
+bool TDccFile::CheckInFolder(const std::string& Folder, const std::string& Sub, const std::string& Name,
+                             std::string& Error)
+{
+    if (!ValidNames(Sub, Name, Error))
+        return false;
+    struct stat st {};
+    if (!Sub.empty() && ::lstat(PathInFolder(Folder, "", Sub).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        Error = "its folder is a symbolic link";
+        return false;
+    }
+    if (::lstat(PathInFolder(Folder, Sub, Name).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        Error = S_ISLNK(st.st_mode) ? "it is a symbolic link" : "it is not a regular file";
+        return false;
+    }
+    return true;
+}
+
+bool TDccFile::CheckPath(const std::string& Path, std::string& Error)
+{
+    std::string folder, name;
+    SplitPath(Path, folder, name);
+    return CheckInFolder(folder, "", name, Error);
+}
+
 std::unique_ptr<TDccFile> TDccFile::OpenInFolder(const std::string& Folder, const std::string& Sub,
                                                  const std::string& Name, bool Resume, std::string& Error)
 {
-    if (Name.empty() || Name.find('/') != std::string::npos || Name == "." || Name == "..") {
-        Error = "no valid file name";
+    if (!ValidNames(Sub, Name, Error))
         return nullptr;
-    }
     if (!MakeFolders(Folder)) {
         Error = ErrnoText();
         return nullptr;
@@ -141,15 +212,7 @@ std::unique_ptr<TDccFile> TDccFile::OpenInFolder(const std::string& Folder, cons
         Error = ErrnoText();
         return nullptr;
     }
-    std::string path = Folder;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
     if (!Sub.empty()) {
-        if (Sub.find('/') != std::string::npos || Sub == "." || Sub == "..") {
-            ::close(dir);
-            Error = "no valid folder name";
-            return nullptr;
-        }
         if (::mkdirat(dir, Sub.c_str(), 0700) != 0 && errno != EEXIST) {
             Error = ErrnoText();
             ::close(dir);
@@ -162,13 +225,12 @@ std::unique_ptr<TDccFile> TDccFile::OpenInFolder(const std::string& Folder, cons
             return nullptr;
         }
         dir = sub;
-        path += Sub + "/";
     }
     const int fd = OpenForWriting(dir, Name, Resume, Error);
     ::close(dir);
     if (fd < 0)
         return nullptr;
-    auto file = std::unique_ptr<TDccFile>(new TDccFile(fd, path + Name));
+    auto file = std::unique_ptr<TDccFile>(new TDccFile(fd, PathInFolder(Folder, Sub, Name)));
     if (Resume)
         file->Seek(file->Size());
     return file;
@@ -176,10 +238,9 @@ std::unique_ptr<TDccFile> TDccFile::OpenInFolder(const std::string& Folder, cons
 
 std::unique_ptr<TDccFile> TDccFile::OpenPath(const std::string& Path, bool Resume, std::string& Error)
 {
-    const size_t slash = Path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : Path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? Path : Path.substr(slash + 1);
-    return OpenInFolder(folder.empty() ? std::string("/") : folder, "", name, Resume, Error);
+    std::string folder, name;
+    SplitPath(Path, folder, name);
+    return OpenInFolder(folder, "", name, Resume, Error);
 }
 
 int64_t TDccFile::Read(char* Buffer, int64_t Count)
@@ -228,6 +289,25 @@ int64_t ExistingFileSize(const std::string& Path)
     return st.st_size;
 }
 
+int64_t FileSystemCapacity(const std::string& Folder)
+{
+    std::string path = Folder.empty() ? std::string(".") : Folder;
+    struct statvfs fs {};
+    while (::statvfs(path.c_str(), &fs) != 0) {
+        // A folder still to be made: its nearest parent that exists.
+        if (errno != ENOENT || path == "." || path == "/")
+            return INT64_MAX;
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        const size_t slash = path.rfind('/');
+        path = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    }
+    const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+    if (unit == 0 || fs.f_blocks > uint64_t(INT64_MAX) / unit)
+        return INT64_MAX;
+    return int64_t(fs.f_blocks * unit);
+}
+
 // ---- offers -----------------------------------------------------------------------
 
 std::string EncodeDccAddress(const std::string& Dotted)
@@ -273,7 +353,8 @@ TDccOffer ParseDccOffer(const std::string& Params)
     o.Address = DecodeDccAddress(field(3));
     o.Port = port(field(4));
     if (o.Type == "SEND" || o.Type == "TSEND") {
-        o.Size = DecimalOr(field(5), -1);
+        // Size stays -1 unless the field is a number.
+        o.SizeOutOfRange = ParseDecimal(field(5), o.Size) == TDecimal::OutOfRange;
         o.Turbo = o.Type == "TSEND" || (f.Count() >= 7 && field(6).find('T') != std::string::npos);
     }
     return o;
@@ -462,8 +543,12 @@ void TDccSocket::HandleClosed(int Error)
             DataAvailable(0);
         completed_ = Stream && BytesDone >= FileSize && Error == 0 && (!ackSeen_ || lastAck_ == uint32_t(FileSize));
     }
-    else if (Kind == dkGet)
-        completed_ = Expected > 0 ? BytesDone >= Expected : (connected_ && Error == 0);
+    else if (Kind == dkGet) {
+        completed_ = (Expected > 0 ? BytesDone >= Expected : (connected_ && Error == 0)) && StreamError.empty();
+        // A complete receive without any bytes still leaves its (empty) file.
+        if (completed_ && !MakeStream())
+            completed_ = false;
+    }
     if (Kind != dkChat) {
         // The window shows the last count before the end is reported.
         const QPointer<TDccSocket> self(this);
@@ -515,9 +600,20 @@ void TDccSocket::DataAvailable(int)
             ackSeen_ = true;
         }
         ackBytes_ = acks.substr(whole);
+        CloseWhenAcknowledged();
         break;
     }
     }
+}
+
+void TDccSocket::CloseWhenAcknowledged()
+{
+    // Receivers that wait for the sender to close get the close once they
+    // acknowledged every byte (32 bits of it: the count wraps at 4 GB, but
+    // never by a whole turn while the file's end is under way).
+    if (ackSeen_ && !closed_ && Stream && BytesDone >= FileSize && lastAck_ == uint32_t(FileSize) &&
+        Stream->Position() >= FileSize)
+        socket_->Close();
 }
 
 void TDccSocket::SendNextBlock()
@@ -545,8 +641,7 @@ void TDccSocket::ReportProgress(bool Final)
         return;
     const int64_t total = Kind == dkSend ? FileSize : Expected;
     const bool end = total > 0 && BytesDone >= total;
-    if (!Final && !end && progressClock_.isValid() && progressClock_.elapsed() < DccProgressMs &&
-        (total <= 0 || BytesDone - progressBytes_ < total / 100))
+    if (!Final && !end && progressClock_.isValid() && progressClock_.elapsed() < DccProgressMs)
         return;
     progressBytes_ = BytesDone;
     progressClock_.start();
@@ -559,6 +654,10 @@ void TDccSocket::ReportProgress(bool Final)
 void TDccSocket::ReceiveBlock()
 {
     QByteArray data = socket_->ReceiveBytes();
+    if (!data.isEmpty() && !MakeStream()) {
+        socket_->Abort();
+        return;
+    }
     // Never more than the announced size.
     if (Expected > 0 && BytesDone + int64_t(data.size()) > Expected)
         data.truncate(qsizetype(std::max<int64_t>(0, Expected - BytesDone)));
@@ -580,6 +679,18 @@ void TDccSocket::ReceiveBlock()
         return;
     if (Expected > 0 && BytesDone >= Expected)
         socket_->Close();
+}
+
+bool TDccSocket::MakeStream()
+{
+    if (!OpenStream)
+        return true;
+    const auto open = std::move(OpenStream);
+    OpenStream = nullptr;
+    Stream = open(StreamError);
+    if (!Stream && StreamError.empty())
+        StreamError = "the file cannot be made";
+    return Stream != nullptr;
 }
 
 void TDccSocket::ReceiveChat()
@@ -736,6 +847,20 @@ TDccList& DccListOf(TServer& Server)
     if (!Server.Dcc)
         Server.Dcc = std::make_unique<TDccList>(&Server);
     return *Server.Dcc;
+}
+
+std::string OwnSessionIP(const TServer& Server)
+{
+    // The address the system routes to the server from: the local end of
+    // the session's connection.
+    if (Server.IsConnected()) {
+        QHostAddress a(QString::fromStdString(Server.Socket().GetXAddr()));
+        bool ok = false;
+        const quint32 v4 = a.toIPv4Address(&ok);
+        if (ok && v4 != 0)
+            return QHostAddress(v4).toString().toStdString();
+    }
+    return OwnLocalIP();
 }
 
 void ResolveDccAddress(TServer* Server)

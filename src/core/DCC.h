@@ -45,10 +45,9 @@ constexpr int DccListenTimeoutMs = 5 * 60 * 1000;
 constexpr int64_t DccBlockSize = 64 * 1024;
 constexpr int64_t DccSendWindow = 1024 * 1024;
 constexpr int64_t DccReadLimit = 120 * 1024;
-// Progress goes to the window when another hundredth of the file has moved
-// or this many milliseconds have passed since the last report (not for
-// every block), and at the end.
-constexpr int DccProgressMs = 200;
+// Progress goes to the window when this many milliseconds have passed
+// since the last report (not for every block), and at the end.
+constexpr int DccProgressMs = 100;
 // A chat line longer than this without a line feed is handed on cut.
 constexpr size_t MaxDccChatLine = 8192;
 
@@ -73,6 +72,13 @@ public:
                                                   std::string& Error);
     // A full path the user chose (its folder made when missing).
     static std::unique_ptr<TDccFile> OpenPath(const std::string& Path, bool Resume, std::string& Error);
+    // What OpenInFolder and OpenPath would refuse, told without making
+    // anything: false with Error set.
+    static bool CheckInFolder(const std::string& Folder, const std::string& Sub, const std::string& Name,
+                              std::string& Error);
+    static bool CheckPath(const std::string& Path, std::string& Error);
+    // Folder/Sub/Name (Sub left out when empty).
+    static std::string PathInFolder(const std::string& Folder, const std::string& Sub, const std::string& Name);
 
     int64_t Read(char* Buffer, int64_t Count);
     bool Write(const char* Buffer, int64_t Count);
@@ -91,6 +97,9 @@ private:
 // The size of a regular file at Path (no symbolic link followed at its
 // last component); -1 when there is none.
 int64_t ExistingFileSize(const std::string& Path);
+// The most bytes one file in Folder (or its nearest existing parent) can
+// have: the size of its file system; INT64_MAX when it cannot be told.
+int64_t FileSystemCapacity(const std::string& Folder);
 
 // ---- offers -------------------------------------------------------------------
 
@@ -101,6 +110,7 @@ struct TDccOffer {
     std::string Address;   // dotted; empty when the number is 0 or not one
     int Port = 0;          // 1 to 65535; 0 when it is not
     int64_t Size = -1;     // SEND: -1 when missing, not a number or negative
+    bool SizeOutOfRange = false; // SEND: the size is digits beyond 64 bits
     int64_t Position = -1; // RESUME, ACCEPT: -1 when not a number or negative
     bool Turbo = false;    // SEND with a "T" flag, TSEND; ACCEPT's flag field
     bool HasFlag = false;  // ACCEPT: the flag field is there
@@ -153,6 +163,14 @@ public:
     std::string FileName;   // the name without folder
     std::string Path;       // the full path
     bool HasWindow = false; // a window shows it (and releases it)
+    bool ResumeAccepted = false; // a sender answered a RESUME (once per transfer)
+    // A receive's file is made when its first bytes arrive (or when it
+    // ends complete without any): until then Stream is null and this
+    // makes it. StreamError tells why it could not be made.
+    std::function<std::unique_ptr<TDccFile>(std::string& Error)> OpenStream;
+    std::string StreamError;
+    // The receive's file was made (a failed receive without one left nothing).
+    bool FileMade() const { return !OpenStream && StreamError.empty(); }
 
     // ---- operations ----------------------------------------------------------
     // Listens on a random port of the range (trying a few when taken);
@@ -184,6 +202,11 @@ private:
     void DataAvailable(int Error);
     void SendNextBlock();
     void ReceiveBlock();
+    // Makes the receive's file when it is still to be made; false when
+    // that failed.
+    bool MakeStream();
+    // A sender whose peer acknowledged the whole file closes.
+    void CloseWhenAcknowledged();
     void ReceiveChat();
     // Tells the owner how far the transfer is (throttled unless Final).
     void ReportProgress(bool Final);
@@ -288,6 +311,9 @@ public:
     virtual int64_t AverageRate(TDccSocket* Dcc) { return 0; }
     // The end: the window closes when its box says so, else offers Open.
     virtual void TransferEnded(TDccSocket* Dcc, bool Failed) = 0;
+    // A receive failed before its file was made: the window goes (the
+    // line in the active window tells of it) in place of TransferEnded.
+    virtual void CloseFileWindow(TDccSocket* Dcc) = 0;
     // A chat ended and the profile asks to close its window.
     virtual void CloseChatWindow(TDccSocket* Dcc) = 0;
     // The request dialogs: shown without blocking, Done called once with
@@ -301,6 +327,9 @@ IDccWindows* DccWindows();
 
 // The session's DCC list, made when first asked for.
 TDccList& DccListOf(TServer& Server);
+// The own address for offers: the local address of Server's connection
+// (the interface the system routes to the server); OwnLocalIP without one.
+std::string OwnSessionIP(const TServer& Server);
 // Resolves a host name in Server's DccAddress to its IPv4 address (from
 // the event loop); a dotted address stays.
 void ResolveDccAddress(TServer* Server);

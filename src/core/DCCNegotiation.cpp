@@ -193,10 +193,18 @@ void StartGet(TServer& s, const TGetPlan& g)
 {
     if (!CheckCaps(s, g.Nick, false))
         return;
+    // A resume opens the file it continues; a new file is only made when
+    // its first bytes arrive, so an offer that never connects leaves none.
+    auto open = [g](std::string& error) {
+        return g.Path.empty() ? TDccFile::OpenInFolder(g.Folder, g.Sub, g.FileName, g.Resume, error)
+                              : TDccFile::OpenPath(g.Path, g.Resume, error);
+    };
     std::string error;
-    std::unique_ptr<TDccFile> file = g.Path.empty() ? TDccFile::OpenInFolder(g.Folder, g.Sub, g.FileName, g.Resume, error)
-                                                    : TDccFile::OpenPath(g.Path, g.Resume, error);
-    if (!file) {
+    std::unique_ptr<TDccFile> file;
+    const bool ok = g.Resume ? (file = open(error)) != nullptr
+                    : g.Path.empty() ? TDccFile::CheckInFolder(g.Folder, g.Sub, g.FileName, error)
+                                     : TDccFile::CheckPath(g.Path, error);
+    if (!ok) {
         Info(s, "* DCC get of " + g.FileName + " from " + g.Nick + " refused: " + error);
         return;
     }
@@ -206,10 +214,15 @@ void StartGet(TServer& s, const TGetPlan& g)
     dcc->Expected = g.Size;
     dcc->Address = g.Address;
     dcc->Port = uint16_t(g.Port);
-    dcc->Path = file->Path();
     dcc->FileName = g.FileName;
-    dcc->BytesDone = g.Resume ? file->Position() : 0;
-    dcc->Stream = std::move(file);
+    if (file) {
+        dcc->Path = file->Path();
+        dcc->BytesDone = file->Position();
+        dcc->Stream = std::move(file);
+    } else {
+        dcc->Path = g.Path.empty() ? TDccFile::PathInFolder(g.Folder, g.Sub, g.FileName) : g.Path;
+        dcc->OpenStream = std::move(open);
+    }
     DccListOf(s).Add(std::move(owned));
     if (IDccWindows* w = DccWindows()) {
         dcc->HasWindow = true;
@@ -252,6 +265,11 @@ void HandleFileOffer(TServer& s, const std::string& Nick, const std::string& Use
     }
     if (!CheckCaps(s, Nick, false))
         return;
+    const std::string folder = DownloadsFolder.empty() ? std::string("./") : DownloadsFolder;
+    if (o.SizeOutOfRange || o.Size > FileSystemCapacity(folder)) {
+        Info(s, "* Ignoring DCC send of " + name + " from " + Nick + ": its size is more than the file system can hold");
+        return;
+    }
     TGetPlan g;
     g.Nick = Nick;
     g.Address = o.Address;
@@ -259,7 +277,7 @@ void HandleFileOffer(TServer& s, const std::string& Nick, const std::string& Use
     g.FileName = name;
     g.Size = o.Size > 0 ? o.Size : 0;
     g.Turbo = o.Turbo;
-    g.Folder = DownloadsFolder.empty() ? std::string("./") : DownloadsFolder;
+    g.Folder = folder;
     if (!g.Folder.empty() && g.Folder.back() != '/')
         g.Folder += '/';
     if (ProfileBool(s, "DCC", "PathNick", false))
@@ -309,13 +327,15 @@ void HandleFileOffer(TServer& s, const std::string& Nick, const std::string& Use
 void HandleResume(TServer& s, const std::string& Nick, const TDccOffer& o)
 {
     TDccSocket* dcc = DccListOf(s).FindTransfer(rtl::LowerCase(Nick) + "|" + std::to_string(o.Port));
-    if (!dcc || dcc->Kind != dkSend || !dcc->IsListening())
+    // One ACCEPT per transfer, however often it is asked.
+    if (!dcc || dcc->Kind != dkSend || !dcc->IsListening() || dcc->ResumeAccepted)
         return;
     if (o.Position < 0 || o.Position > dcc->FileSize) {
         Info(s, "* DCC: ignoring a resume from " + Nick + " outside the file's size");
         return;
     }
     dcc->ResumePosition = o.Position;
+    dcc->ResumeAccepted = true;
     s.SendCtcp(Nick, "DCC", "ACCEPT file.ext " + std::to_string(o.Port) + " " + std::to_string(o.Position) + " T");
 }
 
@@ -465,6 +485,8 @@ void TServer::DccClosed(TDccSocket* Dcc, uint16_t Error)
     const bool done = Dcc->Completed();
     const std::string what = sending ? "DCC send of " + Dcc->FileName + " to " + Dcc->Nick
                                      : "DCC get of " + Dcc->FileName + " from " + Dcc->Nick;
+    if (!Dcc->StreamError.empty())
+        Info(*this, "* DCC get of " + Dcc->FileName + " from " + Dcc->Nick + " failed: " + Dcc->StreamError);
     std::string line;
     if (!done) {
         line = what + " incomplete!";
@@ -478,6 +500,10 @@ void TServer::DccClosed(TDccSocket* Dcc, uint16_t Error)
     if (!Dcc->Closing && ProfileBool(*this, "DCC", sending ? "SendBeep" : "GetBeep", false))
         platform::SystemBeep();
     if (!Dcc->Closing && windowed) {
+        if (!sending && !done && !Dcc->FileMade()) {
+            w->CloseFileWindow(Dcc);
+            return;
+        }
         if (!done)
             w->TransferStatus(Dcc, "Error during DCC file transfer");
         w->TransferEnded(Dcc, !done);

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 
+#include "core/DCC.h"
 #include "core/IRCFuncs.h"
 #include "core/ServerList.h"
 #include "rtl/Application.h"
@@ -156,7 +157,7 @@ void TUHostDNSLookup::LookupDone(int Error, const std::string& Result)
 {
     TServer* s = SessionGone() ? nullptr : server_;
     if (s) {
-        s->DccAddress = Error == 0 ? Result : OwnLocalIP();
+        s->DccAddress = Error == 0 ? Result : OwnSessionIP(*s);
         if (s->ServerList)
             s->ServerList->EchoLocalHost(s);
     }

@@ -79,7 +79,7 @@ public:
     void SetServer(TServer* Server);
     // The same look-up without a line; at the cap the fallback at once.
     void Start() override;
-    // DccAddress := the result, or OwnLocalIP when the look-up failed;
+    // DccAddress := the result, or OwnSessionIP when the look-up failed;
     // then the local host line (EchoLocalHost).
     void LookupDone(int Error, const std::string& Result) override;
 };

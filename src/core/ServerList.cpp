@@ -30,17 +30,24 @@ ISessionWindows* Win() { return SessionWindows(); }
 
 std::string OwnLocalIP()
 {
-    // The configured addresses of this machine, without a name look-up
-    // (which may block): the last IPv4 address that is not a loopback one,
-    // else the last loopback one.
-    std::string last;
-    std::string lastLoopback;
-    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
-        if (a.protocol() != QAbstractSocket::IPv4Protocol)
+    // No name look-up (which may block, and on many systems gives an
+    // address of /etc/hosts no peer can reach): the first IPv4 address of
+    // an interface that is up and not a loopback one, else a loopback one.
+    std::string loopback;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        if (!(i.flags() & QNetworkInterface::IsUp))
             continue;
-        (a.isLoopback() ? lastLoopback : last) = rtl::Trim(a.toString().toStdString());
+        for (const QNetworkAddressEntry& e : i.addressEntries()) {
+            const QHostAddress a = e.ip();
+            if (a.protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            if (!a.isLoopback() && !(i.flags() & QNetworkInterface::IsLoopBack))
+                return a.toString().toStdString();
+            if (loopback.empty())
+                loopback = a.toString().toStdString();
+        }
     }
-    return last.empty() ? lastLoopback : last;
+    return loopback;
 }
 
 // ---- TRejoiner --------------------------------------------------------------
@@ -175,11 +182,11 @@ void TServerList::HandleLogon(TServer* Server, const std::string& Text)
         s.SendLine("who " + s.Nick);
     } else if (serverIP == 2) {
         const std::string specified = profile->ReadKeyString("General", "IPSpecify");
-        s.DccAddress = rtl::Trim(specified).empty() ? OwnLocalIP() : specified;
+        s.DccAddress = rtl::Trim(specified).empty() ? OwnSessionIP(s) : specified;
         // A host name goes into offers as its address.
         ResolveDccAddress(Server);
     } else {
-        s.DccAddress = OwnLocalIP();
+        s.DccAddress = OwnSessionIP(s);
     }
 
     const std::string loggedOn = "Logged on to " + s.Host;

@@ -482,6 +482,6 @@ bool CheckLoggedOn(TServer* Server);
 bool CheckConnected(TServer* Server);
 bool CheckNotDisconnected(TServer* Server);
 
-// The last address of the local host name's address list; empty when the
-// name does not resolve.
+// The first IPv4 address of an interface that is up and not a loopback
+// one (else a loopback one); empty when there is none.
 std::string OwnLocalIP();

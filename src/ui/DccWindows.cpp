@@ -162,6 +162,13 @@ void TDccWindowSide::TransferEnded(TDccSocket* Dcc, bool Failed)
     files_.erase(Dcc);
 }
 
+void TDccWindowSide::CloseFileWindow(TDccSocket* Dcc)
+{
+    if (TFrmDCCFile* f = FileForm(Dcc))
+        QTimer::singleShot(0, f, &QWidget::close);
+    files_.erase(Dcc);
+}
+
 void TDccWindowSide::AskChat(const TDccChatRequest& Request, TDccAnswerProc Done)
 {
     TMainWindowLink* link = MainWindowLink();

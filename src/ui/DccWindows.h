@@ -21,6 +21,7 @@ public:
     std::string ProgressText(TDccSocket* Dcc) override;
     int64_t AverageRate(TDccSocket* Dcc) override;
     void TransferEnded(TDccSocket* Dcc, bool Failed) override;
+    void CloseFileWindow(TDccSocket* Dcc) override;
     void CloseChatWindow(TDccSocket* Dcc) override;
     void AskChat(const TDccChatRequest& Request, TDccAnswerProc Done) override;
     void AskFile(const TDccFileRequest& Request, TDccAnswerProc Done) override;

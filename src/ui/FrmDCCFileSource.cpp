@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -86,8 +87,15 @@ TFrmDCCFile::TFrmDCCFile(TServer* Server, TDccSocket* Dcc, TWindow* Window, QWid
 
     transferText_ = (sending_ ? "Sending " + fileName_ + " To " : "Receiving " + fileName_ + " From ") + nick_;
     LblTransfer->setText(rtl::ToQString(transferText_));
+    // Room for the longest texts of this size from the start, so the window
+    // does not grow while the transfer runs.
+    const QFontMetrics m(LblTime->font());
+    LblTime->setMinimumWidth(m.horizontalAdvance(
+        rtl::ToQString("59 mins 59 secs (" + FormatByteSize(size_) + " of " + FormatByteSize(size_) + " copied)")));
+    LblRate->setMinimumWidth(m.horizontalAdvance(rtl::ToQString(FormatByteSize(1023 * 1024 * 1024 + 1000) + "/sec")));
+    LblRate->setText(rtl::ToQString(FormatByteSize(0) + "/sec"));
     copied_ = " (0 bytes of " + FormatByteSize(size_) + (sending_ ? " sent)" : " copied)");
-    LblTime->setText(rtl::ToQString(timeLeft_ + copied_));
+    SetText(LblTime, timeLeft_ + copied_);
     TUserProfile* p = Server ? Server->GetProfile() : nullptr;
     CheckBox1->setChecked(p ? p->ReadBool("DCC", sending_ ? "SendClose" : "GetClose", true) : true);
     SetStatus(sending_ ? "Waiting for connection..." : "Connecting...");
@@ -130,17 +138,31 @@ TServer* TFrmDCCFile::TransferServer() const
 
 int64_t TFrmDCCFile::Done() const { return dcc_ ? dcc_->BytesDone : lastBytes_; }
 
-void TFrmDCCFile::SetStatus(const std::string& Text) { LblStatus->setText(rtl::ToQString(Text)); }
+void TFrmDCCFile::SetStatus(const std::string& Text) { SetText(LblStatus, Text); }
+
+void TFrmDCCFile::SetText(QLabel* Label, const std::string& Text)
+{
+    Label->setText(rtl::ToQString(Text));
+    // A frame in the main window's area does not grow with its form: it is
+    // made wide enough for the new text here.
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!frame)
+        return;
+    const QSize missing = (minimumSizeHint() - size()).expandedTo(QSize(0, 0));
+    if (!missing.isNull())
+        frame->resize(frame->size() + missing);
+}
 
 void TFrmDCCFile::UpdateProgress()
 {
     const int64_t done = Done();
     ProgressBar1->setValue(int(std::min(done, size_) / scale_));
-    const int64_t percent = size_ == 0 ? 100 : done * 100 / size_;
+    // 128 bits: a hundred times a size near 2^63 still fits.
+    const int64_t percent = size_ == 0 ? 100 : int64_t(__int128(done) * 100 / size_);
     if (sending_ && ProgressBar1->value() >= ProgressBar1->maximum())
         RateTimer->stop();
     copied_ = " (" + FormatByteSize(done) + " of " + FormatByteSize(size_) + " copied)";
-    LblTime->setText(rtl::ToQString(timeLeft_ + copied_));
+    SetText(LblTime, timeLeft_ + copied_);
     setWindowTitle(rtl::ToQString(std::to_string(percent) + "% " + transferText_));
     SetTransferText(std::string(sending_ ? "Send " : "Get ") + nick_ + " (" + std::to_string(percent) + "% of " +
                     fileName_ + ")");
@@ -159,21 +181,42 @@ void TFrmDCCFile::RateTick()
     const int64_t n = int64_t(samples_.size());
     const int64_t rate = n == 1 ? sum / 29 : sending_ ? sum / n - 1 : sum / (n - 1);
     if (rate > 0) {
-        LblRate->setText(rtl::ToQString(FormatByteSize(rate) + "/sec"));
+        SetText(LblRate, FormatByteSize(rate) + "/sec");
         lastRate_ = rate;
     }
-    const int64_t left = rate > 0 ? std::max<int64_t>(0, (size_ - done) / rate * 1000) : 0;
-    timeLeft_ = FormatDuration(false, double(left));
+    // Whole seconds, as milliseconds in floating point (no overflow).
+    const double left = rate > 0 ? double(std::max<int64_t>(0, size_ - done) / rate) * 1000.0 : 0.0;
+    timeLeft_ = FormatDuration(false, left);
     if (timeLeft_.empty())
         timeLeft_ = "0 secs";
-    LblTime->setText(rtl::ToQString(timeLeft_ + copied_));
+    SetText(LblTime, timeLeft_ + copied_);
 }
 
-void TFrmDCCFile::Started() { RateTimer->start(); }
+void TFrmDCCFile::Started()
+{
+    RateTimer->start();
+    startClock_.start();
+    startBytes_ = Done();
+}
+
+void TFrmDCCFile::ShowAverageRate()
+{
+    // A transfer shorter than the timer's second still shows its rate.
+    if (!startClock_.isValid())
+        return;
+    const int64_t ms = std::max<int64_t>(1, startClock_.elapsed());
+    const int64_t moved = std::max<int64_t>(0, Done() - startBytes_);
+    const int64_t rate = int64_t(__int128(moved) * 1000 / ms);
+    if (rate <= 0)
+        return;
+    lastRate_ = rate;
+    SetText(LblRate, FormatByteSize(rate) + "/sec");
+}
 
 void TFrmDCCFile::Ended(bool Failed)
 {
     lastBytes_ = Done();
+    ShowAverageRate();
     if (CheckBox1->isChecked() && !Failed) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;

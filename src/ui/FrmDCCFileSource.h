@@ -4,6 +4,7 @@
 // id; closing the window ends the transfer.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -70,16 +71,22 @@ protected:
 private:
     int64_t Done() const;
     void ElideLabel();
+    // Label's text, its frame made wide enough for it.
+    void SetText(QLabel* Label, const std::string& Text);
+    // The rate over the whole transfer, in the rate label.
+    void ShowAverageRate();
 
     QPointer<TDccSocket> dcc_;
     int32_t serverId_ = 0;
     TWindow* window_ = nullptr;
     bool sending_ = false;
     int64_t size_ = 0;
-    int scale_ = 1; // the bar counts in units of this many bytes (files over 2 GB)
+    int64_t scale_ = 1; // the bar counts in units of this many bytes (files over 2 GB)
     std::string path_, nick_, fileName_, key_;
     std::string transferText_, copied_, timeLeft_ = "0 secs", buttonText_;
     int64_t lastBytes_ = 0;
     std::deque<int64_t> samples_;
     int64_t lastRate_ = 0;
+    QElapsedTimer startClock_; // since the connection
+    int64_t startBytes_ = 0;
 };

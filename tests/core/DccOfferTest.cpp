@@ -156,6 +156,18 @@ protected:
         Receive(":" + nick + "!u@h PRIVMSG me :\x01" "DCC " + text + "\x01");
     }
     bool Saw(const std::string& part) const { return kvtest::AnyHolds(output_.Texts(), part); }
+    // bob takes the offer of send.bin (100000 bytes) on Peer and reads it
+    // all into Got.
+    void ReceiveSend(QTcpSocket& peer, QByteArray& got)
+    {
+        s_->DccAddress = "127.0.0.1";
+        const std::string file = root_ + "/outside/send.bin";
+        kvtest::WriteBytes(file, std::string(100000, 'a'));
+        ASSERT_TRUE(s_->OfferDccSend("bob", file));
+        peer.connectToHost(QHostAddress::LocalHost, s_->Dcc->Items().at(0)->Port);
+        ASSERT_TRUE(peer.waitForConnected(5000));
+        ASSERT_TRUE(kvtest::WaitFor([&] { got += peer.readAll(); return got.size() >= 100000; }, 10000));
+    }
     bool WaitSaw(const std::string& part) { return kvtest::WaitFor([&] { return Saw(part); }, 10000); }
     std::vector<std::string> Listing(const std::string& folder) const
     {
@@ -198,7 +210,8 @@ TEST_F(DccOffers, HostileOffersLoseNothingAndStayInTheFolder)
         {"SEND port70000 " + a + " 70000 1000", "", "no valid address or port"},
         {"SEND noaddr 0 " + p + " 1000", "", "no valid address or port"},
         {"SEND negative " + a + " " + p + " -5", "negative", "DCC get of negative from bob completed", 1000},
-        {"SEND huge " + a + " " + p + " 99999999999999999999", "huge", "DCC get of huge from bob completed", 1000},
+        {"SEND huge " + a + " " + p + " 99999999999999999999", "",
+         "* Ignoring DCC send of huge from bob: its size is more than the file system can hold"},
         {"SEND nosize " + a + " " + p, "nosize", "DCC get of nosize from bob completed", 1000},
         {"SEND \"c\rr.txt\" " + a + " " + p + " 1000", "cr.txt", "DCC get of cr.txt from bob completed", 1000},
         {"SEND short " + a + " " + p + " 10", "short", "DCC get of short from bob completed", 10},
@@ -224,7 +237,7 @@ TEST_F(DccOffers, HostileOffersLoseNothingAndStayInTheFolder)
     EXPECT_EQ(Listing(root_), (std::vector<std::string>{"dl", "outside"}));
     EXPECT_EQ(Listing(root_ + "/outside"), std::vector<std::string>{"target.txt"});
     EXPECT_EQ(Listing(downloads_), (std::vector<std::string>{"....evil", "....win.ini", "__con", "big", "cr.txt",
-                                                              "etcpasswd", "huge", "negative", "nosize", "short"}));
+                                                              "etcpasswd", "negative", "nosize", "short"}));
 }
 
 // A symbolic link already in the folder is never written through, neither
@@ -283,21 +296,35 @@ TEST_F(DccOffers, ResumeAndAcceptMatchOnlyTheirOffer)
 // incomplete, never done, though every byte was handed to the network.
 TEST_F(DccOffers, SendClosedEarlyIsIncomplete)
 {
-    s_->DccAddress = "127.0.0.1";
-    const std::string file = root_ + "/outside/send.bin";
-    kvtest::WriteBytes(file, std::string(100000, 'a'));
-    ASSERT_TRUE(s_->OfferDccSend("bob", file));
     QTcpSocket peer;
-    peer.connectToHost(QHostAddress::LocalHost, s_->Dcc->Items().at(0)->Port);
-    ASSERT_TRUE(peer.waitForConnected(5000));
     QByteArray got;
-    ASSERT_TRUE(kvtest::WaitFor([&] { got += peer.readAll(); return got.size() >= 100000; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(ReceiveSend(peer, got));
     const char ack[4] = {0, 0, 0x27, 0x10}; // 10000 bytes
     peer.write(ack, 4);
     peer.flush();
     peer.disconnectFromHost();
     EXPECT_TRUE(WaitSaw("DCC send of send.bin to bob incomplete!"));
     EXPECT_FALSE(Saw("completed"));
+}
+
+// A receiver that acknowledges the whole file and waits for the sender to
+// close (as irssi does): the sender closes and the send is done.
+TEST_F(DccOffers, SendEndsAtTheAcknowledgementOfTheWholeFile)
+{
+    QTcpSocket peer;
+    QByteArray got;
+    ASSERT_NO_FATAL_FAILURE(ReceiveSend(peer, got));
+    const char half[4] = {0, 0, char(0xC3), 0x50}; // 50000 bytes
+    peer.write(half, 4);
+    peer.flush();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Saw("DCC send of send.bin"));
+    const char all[4] = {0, 1, char(0x86), char(0xA0)}; // 100000 bytes
+    peer.write(all, 4);
+    peer.flush();
+    EXPECT_TRUE(WaitSaw("DCC send of send.bin to bob completed"));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    EXPECT_EQ(got.size(), 100000);
 }
 
 // A host name as the own DCC address is resolved before any offer carries

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/DCC.h"
+#include "core/ServerList.h"
 
 namespace kvtest {
 
@@ -39,6 +40,7 @@ public:
         bool Started = false;
         bool Ended = false;
         bool Failed = false;
+        bool Closed = false; // the window went by itself
     };
     std::map<TDccSocket*, Entry> Entries;
     std::vector<QPointer<TDccSocket>> Order; // freed ones read as null
@@ -63,6 +65,17 @@ public:
     {
         Entries[d].Ended = true;
         Entries[d].Failed = failed;
+    }
+    void CloseFileWindow(TDccSocket* d) override
+    {
+        Entries[d].Ended = true;
+        Entries[d].Failed = true;
+        Entries[d].Closed = true;
+        // As the real window does when it closes: the transfer is freed.
+        QTimer::singleShot(0, [p = QPointer<TDccSocket>(d)] {
+            if (p && p->Server && p->Server->Dcc)
+                p->Server->Dcc->Release(p.data());
+        });
     }
     void CloseChatWindow(TDccSocket*) override {}
     void AskChat(const TDccChatRequest& r, TDccAnswerProc done) override

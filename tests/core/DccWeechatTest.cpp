@@ -7,14 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <string>
 
-#include "DccTestSupport.h"
+#include "DccPeerSupport.h"
 #include "SessionTestSupport.h"
 #include "core/DCC.h"
 #include "core/ServerList.h"
@@ -27,7 +26,7 @@ namespace {
 
 using kvtest::RecordingServer;
 
-constexpr int kTimeout = 30000;
+constexpr int kTimeout = kvtest::kDccPeerTimeout;
 
 // WeeChat as nick "wee" on the test server: files it receives go to
 // Downloads(), lines of its buffers to logs, commands through its fifo.
@@ -105,36 +104,14 @@ private:
     QProcess process_;
 };
 
-std::string RandomBytes(size_t n)
-{
-    std::string r(n, '\0');
-    QRandomGenerator g(7);
-    for (char& c : r)
-        c = char(g.generate());
-    return r;
-}
-
-class DccWeechat : public ::testing::Test {
+class DccWeechat : public kvtest::DccPeerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ngircd_.Start()) << ngircd_.Error().toStdString();
-        std::string error;
-        ASSERT_TRUE(wee_.Start(ngircd_.Port(), error)) << error;
-        saved_ = DownloadsFolder;
-        DownloadsFolder = dir_.path().toStdString() + "/dl/";
-        profile_ = std::make_unique<kvtest::TempProfile>(
-            "[IRC]\r\nnick=alice\r\nUseIdent=0\r\nserver=127.0.0.1\r\nport=" + std::to_string(ngircd_.Port()) +
-            "\r\nemail=u\r\nrealname=R\r\n[General]\r\nServerIP=2\r\nIPSpecify=127.0.0.1\r\n"
-            "[DCC]\r\nFileReq=2\r\nChatReq=2\r\nStartPort=30000\r\nEndPort=40000\r\n");
-        s_ = new RecordingServer(&list_);
-        s_->SetProfile(&profile_->Profile);
-        s_->Port = ngircd_.Port();
-        s_->Connect();
-        ASSERT_TRUE(kvtest::WaitFor([&] { return s_->IsLoggedOn(); }, kTimeout));
+        DccPeerTest::SetUp();
+        StartPeerAndAlice([&](quint16 port, std::string& error) { return wee_.Start(port, error); },
+                          "[General]\r\nServerIP=2\r\nIPSpecify=127.0.0.1\r\n");
     }
-    void TearDown() override { DownloadsFolder = saved_; }
-    bool Saw(const std::string& part) const { return kvtest::AnyHolds(output_.Texts(), part); }
     bool LinesHave(TDccSocket* d, const std::string& text) { return dcc_.LinesHave(d, text); }
     // The chat lines both ways over the chat with wee.
     void TalkBothWays(TDccSocket* chat)
@@ -152,16 +129,7 @@ protected:
         EXPECT_TRUE(kvtest::WaitFor([&] { return LinesHave(chat, "<wee> hi alice"); }, kTimeout));
     }
 
-    kvtest::WindowOutput output_;
-    kvtest::RecordingWindows windows_;
-    kvtest::RecordingDccWindows dcc_;
-    kvtest::NgircdServer ngircd_;
     Weechat wee_;
-    QTemporaryDir dir_;
-    std::string saved_;
-    std::unique_ptr<kvtest::TempProfile> profile_;
-    TServerList list_;
-    RecordingServer* s_ = nullptr;
 };
 
 TEST_F(DccWeechat, ChatOfferedToWeechat)
@@ -179,7 +147,7 @@ TEST_F(DccWeechat, ChatOfferedByWeechat)
 
 TEST_F(DccWeechat, FileSentToWeechat)
 {
-    const std::string data = RandomBytes(3 * 1024 * 1024 + 5);
+    const std::string data = kvtest::RandomBytes(3 * 1024 * 1024 + 5, 7);
     const std::string file = dir_.path().toStdString() + "/to wee.bin";
     kvtest::WriteBytes(file, data);
     ASSERT_TRUE(s_->OfferDccSend("wee", file));
@@ -193,7 +161,7 @@ TEST_F(DccWeechat, FileSentToWeechat)
 
 TEST_F(DccWeechat, FileSentByWeechat)
 {
-    const std::string data = RandomBytes(3 * 1024 * 1024 + 11);
+    const std::string data = kvtest::RandomBytes(3 * 1024 * 1024 + 11, 7);
     const std::string file = wee_.Folder() + "/from-wee.bin";
     kvtest::WriteBytes(file, data);
     wee_.Command("irc.server.kv */dcc send alice " + file);

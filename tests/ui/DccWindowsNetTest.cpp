@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QFile>
 #include <QLabel>
+#include <QMdiArea>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTcpServer>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -34,6 +37,24 @@
 namespace {
 
 constexpr int kTimeout = 30000;
+
+// The values of every receiving window's bar, from when the window shows.
+class ProgressWatcher : public QObject {
+public:
+    ProgressWatcher() { qApp->installEventFilter(this); }
+    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
+    std::set<int> Values;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (auto* form = qobject_cast<TFrmDCCFile*>(watched);
+            form && !form->Sending() && event->type() == QEvent::Show)
+            QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, this,
+                             [this](int v) { Values.insert(v); });
+        return false;
+    }
+};
 
 class DccWindowsNet : public ::testing::Test, public wintest::WindowsFixture {
 protected:
@@ -61,6 +82,15 @@ protected:
         s->Connect();
         EXPECT_TRUE(kvtest::WaitFor([&] { return s->IsLoggedOn(); }, kTimeout));
         return s;
+    }
+    // a offers File to b; W is b's transfer window of it.
+    void Receive(TServer* a, TServer* b, const std::string& file, TWindow*& w)
+    {
+        ASSERT_TRUE(a->OfferDccSend("bobby", file));
+        // The sender's record goes with its window once the file is sent.
+        const std::string key = "alice|" + std::to_string(a->Dcc->Items().at(0)->Port);
+        ASSERT_TRUE(kvtest::WaitFor([&] { return (w = b->Windows->FindDCCFile(key)) != nullptr; }, kTimeout));
+        ASSERT_NE(qobject_cast<TFrmDCCFile*>(w->FileForm.data()), nullptr);
     }
     static bool Has(TFtmIRC* form, const std::string& text)
     {
@@ -107,15 +137,13 @@ TEST_F(DccWindowsNet, TransferWindowShowsProgressWhileItRuns)
     TServer* b = Session("bobby");
     const std::string file = dir_.path().toStdString() + "/x.bin";
     kvtest::WriteBytes(file, std::string(10 * 1024 * 1024, 'k'));
-    ASSERT_TRUE(a->OfferDccSend("bobby", file));
+    // The bar is watched from the moment the window shows (the transfer
+    // starts after it, and is over within a few progress reports).
+    ProgressWatcher watcher;
     TWindow* w = nullptr;
-    ASSERT_TRUE(kvtest::WaitFor([&] { return (w = b->Windows->FindDCCFile("alice|" + std::to_string(
-                                                  a->Dcc->Items().at(0)->Port))) != nullptr; },
-                                kTimeout));
+    ASSERT_NO_FATAL_FAILURE(Receive(a, b, file, w));
     auto* form = qobject_cast<TFrmDCCFile*>(w->FileForm.data());
-    ASSERT_NE(form, nullptr);
-    std::set<int> values;
-    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&](int v) { values.insert(v); });
+    const std::set<int>& values = watcher.Values;
     ASSERT_TRUE(kvtest::WaitFor([&] { return form->BtnCancel->text() == "Close"; }, kTimeout));
     const int max = form->ProgressBar1->maximum();
     EXPECT_EQ(form->ProgressBar1->value(), max);
@@ -125,10 +153,59 @@ TEST_F(DccWindowsNet, TransferWindowShowsProgressWhileItRuns)
     EXPECT_TRUE(form->BtnOpen->isEnabled());
     EXPECT_EQ(kvtest::ReadBytes(DownloadsFolder + "x.bin").size(), 10u * 1024 * 1024);
     // Closing the window frees the transfer and the registry entry.
-    const std::string key = w->Name;
+    const std::string name = w->Name;
     form->close();
     wintest::Settle();
-    EXPECT_EQ(b->Windows->FindDCCFile(key), nullptr);
+    EXPECT_EQ(b->Windows->FindDCCFile(name), nullptr);
+}
+
+// In the main window's area the finished window shows every text whole,
+// its rate too (the transfer took less than the rate timer's second).
+TEST_F(DccWindowsNet, TransferWindowShowsItsTextsWhole)
+{
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    Link.SetMdiArea(&area);
+    TServer* a = Session("alice");
+    TServer* b = Session("bobby");
+    const std::string file = dir_.path().toStdString() + "/five.bin";
+    kvtest::WriteBytes(file, std::string(5 * 1024 * 1024, 'f'));
+    TWindow* w = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Receive(a, b, file, w));
+    auto* form = qobject_cast<TFrmDCCFile*>(w->FileForm.data());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return form->BtnCancel->text() == "Close"; }, kTimeout));
+    wintest::Settle();
+    const QString shot = QStringLiteral(KV_BUILD_DIR "/dcc-file-window.png");
+    EXPECT_TRUE(area.grab().save(shot)) << shot.toStdString();
+    EXPECT_TRUE(form->LblRate->text().endsWith("/sec")) << form->LblRate->text().toStdString();
+    EXPECT_GT(form->LastRate(), 0);
+    EXPECT_TRUE(form->LblTime->text().endsWith(" (5.00 MB of 5.00 MB copied)")) << form->LblTime->text().toStdString();
+    for (QLabel* l : {form->LblTransfer, form->LblRate, form->LblTime, form->LblStatus}) {
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString() << ": "
+                                                      << l->text().toStdString();
+        EXPECT_TRUE(l->isVisible());
+    }
+    Link.SetMdiArea(nullptr);
+}
+
+// An accepted offer whose peer never answers leaves no window, no record
+// and no file behind.
+TEST_F(DccWindowsNet, FailedReceiveClosesItsWindow)
+{
+    TServer* a = Session("alice");
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const std::string port = std::to_string(closed.serverPort());
+    closed.close();
+    a->ReceiveText(":bob!u@h PRIVMSG alice :\x01" "DCC SEND gone.bin 2130706433 " + port + " 100\x01\r\n");
+    ASSERT_NE(a->Windows->FindDCCFile("bob|" + port), nullptr);
+    EXPECT_TRUE(kvtest::WaitFor([&] { wintest::Settle(); return a->Windows->FindDCCFile("bob|" + port) == nullptr; },
+                                kTimeout));
+    EXPECT_TRUE(a->Dcc->Items().empty());
+    for (QWidget* w : QApplication::allWidgets())
+        EXPECT_EQ(qobject_cast<TFrmDCCFile*>(w), nullptr);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(DownloadsFolder + "gone.bin")));
 }
 
 // An offer that asks: the request dialog opens without holding up the
@@ -192,6 +269,32 @@ TEST(DccFileWindow, PercentRateAndTimeLeft)
     EXPECT_EQ(b.ProgressBar1->value() * 2, b.ProgressBar1->maximum());
     EXPECT_EQ(b.windowTitle().toStdString(), "50% Sending  To bob");
     EXPECT_FALSE(b.BtnOpen->isVisibleTo(&b));
+}
+
+// Sizes up to the largest 64-bit one: the bar's scale, the percent and the
+// time left stay in range.
+TEST(DccFileWindow, SizesNearTheLimitKeepTheirArithmetic)
+{
+    for (const int64_t size : {INT64_MAX, INT64_MAX - 1, int64_t(1) << 62, (int64_t(1) << 40) + 7}) {
+        SCOPED_TRACE(size);
+        TDccSocket d(nullptr, dkGet, "bob");
+        d.FileName = "f";
+        d.Expected = size;
+        TFrmDCCFile f(nullptr, &d, nullptr);
+        EXPECT_GT(f.ProgressBar1->maximum(), 0);
+        // A slow start on a huge file: weeks left, not a wrapped number.
+        d.BytesDone = 1000;
+        f.RateTick();
+        EXPECT_NE(f.TimeLeftText().find("wk"), std::string::npos) << f.TimeLeftText();
+        d.BytesDone = size - size / 4;
+        f.UpdateProgress();
+        EXPECT_EQ(f.windowTitle().toStdString(), "75% Receiving f From bob");
+        EXPECT_NEAR(double(f.ProgressBar1->value()) / f.ProgressBar1->maximum(), 0.75, 0.01);
+        d.BytesDone = size;
+        f.UpdateProgress();
+        EXPECT_EQ(f.windowTitle().toStdString(), "100% Receiving f From bob");
+        EXPECT_EQ(f.ProgressBar1->value(), f.ProgressBar1->maximum());
+    }
 }
 
 TEST(DccFileWindow, EndWithoutTheCloseBoxOffersOpen)
