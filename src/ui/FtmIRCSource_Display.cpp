@@ -9,8 +9,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "core/ProfileKeys.h"
 #include "core/mscript.h"
@@ -44,6 +47,61 @@ namespace {
 bool g_buttonResetPending = false;
 
 bool OneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+
+// Marks a frame whose place waits for its area's size.
+const char* const kUnplaced = "kvUnplaced";
+
+void PlaceNewFrame(QMdiSubWindow* sub);
+
+// Places the frames made while their area was hidden once it has a size.
+class TFramePlacer : public QObject {
+public:
+    explicit TFramePlacer(QMdiArea* area) : QObject(area), area_(area)
+    {
+        setObjectName(QStringLiteral("kvFramePlacer"));
+        area->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == area_->viewport() && area_->isVisible())
+            for (QMdiSubWindow* sub : area_->subWindowList())
+                if (sub->property(kUnplaced).toBool())
+                    PlaceNewFrame(sub);
+        return false;
+    }
+
+private:
+    QMdiArea* area_;
+};
+
+// A new frame's place, as the desktop places a new document: below the
+// title bars of the frames before it, staggered, and as large as the area
+// allows beside them.
+void PlaceNewFrame(QMdiSubWindow* sub)
+{
+    QMdiArea* area = sub->mdiArea();
+    if (!area)
+        return;
+    if (!area->isVisible()) {
+        sub->setProperty(kUnplaced, true);
+        if (!area->findChild<QObject*>(QStringLiteral("kvFramePlacer"), Qt::FindDirectChildrenOnly))
+            new TFramePlacer(area);
+        return;
+    }
+    sub->setProperty(kUnplaced, false);
+    const QSize room = area->viewport()->size();
+    const int step = std::max(1, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
+    const int stagger = std::max(0, room.height() / (3 * step));
+    int before = 0;
+    for (QMdiSubWindow* other : area->subWindowList())
+        before += other != sub && other->isVisible() ? 1 : 0;
+    const int at = step * (before % (stagger + 1));
+    const QSize size =
+        QSize(room.width() - step * stagger, room.height() - step * stagger).expandedTo(sub->minimumSizeHint());
+    sub->setGeometry(QRect(QPoint(at, at), size));
+}
 
 std::string StripEnds(std::string_view s, std::string_view leading, std::string_view trailing)
 {
@@ -447,6 +505,8 @@ void TFtmIRC::BringUp()
         if (!IsDocked())
             link->AdoptForm(this);
         AddSystemMenuItems();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            PlaceNewFrame(sub); // a saved place wins when the form shows
     }
     WatchFrame();
     const bool wasVisible = Frame()->isVisible();
@@ -466,6 +526,7 @@ void TFtmIRC::BringUp()
         AutoArrange();
     NodeColor = platform::clWindowText;
     ShowNodeColor();
+    EdtCommand->setFocus(Qt::OtherFocusReason);
 }
 
 void TFtmIRC::AutoArrange()
@@ -691,15 +752,19 @@ void TFtmIRC::RestorePosition()
     rtl::TStringList parts;
     if (!place.empty()) {
         SplitText(place, ",", parts);
-        if (parts.Count() >= 4)
+        if (parts.Count() >= 4) {
             frame->setGeometry(rtl::StrToInt(parts[0]), rtl::StrToInt(parts[1]), rtl::StrToInt(parts[3]),
                                rtl::StrToInt(parts[2]));
+            frame->setProperty(kUnplaced, false);
+        }
     } else if (const char* dim = DimensionKey()) {
         const std::string size = p->ReadString("Display", dim, "");
         if (!size.empty()) {
             SplitText(size, ",", parts);
-            if (parts.Count() >= 2)
+            if (parts.Count() >= 2) {
                 frame->resize(rtl::StrToInt(parts[1]), rtl::StrToInt(parts[0]));
+                frame->setProperty(kUnplaced, false);
+            }
         }
     }
     if (p->ReadInteger("Windows", "WindowState", 0) == 1)
@@ -779,6 +844,9 @@ void TFtmIRC::FormActivate()
         bar->SetButtonState(ButtonKey(), -1);
         bar->SelectButton(ButtonKey());
     }
+    // The keyboard comes along, unless a click put it elsewhere in here.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        EdtCommand->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TFtmIRC::FormDeactivate()
@@ -917,6 +985,9 @@ void TFtmIRC::SizeInputLine(bool TwoRows)
     const int text = EdtCommand->fontMetrics().height();
     EdtCommand->setFixedHeight((TwoRows ? 2 * text : text) + 6 + 2 * EdtCommand->frameWidth());
     EdtCommand->setLineWrapMode(TwoRows ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    // One row has no room for a scroll bar: the text scrolls with the caret.
+    EdtCommand->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    EdtCommand->setVerticalScrollBarPolicy(TwoRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void TFtmIRC::SetLogFile(bool Logging, const std::string& LogVariable, bool Strip, bool CloseWhenOff)
