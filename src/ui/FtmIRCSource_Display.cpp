@@ -48,6 +48,14 @@ bool g_buttonResetPending = false;
 
 bool OneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
+// A window coming up takes the keyboard to its input line, unless a click
+// in the window put it elsewhere there (the nick list, say).
+void TakeKeyboard(TFtmIRC* form)
+{
+    if (!form->isAncestorOf(QApplication::focusWidget()))
+        form->EdtCommand->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 // Marks a frame whose place waits for its area's size.
 const char* const kUnplaced = "kvUnplaced";
 
@@ -526,7 +534,7 @@ void TFtmIRC::BringUp()
         AutoArrange();
     NodeColor = platform::clWindowText;
     ShowNodeColor();
-    EdtCommand->setFocus(Qt::OtherFocusReason);
+    TakeKeyboard(this);
 }
 
 void TFtmIRC::AutoArrange()
@@ -844,9 +852,7 @@ void TFtmIRC::FormActivate()
         bar->SetButtonState(ButtonKey(), -1);
         bar->SelectButton(ButtonKey());
     }
-    // The keyboard comes along, unless a click put it elsewhere in here.
-    if (!isAncestorOf(QApplication::focusWidget()))
-        EdtCommand->setFocus(Qt::ActiveWindowFocusReason);
+    TakeKeyboard(this);
 }
 
 void TFtmIRC::FormDeactivate()
