@@ -56,60 +56,64 @@ void TakeKeyboard(TFtmIRC* form)
         form->EdtCommand->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-// Marks a frame whose place waits for its area's size.
+// Set on a frame while its default place waits for its area's size; a
+// place restored from the profile clears it.
 const char* const kUnplaced = "kvUnplaced";
 
-void PlaceNewFrame(QMdiSubWindow* sub);
-
-// Places the frames made while their area was hidden once it has a size.
+// The default places of an area's new frames, as the desktop places a new
+// document: one title bar below the one before, staggered, and as large
+// as the area allows beside them. Frames made while the area is hidden
+// are placed once it has its size.
 class TFramePlacer : public QObject {
 public:
+    static TFramePlacer& Of(QMdiArea* area)
+    {
+        // Found by its name: the class has no meta-object of its own.
+        QObject* placer = area->findChild<QObject*>(QStringLiteral("kvFramePlacer"), Qt::FindDirectChildrenOnly);
+        return placer ? *static_cast<TFramePlacer*>(placer) : *new TFramePlacer(area);
+    }
+
+    void Place(QMdiSubWindow* sub)
+    {
+        if (!area_->isVisible()) {
+            sub->setProperty(kUnplaced, true);
+            waiting_.emplace_back(sub);
+            return;
+        }
+        sub->setProperty(kUnplaced, false);
+        const QSize room = area_->viewport()->size();
+        const int step = std::max(1, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
+        const int stagger = std::max(0, room.height() / (3 * step));
+        const int at = step * (placed_++ % (stagger + 1));
+        const QSize size =
+            QSize(room.width() - step * stagger, room.height() - step * stagger).expandedTo(sub->minimumSizeHint());
+        sub->setGeometry(QRect(QPoint(at, at), size));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && !waiting_.empty() && area_->isVisible()) {
+            std::vector<QPointer<QMdiSubWindow>> waiting;
+            waiting.swap(waiting_);
+            for (const QPointer<QMdiSubWindow>& sub : waiting)
+                if (sub && sub->property(kUnplaced).toBool())
+                    Place(sub);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
     explicit TFramePlacer(QMdiArea* area) : QObject(area), area_(area)
     {
         setObjectName(QStringLiteral("kvFramePlacer"));
         area->viewport()->installEventFilter(this);
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize && watched == area_->viewport() && area_->isVisible())
-            for (QMdiSubWindow* sub : area_->subWindowList())
-                if (sub->property(kUnplaced).toBool())
-                    PlaceNewFrame(sub);
-        return false;
-    }
-
-private:
     QMdiArea* area_;
+    std::vector<QPointer<QMdiSubWindow>> waiting_;
+    int placed_ = 0;
 };
-
-// A new frame's place, as the desktop places a new document: below the
-// title bars of the frames before it, staggered, and as large as the area
-// allows beside them.
-void PlaceNewFrame(QMdiSubWindow* sub)
-{
-    QMdiArea* area = sub->mdiArea();
-    if (!area)
-        return;
-    if (!area->isVisible()) {
-        sub->setProperty(kUnplaced, true);
-        if (!area->findChild<QObject*>(QStringLiteral("kvFramePlacer"), Qt::FindDirectChildrenOnly))
-            new TFramePlacer(area);
-        return;
-    }
-    sub->setProperty(kUnplaced, false);
-    const QSize room = area->viewport()->size();
-    const int step = std::max(1, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
-    const int stagger = std::max(0, room.height() / (3 * step));
-    int before = 0;
-    for (QMdiSubWindow* other : area->subWindowList())
-        before += other != sub && other->isVisible() ? 1 : 0;
-    const int at = step * (before % (stagger + 1));
-    const QSize size =
-        QSize(room.width() - step * stagger, room.height() - step * stagger).expandedTo(sub->minimumSizeHint());
-    sub->setGeometry(QRect(QPoint(at, at), size));
-}
 
 std::string StripEnds(std::string_view s, std::string_view leading, std::string_view trailing)
 {
@@ -514,7 +518,8 @@ void TFtmIRC::BringUp()
             link->AdoptForm(this);
         AddSystemMenuItems();
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            PlaceNewFrame(sub); // a saved place wins when the form shows
+            if (QMdiArea* area = sub->mdiArea())
+                TFramePlacer::Of(area).Place(sub); // a saved place wins when the form shows
     }
     WatchFrame();
     const bool wasVisible = Frame()->isVisible();
