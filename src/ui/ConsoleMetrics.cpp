@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -51,26 +52,27 @@ char32_t CodePointAt(const QString& text, qsizetype k, qsizetype& units)
     return text[k].unicode();
 }
 
-// Text whose characters all draw as they measure alone: Latin letters and
-// the characters of no script of their own beside them. Anything else
-// (CJK, say) is drawn in a font of its script, and so are the punctuation
-// and spaces that follow it.
-bool MeasuresByCharacter(const QString& text)
+} // namespace
+
+bool TConsoleMetrics::MeasuresByCharacter(const QString& text)
 {
     for (qsizetype k = 0; k < text.size(); ++k) {
-        const char16_t u = text[k].unicode();
-        if (u < 0x250)
+        if (text[k].unicode() < 0x250)
             continue;
         qsizetype units;
-        const QChar::Script script = QChar::script(CodePointAt(text, k, units));
-        if (script != QChar::Script_Latin && script != QChar::Script_Common && script != QChar::Script_Inherited)
-            return false;
+        const char32_t cp = CodePointAt(text, k, units);
         k += units - 1;
+        const QChar::Script script = QChar::script(cp);
+        if (script == QChar::Script_Latin || script == QChar::Script_Common || script == QChar::Script_Inherited)
+            continue;
+        auto it = inFont_.find(cp);
+        if (it == inFont_.end())
+            it = inFont_.emplace(cp, primary_.supportsCharacter(cp)).first;
+        if (!it->second)
+            return false;
     }
     return true;
 }
-
-} // namespace
 
 TConsoleMetrics::TConsoleMetrics() : TConsoleMetrics(QGuiApplication::font()) {}
 
@@ -98,6 +100,8 @@ void TConsoleMetrics::SetFont(const QFont& font)
         v.Latin.fill(std::numeric_limits<float>::quiet_NaN());
         v.Other.clear();
     }
+    inFont_.clear();
+    primary_ = QRawFont::fromFont(styled_[0]);
     const QFontMetrics fm(styled_[0]);
     rowHeight_ = std::max(1, fm.height());
     ascent_ = float(fm.ascent());
