@@ -574,6 +574,31 @@ void TChannelList::SayToAll(const std::string& Text)
             Server->SendWindowText(name, Text);
 }
 
+void TChannelList::ForgetMembers()
+{
+    for (const auto& c : items_) {
+        c->Users->Clear();
+        c->Users->NamesInProgress = true;
+    }
+    ISessionWindows* w = Win();
+    if (!w)
+        return;
+    // The windows after the model: a caption's script may part a channel.
+    std::vector<std::string> names;
+    for (const auto& c : items_)
+        if (c->Window)
+            names.push_back(c->Name);
+    for (const std::string& name : names) {
+        TChannel* channel = FindChannel(name);
+        if (!channel || !channel->Window)
+            continue;
+        if (channel->NamesDone) // a window that waits for its names stays hidden
+            w->FillNickList(channel->Window);
+        if ((channel = FindChannel(name)) && channel->Window)
+            w->UpdateCaption(channel->Window);
+    }
+}
+
 TChannel* TChannelList::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())

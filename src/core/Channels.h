@@ -213,6 +213,9 @@ public:
     void DeleteChannel(const std::string& Name);
     // Frees every channel (no PART).
     void Clear();
+    // The connection is gone: every channel keeps its record (for the
+    // rejoin) but no members; the windows show an empty list and no count.
+    void ForgetMembers();
     // Adds or removes a mode (0 owner, 1 op, 2 voice, 3 subop) of a member
     // and gives its nick-list entry the level of the highest mode left.
     void SetMemberMode(const std::string& Channel, const std::string& Nick, bool SetIt, int Mode);

@@ -116,7 +116,13 @@ void TIRCSocket::SetProfile(TUserProfile* Profile)
 
 void TIRCSocket::SetNick(const std::string& Value)
 {
+    // The nick the fallback asked for serves this connection only; any
+    // other nick (one the user chose) is stored again.
+    if (Value != fallbackNick_)
+        fallbackNick_.clear();
     Nick = Value;
+    if (!fallbackNick_.empty())
+        return;
     // A write is due: it takes the newest nick when the interval ends.
     if (!profile_ || nickTimer_->Enabled() || profile_->Nick() == Value)
         return;
@@ -129,8 +135,14 @@ void TIRCSocket::SaveNick()
     if (!nickTimer_->Enabled())
         return;
     nickTimer_->SetEnabled(false);
-    if (profile_ && profile_->Nick() != Nick)
+    if (profile_ && fallbackNick_.empty() && profile_->Nick() != Nick)
         profile_->SetNick(Nick);
+}
+
+void TIRCSocket::SendFallbackNick(const std::string& Value)
+{
+    fallbackNick_ = Value;
+    WriteLine("NICK " + Value);
 }
 
 void TIRCSocket::SetState(TConnectionState NewState)
@@ -150,6 +162,7 @@ void TIRCSocket::SetState(TConnectionState NewState)
         break;
     case csDisconnected: {
         rtl::Application.Guard([&] { SaveNick(); });
+        fallbackNick_.clear();
         const std::string line = "* Disconnected";
         TServer* server = AsServer();
         EchoStatusOnce(server, line, ltServer);

@@ -96,6 +96,10 @@ public:
     void SetNick(const std::string& Nick);
     // Writes a coalesced nick that is still due (done at the disconnect).
     void SaveNick();
+    // Asks for Nick in place of one in use while logging on. That nick
+    // serves this connection only: it is not written to the profile (a
+    // later change to another nick is).
+    void SendFallbackNick(const std::string& Nick);
     bool IsConnected() const { return state_ != csDisconnected; }
     TConnectionState State() const { return state_; }
     // Stores a changed state and shows it (connection pane, "* Disconnected").
@@ -172,6 +176,7 @@ private:
     std::string buffer_;
     size_t bufferStart_ = 0; // start of the text not yet handed on
     std::unique_ptr<rtl::TTimer> nickTimer_; // runs while a nick write is coalesced
+    std::string fallbackNick_;               // asked for in place of a nick in use
     int receiveDepth_ = 0;
     // LineFields from 2 up to this were filled by the last ParseLine.
     int filledFields_ = LineFieldCount;

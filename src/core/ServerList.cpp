@@ -256,4 +256,5 @@ void AbortConnection(TServer* Server)
     std::string caption;
     LangStr(38, "Status", caption);
     Server->SetStatusCaption(caption);
+    Server->Channels->ForgetMembers();
 }

@@ -486,7 +486,7 @@ void TServerList::HandleNickInUse(TServer* Server, const std::string& Params)
     // answers with another nick, which must not start the same again.
     if (nick != alt && !s.AltNickTried && !rtl::Trim(alt).empty()) {
         s.AltNickTried = true;
-        s.SendLine("NICK " + alt);
+        s.SendFallbackNick(alt);
         return;
     }
     if (ISessionWindows* w = SessionWindows())

@@ -335,6 +335,10 @@ void TServer::SocketError(rtl::TObject* Sender, int Error)
     TIRCSocket::SocketError(Sender, Error);
     if (destroying_)
         return;
+    const std::weak_ptr<bool> alive = AliveToken();
+    Channels->ForgetMembers();
+    if (alive.expired())
+        return; // freed by a caption's script
     SetStatusCaption(SStatusCaption);
     ScheduleReconnect();
 }
@@ -345,6 +349,9 @@ void TServer::SessionClosed(rtl::TObject* Sender, uint16_t Error)
     if (destroying_)
         return;
     const std::weak_ptr<bool> alive = AliveToken();
+    Channels->ForgetMembers();
+    if (alive.expired())
+        return;
     SetStatusCaption(SStatusCaption);
     FireScriptEvent("OnDisconnect", {Handle(), int32_t(int16_t(Error))});
     if (alive.expired())

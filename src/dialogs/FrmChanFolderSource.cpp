@@ -379,6 +379,17 @@ void ShowFavouriteChannels(QWidget* parent)
     }
 }
 
+void OpenFavouriteChannels(QWidget* parent)
+{
+    if (openWindow)
+        return;
+    auto* window = new TFrmChanFolder(parent);
+    window->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(window, &QDialog::finished, window, &QObject::deleteLater);
+    openWindow = window;
+    window->show();
+}
+
 void AddFavouriteChannelToWindow(const std::string& Name, const std::string& Description,
                                  const std::string& Network, bool Direct)
 {

@@ -82,6 +82,10 @@ private:
 TFrmChanFolder* OpenFavouritesWindow();
 // Opens the window modally unless one is open, and frees it afterwards.
 void ShowFavouriteChannels(QWidget* parent);
+// The same without waiting for it to close, for the window that opens by
+// itself: what called for it (a line from the server) goes on at once, so
+// the sessions keep reading while the window is open. Freed when closed.
+void OpenFavouriteChannels(QWidget* parent);
 // The window's part of AddFavouriteChannel (core/DdeSounds.h).
 void AddFavouriteChannelToWindow(const std::string& Name, const std::string& Description,
                                  const std::string& Network, bool Direct);

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +41,38 @@ uint32_t Utf8Length(char32_t cp)
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
+// The code point at K of Text and how many units it takes.
+char32_t CodePointAt(const QString& text, qsizetype k, qsizetype& units)
+{
+    units = 1;
+    if (text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(text[k], text[k + 1]);
+    }
+    return text[k].unicode();
+}
+
 } // namespace
+
+bool TConsoleMetrics::MeasuresByCharacter(const QString& text)
+{
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (text[k].unicode() < 0x250)
+            continue;
+        qsizetype units;
+        const char32_t cp = CodePointAt(text, k, units);
+        k += units - 1;
+        const QChar::Script script = QChar::script(cp);
+        if (script == QChar::Script_Latin || script == QChar::Script_Common || script == QChar::Script_Inherited)
+            continue;
+        auto it = inFont_.find(cp);
+        if (it == inFont_.end())
+            it = inFont_.emplace(cp, primary_.supportsCharacter(cp)).first;
+        if (!it->second)
+            return false;
+    }
+    return true;
+}
 
 TConsoleMetrics::TConsoleMetrics() : TConsoleMetrics(QGuiApplication::font()) {}
 
@@ -67,6 +100,8 @@ void TConsoleMetrics::SetFont(const QFont& font)
         v.Latin.fill(std::numeric_limits<float>::quiet_NaN());
         v.Other.clear();
     }
+    inFont_.clear();
+    primary_ = QRawFont::fromFont(styled_[0]);
     const QFontMetrics fm(styled_[0]);
     rowHeight_ = std::max(1, fm.height());
     ascent_ = float(fm.ascent());
@@ -117,16 +152,48 @@ void TConsoleMetrics::Characters(std::string_view text, bool utf8, TFontStyles s
         return;
     }
     const QString q = MessageTextToQString(text, utf8);
+    if (!MeasuresByCharacter(q)) {
+        LaidOutCharacters(q, utf8, style, out);
+        return;
+    }
     for (qsizetype k = 0; k < q.size();) {
-        char32_t cp = q[k].unicode();
-        qsizetype units = 1;
-        if (q[k].isHighSurrogate() && k + 1 < q.size() && q[k + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(q[k], q[k + 1]);
-            units = 2;
-        }
+        qsizetype units;
+        const char32_t cp = CodePointAt(q, k, units);
         out.push_back({utf8 ? Utf8Length(cp) : 1u, CharWidth(cp, style)});
         k += units;
     }
+}
+
+void TConsoleMetrics::LaidOutCharacters(const QString& text, bool utf8, TFontStyles style,
+                                        std::vector<TCharMetric>& out)
+{
+    // Laid out as the painter lays the run out, with the fonts that draw
+    // each of its pieces; a character's width is the step of the caret
+    // over it.
+    QTextLayout layout(text, styled_[style & (fsBold | fsItalic)]);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e7); // one line: no run is this wide
+    layout.endLayout();
+    const size_t first = out.size();
+    float sum = 0;
+    double x = line.cursorToX(0);
+    for (qsizetype k = 0; k < text.size();) {
+        qsizetype units;
+        const char32_t cp = CodePointAt(text, k, units);
+        k += units;
+        const double next = line.cursorToX(int(k));
+        const float w = float(std::abs(next - x));
+        x = next;
+        out.push_back({utf8 ? Utf8Length(cp) : 1u, w});
+        sum += w;
+    }
+    // Right-to-left pieces step the caret back and forth: the widths are
+    // shared out so that they add up to the drawn width.
+    const float drawn = float(line.naturalTextWidth());
+    if (sum > 0 && std::abs(sum - drawn) > 0.01f)
+        for (size_t c = first; c < out.size(); ++c)
+            out[c].Width *= drawn / sum;
 }
 
 float TConsoleMetrics::TextWidth(std::string_view text, bool utf8, TFontStyles style)
@@ -149,14 +216,18 @@ float TConsoleMetrics::MeasuredAsciiWidth(std::string_view text, TFontStyles sty
 float TConsoleMetrics::TextWidth(const QString& text, TFontStyles style)
 {
     float w = 0;
+    if (!MeasuresByCharacter(text)) {
+        // The same widths, summed in the same order, as Characters gives.
+        std::vector<TCharMetric>& chars = laidOut_;
+        chars.clear();
+        LaidOutCharacters(text, true, style, chars);
+        for (const TCharMetric& c : chars)
+            w += c.Width;
+        return w;
+    }
     for (qsizetype k = 0; k < text.size();) {
-        char32_t cp = text[k].unicode();
-        qsizetype units = 1;
-        if (text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(text[k], text[k + 1]);
-            units = 2;
-        }
-        w += CharWidth(cp, style);
+        qsizetype units;
+        w += CharWidth(CodePointAt(text, k, units), style);
         k += units;
     }
     return w;

@@ -2,11 +2,15 @@
 // with the advance of each character cached. Widths of a text are the sums
 // of its characters' advances; the fonts are used without kerning and
 // without shaping where the script does not need it, so the drawn text
-// covers exactly the measured width.
+// covers exactly the measured width. Text with characters of another
+// script than Latin that the font lacks is drawn partly in fallback fonts,
+// chosen by the script around each character: it is laid out whole and
+// measured as drawn.
 #pragma once
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QString>
 
 #include <array>
@@ -96,6 +100,12 @@ private:
     float MeasuredAsciiWidth(std::string_view text, TFontStyles style);
     // Measures byte C in V's table.
     float MeasureLatin(Variant& v, unsigned char c);
+    // Whether Text draws as its characters measure alone. A character of
+    // another script than Latin that the font lacks is drawn in a fallback
+    // font, and so are the punctuation and spaces beside it.
+    bool MeasuresByCharacter(const QString& text);
+    // The characters of Text as a layout of the whole text draws them.
+    void LaidOutCharacters(const QString& text, bool utf8, TFontStyles style, std::vector<TCharMetric>& out);
 
     QFont font_;
     std::array<QFont, 8> styled_;
@@ -104,4 +114,7 @@ private:
     float ascent_ = 0;
     float widest_ = -1;
     uint32_t fontSerial_ = 0;
+    std::vector<TCharMetric> laidOut_; // scratch of TextWidth
+    QRawFont primary_;                          // the font itself, without fallbacks
+    std::unordered_map<char32_t, bool> inFont_; // the font has the character
 };

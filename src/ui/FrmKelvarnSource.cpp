@@ -175,6 +175,24 @@ TUserProfile* Profile() { return CurrentProfile(); }
 
 bool DisplayBool(const char* key) { return Profile()->ReadKeyBool("DISPLAY", key); }
 
+// A maximised frame left the area: the frame that comes up next takes the
+// maximised state, as the area's frames share it.
+void PassOnMaximised(QMdiArea* area, QMdiSubWindow* gone)
+{
+    QMdiSubWindow* next = area->activeSubWindow();
+    if (!next || next == gone) {
+        next = nullptr;
+        const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = order.rbegin(); it != order.rend() && !next; ++it)
+            if (*it != gone && (*it)->isVisible())
+                next = *it;
+        if (next)
+            area->setActiveSubWindow(next);
+    }
+    if (next && !next->isMaximized())
+        next->showMaximized();
+}
+
 // The glyph of the connection pane: a filled dot.
 QPixmap StatusPicture(bool connected)
 {
@@ -683,7 +701,10 @@ bool TFrmKelvarn::eventFilter(QObject* watched, QEvent* event)
                     sub->show();
                 MDIArea->setActiveSubWindow(sub);
             } else if (sub->isVisible()) {
+                const bool maximized = sub->isMaximized();
                 sub->hide();
+                if (maximized)
+                    PassOnMaximised(MDIArea, sub);
             }
         }
     }

@@ -68,7 +68,7 @@ void TFrmKelvarn::HandleMessage(const rtl::TMessageEvent& Message)
         const std::weak_ptr<bool> alive = server->AliveToken();
         rtl::Application.ProcessMessages();
         if (!alive.expired() && !OpenFavouritesWindow())
-            ShowFavouriteChannels(this);
+            OpenFavouriteChannels(this);
         break;
     }
     case UM_JOINED: {

@@ -9,8 +9,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "core/ProfileKeys.h"
 #include "core/mscript.h"
@@ -44,6 +47,73 @@ namespace {
 bool g_buttonResetPending = false;
 
 bool OneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+
+// A window coming up takes the keyboard to its input line, unless a click
+// in the window put it elsewhere there (the nick list, say).
+void TakeKeyboard(TFtmIRC* form)
+{
+    if (!form->isAncestorOf(QApplication::focusWidget()))
+        form->EdtCommand->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// Set on a frame while its default place waits for its area's size; a
+// place restored from the profile clears it.
+const char* const kUnplaced = "kvUnplaced";
+
+// The default places of an area's new frames, as the desktop places a new
+// document: one title bar below the one before, staggered, and as large
+// as the area allows beside them. Frames made while the area is hidden
+// are placed once it has its size.
+class TFramePlacer : public QObject {
+public:
+    static TFramePlacer& Of(QMdiArea* area)
+    {
+        // Found by its name: the class has no meta-object of its own.
+        QObject* placer = area->findChild<QObject*>(QStringLiteral("kvFramePlacer"), Qt::FindDirectChildrenOnly);
+        return placer ? *static_cast<TFramePlacer*>(placer) : *new TFramePlacer(area);
+    }
+
+    void Place(QMdiSubWindow* sub)
+    {
+        if (!area_->isVisible()) {
+            sub->setProperty(kUnplaced, true);
+            waiting_.emplace_back(sub);
+            return;
+        }
+        sub->setProperty(kUnplaced, false);
+        const QSize room = area_->viewport()->size();
+        const int step = std::max(1, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
+        const int stagger = std::max(0, room.height() / (3 * step));
+        const int at = step * (placed_++ % (stagger + 1));
+        const QSize size =
+            QSize(room.width() - step * stagger, room.height() - step * stagger).expandedTo(sub->minimumSizeHint());
+        sub->setGeometry(QRect(QPoint(at, at), size));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && !waiting_.empty() && area_->isVisible()) {
+            std::vector<QPointer<QMdiSubWindow>> waiting;
+            waiting.swap(waiting_);
+            for (const QPointer<QMdiSubWindow>& sub : waiting)
+                if (sub && sub->property(kUnplaced).toBool())
+                    Place(sub);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    explicit TFramePlacer(QMdiArea* area) : QObject(area), area_(area)
+    {
+        setObjectName(QStringLiteral("kvFramePlacer"));
+        area->viewport()->installEventFilter(this);
+    }
+
+    QMdiArea* area_;
+    std::vector<QPointer<QMdiSubWindow>> waiting_;
+    int placed_ = 0;
+};
 
 std::string StripEnds(std::string_view s, std::string_view leading, std::string_view trailing)
 {
@@ -447,6 +517,9 @@ void TFtmIRC::BringUp()
         if (!IsDocked())
             link->AdoptForm(this);
         AddSystemMenuItems();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            if (QMdiArea* area = sub->mdiArea())
+                TFramePlacer::Of(area).Place(sub); // a saved place wins when the form shows
     }
     WatchFrame();
     const bool wasVisible = Frame()->isVisible();
@@ -466,6 +539,7 @@ void TFtmIRC::BringUp()
         AutoArrange();
     NodeColor = platform::clWindowText;
     ShowNodeColor();
+    TakeKeyboard(this);
 }
 
 void TFtmIRC::AutoArrange()
@@ -691,15 +765,19 @@ void TFtmIRC::RestorePosition()
     rtl::TStringList parts;
     if (!place.empty()) {
         SplitText(place, ",", parts);
-        if (parts.Count() >= 4)
+        if (parts.Count() >= 4) {
             frame->setGeometry(rtl::StrToInt(parts[0]), rtl::StrToInt(parts[1]), rtl::StrToInt(parts[3]),
                                rtl::StrToInt(parts[2]));
+            frame->setProperty(kUnplaced, false);
+        }
     } else if (const char* dim = DimensionKey()) {
         const std::string size = p->ReadString("Display", dim, "");
         if (!size.empty()) {
             SplitText(size, ",", parts);
-            if (parts.Count() >= 2)
+            if (parts.Count() >= 2) {
                 frame->resize(rtl::StrToInt(parts[1]), rtl::StrToInt(parts[0]));
+                frame->setProperty(kUnplaced, false);
+            }
         }
     }
     if (p->ReadInteger("Windows", "WindowState", 0) == 1)
@@ -779,6 +857,7 @@ void TFtmIRC::FormActivate()
         bar->SetButtonState(ButtonKey(), -1);
         bar->SelectButton(ButtonKey());
     }
+    TakeKeyboard(this);
 }
 
 void TFtmIRC::FormDeactivate()
@@ -917,6 +996,9 @@ void TFtmIRC::SizeInputLine(bool TwoRows)
     const int text = EdtCommand->fontMetrics().height();
     EdtCommand->setFixedHeight((TwoRows ? 2 * text : text) + 6 + 2 * EdtCommand->frameWidth());
     EdtCommand->setLineWrapMode(TwoRows ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    // One row has no room for a scroll bar: the text scrolls with the caret.
+    EdtCommand->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    EdtCommand->setVerticalScrollBarPolicy(TwoRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void TFtmIRC::SetLogFile(bool Logging, const std::string& LogVariable, bool Strip, bool CloseWhenOff)

@@ -293,11 +293,17 @@ void TGConsole::PaintSelection(QPainter& painter)
         if (y <= -rh || y >= h || p.Len == 0)
             continue;
         const TLine& run = msg.GetRun(p.Pos.Run);
-        painter.fillRect(QRectF(p.X, y, p.Width, rh), highlight);
+        const QRectF cell(p.X, y, p.Width, rh);
+        painter.fillRect(cell, highlight);
         painter.setFont(metrics.StyledFont(run.Style));
         painter.setPen(highlightText);
-        painter.drawText(QPointF(p.X, y + metrics.Ascent()),
-                         MessageTextToQString(msg.GetDisplayText(p.Pos.Run).substr(p.Start, p.Len), msg.Utf8()));
+        // The whole run cut to the piece: each character keeps the font
+        // and place it has in the run.
+        painter.save();
+        painter.setClipRect(cell, Qt::IntersectClip);
+        painter.drawText(QPointF(msg.TextX(p.Pos.Run), y + metrics.Ascent()),
+                         MessageTextToQString(msg.GetDisplayText(p.Pos.Run), msg.Utf8()));
+        painter.restore();
     }
 }
 

@@ -154,6 +154,24 @@ TEST_F(HandlersNet, NickInUseTakesTheAlternative)
     ASSERT_TRUE(LogOn(s));
     EXPECT_EQ(s->Nick, "kvalt");
     EXPECT_EQ(output_.Count("* Nickname 'kvtester' is not available"), 1);
+    // The alternative serves this connection: the profile keeps the main
+    // nick, also once the connection is gone, so the next logon asks for
+    // the main nick first and falls back again.
+    const TUserProfile& profile = profile_->Profile;
+    EXPECT_EQ(profile.Nick(), "kvtester");
+    s->Disconnect(false);
+    EXPECT_EQ(profile.Nick(), "kvtester");
+    ASSERT_TRUE(kvtest::WaitFor([&] { holder.Send("ISON kvalt"); return holder.WaitFor(" 303 kvtester :\r\n", 500); },
+                                kNetTimeout));
+    s->Host = "127.0.0.1"; // the logon named the session after the server
+    ASSERT_TRUE(LogOn(s)) << ::testing::PrintToString(output_.Texts());
+    EXPECT_EQ(s->Nick, "kvalt");
+    EXPECT_EQ(output_.Count("* Nickname 'kvtester' is not available"), 2);
+    EXPECT_EQ(profile.Nick(), "kvtester");
+    // A nick the user asks for is stored as the main nick.
+    ExecuteCommand(s, "/nick kvnew");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return s->Nick == "kvnew"; }, kNetTimeout));
+    EXPECT_EQ(profile.Nick(), "kvnew");
 }
 
 // One row per server line or reply: what starts it, each line it shows

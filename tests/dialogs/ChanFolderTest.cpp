@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -233,6 +234,29 @@ TEST_F(ChanFolder, AddFavouriteChannelFromOutside)
     EXPECT_EQ(during, 3u);
     EXPECT_EQ(Stored().size(), 3u);
     EXPECT_EQ(OpenFavouritesWindow(), nullptr);
+}
+
+// The window that opens by itself after the logon: modal, yet the caller
+// goes on at once (a line handler that opened it lets the session read on);
+// only one at a time, its changes written and the window freed on closing.
+TEST_F(ChanFolder, TheWindowThatOpensByItselfDoesNotWaitForItsClose)
+{
+    Start("[ChanFolder]\r\n0=#kept|a row|Net\r\n");
+    OpenFavouriteChannels(nullptr);
+    const QPointer<TFrmChanFolder> w = OpenFavouritesWindow();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isModal());
+    EXPECT_EQ(Channels(*w), (std::vector<std::string>{"#kept"}));
+    OpenFavouriteChannels(nullptr);
+    EXPECT_EQ(OpenFavouritesWindow(), w.data()) << "a second one opened";
+    Select(*w, {0});
+    QTest::mouseClick(w->BtnDelete, Qt::LeftButton);
+    w->BtnClose->click();
+    wintest::Settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(OpenFavouritesWindow(), nullptr);
+    EXPECT_TRUE(Stored().empty());
 }
 
 } // namespace

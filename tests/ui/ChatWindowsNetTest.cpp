@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeWidgetItem>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -230,6 +231,38 @@ TEST_F(ChatWindowsNet, ClosingTheStatusWindowQuitsAndClosesItsChannels)
     EXPECT_TRUE(channel.isNull());
     EXPECT_TRUE(status.isNull());
     EXPECT_FALSE(TreeHas(Link.Tree, "#kv"));
+}
+
+// Once the session is gone (the user's disconnect, or the server closing
+// after a QUIT) its channel windows show no members and no count; the
+// rejoin after the next logon fills them again.
+TEST_F(ChatWindowsNet, ChannelsShowNoMembersOnceTheSessionIsGone)
+{
+    const std::string caption = form->windowTitle().toStdString();
+    ASSERT_EQ(caption.rfind("#kv (3)", 0), 0u) << caption;
+    struct Road {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Road roads[] = {
+        {"Disconnect", [&] { AbortConnection(s); }},
+        {"QUIT", [&] { ExecuteCommand(s, "/quit bye"); }},
+    };
+    for (const Road& road : roads) {
+        road.end();
+        ASSERT_TRUE(kvtest::WaitFor([&] { Settle(); return !s->IsConnected(); }, kNetTimeout)) << road.what;
+        Settle();
+        EXPECT_EQ(Nicks()->Count(), 0) << road.what;
+        EXPECT_EQ(s->Channels->FindChannel("#kv")->Users->Count(), 0) << road.what;
+        EXPECT_EQ(form->windowTitle().toStdString(), "#kv") << road.what;
+        EXPECT_EQ(wintest::Newest(form), "* Disconnected") << road.what;
+        // Back: the channel is joined again with its members.
+        s->Host = "127.0.0.1"; // the logon named the session after the server
+        s->Connect();
+        ASSERT_TRUE(kvtest::WaitFor([&] { return s->IsLoggedOn(); }, kNetTimeout)) << road.what;
+        ASSERT_TRUE(kvtest::WaitFor([&] { Settle(); return Nicks()->Count() == 3; }, kNetTimeout)) << road.what;
+        EXPECT_EQ(form->windowTitle().toStdString().rfind("#kv (3)", 0), 0u) << road.what;
+    }
 }
 
 TEST_F(ChatWindowsNet, PicturesOfAChannelAndAQuery)

@@ -3,6 +3,8 @@
 // dropped files, and a sample picture for looking at.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QScrollBar>
@@ -480,6 +482,37 @@ TEST_F(ConsoleWidget, DroppedFilesReachTheHandler)
     EXPECT_TRUE(dropAt(QPoint(30, 40)));
     EXPECT_EQ(where, QPoint(30, 40));
     EXPECT_EQ(files, (std::vector<std::string>{"/tmp/a file.txt", "/tmp/b.log"}));
+}
+
+// CJK characters are drawn in a fallback font, and so are the punctuation
+// and spaces that follow them (in the desktop's font "Sans Serif"): each
+// run is as wide as it is drawn, so the next run starts where it ends and
+// a selection over it highlights the characters drawn.
+TEST_F(ConsoleWidget, RunsAfterCjkTextStartWhereTheDrawnTextEnds)
+{
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
+        << "the CJK font of fonts-wqy-microhei is missing (scripts/debian-packages.txt)";
+    QFont desktop(QStringLiteral("Sans Serif"));
+    desktop.setPixelSize(13);
+    con.setFont(desktop);
+    con.resize(600, 200);
+    const std::string firsts[] = {
+        "\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88, ", // テキスト,
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x80\x82 ", // 日本語。
+        "\xC2\xAB\xE3\x83\x86\xC2\xBB - ",                          // «テ» -
+        "caf\xC3\xA9 \xE2\x82\xAC ",                                 // café € (measured by character)
+    };
+    for (const std::string& first : firsts) {
+        con.Lines.AddLine(first + "\002emoji\002 after", ltNormal, false);
+        const TLines& m = con.Lines.GetLines(con.Lines.Count() - 1);
+        ASSERT_GE(m.RunCount(), 2) << first;
+        const QFontMetricsF drawn(con.Metrics().StyledFont(0));
+        const float width = float(drawn.horizontalAdvance(MessageTextToQString(m.GetDisplayText(0), true)));
+        EXPECT_NEAR(m.TextX(1) - m.TextX(0), width, 0.5f) << first;
+        EXPECT_NEAR(m.GetRun(0).DisplayWidth, width, 0.5f) << first;
+    }
+    const std::string path = std::string(KV_BUILD_DIR) + "/console-cjk.png";
+    ASSERT_TRUE(con.grab().save(QString::fromStdString(path), "PNG"));
 }
 
 TEST_F(ConsoleWidget, SamplePicture)

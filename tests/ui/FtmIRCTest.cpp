@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 
@@ -38,6 +39,24 @@ protected:
     TFtmIRC* form = nullptr;
     TIRCMemo* edit = nullptr;
 };
+
+// A line wider than the one-row input box scrolls with the caret: no
+// scroll bar takes the row, and the caret and the text by it stay in view.
+TEST_F(KeyRoad, LongLineScrollsWithTheCaretInTheOneRowBox)
+{
+    form->resize(320, 200);
+    form->show();
+    Settle();
+    edit->setFocus();
+    QTest::keyClicks(edit, QString(150, QLatin1Char('x')) + QStringLiteral(" the end"));
+    Settle();
+    EXPECT_FALSE(edit->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(edit->verticalScrollBar()->isVisible());
+    EXPECT_GE(edit->viewport()->height(), edit->fontMetrics().height());
+    EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect())) << "the caret is out of view";
+    EXPECT_GT(edit->horizontalScrollBar()->value(), 0) << "the line did not scroll";
+    EXPECT_TRUE(form->grab().save(QString::fromStdString(std::string(KV_BUILD_DIR) + "/input-line-long.png")));
+}
 
 TEST_F(KeyRoad, TabCyclesThroughRecentSenders)
 {

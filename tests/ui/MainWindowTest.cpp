@@ -23,6 +23,8 @@
 #include <QAbstractItemDelegate>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "core/Channels.h"
 #include "core/ExtensionServices.h"
 #include "core/NotifyList.h"
@@ -40,6 +42,7 @@
 #include "ui/ChatWindows.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
+#include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
 #include "ui/ServerControl.h"
@@ -626,6 +629,128 @@ TEST_F(MainWindow, BothTreesDrawTheActiveSessionBold)
     first->TreeNode->setText(0, second->TreeNode->text(0));
     const QModelIndex other = frm->IRCTree->model()->index(frm->IRCTree->indexOfTopLevelItem(second->TreeNode), 0);
     EXPECT_GE(bold.width(), frm->IRCTree->itemDelegate()->sizeHint(option, other).width());
+}
+
+// ---- the keyboard, sizes and states of chat windows ------------------------------------
+
+// Every road that opens or activates a chat window gives the keyboard to its
+// input line, wherever it was before: typed text lands there.
+TEST_F(MainWindow, ChatWindowsThatComeUpTakeTheKeyboardToTheirInputLine)
+{
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    TWindow* alpha = Channel(first, "#alpha");
+    Settle();
+    auto* alphaForm = qobject_cast<TFrmChannel*>(alpha->Form.data());
+    ASSERT_NE(alphaForm, nullptr);
+    TWindow* bob = nullptr;
+    struct Road {
+        const char* what;
+        std::function<QWidget*()> focusBefore;
+        std::function<TFtmIRC*()> take;
+    };
+    const auto tree = [&]() -> QWidget* { return frm->IRCTree; };
+    const Road roads[] = {
+        {"the names of a joined channel", tree,
+         [&] {
+             TWindow* beta = Channel(first, "#beta");
+             SessionWindows()->FillNickList(beta); // the end of its names
+             return beta->Form.data();
+         }},
+        {"/query", tree,
+         [&] {
+             SessionWindows()->ShowQueryWindow(first, "bob", "bob", true);
+             bob = first->Windows->FindWindow("bob");
+             return bob ? bob->Form.data() : nullptr;
+         }},
+        {"a DCC chat", tree,
+         [&] {
+             TWindow* chat = TWindow::CreateDCCChat(first->Windows);
+             chat->Name = chat->Nick = "carol";
+             chat->Setup(true);
+             chat->Show();
+             return chat->Form.data();
+         }},
+        {"the switch bar, from the nick list of another window",
+         [&]() -> QWidget* {
+             alpha->Show();
+             Settle();
+             alphaForm->NickList->setFocus();
+             return alphaForm->NickList;
+         },
+         [&] {
+             Click(ButtonOf(bob), Qt::LeftButton);
+             return bob->Form.data();
+         }},
+        {"the switch bar, back to the window last left in its nick list",
+         [&]() -> QWidget* { return bob->Form->EdtCommand; },
+         [&] {
+             Click(ButtonOf(alpha), Qt::LeftButton);
+             return alpha->Form.data();
+         }},
+        {"the tree", tree,
+         [&] {
+             const QRect item = frm->IRCTree->visualItemRect(bob->Node);
+             QTest::mouseClick(frm->IRCTree->viewport(), Qt::LeftButton, {}, item.center());
+             return bob->Form.data();
+         }},
+        {"the switch bar to the status window", tree,
+         [&] {
+             Click(ButtonOf(first), Qt::LeftButton);
+             return static_cast<TFtmIRC*>(first->StatusWindow);
+         }},
+    };
+    for (const Road& road : roads) {
+        QWidget* before = road.focusBefore();
+        before->setFocus();
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), before) << road.what;
+        TFtmIRC* form = road.take();
+        Settle();
+        ASSERT_NE(form, nullptr) << road.what;
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, form->EdtCommand) << road.what << ": the keyboard is in "
+                                           << (focus ? focus->metaObject()->className() : "nothing");
+        form->EdtCommand->SetText("");
+        if (focus)
+            QTest::keyClicks(focus, QStringLiteral("typed"));
+        EXPECT_EQ(form->EdtCommand->Text(), "typed") << road.what;
+    }
+}
+
+// A new chat window opens at a size to read in (the status window too,
+// made before the main window had its size), and maximised while the
+// active one is; closing a maximised window leaves the next maximised.
+TEST_F(MainWindow, NewWindowsOpenLargeAndClosingOneKeepsTheOthersMaximised)
+{
+    const auto frameOf = [](QWidget* form) { return qobject_cast<QMdiSubWindow*>(form->parentWidget()); };
+    const QSize area = frm->MDIArea->viewport()->size();
+    TWindow* alpha = Channel(first, "#alpha");
+    SessionWindows()->FillNickList(alpha); // the end of its names brings it up
+    Settle();
+    for (QWidget* form : {static_cast<QWidget*>(first->StatusWindow), static_cast<QWidget*>(alpha->Form.data())}) {
+        QMdiSubWindow* frame = frameOf(form);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_GE(frame->width(), area.width() * 2 / 3) << form->windowTitle().toStdString();
+        EXPECT_GE(frame->height(), area.height() * 2 / 3) << form->windowTitle().toStdString();
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(frame->geometry())) << form->windowTitle().toStdString();
+    }
+    EXPECT_NE(frameOf(alpha->Form)->pos(), frameOf(first->StatusWindow)->pos());
+    EXPECT_TRUE(frm->grab().save(QString::fromStdString(std::string(KV_BUILD_DIR) + "/main-window-new.png")));
+
+    frameOf(alpha->Form)->showMaximized();
+    Settle();
+    TWindow* bob = Query(first, "bob");
+    Settle();
+    ASSERT_NE(bob, nullptr);
+    EXPECT_EQ(frm->ActiveChild(), bob->Form.data());
+    EXPECT_TRUE(frameOf(bob->Form)->isMaximized());
+    bob->Form->close();
+    Settle();
+    QMdiSubWindow* next = frm->MDIArea->activeSubWindow();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->isMaximized()) << next->windowTitle().toStdString();
+    EXPECT_TRUE(frm->grab().save(QString::fromStdString(std::string(KV_BUILD_DIR) + "/main-window-maximised.png")));
 }
 
 // ---- input-line menu -----------------------------------------------------------------

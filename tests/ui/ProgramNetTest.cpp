@@ -5,6 +5,7 @@
 // quits the sessions.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -84,6 +85,35 @@ TEST_F(ProgramNet, UrlLogsOnJoinsTheChannelAndQuitsWhenClosed)
 
     EXPECT_EQ(client.Close(), 0) << client.Output();
     EXPECT_TRUE(watcher_.WaitFor(" QUIT :", kNetTimeout)) << watcher_.Seen();
+}
+
+// The favourite channels window opens by itself after the logon (the
+// default) and stays open, as a new user leaves it: the channel of the
+// address is joined beneath it and logs what a peer says there.
+TEST_F(ProgramNet, ChannelJoinedBeneathTheFavouritesWindowLogs)
+{
+    kvtest::WriteDataFile(Root(), "Profiles/Default.dat",
+                          "[IRC]\r\nnick=progtest\r\nUseIdent=0\r\n[DEF_CHAN]\r\nLogging=1\r\n");
+    kvtest::ClientProcess client;
+    ASSERT_TRUE(client.Start({"-r", Root(), "-noregister", "-url", Url("127.0.0.1:" + Port() + "/#chan")}));
+    ASSERT_TRUE(watcher_.WaitFor(":progtest!", kNetTimeout)) << client.Output();
+    ASSERT_TRUE(watcher_.WaitFor(" JOIN :#chan", kNetTimeout)) << watcher_.Seen();
+    watcher_.Send("PRIVMSG #chan :said beneath the favourites");
+    // Every log file of the data root, read together.
+    const auto logs = [this] {
+        std::string text;
+        for (QDirIterator it(QDir(Root()).filePath("Logs"), {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                text += f.readAll().toStdString();
+        }
+        return text;
+    };
+    EXPECT_TRUE(kvtest::WaitFor([&] { return logs().find("said beneath the favourites") != std::string::npos; },
+                                kNetTimeout))
+        << logs() << client.Output();
+    EXPECT_EQ(client.Close(), 0) << client.Output();
 }
 
 TEST_F(ProgramNet, IrcFileWinsOverUrl)
