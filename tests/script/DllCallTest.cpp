@@ -310,6 +310,15 @@ TEST_F(DllCalls, ExternalDeclarationsWithVarArgumentsWriteBackIntoVariables)
                       " StoreInt(i + 0, 5); Print(i); end;"),
               "");
     EXPECT_EQ(scripttest::Printed(), "42\nTrue\n42\n52\n50\n52\n");
+
+    // A constant is no variable: the call is refused, and the constant stays.
+    scripttest::Printed().clear();
+    EXPECT_EQ(RunUnit(p,
+                      "const K = 3;\n"
+                      "procedure StoreInt(var x: integer; v: integer); external 'kvsample.dll' name 'StoreInt';",
+                      "begin try StoreInt(K, 5); except on E: Exception do Print(E.Message); end; Print(K); end;"),
+              "");
+    EXPECT_EQ(scripttest::Printed(), "Constant 'K' cannot be assigned\n3\n");
 }
 
 TEST_F(DllCalls, ScriptErrorsNameTheFunctionAndTheLibrary)
