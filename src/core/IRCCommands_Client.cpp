@@ -320,7 +320,8 @@ void CmdDll(TServer*, const std::string& Args)
         return;
     }
     std::string reason;
-    const std::shared_ptr<platform::TModule> module = platform::LoadModule(file, folders, reason);
+    const std::shared_ptr<platform::TModule> module =
+        platform::LoadModule(file, folders, reason, platform::TLibraryReach::AlsoSystem);
     if (!module && reason.find("No such file") != std::string::npos) {
         EchoActive("* File does not exist: " + file, ltServer); // the system's loader found none
         return;

@@ -157,7 +157,7 @@ bool PathInFolders(const std::string& path, std::span<const std::string> folders
 }
 
 std::shared_ptr<TModule> LoadModule(const std::string& name, std::span<const std::string> ownFolders,
-                                    std::string& reason)
+                                    std::string& reason, TLibraryReach reach)
 {
     reason.clear();
     std::string path = name;
@@ -185,8 +185,9 @@ std::shared_ptr<TModule> LoadModule(const std::string& name, std::span<const std
             if (!own.empty())
                 places.push_back(fs::path(own) / folder / fileName);
     }
+    const bool system = reach == TLibraryReach::AlsoSystem;
     std::vector<std::string> allowed(ownFolders.begin(), ownFolders.end());
-    if (!folder.empty())
+    if (!folder.empty() && system)
         allowed.insert(allowed.end(), std::begin(SystemLibraryFolders), std::end(SystemLibraryFolders));
     for (const fs::path& place : places) {
         const std::string found = CanonicalFile(place);
@@ -198,7 +199,7 @@ std::shared_ptr<TModule> LoadModule(const std::string& name, std::span<const std
         }
         return cache.Open(found, reason);
     }
-    if (!folder.empty()) {
+    if (!folder.empty() || !system) {
         reason = "no such library in the library folders";
         return nullptr;
     }

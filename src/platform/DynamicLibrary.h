@@ -2,11 +2,13 @@
 // writes it ("x.dll", "libc.so.6", "Plugins\x.dll") becomes a loaded module,
 // and a module gives the addresses of its exports.
 //
-// Only libraries from the system's library folders or from the program's own
-// folders load: a plain name is looked for in the own folders, then by the
-// system's loader; a name with a path must lead, after links are followed,
-// into one of those folders. "x.dll" stands for "libx.so" or "x.so". The
-// Windows modules whose routines we provide ourselves ("user32.dll",
+// Scripts reach only libraries in the program's own folders: a plain name is
+// looked for there and nowhere else, and a name with a path must lead, after
+// links are followed, into one of them. A command the user types may also
+// reach the system's libraries: a plain name goes to the system's loader
+// when the own folders have none, and a path may lead into the system's
+// library folders. "x.dll" stands for "libx.so" or "x.so". The Windows
+// modules whose routines we provide ourselves ("user32.dll",
 // "kernel32.dll") are built-in modules and load no library.
 //
 // A loaded module stays loaded for the rest of the run, so a library keeps its
@@ -55,11 +57,17 @@ std::vector<std::string> LibraryFileNames(std::string_view fileName);
 // True when Path, with its links followed, lies in one of Folders.
 bool PathInFolders(const std::string& path, std::span<const std::string> folders);
 
-// The module of a script's library name, loaded on first use. OwnFolders are
-// the program's folders (plug-ins, scripts). nullptr when it cannot be
-// loaded, with the reason in Reason.
+// Where a library may come from.
+enum class TLibraryReach {
+    OwnFolders,   // the program's own folders only (what scripts reach)
+    AlsoSystem,   // those, then the system's loader and library folders
+};
+
+// The module of a library name, loaded on first use. OwnFolders are the
+// program's folders (plug-ins, scripts). nullptr when it cannot be loaded,
+// with the reason in Reason.
 std::shared_ptr<TModule> LoadModule(const std::string& name, std::span<const std::string> ownFolders,
-                                    std::string& reason);
+                                    std::string& reason, TLibraryReach reach = TLibraryReach::OwnFolders);
 
 // Module handles for hosts that register library functions: positive ids,
 // never reused. 0 for no module.

@@ -11,6 +11,7 @@
 #include "script/RAI2Dll.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
+#include "script/RAI2Expression.h"
 
 void TParamKinds::Assign(const TVarKind* kinds, size_t count)
 {
@@ -66,7 +67,7 @@ TRAI2Identifer* TRAI2IdentiferList::FindIdentifierBackwards(std::string_view uni
 
 // ---- Argument check ----------------------------------------------------------
 
-void CheckArgs(TArgs& args, int paramCount, const TKindArray& paramTypes)
+void CheckArgs(TArgs& args, int paramCount, const TKindArray& paramTypes, TRAI2Expression* caller)
 {
     if (paramCount == -1)
         return;
@@ -77,8 +78,11 @@ void CheckArgs(TArgs& args, int paramCount, const TKindArray& paramTypes)
     args.HasVars = false;
     args.Types = paramTypes;
     for (int i = 0; i < args.Count; ++i)
-        if (!args.VarNames[i].empty() && (args.Types[i] & varByRef))
+        if (!args.VarNames[i].empty() && (args.Types[i] & varByRef)) {
+            if (caller && caller->IsConstant(args.VarNames[i]))
+                RaiseScriptError(ieConstantAssigned, -1, args.VarNames[i]);
             args.HasVars = true;
+        }
 }
 
 // ---- Declaration -------------------------------------------------------------
@@ -680,7 +684,7 @@ void TRAI2Adapter::PrepareCall(TRAI2Expression* expression, const TRAI2Method& m
 {
     args.Identifier = method.Name;
     BeforeHostCall(expression, args, method.Data);
-    CheckArgs(args, method.ParamCount, method.ParamTypes);
+    CheckArgs(args, method.ParamCount, method.ParamTypes, expression);
 }
 
 void TRAI2Adapter::CallMethod(TRAI2Expression* expression, const TRAI2Method& method, Variant& value,
@@ -1143,7 +1147,7 @@ bool TRAI2Adapter::GetBareName(TRAI2Expression* expression, const std::string& i
     if (auto* f = static_cast<TRAI2ExtFun*>(ExtFunList.FindFirst(identifier))) {
         args.Identifier = f->Name;
         BeforeHostCall(expression, args, f->Data);
-        CheckArgs(args, f->FunDesc.ParamCount, f->FunDesc.ParamTypes);
+        CheckArgs(args, f->FunDesc.ParamCount, f->FunDesc.ParamTypes, expression);
         CallDllFunction(expression, *f, args, value);
         return true;
     }

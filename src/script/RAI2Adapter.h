@@ -313,8 +313,10 @@ struct TRAI2MethodRow {
 
 // Raises 181 or 182 when Count is not ParamCount (unless -1), copies the
 // declared kinds into Types, and sets HasVars when some argument with a
-// variable name is declared by reference.
-void CheckArgs(TArgs& args, int paramCount, const TKindArray& paramTypes);
+// variable name is declared by reference. Such a variable that is a
+// constant where Caller reads it raises 112 before anything is called.
+void CheckArgs(TArgs& args, int paramCount, const TKindArray& paramTypes,
+               TRAI2Expression* caller = nullptr);
 
 class TRAI2Adapter : public rtl::TObject {
     RTL_CLASS(TRAI2Adapter, rtl::TObject)

@@ -42,9 +42,13 @@ TRAI2Node Unary(TRAI2Node::TOp op, TRAI2Node operand, int errorPosition)
     TRAI2Node node;
     node.Op = op;
     node.ErrorPosition = errorPosition;
+    node.Height = operand.Height + 1;
     node.Kids.push_back(std::move(operand));
     return node;
 }
+
+// Whether a node of Height is low enough to run as a tree.
+bool LowEnough(int height) { return height <= MaxTreeHeight; }
 
 // Runs counted while compiled code is on the stack.
 class RunCount {
@@ -228,7 +232,7 @@ bool TRAI2Function::CompileLevel(int32_t pending, int depth, TRAI2Node& out, int
             }
         } else if (k == tokNot) {
             TRAI2Node operand;
-            if (!CompileLevel(tokNot, level, operand, maxDepth))
+            if (!CompileLevel(tokNot, level, operand, maxDepth) || !LowEnough(operand.Height + 1))
                 return false;
             node = Unary(TRAI2Node::opNot, std::move(operand), ReadPosition());
         } else if (IsAlwaysBinary(k) || ((k == tokPlus || k == tokMinus) && EndsOperand(PreviousKind()))) {
@@ -241,6 +245,9 @@ bool TRAI2Function::CompileLevel(int32_t pending, int depth, TRAI2Node& out, int
             TRAI2Node right;
             if (!CompileLevel(k, level, right, maxDepth))
                 return false;
+            node.Height = std::max(held.Height, right.Height) + 1;
+            if (!LowEnough(node.Height))
+                return false;
             node.Op = TRAI2Node::opBinary;
             node.Kind = k;
             node.ErrorPosition = ReadPosition();
@@ -248,7 +255,7 @@ bool TRAI2Function::CompileLevel(int32_t pending, int depth, TRAI2Node& out, int
             node.Kids.push_back(std::move(right));
         } else if (k == tokPlus || k == tokMinus) {
             TRAI2Node operand;
-            if (!CompileLevel(tokNot, level, operand, maxDepth))
+            if (!CompileLevel(tokNot, level, operand, maxDepth) || !LowEnough(operand.Height + 1))
                 return false;
             node = k == tokMinus ? Unary(TRAI2Node::opNegate, std::move(operand), ReadPosition()) : std::move(operand);
         } else if (k == tokLParen) {
@@ -286,8 +293,9 @@ bool TRAI2Function::CompileName(int depth, TRAI2Node& out, int& maxDepth)
             if (out.Kids.size() >= MaxArgs || TokenKind() == tokLBracket)
                 return false;
             TRAI2Node argument;
-            if (!CompileLevel(-1, level, argument, maxDepth))
+            if (!CompileLevel(-1, level, argument, maxDepth) || !LowEnough(argument.Height + 1))
                 return false;
+            out.Height = std::max(out.Height, argument.Height + 1);
             out.Kids.push_back(std::move(argument));
             if (TokenKind() == tokComma)
                 continue;
@@ -466,7 +474,7 @@ void TRAI2Function::Unpark(const void* what, bool behind)
 // it. False when the reader had to leave the body's first token.
 bool TRAI2Function::RunParked(TRAI2CompiledAssignment& a, TRAI2Stamp& stamp, int32_t endKind)
 {
-    const DepthGuard guard(*this);
+    const DepthGuard guard(*this, TNesting::Statement);
     BeforeStatement();
     if (WatchesStatements())
         stamp = CurrentStamp();
@@ -826,7 +834,7 @@ bool TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
 {
     const RunCount running(FCompiledRuns);
     TRAI2Stamp stamp = CurrentStamp();
-    const DepthGuard statement(*this);
+    const DepthGuard statement(*this, TNesting::Statement);
     TRAI2CompiledAssignment* a = body.Then;
     if (TRAI2CompiledIf* c = body.If) {
         TRAI2CompiledExpression& e = *c->Condition->Expression;
@@ -845,7 +853,7 @@ bool TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
         return false;
     std::optional<DepthGuard> inner;
     if (body.If)
-        inner.emplace(*this);
+        inner.emplace(*this, TNesting::Statement);
     TArgs& target = CurrentArgs();
     target.Clear();
     target.Assignment = false;

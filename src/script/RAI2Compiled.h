@@ -47,7 +47,13 @@ struct TRAI2Node {
     int Slot = -1;
     const TRAI2FunDesc* Fun = nullptr;
     std::vector<TRAI2Node> Kids;  // operands, or a call's arguments
+    int Height = 1;               // the longest path down to a leaf, this node counted
 };
+
+// How tall a tree may grow. Running a tree and freeing it recurse once per
+// level, so a longer chain of operators ("1 + 1 + ... + 1") is left to the
+// text walker, which reads a chain in one loop.
+constexpr int MaxTreeHeight = 64;
 
 struct TRAI2CompiledExpression {
     TRAI2Node Root;

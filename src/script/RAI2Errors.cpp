@@ -40,6 +40,7 @@ constexpr ResText ResTexts[] = {
     {R(109), "Record, object or class type required"},
     {R(110), "Missing operator or semicolon"},
     {R(111), "Identifer redeclared: '%s'"},
+    {R(112), "Constant '%s' cannot be assigned"},
     {R(171), "Array index out of bounds"},
     {R(172), "Too many array bounds"},
     {R(173), "Not enough array bounds"},

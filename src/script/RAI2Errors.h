@@ -37,6 +37,7 @@ enum : int {
     ieRecordRequired = 109,
     ieMissingOperator = 110,
     ieRedeclared = 111,
+    ieConstantAssigned = 112,
     ieArrayIndexOutOfBounds = 171,
     ieTooManyArrayBounds = 172,
     ieNotEnoughArrayBounds = 173,

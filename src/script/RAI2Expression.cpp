@@ -134,9 +134,9 @@ struct TRAI2Expression::TTokenTable {
     size_t Count = 0;
 };
 
-void TRAI2Expression::DepthGuard::RaiseTooDeep(const TRAI2Expression& e)
+void TRAI2Expression::DepthGuard::RaiseTooDeep(const TRAI2Expression& e, TNesting what)
 {
-    RaiseScriptError(ieInternal, e.TokenStart());
+    RaiseScriptError(ieInternal, e.TokenStart(), what == TNesting::Statement ? StatementsTooDeep : ExpressionTooDeep);
 }
 
 TRAI2Expression::TRAI2Expression(rtl::TObject* owner, TRAI2Adapter* shared)
@@ -322,7 +322,7 @@ void TRAI2Expression::ReadToken()
 void TRAI2Expression::PushBackToken()
 {
     if (FPushedBack)
-        RaiseScriptError(ieInternal, FTokenStart);
+        RaiseScriptError(ieInternal, FTokenStart, "a token pushed back twice");
     FPushedBack = true;
 }
 
@@ -444,14 +444,14 @@ void TRAI2Expression::RaiseExpected(std::string_view what) const
 void TRAI2Expression::Push(Variant value)
 {
     if (FStackTop + 1 >= ExpressionStackSize)
-        RaiseScriptError(ieInternal, FTokenStart);
+        RaiseScriptError(ieInternal, FTokenStart, "too many values pending in expressions");
     FStack[++FStackTop] = std::move(value);
 }
 
 Variant TRAI2Expression::Pop()
 {
     if (FStackTop < 0)
-        RaiseScriptError(ieInternal, FTokenStart);
+        RaiseScriptError(ieInternal, FTokenStart, "operand missing");
     Variant v = std::move(FStack[FStackTop]);
     FStack[FStackTop--] = Variant();
     return v;
@@ -496,7 +496,7 @@ void TRAI2Expression::EvaluateLevel(int32_t pending, Variant& value)
         } else if (IsAlwaysBinary(k) || ((k == tokPlus || k == tokMinus) && EndsOperand(FPrevKind))) {
             // Without a value of this level there is no left operand.
             if (!held)
-                RaiseScriptError(ieInternal, FTokenStart);
+                RaiseScriptError(ieInternal, FTokenStart, "operand missing");
             if (priority >= OperatorPriority(k)) {
                 value = Pop();
                 return;
@@ -760,6 +760,13 @@ bool TRAI2Expression::ReadIdentifier(const std::string& name, Variant& value, TA
     bool done = false;
     OnGetValue(this, name, value, args, done);
     return done;
+}
+
+bool TRAI2Expression::IsConstant(const std::string& name)
+{
+    const TRAI2Var* var = nullptr;
+    AskAdapters([&](TRAI2Adapter& a) { return (var = a.SrcVarList.FindVar({}, name)) != nullptr; });
+    return var && (var->Kind & varConstant);
 }
 
 bool TRAI2Expression::WriteIdentifier(const std::string& name, const Variant& value, TArgs& args)

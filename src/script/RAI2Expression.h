@@ -22,9 +22,17 @@
 
 // Values one expression may hold on its stack at once.
 constexpr int ExpressionStackSize = 100;
-// Nested operands, signs, "not", brackets, argument lists and member paths
-// one expression may open at once; deeper raises error 2.
+// Nested statements, operands, signs, "not", brackets, argument lists and
+// member paths one script call (or the main block) may open at once; deeper
+// raises error 2. Each call of a script function starts afresh.
 constexpr int MaxExpressionDepth = 200;
+
+// What nested too deeply, named in the text of error 2.
+enum class TNesting : uint8_t { Expression, Statement };
+// The texts error 2 gives for nesting past the limits.
+inline constexpr const char* ExpressionTooDeep = "expression nested too deeply";
+inline constexpr const char* StatementsTooDeep = "statements nested too deeply";
+inline constexpr const char* CallsTooDeep = "calls nested too deeply";
 
 struct TRAI2Code;
 
@@ -89,6 +97,8 @@ public:
 
     virtual bool ReadIdentifier(const std::string& name, Variant& value, TArgs& args);
     virtual bool WriteIdentifier(const std::string& name, const Variant& value, TArgs& args);
+    // Whether the variable Name finds is a declared constant.
+    virtual bool IsConstant(const std::string& name);
     // Variable[Args]: objects through the registries, arrays, strings.
     virtual bool ReadElement(const Variant& variable, Variant& value, TArgs& args);
     // A string variable gets its changed copy back in Variable.
@@ -203,13 +213,14 @@ protected:
     // program's source.
     void SwitchSource(std::string text);
 
-    // Counts one level of nesting while it lives; too deep raises error 2.
+    // Counts one level of nesting while it lives; too deep raises error 2
+    // naming What.
     class DepthGuard {
     public:
-        explicit DepthGuard(TRAI2Expression& e) : FExpression(e)
+        explicit DepthGuard(TRAI2Expression& e, TNesting what = TNesting::Expression) : FExpression(e)
         {
             if (FExpression.FDepth >= MaxExpressionDepth)
-                RaiseTooDeep(e);
+                RaiseTooDeep(e, what);
             if (++FExpression.FDepth > FExpression.FDepthPeak)
                 FExpression.FDepthPeak = FExpression.FDepth;
         }
@@ -218,7 +229,7 @@ protected:
         DepthGuard& operator=(const DepthGuard&) = delete;
 
     private:
-        [[noreturn]] static void RaiseTooDeep(const TRAI2Expression& e);
+        [[noreturn]] static void RaiseTooDeep(const TRAI2Expression& e, TNesting what);
         TRAI2Expression& FExpression;
     };
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/StackSpace.h"
 #include "rtl/SysUtils.h"
 #include "script/RAI2Arrays.h"
 #include "script/RAI2Compiled.h"
@@ -175,15 +176,17 @@ void TRAI2Function::Execute()
 
 void TRAI2Function::SaveState()
 {
+    // Calls take most of the saved states: past a few of them, they are
+    // what nested too deeply.
     if (FStateTop + 1 >= StateStackSize)
-        RaiseScriptError(ieInternal, TokenStart());
+        RaiseScriptError(ieInternal, TokenStart(), FCallDepth > 0 ? CallsTooDeep : StatementsTooDeep);
     FStates[++FStateTop] = ReaderState();
 }
 
 void TRAI2Function::RestoreState()
 {
     if (FStateTop < 0)
-        RaiseScriptError(ieInternal, TokenStart());
+        RaiseScriptError(ieInternal, TokenStart(), "no reader state saved");
     SetReaderState(FStates[FStateTop]);
     FStates[FStateTop--] = TParserState();
 }
@@ -191,7 +194,7 @@ void TRAI2Function::RestoreState()
 void TRAI2Function::DropState()
 {
     if (FStateTop < 0)
-        RaiseScriptError(ieInternal, TokenStart());
+        RaiseScriptError(ieInternal, TokenStart(), "no reader state saved");
     FStates[FStateTop--] = TParserState();
 }
 
@@ -413,6 +416,7 @@ void TRAI2Function::CallScriptFunction(const TRAI2FunDesc& funDesc)
     // The reader, the unit and its source come back however the call ends.
     // Compiled code running keeps the token tables, so the reader is kept
     // by reference to its table then, in a saved state's place.
+    // The callee's nesting counts from nothing; the caller's comes back.
     struct Return {
         TRAI2Function& F;
         std::string Unit;
@@ -421,6 +425,7 @@ void TRAI2Function::CallScriptFunction(const TRAI2FunDesc& funDesc)
         bool Spotted = false;
         TReaderSpot Spot;
         int Top = 0;
+        int Depth = 0;
         ~Return()
         {
             if (Switched) {
@@ -432,17 +437,22 @@ void TRAI2Function::CallScriptFunction(const TRAI2FunDesc& funDesc)
             else
                 F.SetReaderState(F.FStates[Top]);
             F.DropStatesTo(Top - 1);
+            F.SetDepth(Depth);
+            --F.FCallDepth;
         }
     };
+    // Each call takes a saved state, and stack enough for its own nesting.
+    if (FStateTop + 1 >= StateStackSize || platform::StackLeft() < CallStackReserve)
+        RaiseScriptError(ieInternal, TokenStart(), CallsTooDeep);
     TReaderSpot spot;
     const bool spotted = FCompiledRuns > 0 && MarkSpot(spot);
     if (!spotted)
         SaveState();
-    else if (FStateTop + 1 >= StateStackSize)
-        RaiseScriptError(ieInternal, TokenStart());
     else
         ++FStateTop;
-    Return back{*this, {}, {}, false, spotted, spot, FStateTop};
+    ++FCallDepth;
+    Return back{*this, {}, {}, false, spotted, spot, FStateTop, Depth()};
+    SetDepth(0);
     if (funDesc.UnitName != CurrentUnit && !rtl::SameText(funDesc.UnitName, CurrentUnit)) {
         back.Unit = CurrentUnit;
         std::string source;
@@ -481,7 +491,7 @@ bool TRAI2Function::ReadIdentifier(const std::string& name, Variant& value, TArg
         fun = OwnAdapter().FindUnitFunction(unit->Name, name);
     if (!fun)
         return false;
-    CheckArgs(args, fun->ParamCount, fun->ParamTypes);
+    CheckArgs(args, fun->ParamCount, fun->ParamTypes, this);
     TArgs* const caller = FCurrentArgs;
     FCurrentArgs = &args;
     try {
@@ -493,6 +503,14 @@ bool TRAI2Function::ReadIdentifier(const std::string& name, Variant& value, TArg
     FCurrentArgs = caller;
     value = ResultValue;
     return true;
+}
+
+bool TRAI2Function::IsConstant(const std::string& name)
+{
+    if (TRAI2VarList* vars = FrameVars())
+        if (const TRAI2Var* var = vars->FindVar({}, name))
+            return var->Kind & varConstant;
+    return TRAI2Expression::IsConstant(name);
 }
 
 bool TRAI2Function::WriteIdentifier(const std::string& name, const Variant& value, TArgs& args)
@@ -565,7 +583,7 @@ bool TRAI2Function::AssignEvent(const std::string& name)
 
 void TRAI2Function::RunStatement()
 {
-    const DepthGuard guard(*this);
+    const DepthGuard guard(*this, TNesting::Statement);
     BeforeStatement();
     switch (TokenKind()) {
     case tokIdentifier:
@@ -1002,7 +1020,7 @@ bool TRAI2Function::SkipThen()
 
 void TRAI2Function::WalkSkippedStatement()
 {
-    const DepthGuard guard(*this);
+    const DepthGuard guard(*this, TNesting::Statement);
     switch (TokenKind()) {
     case tokEnd:
     case tokProcedure:
@@ -1061,7 +1079,7 @@ void TRAI2Function::SkipBlock()
 
 void TRAI2Function::SkipBlockRest()
 {
-    const DepthGuard guard(*this);
+    const DepthGuard guard(*this, TNesting::Statement);
     SkipStatementsUntil({tokEndKeyword}, "'end'");
     ReadToken();
 }
@@ -1233,7 +1251,7 @@ void TRAI2Function::ReadConstDeclarations(const TRAI2AddVar& add)
         EvaluateExpression(value);
         if (TokenKind() != tokSemicolon)
             RaiseExpected("';'");
-        add(CurrentUnit, name, value, varEmpty, {});
+        add(CurrentUnit, name, value, varConstant, {});
     }
 }
 

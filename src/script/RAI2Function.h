@@ -42,7 +42,12 @@ struct TRAI2Var;
 enum class TRAI2Place : uint8_t;
 
 // Reader states one program may hold saved at once; more raises error 2.
+// Every call of a script function saves one, as loops and try statements
+// do, so calls nest at most this deep.
 constexpr int StateStackSize = 100;
+// Stack a call of a script function needs left when it starts: enough for
+// the deepest nesting one call may open, and for host routines it calls.
+constexpr size_t CallStackReserve = 1024 * 1024;
 
 // Receives one declared variable or constant: unit, name, value, kind
 // (0 for a constant) and type name.
@@ -100,6 +105,7 @@ public:
     // Local variables of the current frame come first.
     bool ReadIdentifier(const std::string& name, Variant& value, TArgs& args) override;
     bool WriteIdentifier(const std::string& name, const Variant& value, TArgs& args) override;
+    bool IsConstant(const std::string& name) override;
 
     // Called before every statement (the program fires OnStatement there).
     // What it raises ends the run, with every frame and saved state released.
@@ -247,6 +253,7 @@ private:
     std::vector<std::unique_ptr<TFrame>> FSpareFrames;
     std::array<TParserState, StateStackSize> FStates;
     int FStateTop = -1;
+    int FCallDepth = 0;  // script calls running
     std::vector<THandled> FHandled;
     std::vector<std::unique_ptr<TRAI2Event>> FEvents;
 };

@@ -67,6 +67,7 @@ enum : TVarKind {
     varWord = 0x1012,  // documented as 18
     varArrayFlag = 0x2000,  // variant array of (kind & varTypeMask)
     varByRef = 0x4000,      // by-reference parameter; never set on a value
+    varConstant = 0x8000,   // a declared constant, never assigned; never set on a value
     varTypeMask = 0x1FFF,
 };
 

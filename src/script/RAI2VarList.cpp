@@ -124,5 +124,7 @@ bool TRAI2VarList::SetVarValue(std::string_view identifier, const Variant& value
 
 void TRAI2VarList::StoreConverted(TRAI2Var& var, const Variant& value)
 {
+    if (var.Kind & varConstant)
+        RaiseScriptError(ieConstantAssigned, -1, var.Identifier);
     var.Value = ConvertToKind(value, var.Kind & ~varByRef);
 }

@@ -39,7 +39,7 @@ public:
     bool GetVarValue(std::string_view identifier, Variant& value, std::string_view unitName = {}) const;
     // Stores into the newest variable of that name in any unit: unchanged
     // when it is declared any value (0, 12) or has the value's kind, else
-    // converted to its declared kind.
+    // converted to its declared kind. A constant raises error 112.
     bool SetVarValue(std::string_view identifier, const Variant& value);
 
     // Values are dropped at once; the emptied entries serve later variables.

@@ -227,27 +227,71 @@ TEST_F(DllCalls, TheLibraryStaysLoadedBetweenCalls)
     EXPECT_EQ(VarToInteger(CallSample("Calls", {}, {}, varInteger, nullptr, SampleFile)), first + 2);
 }
 
-TEST_F(DllCalls, LibcWithTheLastErrorTheCallLeft)
+TEST_F(DllCalls, TheLastErrorIsWhatTheCallLeft)
 {
-    EXPECT_PRED2(SameValue, CallSample("abs", {varInteger}, {Variant(-5)}, varInteger, nullptr, "libc.so.6"),
-                 Variant(5));
-    EXPECT_PRED2(SameValue, CallSample("strlen", {varString}, {Variant("hello")}, varInteger, nullptr, "libc.so.6"),
-                 Variant(5));
-
     TRAI2Program p(nullptr, &scripttest::Host());
     EXPECT_EQ(RunUnit(p,
-                      "function chdir(path: PChar): integer; external 'libc.so.6' name 'chdir';\n"
                       "function FailWith(code: integer): integer; external 'kvsample.dll' name 'FailWith';\n"
-                      "function abs(v: integer): integer; external 'libc.so.6' name 'abs';\n"
+                      "function AddInts(a, b: integer): integer; external 'kvsample.dll' name 'AddInts';\n"
                       "function GetLastError: integer; external 'kernel32.dll' name 'GetLastError';\n"
                       "procedure SetLastError(code: integer); external 'KERNEL32' name 'SetLastError';",
-                      "begin Print(chdir('/no/such/folder')); Print(GetLastError);"
-                      " Print(abs(-3)); Print(GetLastError);"  // a call that sets none leaves it
+                      "begin Print(FailWith(2)); Print(GetLastError);"
+                      " Print(AddInts(1, 2)); Print(GetLastError);"  // a call that sets none leaves it
                       " Print(FailWith(13)); Print(GetLastError);"
                       " SetLastError(77); Print(GetLastError); end;"),
               "");
     EXPECT_EQ(scripttest::Printed(), "-1\n2\n3\n2\n-1\n13\n77\n");
     EXPECT_EQ(platform::GetLastError(), 77u);
+}
+
+// Where the system's C library lies.
+std::string LibcPath()
+{
+    void* handle = dlopen("libc.so.6", RTLD_NOW);
+    if (!handle)
+        return {};
+    link_map* map = nullptr;
+    const std::string path = dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 ? map->l_name : "";
+    dlclose(handle);
+    return path;
+}
+
+// The system's libraries are out of a script's reach by any name: a shell
+// command never runs, and nothing ends the program.
+TEST_F(DllCalls, SystemLibrariesAreNeverReached)
+{
+    const std::string libc = LibcPath();
+    ASSERT_TRUE(libc.rfind("/lib", 0) == 0 || libc.rfind("/usr/lib", 0) == 0) << libc;
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const std::string marker = work.filePath("ran").toStdString();
+    std::string up;  // from the scripts folder up to the root
+    for (int i = 0; i < 30; ++i)
+        up += "../";
+    struct Case {
+        std::string Dll, Export, Parameters, Arguments;
+    };
+    const std::string touch = "('touch " + marker + "')";
+    const Case cases[] = {
+        {"libc.so.6", "system", "(cmd: PChar)", touch},
+        {"libc.so", "system", "(cmd: PChar)", touch},
+        {"c.dll", "system", "(cmd: PChar)", touch},
+        {libc, "system", "(cmd: PChar)", touch},
+        {up + libc.substr(1), "system", "(cmd: PChar)", touch},
+        {"libc.so.6", "exit", "(code: integer)", "(3)"},
+        {"libc.so.6", "abort", "", ""},
+        {"libc.so.6", "free", "(p: integer)", "(12345)"},
+        {"libm.so.6", "abs", "(v: integer)", "(-1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Dll + " " + c.Export);
+        TRAI2Program p(nullptr, &scripttest::Host());
+        const std::string message =
+            RunUnit(p, "function F" + c.Parameters + ": integer; external '" + c.Dll + "' name '" + c.Export + "';",
+                    "begin Result := F" + c.Arguments + "; end;");
+        EXPECT_NE(message.find("Error loading library '" + c.Dll + "'"), std::string::npos) << message;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
+    }
 }
 
 TEST_F(DllCalls, ExternalDeclarationsWithVarArgumentsWriteBackIntoVariables)
@@ -266,6 +310,15 @@ TEST_F(DllCalls, ExternalDeclarationsWithVarArgumentsWriteBackIntoVariables)
                       " StoreInt(i + 0, 5); Print(i); end;"),
               "");
     EXPECT_EQ(scripttest::Printed(), "42\nTrue\n42\n52\n50\n52\n");
+
+    // A constant is no variable: the call is refused, and the constant stays.
+    scripttest::Printed().clear();
+    EXPECT_EQ(RunUnit(p,
+                      "const K = 3;\n"
+                      "procedure StoreInt(var x: integer; v: integer); external 'kvsample.dll' name 'StoreInt';",
+                      "begin try StoreInt(K, 5); except on E: Exception do Print(E.Message); end; Print(K); end;"),
+              "");
+    EXPECT_EQ(scripttest::Printed(), "Constant 'K' cannot be assigned\n3\n");
 }
 
 TEST_F(DllCalls, ScriptErrorsNameTheFunctionAndTheLibrary)
@@ -335,18 +388,13 @@ protected:
     std::string LastMessage;
 };
 
-TEST_F(LibraryFolders, OnlyTheSystemsAndTheProgramsFoldersLoad)
+TEST_F(LibraryFolders, OnlyTheProgramsFoldersLoad)
 {
     const std::string outside = Outside.path().toStdString();
     const std::string own = Own.path().toStdString();
-    // Where libc lies: a path into a system folder loads.
-    void* handle = dlopen("libc.so.6", RTLD_NOW);
-    ASSERT_NE(handle, nullptr);
-    link_map* map = nullptr;
-    ASSERT_EQ(dlinfo(handle, RTLD_DI_LINKMAP, &map), 0);
-    const std::string libc = map->l_name;
-    dlclose(handle);
-    ASSERT_TRUE(libc.rfind("/lib", 0) == 0 || libc.rfind("/usr/lib", 0) == 0) << libc;
+    const std::string libc = LibcPath();
+    ASSERT_FALSE(libc.empty());
+    ASSERT_TRUE(QFile::link(QString::fromStdString(libc), Own.filePath("libc.so.6")));
 
     struct Case {
         std::string Dll;
@@ -369,12 +417,19 @@ TEST_F(LibraryFolders, OnlyTheSystemsAndTheProgramsFoldersLoad)
         {"away.dll", ieLoadLibrary},
         {"/etc/passwd", ieLoadLibrary},
         {"", ieLoadLibrary},
+        // The system's libraries, by path, by a link in the own folder and
+        // by a plain name that the own folders do not have.
+        {libc, ieLoadLibrary},
+        {Relative(own, libc), ieLoadLibrary},
+        {"libc.so.6", ieLoadLibrary},
+        {"libm.so.6", ieLoadLibrary},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Dll);
         EXPECT_EQ(CallAdd(c.Dll), c.Code) << LastMessage;
     }
-    EXPECT_EQ(VarToInteger(CallSample("strlen", {varString}, {Variant("abcd")}, varInteger, nullptr, libc)), 4);
+    CallAdd("libm.so.6");
+    EXPECT_EQ(LastMessage, "Error loading library 'libm.so.6': no such library in the library folders");
 
     CallAdd(outside + "/libaway.so");
     EXPECT_EQ(LastMessage, "Error loading library '" + outside + "/libaway.so': '" + outside +

@@ -36,6 +36,7 @@ TEST(ScriptErrors, EveryNumberHasItsText)
         {109, "Record, object or class type required"},
         {110, "Missing operator or semicolon"},
         {111, "Identifer redeclared: '%s'"},
+        {112, "Constant '%s' cannot be assigned"},
         {171, "Array index out of bounds"},
         {172, "Too many array bounds"},
         {173, "Not enough array bounds"},

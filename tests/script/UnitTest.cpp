@@ -614,13 +614,15 @@ end.)");
     // The same text nested deeper than the interpreter allows fails the same
     // way, however often it ran before.
     const std::string deep = p.Source();
-    for (const char* call : {"Deep(10)", "Deep(60)", "Deep(10)"}) {
+    for (const char* call : {"Deep(10)", "Deep(60)", "Deep(150)", "Deep(10)"}) {
         std::string text = deep;
         text.replace(text.find("F + x"), 5, call);
         p.SetSource(text);
         const std::string first = run(), again = run();
         EXPECT_EQ(first, again) << call;
-        EXPECT_EQ(first, std::string(call) == "Deep(10)" ? "10" : "Error in unit 'P' on line 6 : Internal interpreter error: ")
+        EXPECT_EQ(first, std::string(call) == "Deep(150)"
+                             ? "Error in unit 'P' on line 6 : Internal interpreter error: calls nested too deeply"
+                             : std::string(call).substr(5, 2))
             << call;
     }
 }
