@@ -17,6 +17,7 @@
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "ui/ChatWindows.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "support/TestEnvironment.h"
 #include "ui/FingerServer.h"
@@ -227,9 +228,9 @@ TEST(FingerMainWindow, FollowsTheProfileAndReportsAPortInUse)
         EXPECT_TRUE(kvtest::WaitFor(
             [&] {
                 TServer* server = CurrentServer();
-                if (!server || !server->StatusWindow)
+                if (!server || !StatusWindowOf(server))
                     return false;
-                auto& lines = server->StatusWindow->Viewer->Lines;
+                auto& lines = StatusWindowOf(server)->Viewer->Lines;
                 for (int i = 0; i < lines.Count(); ++i)
                     if (lines[i].Text().find(expected) != std::string::npos)
                         return true;
