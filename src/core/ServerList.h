@@ -22,11 +22,9 @@
 namespace rtl {
 class TTimer;
 }
-class QTreeWidgetItem;
 class TCommandList;
 class TCtcpReplyLimiter;
 class TDccList;
-class TFrmStatus;
 class TMScript;
 class TNotifyList;
 class TPendingModeList;
@@ -38,7 +36,8 @@ class TTopicList;
 class TUserProfile;
 class TWindow;
 class TWindowlist;
-struct TSwitchButton;
+// An object of the window side whose type the session does not know.
+class TFrontObject;
 
 // ---- command registry -----------------------------------------------------
 
@@ -155,13 +154,15 @@ public:
     std::unique_ptr<TPendingModeList> PendingModes; // actions waiting for a WHOIS
     std::unique_ptr<TNotifyList> NotifyList;
     std::unique_ptr<TTimers> Timers;                // the timer command's timers
-    // Window-side objects of the session, kept by the window side.
-    TFrmStatus* StatusWindow = nullptr;
-    QTreeWidgetItem* TreeNode = nullptr;
-    QTreeWidgetItem* ChannelsNode = nullptr;
-    QTreeWidgetItem* PrivateNode = nullptr;
-    QTreeWidgetItem* DCCFilesNode = nullptr;
-    TSwitchButton* SwitchButton = nullptr;
+    // Window-side objects of the session (its status window, its nodes in
+    // the server tree, its switch-bar button), made and kept by the window
+    // side, which alone knows their types (ui/SessionWidgets.h).
+    TFrontObject* StatusWindow = nullptr;
+    TFrontObject* TreeNode = nullptr;
+    TFrontObject* ChannelsNode = nullptr;
+    TFrontObject* PrivateNode = nullptr;
+    TFrontObject* DCCFilesNode = nullptr;
+    TFrontObject* SwitchButton = nullptr;
     uint64_t LogonTick = 0;         // the monotonic clock in ms at the last logon
     std::string UserModes;
     bool UserQuit = false;          // no reconnect

@@ -3,12 +3,14 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -1390,12 +1392,38 @@ int64_t FileSize(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
+namespace {
+
+// Only a root with a "\" needs keeping: any other reads the same either way.
+std::atomic<bool> literalRootSet{false};
+std::mutex literalRootLock;
+std::string literalRoot; // without its trailing "/"
+
+} // namespace
+
+void SetLiteralPathRoot(std::string_view root)
+{
+    std::string r(root);
+    while (r.size() > 1 && r.back() == '/')
+        r.pop_back();
+    if (r.find('\\') == std::string::npos)
+        r.clear();
+    const std::lock_guard lock(literalRootLock);
+    literalRoot = std::move(r);
+    literalRootSet = !literalRoot.empty();
+}
+
 std::string NormalizePath(std::string_view path)
 {
     std::string r(path);
-    for (char& c : r)
-        if (c == '\\')
-            c = '/';
+    size_t from = 0;
+    if (literalRootSet) {
+        const std::lock_guard lock(literalRootLock);
+        const size_t n = literalRoot.size();
+        if (r.starts_with(literalRoot) && (r.size() == n || r[n] == '/' || r[n] == '\\'))
+            from = n;
+    }
+    std::replace(r.begin() + std::ptrdiff_t(from), r.end(), '\\', '/');
     return r;
 }
 

@@ -218,8 +218,13 @@ bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 int64_t FileSize(const std::string& path);
-// "\" in a stored path is read as "/".
+// "\" in a stored path is read as "/", except within the literal root at
+// its start (SetLiteralPathRoot).
 std::string NormalizePath(std::string_view path);
+// The folder, a path of this system as given (the data root), that
+// NormalizePath leaves alone where a path starts with it: a "\" in it is
+// part of a name. Empty: none.
+void SetLiteralPathRoot(std::string_view root);
 std::string ExtractFilePath(std::string_view path);  // with the trailing "/"
 std::string ExtractFileDir(std::string_view path);   // without it
 std::string ExtractFileName(std::string_view path);

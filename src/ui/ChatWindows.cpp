@@ -20,6 +20,7 @@
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
 #include "ui/ScriptContext.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Output.h"
@@ -128,7 +129,7 @@ TFrmStatus::TFrmStatus(QWidget* parent) : TFtmIRC(parent)
 TFrmStatus::~TFrmStatus()
 {
     if (TServer* server = Server())
-        if (server->StatusWindow == this)
+        if (StatusWindowOf(server) == this)
             server->StatusWindow = nullptr;
 }
 

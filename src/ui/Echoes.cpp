@@ -5,12 +5,13 @@
 #include "ui/ChatWindows.h"
 #include "ui/IRCWindows.h"
 #include "ui/MainWindowLink.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/IRCText.h"
 
 namespace {
 
-TFtmIRC* StatusForm(TServer* server) { return server ? server->StatusWindow : nullptr; }
+TFtmIRC* StatusForm(TServer* server) { return StatusWindowOf(server); }
 
 // Adds the line to Form's console; with Once, not when its newest message
 // is the same text.

@@ -104,13 +104,13 @@ void TFingerServer::Accept()
 {
     while (server_ && server_->hasPendingConnections()) {
         QTcpSocket* socket = server_->nextPendingConnection();
-        if (clients_ >= MaxClients) {
-            socket->abort();
+        if (int(clients_.size()) >= MaxClients && !DropIdleClient()) {
+            socket->abort(); // full of requests being answered
             socket->deleteLater();
             continue;
         }
-        ++clients_;
-        connect(socket, &QObject::destroyed, this, [this] { --clients_; });
+        clients_.push_back({socket, false});
+        connect(socket, &QObject::destroyed, this, [this, socket] { Forget(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         auto* idle = new QTimer(socket);
         idle->setSingleShot(true);
@@ -133,12 +133,34 @@ void TFingerServer::Accept()
                 return;
             }
             buffer->resize(end + 1);
+            for (TClient& c : clients_)
+                if (c.Socket == socket)
+                    c.Asked = true;
             std::string line = buffer->substr(0, end);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             Answer(socket, line);
         });
     }
+}
+
+void TFingerServer::Forget(QTcpSocket* Socket)
+{
+    std::erase_if(clients_, [Socket](const TClient& c) { return c.Socket == Socket; });
+}
+
+bool TFingerServer::DropIdleClient()
+{
+    for (const TClient& c : clients_) { // oldest first
+        if (!c.Asked) {
+            QTcpSocket* socket = c.Socket;
+            Forget(socket);
+            socket->abort();
+            socket->deleteLater();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TFingerServer::Answer(QTcpSocket* Socket, const std::string& Line)

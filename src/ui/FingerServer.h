@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -37,6 +38,8 @@ class TFingerServer : public QObject {
     Q_OBJECT
 public:
     static constexpr uint16_t DefaultPort = 79;
+    // Connections held at once: a new one drops the oldest that has sent
+    // no request yet, or is refused when none has.
     static constexpr int MaxClients = 16;
     static constexpr int MaxRequestBytes = 1024;
     static constexpr int DefaultIdleTimeoutMs = 10000;
@@ -53,14 +56,21 @@ public:
     bool Active() const;
     uint16_t Port() const;
     const std::string& ErrorText() const { return error_; }
-    int ClientCount() const { return clients_; }
+    int ClientCount() const { return int(clients_.size()); }
 
 private:
+    struct TClient {
+        QTcpSocket* Socket;
+        bool Asked; // its request line has come
+    };
     void Accept();
     void Answer(QTcpSocket* Socket, const std::string& Line);
+    void Forget(QTcpSocket* Socket);
+    // Drops the oldest client that has sent no request; false when none.
+    bool DropIdleClient();
 
     std::unique_ptr<QTcpServer> server_;
     std::string replyFile_;
     std::string error_;
-    int clients_ = 0;
+    std::vector<TClient> clients_; // oldest first
 };

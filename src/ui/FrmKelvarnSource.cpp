@@ -51,6 +51,7 @@
 #include "ui/MainWindowLink.h"
 #include "ui/ServerControl.h"
 #include "ui/SessionState.h"
+#include "ui/SessionWidgets.h"
 #include "ui/ShellRegistration.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
@@ -720,7 +721,7 @@ void TFrmKelvarn::TreeClicked(QTreeWidgetItem* Item)
     // The node's data is looked up among the live sessions and windows.
     for (int i = 0; i < AllServers->Count(); ++i) {
         TServer* server = AllServers->GetServer(i);
-        if (server->TreeNode == Item) {
+        if (TreeNodeOf(server) == Item) {
             BringUpStatusWindow(server);
             return;
         }

@@ -34,6 +34,7 @@
 #include "ui/KelvSwitchbar.h"
 #include "ui/LinesList.h"
 #include "ui/ServerControl.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/ExtFuncs.h"
 
@@ -113,7 +114,7 @@ QWidget* FormOf(TServer* server, TWindow* window)
 {
     if (window)
         return window->Kind == wkDCCFile ? window->FileForm.data() : static_cast<QWidget*>(window->Form.data());
-    return server ? server->StatusWindow : nullptr;
+    return StatusWindowOf(server);
 }
 
 } // namespace
@@ -345,7 +346,7 @@ void TFrmKelvarn::BuildPopups()
             if (!node || !AllServers)
                 return;
             for (int i = 0; i < AllServers->Count() && !s; ++i)
-                if (AllServers->GetServer(i)->TreeNode == node)
+                if (TreeNodeOf(AllServers->GetServer(i)) == node)
                     s = AllServers->GetServer(i);
             if (!s)
                 FindOwner(node->data(0, NodeDataRole).value<void*>(), s, w);
@@ -421,8 +422,8 @@ void TFrmKelvarn::BuildWindowMenu()
                 activeHere = true;
             }
         };
-        entry(1, s->StatusWindow ? rtl::FromQString(s->StatusWindow->windowTitle()) : std::string("Status"), nullptr,
-              s->StatusWindow);
+        TFrmStatus* status = StatusWindowOf(s);
+        entry(1, status ? rtl::FromQString(status->windowTitle()) : std::string("Status"), nullptr, status);
         for (int j = 0; s->Windows && j < s->Windows->Count(); ++j) {
             TWindow* w = s->Windows->GetWindow(j);
             QWidget* form = FormOf(s, w);
@@ -453,8 +454,8 @@ void TFrmKelvarn::BuildServerPopup()
             return;
         }
         EchoStatus(s, "* Connecting to " + host + " (" + rtl::IntToStr(port) + ")", ltServer);
-        if (s->StatusWindow)
-            s->StatusWindow->setWindowTitle(QStringLiteral("Status"));
+        if (TFrmStatus* status = StatusWindowOf(s))
+            status->setWindowTitle(QStringLiteral("Status"));
         s->Host = host;
         s->Port = port;
         s->Connect();
@@ -563,8 +564,8 @@ void TFrmKelvarn::ConnectActive()
     TUserProfile* p = s ? s->GetProfile() : nullptr;
     if (!s || !p)
         return;
-    if (s->StatusWindow)
-        s->StatusWindow->setWindowTitle(QStringLiteral("Status"));
+    if (TFrmStatus* status = StatusWindowOf(s))
+        status->setWindowTitle(QStringLiteral("Status"));
     s->Host = p->Server();
     s->SetNick(p->Nick());
     EchoStatus(s, "* Connecting to " + s->Host + " (" + rtl::IntToStr(p->Port()) + ")", ltServer);
@@ -651,8 +652,8 @@ void TFrmKelvarn::TaskbarButtonClick(TSwitchButton* Button, int Direction, Qt::K
             return;
         }
         QApplication::beep();
-        if (Direction == 1 && s->StatusWindow)
-            s->StatusWindow->SysCommand(TSysCommand::Minimize);
+        if (TFrmStatus* status = StatusWindowOf(s); Direction == 1 && status)
+            status->SysCommand(TSysCommand::Minimize);
         return;
     }
     if (Direction == 1) {

@@ -35,6 +35,7 @@
 #include "ui/IRCWindows.h"
 #include "ui/ScriptContext.h"
 #include "ui/ServerControl.h"
+#include "ui/SessionWidgets.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TServer* SessionOfIRCNode(const QTreeWidgetItem* node)
     while (node && node->parent())
         node = node->parent();
     for (int i = 0; node && AllServers && i < AllServers->Count(); ++i)
-        if (AllServers->GetServer(i)->TreeNode == node)
+        if (TreeNodeOf(AllServers->GetServer(i)) == node)
             return AllServers->GetServer(i);
     return nullptr;
 }

@@ -29,6 +29,7 @@
 #include "ui/KelvSwitchbar.h"
 #include "ui/MColorSelector.h"
 #include "ui/MainWindowLink.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Output.h"
@@ -572,7 +573,7 @@ void TFtmIRC::SwitchToBarButton(int N)
     g_lastSwitched = button->Data;
     if (button->Kind == "0") {
         auto* server = static_cast<TServer*>(const_cast<void*>(button->Data));
-        TFtmIRC* status = server->StatusWindow;
+        TFtmIRC* status = StatusWindowOf(server);
         if (!status)
             return;
         if (again && status->isVisible())

@@ -34,6 +34,7 @@
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
 #include "ui/ScriptContext.h"
+#include "ui/SessionWidgets.h"
 #include "ui/StyleColours.h"
 #include "ui/gconsole.h"
 #include "utils/ExtFuncs.h"
@@ -828,7 +829,7 @@ QTreeWidgetItem* TFtmIRC::TreeNode() const
     if (Window)
         return Window->Node;
     TServer* s = Server();
-    return s && IsStatusWindow() ? s->TreeNode : nullptr;
+    return IsStatusWindow() ? TreeNodeOf(s) : nullptr;
 }
 
 void TFtmIRC::ShowNodeColor()

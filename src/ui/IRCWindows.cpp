@@ -31,6 +31,7 @@
 #include "ui/MainWindowLink.h"
 #include "ui/ScriptContext.h"
 #include "ui/ServerControl.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Output.h"
@@ -63,11 +64,11 @@ QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const std::string& text, cons
 QTreeWidgetItem* SessionNode(TServer* server)
 {
     if (!server->TreeNode) {
-        server->TreeNode = MakeNode(nullptr, server->Host, server, -1);
+        server->TreeNode = FrontObject(MakeNode(nullptr, server->Host, server, -1));
         if (QTreeWidget* tree = Link()->ServerTree())
-            tree->addTopLevelItem(server->TreeNode);
+            tree->addTopLevelItem(TreeNodeOf(server));
     }
-    return server->TreeNode;
+    return TreeNodeOf(server);
 }
 
 // The channel record of a channel entry, when it is still the session's.
@@ -223,9 +224,9 @@ TWindow::~TWindow()
         }
     }
     if (Server) {
-        QTreeWidgetItem*& group = GroupNode();
-        if (group && group->childCount() == 0) {
-            delete group;
+        TFrontObject*& group = GroupNode();
+        if (QTreeWidgetItem* node = TreeNodeOf(group); node && node->childCount() == 0) {
+            delete node;
             group = nullptr;
         }
     }
@@ -239,7 +240,7 @@ TWindow::~TWindow()
     }
 }
 
-QTreeWidgetItem*& TWindow::GroupNode() const
+TFrontObject*& TWindow::GroupNode() const
 {
     switch (Kind) {
     case wkChannel: return Server->ChannelsNode;
@@ -252,16 +253,16 @@ void TWindow::AddNodeAndButton(const std::string& Text, int Image, const std::st
 {
     if (!Server)
         return;
-    QTreeWidgetItem*& group = GroupNode();
+    TFrontObject*& group = GroupNode();
     if (!group) {
         const int groupImage = Kind == wkChannel ? kImgChannels : Kind == wkDCCFile ? kImgDCCFiles : kImgPrivate;
         const char* groupText = Kind == wkChannel ? "Channels" : Kind == wkDCCFile ? "DCC Files" : "Private Chats";
-        group = MakeNode(SessionNode(Server), groupText, nullptr, groupImage);
+        group = FrontObject(MakeNode(SessionNode(Server), groupText, nullptr, groupImage));
         SessionNode(Server)->setExpanded(true);
     }
     if (!Node)
-        Node = MakeNode(group, Text, this, Image);
-    group->setExpanded(true);
+        Node = MakeNode(TreeNodeOf(group), Text, this, Image);
+    TreeNodeOf(group)->setExpanded(true);
     if (TKelvSwitchbar* bar = Link()->Switchbar())
         if (!bar->FindButton(this))
             Button = bar->AddButton(Form ? static_cast<void*>(Form.data()) : static_cast<void*>(this), this,
@@ -423,7 +424,7 @@ void TWindowlist::CloseWindow(const std::string& Arg)
 {
     if (!Arg.empty() && Arg[0] == '-') {
         if (Arg.find('s') != std::string::npos) {
-            PostClose(Server ? Server->StatusWindow : nullptr);
+            PostClose(StatusWindowOf(Server));
             return;
         }
         const bool queries = Arg.find('m') != std::string::npos;
@@ -443,7 +444,7 @@ void TWindowlist::CloseWindow(const std::string& Arg)
 void TWindowlist::SysCommandTo(const std::string& Name, int Command)
 {
     QWidget* form = Name.find('.') != std::string::npos
-                        ? static_cast<QWidget*>(Server ? Server->StatusWindow : nullptr)
+                        ? static_cast<QWidget*>(StatusWindowOf(Server))
                         : TargetForm(FindWindow(Name));
     PostSysCommand(form, TSysCommand(Command));
 }
@@ -558,21 +559,21 @@ void TSessionWindows::CreateStatusWindow(TServer* Server)
     form->SetServer(Server);
     form->Name = Server->Host;
     Link()->LoadCommandHistory(Server->Host, Server->Host, form->History);
-    Server->StatusWindow = form;
+    Server->StatusWindow = FrontObject(form);
 }
 
 bool TSessionWindows::HasStatusWindow(TServer* Server) { return Server && Server->StatusWindow; }
 
 void TSessionWindows::SetStatusTarget(TServer* Server, const std::string& Name)
 {
-    if (Server && Server->StatusWindow)
-        Server->StatusWindow->Name = Name;
+    if (TFrmStatus* status = StatusWindowOf(Server))
+        status->Name = Name;
 }
 
 void TSessionWindows::SetStatusCaption(TServer* Server, const std::string& Caption)
 {
-    if (Server && Server->StatusWindow)
-        SetCaption(Server->StatusWindow, Caption);
+    if (TFrmStatus* status = StatusWindowOf(Server))
+        SetCaption(status, Caption);
 }
 
 void TSessionWindows::AddServerNode(TServer* Server, const std::string& Text)
@@ -587,7 +588,7 @@ void TSessionWindows::AddServerButton(TServer* Server, const std::string& Host)
     TKelvSwitchbar* bar = Link()->Switchbar();
     if (!Server || !bar || bar->FindButton(Server))
         return;
-    Server->SwitchButton = bar->AddButton(Server->StatusWindow, Server, Host, -1, true, Host, "0");
+    Server->SwitchButton = FrontObject(bar->AddButton(StatusWindowOf(Server), Server, Host, -1, true, Host, "0"));
 }
 
 void TSessionWindows::UpdateServerCaption(TServer* Server, const std::string& Host)
@@ -612,9 +613,9 @@ void TSessionWindows::RemoveServerNode(TServer* Server)
     if (TKelvSwitchbar* bar = Link()->Switchbar())
         bar->RemoveButton(Server);
     Server->SwitchButton = nullptr;
-    delete Server->TreeNode; // with any group node left
+    delete TreeNodeOf(Server); // with any group node left
     Server->TreeNode = Server->ChannelsNode = Server->PrivateNode = Server->DCCFilesNode = nullptr;
-    if (TFrmStatus* status = Server->StatusWindow) {
+    if (TFrmStatus* status = StatusWindowOf(Server)) {
         // A status window lives as long as its session.
         Server->StatusWindow = nullptr;
         status->SetServer(nullptr);
@@ -902,7 +903,7 @@ void TSessionWindows::PromptForNick(TServer* Server)
 {
     auto* chat = qobject_cast<TFtmIRC*>(Link()->LastChatWindow());
     if ((!chat || chat->Server() != Server) && Server)
-        chat = Server->StatusWindow;
+        chat = StatusWindowOf(Server);
     if (!chat || !chat->EdtCommand)
         return;
     chat->EdtCommand->SetText("/nick ");

@@ -24,6 +24,7 @@ class QTreeWidgetItem;
 class TChanUser;
 class TChannel;
 class TDccSocket;
+class TFrontObject;
 class TFtmIRC;
 class TServer;
 class TWindowlist;
@@ -87,7 +88,7 @@ private:
     explicit TWindow(TWindowlist* List);
     template <class Form>
     static TWindow* MakeChatEntry(TWindowlist* List, TWindowKind Kind);
-    QTreeWidgetItem*& GroupNode() const;
+    TFrontObject*& GroupNode() const;
     void AddNodeAndButton(const std::string& Text, int Image, const std::string& KindText, bool Down);
 };
 

@@ -13,6 +13,7 @@
 #include "rtl/Text.h"
 #include "ui/ChatWindows.h"
 #include "ui/MainWindowLink.h"
+#include "ui/SessionWidgets.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Output.h"
 
@@ -39,7 +40,7 @@ std::string AbsolutePath(const std::string& path)
 // takes the host as its name and that host's saved history now.
 void SettleStatusWindow(TServer* server)
 {
-    TFtmIRC* status = server ? server->StatusWindow : nullptr;
+    TFtmIRC* status = StatusWindowOf(server);
     if (!status)
         return;
     status->Name = server->Host;
@@ -86,9 +87,8 @@ bool ParsePort(std::string_view Text, int32_t& Port)
 
 void BringUpStatusWindow(TServer* Server)
 {
-    if (!Server || !Server->StatusWindow)
-        return;
-    Server->StatusWindow->BringUp();
+    if (TFrmStatus* status = StatusWindowOf(Server))
+        status->BringUp();
 }
 
 TServer* NewServerWindow(TUserProfile* Profile)

@@ -21,9 +21,10 @@ std::string HelpFile;
 
 namespace {
 
+// Path and a trailing "/" (a "\" stays as it is).
 std::string WithSlash(const std::string& path)
 {
-    return path.empty() ? path : rtl::IncludeTrailingPathDelimiter(path);
+    return path.empty() || path.back() == '/' ? path : path + "/";
 }
 
 std::string ExecutableFolder()
@@ -72,13 +73,16 @@ std::string DataRootFor(const std::vector<std::string>& Params)
 {
     std::string root;
     GetSwitchValue("r", root, Params);
+    // A path of this system, taken as given: a "\" in it is part of a name.
+    if (!root.empty()) {
+        root = WithSlash(rtl::FromQString(QDir::cleanPath(QDir::current().absoluteFilePath(rtl::ToQString(root)))));
+        if (!QDir().mkpath(rtl::ToQString(root)))
+            root.clear();
+    }
     if (root.empty())
-        return DefaultDataRoot();
-    root = rtl::NormalizePath(root);
-    root = WithSlash(rtl::FromQString(QDir::cleanPath(QDir::current().absoluteFilePath(rtl::ToQString(root)))));
-    if (rtl::DirectoryExists(root) || rtl::ForceDirectories(root))
-        return root;
-    return DefaultDataRoot();
+        root = DefaultDataRoot();
+    rtl::SetLiteralPathRoot(root);
+    return root;
 }
 
 void InitDataFolders(const std::vector<std::string>& Params, const TProfileFolders* Profile)

@@ -37,7 +37,9 @@ void WriteGlobalIni(const std::string& Section, const std::string& Key, const st
 
 // The data root for Params: the "-r" folder (made when missing), else the
 // executable's folder when it is writable, else $XDG_DATA_HOME/Kelvarn.
-// With a trailing "/".
+// With a trailing "/". It is a path of this system, kept as given (a "\"
+// in it is part of a name, rtl::SetLiteralPathRoot), unlike the paths of
+// stored files and scripts.
 std::string DataRootFor(const std::vector<std::string>& Params);
 // Computes every folder and GlobalIniFile from Params and creates the
 // missing folders (Logs only when Profile is given, with its overrides).

@@ -27,6 +27,7 @@
 #include "dialogs/FrmModChanSource.h"
 #include "rtl/IniFiles.h"
 #include "support/TestFiles.h"
+#include "ui/SessionWidgets.h"
 #include "ui/WindowTestSupport.h"
 
 namespace {
@@ -57,7 +58,7 @@ protected:
         server_->SetProfile(&profile_->Profile);
         server_->Host = "irc.fav.test";
         server_->SetState(csLoggedOn);
-        Link.SetActiveChild(server_->StatusWindow);
+        Link.SetActiveChild(StatusWindowOf(server_));
     }
     std::string File() const { return kvtest::ReadBytes(profile_->Profile.GetFileName()); }
     std::vector<std::string> Stored() const

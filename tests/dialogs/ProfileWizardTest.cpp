@@ -27,6 +27,7 @@
 #include "support/RawIrcClient.h"
 #include "ui/ChatWindows.h"
 #include "ui/FrmKelvarnSource.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 
 namespace {
@@ -166,9 +167,9 @@ TEST(NewServerDialog, OpensASecondSessionOnTheChosenProfile)
     TServer* second = AllServers->GetServer(1);
     ASSERT_TRUE(kvtest::WaitFor([&] { return second->IsLoggedOn(); }, kNetTimeout)) << [&] {
         std::string r = second->Host + ":" + std::to_string(second->Port) + " state " + std::to_string(int(second->State())) + "\n";
-        if (second->StatusWindow)
-            for (int i = 0; i < second->StatusWindow->Viewer->Lines.Count(); ++i)
-                r += second->StatusWindow->Viewer->Lines[i].Text() + "\n";
+        if (StatusWindowOf(second))
+            for (int i = 0; i < StatusWindowOf(second)->Viewer->Lines.Count(); ++i)
+                r += StatusWindowOf(second)->Viewer->Lines[i].Text() + "\n";
         return r;
     }();
     EXPECT_EQ(second->Nick, "secnick");

@@ -689,6 +689,32 @@ TEST(FileNames, SplitAtTheLastSlash)
     EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
 }
 
+// The data root is a path of this system: a "\" in it is part of a name,
+// while the rest of a path still reads "\" as "/".
+TEST(FileNames, TheLiteralRootKeepsItsBackslash)
+{
+    SetLiteralPathRoot("/srv/my\\data/");
+    struct Case {
+        const char* Path;
+        const char* Read;
+    };
+    const Case cases[] = {
+        {"/srv/my\\data", "/srv/my\\data"},
+        {"/srv/my\\data/Profiles\\Default.dat", "/srv/my\\data/Profiles/Default.dat"},
+        {"/srv/my\\data\\Logs", "/srv/my\\data/Logs"},
+        {"/srv/my\\database\\x", "/srv/my/database/x"}, // another folder
+        {"/other/my\\data", "/other/my/data"},
+        {"Scripts\\a.kvs", "Scripts/a.kvs"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NormalizePath(c.Path), c.Read) << c.Path;
+    EXPECT_EQ(ExtractFilePath("/srv/my\\data/Kelvarn.ini"), "/srv/my\\data/");
+    EXPECT_EQ(ExtractFileName("/srv/my\\data"), "my\\data");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/srv/my\\data"), "/srv/my\\data/");
+    SetLiteralPathRoot("");
+    EXPECT_EQ(NormalizePath("/srv/my\\data"), "/srv/my/data");
+}
+
 class FileRoutines : public ::testing::Test {
 protected:
     void SetUp() override

@@ -29,7 +29,8 @@ bool NgircdServer::WriteConfig()
                              {{"@PORT@", QString::number(port_)},
                               {"@DIR@", dir_.path()},
                               {"@IDENT@", ident},
-                              {"@DNS@", ident}},
+                              {"@DNS@", ident},
+                              {"@MAXPENALTY@", options_.Penalties ? "-1" : "0"}},
                              &error_);
 }
 

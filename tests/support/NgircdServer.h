@@ -12,6 +12,9 @@ class NgircdServer {
 public:
     struct Options {
         bool Ident = false; // ask connecting clients' ident servers
+        // Flood penalties slow each connection's commands down; without them
+        // a test can send hundreds of commands at once.
+        bool Penalties = true;
     };
 
     NgircdServer();

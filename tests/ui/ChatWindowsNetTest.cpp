@@ -27,6 +27,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/IRCEdit.h"
 #include "ui/KNickList.h"
+#include "ui/SessionWidgets.h"
 #include "utils/Global.h"
 
 namespace {
@@ -104,7 +105,7 @@ protected:
                 return window && window->Form && window->Node && Nicks()->Count() == 3;
             },
             kNetTimeout));
-        s->StatusWindow->BringUp();
+        StatusWindowOf(s)->BringUp();
         form = window->Form;
         form->resize(720, 320);
         Link.SetActiveChild(form);
@@ -220,7 +221,7 @@ TEST_F(ChatWindowsNet, ClosingTheChannelWindowPartsAndRemovesItsNodeAndButton)
 TEST_F(ChatWindowsNet, ClosingTheStatusWindowQuitsAndClosesItsChannels)
 {
     const QPointer<TFtmIRC> channel(form);
-    const QPointer<TFtmIRC> status(s->StatusWindow);
+    const QPointer<TFtmIRC> status(StatusWindowOf(s));
     ASSERT_FALSE(status.isNull());
     status->close();
     // The session lives until the close handler has returned.

@@ -31,6 +31,7 @@
 #include "ui/IRCEdit.h"
 #include "ui/KNickList.h"
 #include "ui/ScriptContext.h"
+#include "ui/SessionWidgets.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
 
@@ -157,7 +158,7 @@ TEST_F(ChatLogs, HostileNamesStayInTheLogsFolder)
 TEST_F(ChatLogs, StatusLogNamedAfterTheServerKeepsCodesWhenAsked)
 {
     SessionWindows()->CreateStatusWindow(s);
-    TFtmIRC* status = s->StatusWindow;
+    TFtmIRC* status = StatusWindowOf(s);
     status->ApplySettings();
     ASSERT_EQ(QFileInfo(QString::fromStdString(status->Viewer->LogFileName())).fileName().toStdString(),
               "irc.server.test.log");
@@ -223,7 +224,7 @@ TEST_F(ChatWindows, PositionsAreSavedRestoredAndForgotten)
 
     // A status window keeps its place under "status".
     SessionWindows()->CreateStatusWindow(s);
-    TFtmIRC* status = s->StatusWindow;
+    TFtmIRC* status = StatusWindowOf(s);
     status->BringUp();
     status->Frame()->showNormal();
     status->Frame()->setGeometry(5, 6, 400, 300);
@@ -499,7 +500,7 @@ TEST_F(ChatWindows, SendToListsTheActiveSessionsWindows)
 
     TServer* empty = AddSession("irc.empty.test");
     SessionWindows()->CreateStatusWindow(empty);
-    Link.SetActiveChild(empty->StatusWindow);
+    Link.SetActiveChild(StatusWindowOf(empty));
     EXPECT_EQ(captions(), (std::vector<std::string>{"-", "[Empty] (off)"}));
     EXPECT_TRUE(chan->SendTo->isEnabled());
     Link.SetActiveChild(nullptr);

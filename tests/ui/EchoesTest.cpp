@@ -13,6 +13,7 @@
 #include "WindowTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "ui/Echoes.h"
+#include "ui/SessionWidgets.h"
 #include "utils/Output.h"
 
 namespace {
@@ -40,7 +41,7 @@ protected:
         query = AddQuery(one, "bob");
         dcc = AddDccChat(one, "carol");
         chanB = AddChannel(two, "#b");
-        forms = {{"status one", one->StatusWindow}, {"status two", two->StatusWindow},
+        forms = {{"status one", StatusWindowOf(one)}, {"status two", StatusWindowOf(two)},
                  {"#a", chanA->Form},                {"bob", query->Form},
                  {"carol", dcc->Form},               {"#b", chanB->Form}};
         Link.SetActiveChild(chanA->Form);
@@ -152,7 +153,7 @@ TEST_F(Echoes, OnceFormsSkipARepeatInAnyCase)
 TEST_F(Echoes, EveryLineIsTimeStampedWithItsKind)
 {
     EchoStatus(one, "* stamped", ltError);
-    const TLines& line = one->StatusWindow->Viewer->Lines.GetLines(LineCount(one->StatusWindow) - 1);
+    const TLines& line = StatusWindowOf(one)->Viewer->Lines.GetLines(LineCount(StatusWindowOf(one)) - 1);
     EXPECT_TRUE(line.Stamped());
     EXPECT_EQ(line.Kind(), ltError);
 }
@@ -160,7 +161,7 @@ TEST_F(Echoes, EveryLineIsTimeStampedWithItsKind)
 TEST_F(Echoes, SessionWithoutChannelsGetsNothingFromEchoChannels)
 {
     TServer* three = AddSession("irc.three.test");
-    forms.push_back({"status three", three->StatusWindow});
+    forms.push_back({"status three", StatusWindowOf(three)});
     EXPECT_TRUE(Receivers([&] { EchoChannels(three, "* x", ltInfo); }, "* x").empty());
     EXPECT_TRUE(Receivers([&] { EchoChannelsOnce(three, "* x", ltInfo); }, "* x").empty());
 }

@@ -17,6 +17,7 @@
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "ui/ChatWindows.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "support/TestEnvironment.h"
 #include "ui/FingerServer.h"
@@ -173,6 +174,42 @@ TEST_F(FingerNet, LongRequestsManyConnectionsAndIdlePeersAreCut)
     EXPECT_TRUE(out_.Texts().size() <= 1u || out_.Texts()[0].find("alice") != std::string::npos);
 }
 
+// Idle connections cannot lock honest queries out: a new connection drops
+// the oldest one that has sent no request line yet.
+TEST_F(FingerNet, AQueryDropsTheOldestIdleConnectionWhenFull)
+{
+    server_.IdleTimeoutMs = 60000; // no help from the idle time here
+    ASSERT_TRUE(server_.Activate(file_, 0));
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    auto fill = [&] {
+        while (server_.ClientCount() < TFingerServer::MaxClients) {
+            const int held = server_.ClientCount();
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, server_.Port());
+            if (!idle.back()->waitForConnected(kTimeout) ||
+                !kvtest::WaitFor([&] { return server_.ClientCount() == held + 1; }, kTimeout))
+                return false;
+        }
+        return true;
+    };
+    auto closed = [&](size_t i) {
+        return kvtest::WaitFor([&] { return idle[i]->state() == QAbstractSocket::UnconnectedState; }, kTimeout);
+    };
+    ASSERT_TRUE(fill());
+    idle[1]->write("half a request"); // not a line yet: still idle
+    idle[1]->flush();
+
+    EXPECT_EQ(Ask("bob\r\n", server_.Port()), "Plan=writing a client\r\nMail=bob at example\r\n\r\n");
+    EXPECT_TRUE(closed(0));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return server_.ClientCount() == TFingerServer::MaxClients - 1; }, kTimeout));
+    ASSERT_TRUE(fill());
+    EXPECT_EQ(Ask("alice\r\n", server_.Port()), "Info=nobody by that name\r\n\r\n");
+    EXPECT_TRUE(closed(1));
+    // The others are still held.
+    for (size_t i = 2; i < idle.size(); ++i)
+        EXPECT_EQ(idle[i]->state(), QAbstractSocket::ConnectedState) << i;
+}
+
 TEST_F(FingerNet, TheSystemsFingerClientGetsTheUsersSection)
 {
     if (!server_.Activate(file_, 79))
@@ -227,9 +264,9 @@ TEST(FingerMainWindow, FollowsTheProfileAndReportsAPortInUse)
         EXPECT_TRUE(kvtest::WaitFor(
             [&] {
                 TServer* server = CurrentServer();
-                if (!server || !server->StatusWindow)
+                if (!server || !StatusWindowOf(server))
                     return false;
-                auto& lines = server->StatusWindow->Viewer->Lines;
+                auto& lines = StatusWindowOf(server)->Viewer->Lines;
                 for (int i = 0; i < lines.Count(); ++i)
                     if (lines[i].Text().find(expected) != std::string::npos)
                         return true;

@@ -16,6 +16,7 @@
 #include "ui/FtmIRCSource.h"
 #include "ui/IRCEdit.h"
 #include "ui/KColorSelector.h"
+#include "ui/SessionWidgets.h"
 
 namespace {
 
@@ -186,15 +187,15 @@ TEST_F(KeyRoad, HistoryUpAndDown)
 
 TEST_F(KeyRoad, StatusWindowRefusesTextAndPastes)
 {
-    Link.SetActiveChild(s->StatusWindow);
-    s->StatusWindow->SendText("hi");
-    EXPECT_EQ(wintest::Newest(s->StatusWindow), "* Cannot talk in a status window");
+    Link.SetActiveChild(StatusWindowOf(s));
+    StatusWindowOf(s)->SendText("hi");
+    EXPECT_EQ(wintest::Newest(StatusWindowOf(s)), "* Cannot talk in a status window");
     QApplication::clipboard()->setText("a\nb");
-    s->StatusWindow->EdtCommand->Paste();
-    EXPECT_EQ(wintest::Newest(s->StatusWindow), "* Cannot paste text in a status window");
+    StatusWindowOf(s)->EdtCommand->Paste();
+    EXPECT_EQ(wintest::Newest(StatusWindowOf(s)), "* Cannot paste text in a status window");
     QApplication::clipboard()->setText("one line  ");
-    s->StatusWindow->EdtCommand->Paste();
-    EXPECT_EQ(s->StatusWindow->EdtCommand->Text(), "one line");
+    StatusWindowOf(s)->EdtCommand->Paste();
+    EXPECT_EQ(StatusWindowOf(s)->EdtCommand->Text(), "one line");
 }
 
 TEST(SplitLongLine, PiecesAtTheirLimit)

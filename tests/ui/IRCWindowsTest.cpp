@@ -16,6 +16,7 @@
 #include "core/SessionTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "ui/KNickList.h"
+#include "ui/SessionWidgets.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(Registry, CloseByArgument)
 
 TEST_F(Registry, CloseWithStatusLetterClosesOnlyTheStatusWindowAndEndsTheSession)
 {
-    const QPointer<TFtmIRC> status(s->StatusWindow), q(query->Form), c(chan->Form);
+    const QPointer<TFtmIRC> status(StatusWindowOf(s)), q(query->Form), c(chan->Form);
     s->Windows->CloseWindow("-sm");
     Settle();
     EXPECT_TRUE(status.isNull());
@@ -87,7 +88,7 @@ TEST_F(Registry, NameWithDotMaximisesTheStatusWindow)
     TWindow* dotted = AddChannel(s, "#x.y");
     s->Windows->MaximizeWindow("#x.y");
     Settle();
-    EXPECT_TRUE(s->StatusWindow->windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(StatusWindowOf(s)->windowState() & Qt::WindowMaximized);
     EXPECT_FALSE(dotted->Form->windowState() & Qt::WindowMaximized);
 
     s->Windows->MaximizeWindow("#A");
@@ -223,28 +224,28 @@ TEST_F(Registry, FlashingTopicShowsTheKeyAndStopsWithItsWindow)
 
 TEST_F(Registry, GroupNodesComeAndGo)
 {
-    QTreeWidgetItem* group = s->PrivateNode;
+    QTreeWidgetItem* group = PrivateNodeOf(s);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->text(0), "Private Chats");
     EXPECT_EQ(group->childCount(), 2);
-    EXPECT_EQ(group->parent(), s->TreeNode);
-    EXPECT_EQ(Link.Tree.topLevelItem(0), s->TreeNode);
+    EXPECT_EQ(group->parent(), TreeNodeOf(s));
+    EXPECT_EQ(Link.Tree.topLevelItem(0), TreeNodeOf(s));
 
     query->Form->close();
     Settle();
     EXPECT_EQ(s->Windows->FindWindow("bob"), nullptr);
-    EXPECT_EQ(s->PrivateNode, group) << "a DCC chat keeps the group";
+    EXPECT_EQ(PrivateNodeOf(s), group) << "a DCC chat keeps the group";
     EXPECT_EQ(group->childCount(), 1);
     dcc->Form->close();
     Settle();
-    EXPECT_EQ(s->PrivateNode, nullptr);
+    EXPECT_EQ(PrivateNodeOf(s), nullptr);
     EXPECT_EQ(Link.Bar.FindButton(dcc), nullptr);
 
     // A channel's node and button come when its names list is complete.
-    EXPECT_EQ(s->ChannelsNode, nullptr);
+    EXPECT_EQ(ChannelsNodeOf(s), nullptr);
     chan->Setup(true);
-    ASSERT_NE(s->ChannelsNode, nullptr);
-    EXPECT_EQ(s->ChannelsNode->text(0), "Channels");
+    ASSERT_NE(ChannelsNodeOf(s), nullptr);
+    EXPECT_EQ(ChannelsNodeOf(s)->text(0), "Channels");
     EXPECT_NE(Link.Bar.FindButton(chan), nullptr);
 }
 
@@ -257,15 +258,15 @@ TEST_F(Registry, DccFileKey)
     EXPECT_EQ(file->Name, "bob|1025");
     EXPECT_EQ(s->Windows->FindDCCFile("BOB|1025"), file);
     EXPECT_EQ(s->Windows->FindWindow("bob"), query);
-    ASSERT_NE(s->DCCFilesNode, nullptr);
-    EXPECT_EQ(s->DCCFilesNode->text(0), "DCC Files");
+    ASSERT_NE(DCCFilesNodeOf(s), nullptr);
+    EXPECT_EQ(DCCFilesNodeOf(s)->text(0), "DCC Files");
     delete file;
-    EXPECT_EQ(s->DCCFilesNode, nullptr);
+    EXPECT_EQ(DCCFilesNodeOf(s), nullptr);
 }
 
 TEST_F(Registry, WindowsEndWithTheirSession)
 {
-    const QPointer<TFtmIRC> q(query->Form), d(dcc->Form), c(chan->Form), status(s->StatusWindow);
+    const QPointer<TFtmIRC> q(query->Form), d(dcc->Form), c(chan->Form), status(StatusWindowOf(s));
     TFtmIRC* raw = query->Form;
     delete s;
     EXPECT_EQ(raw->Server(), nullptr) << "a form never reaches a freed session";

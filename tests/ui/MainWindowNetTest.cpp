@@ -21,6 +21,7 @@
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/ServerControl.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/Output.h"
 
@@ -31,9 +32,9 @@ constexpr int kNetTimeout = 20000;
 std::string StatusLines(TServer* server)
 {
     std::string r;
-    if (server && server->StatusWindow)
-        for (int i = 0; i < server->StatusWindow->Viewer->Lines.Count(); ++i)
-            r += server->StatusWindow->Viewer->Lines[i].Text() + "\n";
+    if (server && StatusWindowOf(server))
+        for (int i = 0; i < StatusWindowOf(server)->Viewer->Lines.Count(); ++i)
+            r += StatusWindowOf(server)->Viewer->Lines[i].Text() + "\n";
     return r;
 }
 
@@ -71,8 +72,8 @@ TEST(MainWindowNet, UrlOpensStatusAndChannelWindowsAndWritesPicture)
     ASSERT_TRUE(kvtest::WaitFor([&] { return channel->Form && channel->Form->isVisible(); }, kNetTimeout));
 
     // Both chat windows live in the MDI area; the status window was shown.
-    ASSERT_NE(server->StatusWindow, nullptr);
-    EXPECT_TRUE(server->StatusWindow->isVisible());
+    ASSERT_NE(StatusWindowOf(server), nullptr);
+    EXPECT_TRUE(StatusWindowOf(server)->isVisible());
     EXPECT_EQ(frm->MDIArea->subWindowList().size(), 2);
     EXPECT_EQ(frm->ActiveChild(), channel->Form.data());
     EXPECT_EQ(FindActiveServer(), server);

@@ -98,7 +98,9 @@ protected:
             kNetTimeout);
     }
 
-    kvtest::NgircdServer ngircd;
+    // Without flood penalties: the server takes the hundreds of JOINs and
+    // MODEs here at once instead of one every second or two.
+    kvtest::NgircdServer ngircd{{.Penalties = false}};
     QTemporaryDir root;
     kvtest::RawIrcClient watcher;
     std::unique_ptr<TFrmKelvarn> frm;

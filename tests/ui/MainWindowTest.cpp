@@ -48,6 +48,7 @@
 #include "ui/ServerControl.h"
 #include "ui/IRCEdit.h"
 #include "ui/ScriptContext.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/Output.h"
 
@@ -334,7 +335,7 @@ TEST_F(MainWindow, SwitchBarClickRightClickAndHover)
 
     // A session's button brings its status window up.
     Click(ButtonOf(first), Qt::LeftButton);
-    EXPECT_EQ(frm->ActiveChild(), first->StatusWindow);
+    EXPECT_EQ(frm->ActiveChild(), StatusWindowOf(first));
 
     // Right click: the window comes up and the bar's menu is its kind's.
     Click(ButtonOf(query), Qt::RightButton);
@@ -423,7 +424,7 @@ TEST_F(MainWindow, ExceptionHandlerPrintsOneLineAndNeverReentersItself)
     }
     // And it prints again afterwards, into the active window.
     rtl::Application.Guard([] { throw rtl::Exception("second failure"); });
-    const TLinesList& lines = first->StatusWindow->Viewer->Lines;
+    const TLinesList& lines = StatusWindowOf(first)->Viewer->Lines;
     ASSERT_GT(lines.Count(), 0);
     EXPECT_NE(lines.GetLines(lines.Count() - 1).Text().find("* second failure"), std::string::npos);
 }
@@ -526,7 +527,7 @@ TEST_F(MainWindow, NotifyTreeShowsEachSessionsUsersOnlineAndOffline)
     EXPECT_EQ(frm->NotifyEntryOf(alice->parent()), nullptr);
 
     // A session that goes takes its nodes along.
-    second->StatusWindow->close();
+    StatusWindowOf(second)->close();
     Settle();
     EXPECT_EQ(frm->NotifyTree->topLevelItemCount(), 1);
 }
@@ -609,8 +610,8 @@ TEST_F(MainWindow, BothTreesDrawTheActiveSessionBold)
     chan->Show();
     Settle();
     ASSERT_EQ(FindActiveServer(), second);
-    EXPECT_TRUE(frm->NodeIsBold(frm->IRCTree, second->TreeNode));
-    EXPECT_FALSE(frm->NodeIsBold(frm->IRCTree, first->TreeNode));
+    EXPECT_TRUE(frm->NodeIsBold(frm->IRCTree, TreeNodeOf(second)));
+    EXPECT_FALSE(frm->NodeIsBold(frm->IRCTree, TreeNodeOf(first)));
     EXPECT_FALSE(frm->NodeIsBold(frm->IRCTree, chan->Node)); // only the session's own node
     QTreeWidgetItem* bobSession = frm->NotifyNodeOf(second->NotifyList->FindNotify("bob"))->parent()->parent();
     QTreeWidgetItem* aliceSession = frm->NotifyNodeOf(first->NotifyList->FindNotify("alice"))->parent()->parent();
@@ -618,16 +619,16 @@ TEST_F(MainWindow, BothTreesDrawTheActiveSessionBold)
     EXPECT_FALSE(frm->NodeIsBold(frm->NotifyTree, aliceSession));
     BringUpStatusWindow(first);
     Settle();
-    EXPECT_TRUE(frm->NodeIsBold(frm->IRCTree, first->TreeNode));
+    EXPECT_TRUE(frm->NodeIsBold(frm->IRCTree, TreeNodeOf(first)));
     EXPECT_TRUE(frm->NodeIsBold(frm->NotifyTree, aliceSession));
     EXPECT_FALSE(frm->NodeIsBold(frm->NotifyTree, bobSession));
     // The trees draw it: the delegate's font of the active session's row.
     QStyleOptionViewItem option;
     option.initFrom(frm->IRCTree);
-    const QModelIndex index = frm->IRCTree->model()->index(frm->IRCTree->indexOfTopLevelItem(first->TreeNode), 0);
+    const QModelIndex index = frm->IRCTree->model()->index(frm->IRCTree->indexOfTopLevelItem(TreeNodeOf(first)), 0);
     const QSize bold = frm->IRCTree->itemDelegate()->sizeHint(option, index);
-    first->TreeNode->setText(0, second->TreeNode->text(0));
-    const QModelIndex other = frm->IRCTree->model()->index(frm->IRCTree->indexOfTopLevelItem(second->TreeNode), 0);
+    TreeNodeOf(first)->setText(0, TreeNodeOf(second)->text(0));
+    const QModelIndex other = frm->IRCTree->model()->index(frm->IRCTree->indexOfTopLevelItem(TreeNodeOf(second)), 0);
     EXPECT_GE(bold.width(), frm->IRCTree->itemDelegate()->sizeHint(option, other).width());
 }
 
@@ -817,7 +818,7 @@ TEST_F(MainWindow, InputLineMenuFollowsTheLastChatWindow)
     // Hidden for a status window.
     BringUpStatusWindow(first);
     Settle();
-    ASSERT_EQ(frm->LastChatWindow(), first->StatusWindow);
+    ASSERT_EQ(frm->LastChatWindow(), StatusWindowOf(first));
     state();
     EXPECT_FALSE(smart->isVisible());
 }

@@ -11,6 +11,7 @@
 #include "support/NgircdServer.h"
 #include "support/RecordingOutput.h"
 #include "ui/ServerControl.h"
+#include "ui/SessionWidgets.h"
 
 namespace {
 
@@ -102,8 +103,8 @@ TEST_F(ServerControlWindows, ConnectionsOpenOnTheirProfileAndABadPortOpensNothin
     EXPECT_EQ(s->Password, "pw");
     EXPECT_EQ(s->GetProfile(), CurrentProfile());
     EXPECT_EQ(CurrentProfile()->Password(), ""); // the profile keeps its own
-    ASSERT_NE(s->StatusWindow, nullptr);
-    EXPECT_TRUE(s->StatusWindow->isVisible());
+    ASSERT_NE(StatusWindowOf(s), nullptr);
+    EXPECT_TRUE(StatusWindowOf(s)->isVisible());
 
     // A port nobody listens on: the connect fails later, the session stays.
     TServer* w = ConnectServer("127.0.0.1", std::to_string(kvtest::FreeLoopbackPort()), "work", "");

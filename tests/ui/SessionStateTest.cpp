@@ -20,6 +20,7 @@
 #include "ui/IRCWindows.h"
 #include "ui/ServerControl.h"
 #include "ui/SessionState.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 
 namespace {
@@ -93,8 +94,8 @@ TEST_F(SessionStateNet, TwoSessionsCloseAndComeBack)
 
         // 30 typed lines, newest first; one carries a password.
         for (int i = 0; i < 30; ++i)
-            first->StatusWindow->AddToHistory("line " + std::to_string(i));
-        first->StatusWindow->AddToHistory("/server irc.example.org 6667 hunter2");
+            StatusWindowOf(first)->AddToHistory("line " + std::to_string(i));
+        StatusWindowOf(first)->AddToHistory("/server irc.example.org 6667 hunter2");
 
         SessionWindows()->OpenQueryWindow(second, "bob");
         TFtmIRC* query = FormOf(second, "bob");
@@ -143,9 +144,9 @@ TEST_F(SessionStateNet, TwoSessionsCloseAndComeBack)
     EXPECT_TRUE(watcher_.WaitFor(" JOIN :#keyed", kNetTimeout)) << watcher_.Seen();
     EXPECT_FALSE(first->IsConnected());
 
-    ASSERT_GE(first->StatusWindow->History.Count(), 2);
-    EXPECT_EQ(first->StatusWindow->History[0], "line 29");
-    EXPECT_EQ(first->StatusWindow->History.Count(), 20);
+    ASSERT_GE(StatusWindowOf(first)->History.Count(), 2);
+    EXPECT_EQ(StatusWindowOf(first)->History[0], "line 29");
+    EXPECT_EQ(StatusWindowOf(first)->History.Count(), 20);
 
     SessionWindows()->OpenQueryWindow(second, "bob");
     TFtmIRC* query = FormOf(second, "bob");

@@ -54,6 +54,33 @@ TEST(DataFolders, FirstPassMakesAllButLogsAndRegistersTheRoot)
     EXPECT_TRUE(QDir(dir.filePath("mylogs")).exists());
 }
 
+// A "\" in the folder given on the command line is part of its name; the
+// folders and files below it land in it, not in nested folders.
+TEST(DataFolders, ABackslashInTheRootIsPartOfItsName)
+{
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("my\\data");
+    const std::string root = dir.filePath(name).toStdString();
+    InitDataFolders({"-r", root});
+    EXPECT_EQ(BaseFolder, root + "/");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{name});
+    for (const char* f : {"Profiles", "Scripts", "Downloads", "Plugins"})
+        EXPECT_TRUE(QDir(dir.filePath(name + "/" + f)).exists()) << f;
+    WriteGlobalIni("Defaults", "Profile", "work");
+    EXPECT_TRUE(QFile::exists(dir.filePath(name + "/Kelvarn.ini")));
+    std::string value;
+    ReadGlobalIni("Defaults", "Profile", "", value);
+    EXPECT_EQ(value, "work");
+
+    // A stored folder below it still reads "\" as "/".
+    const TProfileFolders folders{root + "\\logs\\old", ""};
+    InitDataFolders({"-r", root}, &folders);
+    EXPECT_EQ(LogsFolder, root + "/logs/old/");
+    EXPECT_TRUE(QDir(dir.filePath(name + "/logs/old")).exists());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{name});
+    rtl::SetLiteralPathRoot("");
+}
+
 TEST(DataFolders, GlobalIniIsMadeOnlyByAWrite)
 {
     QTemporaryDir dir;
