@@ -698,7 +698,7 @@ TEST_F(MainWindow, ChatWindowsThatComeUpTakeTheKeyboardToTheirInputLine)
         {"the switch bar to the status window", tree,
          [&] {
              Click(ButtonOf(first), Qt::LeftButton);
-             return static_cast<TFtmIRC*>(first->StatusWindow);
+             return static_cast<TFtmIRC*>(StatusWindowOf(first));
          }},
     };
     for (const Road& road : roads) {
@@ -729,14 +729,14 @@ TEST_F(MainWindow, NewWindowsOpenLargeAndClosingOneKeepsTheOthersMaximised)
     TWindow* alpha = Channel(first, "#alpha");
     SessionWindows()->FillNickList(alpha); // the end of its names brings it up
     Settle();
-    for (QWidget* form : {static_cast<QWidget*>(first->StatusWindow), static_cast<QWidget*>(alpha->Form.data())}) {
+    for (QWidget* form : {static_cast<QWidget*>(StatusWindowOf(first)), static_cast<QWidget*>(alpha->Form.data())}) {
         QMdiSubWindow* frame = frameOf(form);
         ASSERT_NE(frame, nullptr);
         EXPECT_GE(frame->width(), area.width() * 2 / 3) << form->windowTitle().toStdString();
         EXPECT_GE(frame->height(), area.height() * 2 / 3) << form->windowTitle().toStdString();
         EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(frame->geometry())) << form->windowTitle().toStdString();
     }
-    EXPECT_NE(frameOf(alpha->Form)->pos(), frameOf(first->StatusWindow)->pos());
+    EXPECT_NE(frameOf(alpha->Form)->pos(), frameOf(StatusWindowOf(first))->pos());
     EXPECT_TRUE(frm->grab().save(QString::fromStdString(std::string(KV_BUILD_DIR) + "/main-window-new.png")));
 
     frameOf(alpha->Form)->showMaximized();
