@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/Clipboard.h"
+#include "ui/LogFilePool.h"
 #include "rtl/Text.h"
 #include "utils/ExtFuncs.h"
 #include "utils/IRCText.h"
@@ -784,19 +785,17 @@ std::string TConsoleCore::LogLine(const std::string& Text) const
 
 void TConsoleCore::WriteLog(const std::string& Bytes)
 {
-    if (!logStream_)
-        return;
-    // At the end every time: other writers of the same file append too.
-    logStream_->Seek(0, rtl::soFromEnd);
-    logStream_->Write(Bytes.data(), int64_t(Bytes.size()));
+    if (!logPath_.empty())
+        TLogFilePool::Shared().Append(logPath_, Bytes);
 }
 
 void TConsoleCore::SetLogFileName(const std::string& Name)
 {
     logFileName_ = Name;
-    if (logStream_) {
+    if (!logPath_.empty()) {
         WriteLog("\"Session Close: \"" + FormatAscTime(rtl::Now()) + CRLF);
-        logStream_.reset();
+        TLogFilePool::Shared().Close(logPath_);
+        logPath_.clear();
     }
     if (Name.empty())
         return;
@@ -810,6 +809,8 @@ void TConsoleCore::SetLogFileName(const std::string& Name)
             rtl::ForceDirectories(dir);
         rtl::TFileStream(path, rtl::fmCreate);
     }
-    logStream_ = std::make_unique<rtl::TFileStream>(path, rtl::fmOpenReadWrite | rtl::fmShareDenyNone);
-    WriteLog("\"Session Start: \"" + FormatAscTime(rtl::Now()) + CRLF);
+    std::string error;
+    if (!TLogFilePool::Shared().Append(path, "\"Session Start: \"" + FormatAscTime(rtl::Now()) + CRLF, &error))
+        throw rtl::EFOpenError("Cannot open file \"" + rtl::ExpandFileName(path) + "\". " + error);
+    logPath_ = path;
 }
