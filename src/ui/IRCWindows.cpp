@@ -7,12 +7,14 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/Channels.h"
 #include "core/DccOffers.h"
 #include "core/ExtensionServices.h"
 #include "core/IRCFuncs.h"
 #include "core/PostedMessages.h"
+#include "core/RateLimit.h"
 #include "core/ProfileKeys.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
@@ -166,6 +168,7 @@ TWindow::TWindow(TWindowlist* List) : List(List)
 {
     if (List) {
         List->items_.push_back(this);
+        seq_ = List->nextSeq_++;
         Server = List->Server;
     }
 }
@@ -234,8 +237,13 @@ TWindow::~TWindow()
             bar->RemoveButton(this);
     Button = nullptr;
     if (List) {
+        List->UnindexName(this);
         auto& items = List->items_;
-        items.erase(std::remove(items.begin(), items.end(), this), items.end());
+        // Most often the newest or the oldest goes: searched from both ends.
+        if (!items.empty() && items.back() == this)
+            items.pop_back();
+        else
+            items.erase(std::remove(items.begin(), items.end(), this), items.end());
     }
 }
 
@@ -274,12 +282,16 @@ void TWindow::Setup(bool Complete)
         if (FileForm)
             FileForm->setWindowTitle(rtl::ToQString(Nick));
         Name = rtl::LowerCase(Nick) + "|" + rtl::IntToStr(Port);
+        if (List)
+            List->IndexName(this);
         if (Complete) {
             const int image = Direction == 1 ? kImgReceiving : kImgSending;
             AddNodeAndButton(Nick, image, "5", true);
         }
         return;
     }
+    if (List)
+        List->IndexName(this);
     TFtmIRC* form = Form;
     if (!form)
         return;
@@ -365,12 +377,51 @@ TWindow* TWindowlist::GetWindow(int Index) const
     return items_[size_t(Index)];
 }
 
-TWindow* TWindowlist::FindWindow(const std::string& Name) const
+void TWindowlist::IndexName(TWindow* Window)
 {
-    for (TWindow* w : items_)
-        if (w->Kind != wkDCCChat && rtl::SameText(w->Name, Name))
+    if (!Window || Window->List != this)
+        return;
+    if (Window->indexed_ && Window->Kind != wkDCCChat && Window->indexedName_ == Window->Name)
+        return;
+    UnindexName(Window);
+    if (Window->Kind == wkDCCChat) // found by nick only
+        return;
+    std::vector<TWindow*>& named = byName_[Window->Name];
+    const auto at = std::upper_bound(named.begin(), named.end(), Window,
+                                     [](const TWindow* a, const TWindow* b) { return a->seq_ < b->seq_; });
+    named.insert(at, Window);
+    Window->indexedName_ = Window->Name;
+    Window->indexed_ = true;
+}
+
+void TWindowlist::UnindexName(TWindow* Window)
+{
+    if (!Window->indexed_)
+        return;
+    Window->indexed_ = false;
+    auto it = byName_.find(Window->indexedName_);
+    if (it == byName_.end())
+        return;
+    std::erase(it->second, Window);
+    if (it->second.empty())
+        byName_.erase(it);
+}
+
+template <class Accept>
+TWindow* TWindowlist::FirstNamed(std::string_view Name, Accept accept) const
+{
+    auto it = byName_.find(Name);
+    if (it == byName_.end())
+        return nullptr;
+    for (TWindow* w : it->second)
+        if (rtl::SameText(w->Name, Name) && accept(w))
             return w;
     return nullptr;
+}
+
+TWindow* TWindowlist::FindWindow(const std::string& Name) const
+{
+    return FirstNamed(Name, [](const TWindow* w) { return w->Kind != wkDCCChat; });
 }
 
 TWindow* TWindowlist::FindOrAddChannel(const std::string& Name)
@@ -382,10 +433,7 @@ TWindow* TWindowlist::FindOrAddChannel(const std::string& Name)
 
 TWindow* TWindowlist::FindDCCFile(const std::string& Key) const
 {
-    for (TWindow* w : items_)
-        if (w->Kind == wkDCCFile && rtl::SameText(w->Name, Key))
-            return w;
-    return nullptr;
+    return FirstNamed(Key, [](const TWindow* w) { return w->Kind == wkDCCFile; });
 }
 
 TWindow* TWindowlist::FindDCCChat(const std::string& Nick) const
@@ -466,6 +514,43 @@ TKNickList* NickListOf(TWindow* w)
 
 } // namespace
 
+namespace {
+
+// The channel windows a session brings up as their names lists end, by
+// session id: beyond Burst a minute (a server may join the client to any
+// number of channels) a new window stays behind, reached through its tree
+// node and button, and the status window says so once.
+struct TChannelBringUps {
+    TRateLimit<20, 60000> Limit;
+    bool HeldBackShown = false;
+};
+std::unordered_map<int32_t, TChannelBringUps>& ChannelBringUps()
+{
+    static std::unordered_map<int32_t, TChannelBringUps> bringUps;
+    return bringUps;
+}
+
+bool ChannelBringUpAllowed(TServer* server)
+{
+    if (!server)
+        return true;
+    TChannelBringUps& b = ChannelBringUps()[server->Handle()];
+    if (b.Limit.Allow(SteadyNowMs())) {
+        b.HeldBackShown = false;
+        return true;
+    }
+    if (!b.HeldBackShown) {
+        b.HeldBackShown = true;
+        EchoStatus(server,
+                   "* New channel windows open in the background (more than " +
+                       std::to_string(decltype(b.Limit)::Burst) + " a minute): they are in the tree and on the switch bar",
+                   ltInfo);
+    }
+    return false;
+}
+
+} // namespace
+
 void AddChanUserToNickList(TWindow* Window, const TChanUser* Member, platform::TColor TextColour)
 {
     TKNickList* list = NickListOf(Window);
@@ -493,7 +578,7 @@ void FillNickList(TWindow* Window)
     list->EndUpdate();
     if (Window->NeedsShow) {
         Window->NeedsShow = false;
-        if (Window->Form)
+        if (Window->Form && ChannelBringUpAllowed(Window->Server))
             Window->Form->BringUp();
     }
 }
@@ -547,7 +632,12 @@ void ScrollWindowTopic(TWindow* Window)
 
 TWindowlist* TSessionWindows::CreateWindowList(TServer* Server) { return new TWindowlist(Server); }
 
-void TSessionWindows::FreeWindowList(TServer*, TWindowlist* List) { delete List; }
+void TSessionWindows::FreeWindowList(TServer* Server, TWindowlist* List)
+{
+    if (Server)
+        ChannelBringUps().erase(Server->Handle());
+    delete List;
+}
 
 void TSessionWindows::CreateStatusWindow(TServer* Server)
 {
@@ -741,6 +831,7 @@ void TSessionWindows::RenameWindow(TServer* Server, const std::string& OldName,
     if (!w)
         return;
     w->Name = NewName;
+    Server->Windows->IndexName(w);
     if (w->Kind == wkQuery)
         w->Nick = NewName;
     if (w->Form) {
