@@ -755,8 +755,13 @@ QTreeWidgetItem* TFtmIRC::TreeNode() const
 
 void TFtmIRC::ShowNodeColor()
 {
-    if (QTreeWidgetItem* node = TreeNode())
-        node->setForeground(0, QBrush(platform::ColorToQColor(NodeColor)));
+    QTreeWidgetItem* node = TreeNode();
+    const QBrush brush(platform::ColorToQColor(NodeColor));
+    // Every line of a busy window marks it: the tree repaints only when
+    // the node's colour changes.
+    if (!node || node->foreground(0) == brush)
+        return;
+    node->setForeground(0, brush);
     if (QTreeWidget* tree = MainWindowLink()->ServerTree())
         tree->viewport()->update();
 }
