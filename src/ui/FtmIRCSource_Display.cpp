@@ -77,6 +77,10 @@ std::vector<TFtmIRC*> AllChatWindows()
         for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
             if (auto* form = qobject_cast<TFtmIRC*>(sub->widget()))
                 forms.push_back(form);
+        // Channel windows that have not come up yet have no frame.
+        for (QObject* child : area->children())
+            if (auto* form = qobject_cast<TFtmIRC*>(child); form && form->AwaitingFrame())
+                forms.push_back(form);
     }
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* form = qobject_cast<TFtmIRC*>(w))
@@ -432,6 +436,8 @@ bool AddFavouriteFile(std::string Folder, const std::string& URL, std::string Na
 
 bool TFtmIRC::IsDocked() const { return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr; }
 
+bool TFtmIRC::AwaitingFrame() const { return parentWidget() && !IsDocked(); }
+
 QWidget* TFtmIRC::Frame()
 {
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
@@ -715,13 +721,15 @@ void TFtmIRC::ForgetPosition()
 void TFtmIRC::SaveAllPositions()
 {
     for (TFtmIRC* f : AllChatWindows())
-        f->SavePosition();
+        if (!f->AwaitingFrame())
+            f->SavePosition();
 }
 
 void TFtmIRC::RestoreAllPositions()
 {
     for (TFtmIRC* f : AllChatWindows())
-        f->RestorePosition();
+        if (!f->AwaitingFrame())
+            f->RestorePosition();
 }
 
 void TFtmIRC::ForgetAllPositions()

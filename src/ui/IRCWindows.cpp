@@ -179,7 +179,12 @@ TWindow* TWindow::MakeChatEntry(TWindowlist* list, TWindowKind kind)
     auto* w = new TWindow(list); // owned by the list
     w->Kind = kind;
     auto* form = new Form(Link()->FormParent());
-    Link()->AdoptForm(form);
+    // A channel window gets its frame when it first comes up: one brought up
+    // in the background costs the MDI area nothing.
+    if (kind == wkChannel)
+        form->hide();
+    else
+        Link()->AdoptForm(form);
     form->SetServer(list ? list->Server : nullptr);
     form->Window = w;
     w->Form = form;
