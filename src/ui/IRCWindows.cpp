@@ -38,6 +38,45 @@
 #include "utils/Output.h"
 #include "utils/Version.h"
 
+bool NodeBefore(const QTreeWidgetItem* a, const QTreeWidgetItem* b)
+{
+    return a->text(0).compare(b->text(0), Qt::CaseSensitive) < 0;
+}
+
+void PlaceNode(QTreeWidgetItem* Node)
+{
+    if (!Node)
+        return;
+    QTreeWidgetItem* parent = Node->parent();
+    QTreeWidget* tree = Node->treeWidget();
+    if (!parent && !tree)
+        return;
+    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    auto at = [&](int i) { return parent ? parent->child(i) : tree->topLevelItem(i); };
+    const int index = parent ? parent->indexOfChild(Node) : tree->indexOfTopLevelItem(Node);
+    if ((index == 0 || !NodeBefore(Node, at(index - 1))) && (index + 1 >= count || !NodeBefore(at(index + 1), Node)))
+        return;
+    // Taken out and put back: its own and its children's expansion and the
+    // current node are kept.
+    std::vector<std::pair<QTreeWidgetItem*, bool>> expanded{{Node, Node->isExpanded()}};
+    for (int i = 0; i < Node->childCount(); ++i)
+        expanded.emplace_back(Node->child(i), Node->child(i)->isExpanded());
+    const bool current = tree && tree->currentItem() == Node;
+    if (parent)
+        parent->takeChild(index);
+    else
+        tree->takeTopLevelItem(index);
+    const int place = SortedNodePlace(count - 1, at, Node);
+    if (parent)
+        parent->insertChild(place, Node);
+    else
+        tree->insertTopLevelItem(place, Node);
+    for (auto& [node, open] : expanded)
+        node->setExpanded(open);
+    if (current)
+        tree->setCurrentItem(Node);
+}
+
 namespace {
 
 constexpr int kImgChannels = 7, kImgPrivate = 60, kImgDCCFiles = 38;
@@ -54,10 +93,13 @@ bool ProfileBool(TServer* server, std::string_view section, std::string_view key
 
 QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const std::string& text, const void* data, int image)
 {
-    auto* node = new QTreeWidgetItem(parent);
+    auto* node = new QTreeWidgetItem;
     node->setText(0, rtl::ToQString(text));
     node->setData(0, NodeDataRole, QVariant::fromValue(const_cast<void*>(data)));
     node->setData(0, NodeImageRole, image);
+    if (parent)
+        parent->insertChild(SortedNodePlace(parent->childCount(), [&](int i) { return parent->child(i); }, node),
+                            node);
     return node;
 }
 
@@ -67,7 +109,10 @@ QTreeWidgetItem* SessionNode(TServer* server)
     if (!server->TreeNode) {
         server->TreeNode = MakeNode(nullptr, server->Host, server, -1);
         if (QTreeWidget* tree = Link()->ServerTree())
-            tree->addTopLevelItem(server->TreeNode);
+            tree->insertTopLevelItem(
+                SortedNodePlace(tree->topLevelItemCount(), [&](int i) { return tree->topLevelItem(i); },
+                                server->TreeNode),
+                server->TreeNode);
     }
     return server->TreeNode;
 }
@@ -675,6 +720,7 @@ void TSessionWindows::AddServerNode(TServer* Server, const std::string& Text)
     if (!Server)
         return;
     SessionNode(Server)->setText(0, rtl::ToQString(Text));
+    PlaceNode(Server->TreeNode);
 }
 
 void TSessionWindows::AddServerButton(TServer* Server, const std::string& Host)
@@ -690,6 +736,7 @@ void TSessionWindows::UpdateServerCaption(TServer* Server, const std::string& Ho
     if (!Server)
         return;
     SessionNode(Server)->setText(0, rtl::ToQString(Host));
+    PlaceNode(Server->TreeNode);
     if (TKelvSwitchbar* bar = Link()->Switchbar()) {
         if (PSwitchButton b = bar->FindButton(Server)) {
             b->Caption = Host;
@@ -843,8 +890,10 @@ void TSessionWindows::RenameWindow(TServer* Server, const std::string& OldName,
         w->Form->Name = NewName;
         w->Form->setWindowTitle(rtl::ToQString(NewName + " (" + UserHost + ")"));
     }
-    if (w->Node)
+    if (w->Node) {
         w->Node->setText(0, rtl::ToQString(NewName));
+        PlaceNode(w->Node);
+    }
     if (TKelvSwitchbar* bar = Link()->Switchbar()) {
         if (w->Button) {
             w->Button->Caption = NewName;

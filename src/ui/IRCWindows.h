@@ -32,6 +32,27 @@ class TServer;
 class TWindowlist;
 struct TSwitchButton;
 
+// The server tree keeps its nodes in the order of their text (compared
+// with case) itself, each put in its place: Qt's sorting is off.
+bool NodeBefore(const QTreeWidgetItem* A, const QTreeWidgetItem* B);
+// Where Node goes among Count siblings (At(i) the i-th), after any of the
+// same text.
+template <class At>
+int SortedNodePlace(int Count, At at, const QTreeWidgetItem* Node)
+{
+    int low = 0, high = Count;
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (NodeBefore(Node, at(mid)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+// Moves Node into its place after its text changed.
+void PlaceNode(QTreeWidgetItem* Node);
+
 enum TWindowKind : uint8_t { wkChannel = 0, wkQuery = 1, wkDCCFile = 2, wkDCCChat = 3 };
 
 // The tree data of a node: the entry (or the session) and its image number.
