@@ -98,37 +98,67 @@ struct Times {
     double Close = 0; // seconds freeing the session takes
 };
 
+// A session joined to #bench with that many members, its windows shown
+// but never painted.
+struct BenchSession {
+    explicit BenchSession(int members)
+    {
+        const std::string path = dir.path().toStdString() + "/bench.dat";
+        std::ofstream(path) << "[IRC]\r\nnick=me\r\nserver=irc.example.org\r\nUseIdent=0\r\n";
+        profile.LoadFromFile(path);
+        s = new BenchServer(&list);
+        s->SetProfile(&profile);
+        s->SetState(csLoggingOn);
+        s->ReceiveText(":irc.example.org 001 me :Welcome\r\n:me!u@h JOIN :#bench\r\n");
+        if (members > 0)
+            s->ReceiveText(Names(members));
+        QApplication::processEvents();
+        // Shown, laid out, but never painted: update() of a widget whose
+        // updates are off (and of its children) schedules nothing.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->setUpdatesEnabled(false);
+    }
+    // The thread's CPU seconds Bytes take, in 16 KiB reads.
+    double Feed(const std::string& bytes)
+    {
+        constexpr size_t Read = 16 * 1024;
+        const double start = ThreadSeconds();
+        for (size_t at = 0; at < bytes.size(); at += Read)
+            s->ReceiveText(std::string_view(bytes).substr(at, Read));
+        return ThreadSeconds() - start;
+    }
+
+    QTemporaryDir dir;
+    TUserProfile profile;
+    TServerList list;
+    BenchServer* s = nullptr;
+};
+
 Times Run(int lines, int members)
 {
-    QTemporaryDir dir;
-    const std::string path = dir.path().toStdString() + "/bench.dat";
-    std::ofstream(path) << "[IRC]\r\nnick=me\r\nserver=irc.example.org\r\nUseIdent=0\r\n";
-    TUserProfile profile;
-    profile.LoadFromFile(path);
-    TServerList list;
-    auto* s = new BenchServer(&list);
-    s->SetProfile(&profile);
-    s->SetState(csLoggingOn);
-    s->ReceiveText(":irc.example.org 001 me :Welcome\r\n:me!u@h JOIN :#bench\r\n");
-    if (members > 0)
-        s->ReceiveText(Names(members));
-    QApplication::processEvents();
-    // Shown, laid out, but never painted: update() of a widget whose updates
-    // are off (and of its children) schedules nothing.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        w->setUpdatesEnabled(false);
-
-    const std::string bytes = Flood(lines, members);
-    constexpr size_t Read = 16 * 1024;
-    const double start = ThreadSeconds();
-    for (size_t at = 0; at < bytes.size(); at += Read)
-        s->ReceiveText(std::string_view(bytes).substr(at, Read));
+    BenchSession b(members);
     Times t;
-    t.Flood = ThreadSeconds() - start;
+    t.Flood = b.Feed(Flood(lines, members));
     const double closing = ThreadSeconds();
-    delete s;
+    delete b.s;
     t.Close = ThreadSeconds() - closing;
     return t;
+}
+
+// The seconds Quits members quitting from a channel of Members cost, the
+// best of three runs.
+double QuitStorm(int members, int quits)
+{
+    double best = 1e9;
+    for (int k = 0; k < 3; ++k) {
+        BenchSession b(members);
+        std::string bytes;
+        const int step = std::max(1, members / quits);
+        for (int q = 0; q < quits; ++q)
+            bytes += ":m" + std::to_string(q * step) + "!u@host.example.org QUIT :Quit: storm " + std::to_string(q) + "\r\n";
+        best = std::min(best, b.Feed(bytes));
+    }
+    return best;
 }
 
 // The best and the median of five runs.
@@ -175,5 +205,11 @@ int main(int argc, char** argv)
     std::printf("10,000 lines in a channel of\n");
     for (int members : {1000, 10000, 100000})
         Report(10000, members);
+    std::printf("members quitting a channel of\n");
+    for (int members : {1000, 10000, 100000}) {
+        const int quits = members / 5;
+        const double seconds = QuitStorm(members, quits);
+        std::printf("%7d members: %6d quits %8.2f us per quit\n", members, quits, seconds * 1e6 / quits);
+    }
     return 0;
 }

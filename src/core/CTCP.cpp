@@ -47,16 +47,6 @@ std::string TimeReply()
 
 } // namespace
 
-bool TCtcpReplyLimiter::Allow(int64_t NowMs)
-{
-    while (!sent_.empty() && NowMs - sent_.front() >= WindowMs)
-        sent_.pop_front();
-    if (int(sent_.size()) >= Burst)
-        return false;
-    sent_.push_back(NowMs);
-    return true;
-}
-
 void TServer::SendCtcp(const std::string& Nick, const std::string& Kind, const std::string& Text)
 {
     SendLine("PRIVMSG " + Nick + " :" + Framed(Kind, Text));

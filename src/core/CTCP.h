@@ -4,24 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
+
+#include "core/RateLimit.h"
 
 class TServer;
 
 // At most Burst automatic replies within any WindowMs milliseconds; the
 // rest are dropped.
-class TCtcpReplyLimiter {
-public:
-    static constexpr int Burst = 4;
-    static constexpr int64_t WindowMs = 10000;
-
-    // True when a reply may go now (and counts it).
-    bool Allow(int64_t NowMs);
-
-private:
-    std::deque<int64_t> sent_;
-};
+class TCtcpReplyLimiter : public TRateLimit<4, 10000> {};
 
 // The text of the automatic reply to a request of Kind (upper case); empty
 // when the kind gets none.

@@ -61,6 +61,19 @@ std::string ExpandQuitText(const std::string& templ, const std::string& nick,
 
 ISessionWindows* Win() { return SessionWindows(); }
 
+// Drops the holes (null) removals left in Items, keeping the order, and
+// tells each record its new slot.
+template <class T, class SetSlot>
+void CloseHoles(std::vector<std::unique_ptr<T>>& items, size_t& holes, SetSlot setSlot)
+{
+    if (holes == 0)
+        return;
+    std::erase(items, nullptr);
+    for (size_t i = 0; i < items.size(); ++i)
+        setSlot(*items[i], i);
+    holes = 0;
+}
+
 } // namespace
 
 int NickLevelOf(TChanUserMode Flags)
@@ -153,12 +166,7 @@ void TUserList::DeleteUser(const std::string& Nick)
 
 void TUserList::Compact() const
 {
-    if (holes_ == 0)
-        return;
-    std::erase(items_, nullptr);
-    for (size_t i = 0; i < items_.size(); ++i)
-        items_[i]->slot_ = i;
-    holes_ = 0;
+    CloseHoles(items_, holes_, [](TUser& u, size_t slot) { u.slot_ = slot; });
 }
 
 void TUserList::RenameUser(TUser* User, const std::string& NewNick)
@@ -220,11 +228,13 @@ TChanUserList::~TChanUserList()
     TServer* server = Server();
     byUser_.clear();
     withoutUser_ = 0;
+    unindexed_ = 0;
     // Taken out whole, in order (one at a time from the front was quadratic).
     std::vector<std::unique_ptr<TChanUser>> members = std::move(items_);
     items_.clear();
+    holes_ = 0;
     for (std::unique_ptr<TChanUser>& member : members) {
-        if (!member->User || !Users)
+        if (!member || !member->User || !Users)
             continue;
         const std::string nick = member->User->Nick;
         member.reset();
@@ -244,6 +254,7 @@ TChanUser* TChanUserList::AddMember(const std::string& Nick, const std::string& 
     if (!member) {
         auto m = std::make_unique<TChanUser>();
         m->Nick = Nick;
+        m->slot_ = items_.size();
         items_.push_back(std::move(m));
         member = items_.back().get();
         ++withoutUser_;
@@ -253,14 +264,16 @@ TChanUser* TChanUserList::AddMember(const std::string& Nick, const std::string& 
         if (member->User) {
             if (auto it = byUser_.find(member->User); it != byUser_.end() && it->second == member)
                 byUser_.erase(it);
+            else
+                --unindexed_;
         } else {
             --withoutUser_;
         }
         member->User = user;
-        if (user)
-            byUser_.emplace(user, member);
-        else
+        if (!user)
             ++withoutUser_;
+        else if (!byUser_.emplace(user, member).second)
+            ++unindexed_;
     }
     return member;
 }
@@ -273,28 +286,58 @@ TChanUser* TChanUserList::FindMember(const std::string& Nick) const
                 return it->second;
     if (withoutUser_ > 0)
         for (const auto& m : items_)
-            if (!m->User && SameNick(m->Nick, Nick))
+            if (m && !m->User && SameNick(m->Nick, Nick))
                 return m.get();
     return nullptr;
 }
 
-void TChanUserList::Erase(size_t Index)
+void TChanUserList::Erase(size_t Slot)
 {
-    std::unique_ptr<TChanUser> member = std::move(items_[Index]);
-    items_.erase(items_.begin() + std::ptrdiff_t(Index));
+    std::unique_ptr<TChanUser> member = std::move(items_[Slot]);
+    ++holes_;
     if (!member->User) {
         --withoutUser_;
         return;
     }
     auto it = byUser_.find(member->User);
-    if (it == byUser_.end() || it->second != member.get())
+    if (it == byUser_.end() || it->second != member.get()) {
+        --unindexed_;
         return;
+    }
     byUser_.erase(it);
+    if (unindexed_ == 0)
+        return;
+    // Another member of the user, first in order, is found from now on.
     for (const auto& m : items_)
-        if (m->User == member->User) {
+        if (m && m->User == member->User) {
             byUser_.emplace(m->User, m.get());
+            --unindexed_;
             break;
         }
+}
+
+void TChanUserList::Compact() const
+{
+    CloseHoles(items_, holes_, [](TChanUser& m, size_t slot) { m.slot_ = slot; });
+}
+
+void TChanUserList::CompactWhenSparse()
+{
+    // Amortised: a compaction follows at least as many removals as it moves.
+    if (holes_ > 16 && holes_ * 2 > items_.size())
+        Compact();
+}
+
+TChanUser* TChanUserList::LastMemberOf(const TUser* User) const
+{
+    if (unindexed_ == 0) { // the user has one member at most
+        auto it = byUser_.find(User);
+        return it == byUser_.end() ? nullptr : it->second;
+    }
+    for (size_t i = items_.size(); i-- > 0;)
+        if (items_[i] && items_[i]->User == User)
+            return items_[i].get();
+    return nullptr;
 }
 
 void TChanUserList::RemoveMember(const std::string& Nick)
@@ -302,38 +345,37 @@ void TChanUserList::RemoveMember(const std::string& Nick)
     const TChanUser* member = FindMember(Nick);
     if (!member)
         return;
-    for (size_t i = items_.size(); i-- > 0;) {
-        if (items_[i].get() == member) {
-            Erase(i);
-            if (Channel && Channel->Window)
-                if (ISessionWindows* w = Win())
-                    w->NickListRemove(Channel->Window, Nick);
-            return;
-        }
-    }
+    Erase(member->slot_);
+    if (Channel && Channel->Window)
+        if (ISessionWindows* w = Win())
+            w->NickListRemove(Channel->Window, Nick);
+    CompactWhenSparse();
 }
 
 void TChanUserList::Clear()
 {
     items_.clear();
+    holes_ = 0;
     // A fresh index: clearing would sweep every bucket the largest list
     // ever needed.
     decltype(byUser_)().swap(byUser_);
     withoutUser_ = 0;
+    unindexed_ = 0;
 }
 
 void TChanUserList::DropUser(const TUser* User)
 {
     if (!byUser_.count(User))
         return;
-    for (size_t i = items_.size(); i-- > 0;) {
-        if (items_[i]->User != User)
-            continue;
+    while (TChanUser* m = LastMemberOf(User)) {
         if (Channel && Channel->Window)
             if (ISessionWindows* w = Win())
                 w->NickListRemove(Channel->Window, User->Nick);
-        Erase(i);
+        // The nick list may call out: the member is looked up again.
+        if (LastMemberOf(User) == m)
+            Erase(m->slot_);
     }
+    CompactWhenSparse();
 }
 
 bool TChanUserList::HasOpStatus() const
@@ -368,6 +410,7 @@ TChanUser* TChanUserList::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
         throw rtl::EListError("List index out of bounds (" + rtl::IntToStr(Index) + ")");
+    Compact();
     return items_[size_t(Index)].get();
 }
 
@@ -387,6 +430,7 @@ void TChannelList::Clear()
     while (!items_.empty()) {
         std::unique_ptr<TChannel> channel = std::move(items_.front());
         items_.erase(items_.begin());
+        byName_.erase(channel->Name);
         FreeChannel(std::move(channel));
     }
 }
@@ -412,6 +456,7 @@ TChannel* TChannelList::AddChannel(const std::string& Name)
     channel->Name = Name;
     items_.push_back(std::move(channel));
     TChannel* c = items_.back().get();
+    byName_.emplace(c->Name, c);
     if (ISessionWindows* w = Win()) {
         try {
             c->Window = w->AddChannelWindow(Server, c);
@@ -424,10 +469,8 @@ TChannel* TChannelList::AddChannel(const std::string& Name)
 
 TChannel* TChannelList::FindChannel(const std::string& Name) const
 {
-    for (const auto& c : items_)
-        if (rtl::SameText(c->Name, Name))
-            return c.get();
-    return nullptr;
+    auto it = byName_.find(std::string_view(Name));
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 bool TChannelList::IsOnAnyChannel(const std::string& Nick) const
@@ -445,6 +488,7 @@ void TChannelList::DeleteChannel(const std::string& Name)
             continue;
         std::unique_ptr<TChannel> channel = std::move(items_[i]);
         items_.erase(items_.begin() + std::ptrdiff_t(i));
+        byName_.erase(channel->Name);
         if (channel->PartOnDelete && Server)
             Server->SendLine("PART " + channel->Name);
         FreeChannel(std::move(channel));

@@ -120,6 +120,10 @@ public:
     std::string Nick;           // the nick as added; the current nick is User->Nick
 
     const std::string& CurrentNick() const { return User ? User->Nick : Nick; }
+
+private:
+    friend class TChanUserList;
+    size_t slot_ = 0; // its place in its list's storage
 };
 
 // The members of one channel. Owns its records.
@@ -153,7 +157,7 @@ public:
     // Adds Nick to the channel window's nick list (level none).
     void AddToNickList(const std::string& Nick);
 
-    int Count() const { return int(items_.size()); }
+    int Count() const { return int(items_.size() - holes_); }
     TChanUser* Items(int Index) const;
     TChanUser* operator[](int Index) const { return Items(Index); }
 
@@ -162,10 +166,24 @@ private:
     // Frees every member pointing at User (nick list updated).
     void DropUser(const TUser* User);
     TServer* Server() const;
-    void Erase(size_t Index);
-    std::vector<std::unique_ptr<TChanUser>> items_;
+    // Frees the member in storage slot Slot, leaving a hole.
+    void Erase(size_t Slot);
+    // Closes the holes, keeping the order; Items does it at once, removals
+    // once there are more holes than members.
+    void Compact() const;
+    void CompactWhenSparse();
+    // The member of User found last in member order; null when none.
+    TChanUser* LastMemberOf(const TUser* User) const;
+    // In member order; a removed member leaves a hole (null), so a removal
+    // shifts nothing.
+    mutable std::vector<std::unique_ptr<TChanUser>> items_;
+    mutable size_t holes_ = 0;
+    // User -> its first member.
     std::unordered_map<const TUser*, TChanUser*> byUser_;
     int withoutUser_ = 0; // members with no User, found by their own Nick
+    // Members with a User that byUser_ does not point at (a second member
+    // of one user); while there are none, a user's member is byUser_'s.
+    int unindexed_ = 0;
 };
 
 // ---- channels -------------------------------------------------------------
@@ -238,4 +256,6 @@ private:
     // Frees a channel already taken out of the list.
     void FreeChannel(std::unique_ptr<TChannel> Channel);
     std::vector<std::unique_ptr<TChannel>> items_;
+    // Name (any case) -> the channel; one channel per name.
+    std::unordered_map<std::string, TChannel*, rtl::FoldedHash, rtl::FoldedEqual> byName_;
 };

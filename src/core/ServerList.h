@@ -24,6 +24,7 @@ class TTimer;
 }
 class TCommandList;
 class TCtcpReplyLimiter;
+class TQueryOpenLimiter;
 class TDccList;
 class TMScript;
 class TNotifyList;
@@ -134,6 +135,8 @@ struct TChannelModeSyntax {
     int MemberModeOfPrefix(char Prefix) const;
 };
 
+// The private-message senders a session keeps for replying.
+constexpr int MaxRecentNicks = 100;
 
 class TServer : public TIRCSocket {
     RTL_CLASS(TServer, TIRCSocket)
@@ -167,7 +170,7 @@ public:
     std::string UserModes;
     bool UserQuit = false;          // no reconnect
     int32_t RetryCount = 0;         // reconnect attempts since the last logon
-    rtl::TStringList RecentNicks;   // senders of private messages, oldest first
+    rtl::TStringList RecentNicks;   // senders of private messages, oldest first (MaxRecentNicks)
     std::unique_ptr<rtl::TTimer> RetryTimer;
     bool Away = false;
     std::string AwayText;
@@ -189,6 +192,8 @@ public:
     std::unique_ptr<TDccList> Dcc;
     // Paces the automatic CTCP replies (core/CTCP.cpp).
     std::unique_ptr<TCtcpReplyLimiter> CtcpReplies;
+    // Paces the query windows others open (core/RateLimit.h).
+    std::unique_ptr<TQueryOpenLimiter> QueryOpenings;
 
     // ---- operations --------------------------------------------------------
     // The session's never reused positive id (how scripts and plug-ins name

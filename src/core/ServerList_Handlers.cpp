@@ -10,6 +10,7 @@
 #include "core/FilterRules.h"
 #include "core/Filters.h"
 #include "core/Identifiers.h"
+#include "core/RateLimit.h"
 #include "core/ServerList.h"
 #include "core/SessionWindows.h"
 #include "core/ignores.h"
@@ -160,6 +161,31 @@ void TServerList::DisplayNick(TServer* Server, const std::string& Nick, std::str
 
 // ---- PRIVMSG ------------------------------------------------------------------
 
+namespace {
+
+// Whether another user's message may open a query window now; when not, the
+// status window is told once that new query windows are held back.
+bool QueryWindowAllowed(TServer& s)
+{
+    if (!s.QueryOpenings)
+        s.QueryOpenings = std::make_unique<TQueryOpenLimiter>();
+    TQueryOpenLimiter& limit = *s.QueryOpenings;
+    if (limit.Allow(SteadyNowMs())) {
+        limit.HeldBackShown = false;
+        return true;
+    }
+    if (!limit.HeldBackShown) {
+        limit.HeldBackShown = true;
+        ToStatus(s,
+                 "* New query windows are held back (more than " + std::to_string(TQueryOpenLimiter::Burst) +
+                     " a minute): messages of nicks without a window show here",
+                 ltInfo);
+    }
+    return false;
+}
+
+} // namespace
+
 void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, const std::string& TargetArg,
                                 const std::string& NickArg, const std::string& UserHostArg)
 {
@@ -200,6 +226,10 @@ void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, con
         const bool hasQuery = w && w->HasWindow(Server, nick);
         if (ProfileBool(s, "EXTRAS", "PrivateInActive", false) && !hasQuery) {
             ToActive(s, "*" + nick + "* " + text, ltNotice);
+            return;
+        }
+        if (!hasQuery && !QueryWindowAllowed(s)) {
+            ToStatus(s, "*" + nick + "* " + text, ltNotice);
             return;
         }
         const bool activate = !ProfileBool(s, "DISPLAY", "QueryMin", true);

@@ -250,6 +250,10 @@ void TServer::AddRecentNick(const std::string& Sender)
         if (rtl::SameText(RecentNicks[i], Sender))
             RecentNicks.Delete(i);
     RecentNicks.Add(Sender);
+    // The newest senders only: the list is for replying, and any number of
+    // nicks may write.
+    if (RecentNicks.Count() > MaxRecentNicks)
+        RecentNicks.Delete(0);
 }
 
 void TServer::NextRecentNick(std::string& Result)

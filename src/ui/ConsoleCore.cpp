@@ -1,10 +1,17 @@
 #include "ui/ConsoleCore.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <unordered_map>
 
 #include "platform/Clipboard.h"
+#include "rtl/FoldedHash.h"
+#include "ui/LogFilePool.h"
 #include "rtl/Text.h"
 #include "utils/ExtFuncs.h"
 #include "utils/IRCText.h"
@@ -17,6 +24,69 @@ constexpr std::array<std::string_view, 12> URLPatterns = {{
 }};
 
 const std::string CRLF = "\r\n";
+
+// The files of each folder logs go to, by name without case: read on the
+// first miss, then kept by the files made here; read again when the folder
+// has changed otherwise (its modification time is not the one last seen).
+class TFolderNames {
+public:
+    // Path's file as its folder spells it, else Path.
+    std::string Find(const std::string& path)
+    {
+        if (::access(path.c_str(), F_OK) == 0)
+            return path;
+        const size_t slash = path.rfind('/');
+        struct stat st {};
+        if (slash == std::string::npos || slash == 0 || ::stat(path.substr(0, slash).c_str(), &st) != 0)
+            return rtl::FindPathNoCase(path);
+        const std::string dir = path.substr(0, slash);
+        TFolder& f = folders_[dir];
+        if (!f.Read || !SameTime(f.Changed, st.st_mtim)) {
+            f.Names.clear();
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                f.Names.emplace(name, name);
+            }
+            f.Read = true;
+            f.Changed = st.st_mtim;
+        }
+        const auto it = f.Names.find(std::string_view(path).substr(slash + 1));
+        return it == f.Names.end() ? path : dir + "/" + it->second;
+    }
+    // Path was just made here.
+    void Made(const std::string& path)
+    {
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            return;
+        const auto at = folders_.find(path.substr(0, slash));
+        struct stat st {};
+        if (at == folders_.end() || !at->second.Read || ::stat(at->first.c_str(), &st) != 0)
+            return;
+        const std::string name = path.substr(slash + 1);
+        at->second.Names.emplace(name, name);
+        at->second.Changed = st.st_mtim;
+    }
+
+private:
+    static bool SameTime(const timespec& a, const timespec& b)
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+    struct TFolder {
+        bool Read = false;
+        timespec Changed{};
+        std::unordered_map<std::string, std::string, rtl::FoldedHash, rtl::FoldedEqual> Names;
+    };
+    std::unordered_map<std::string, TFolder> folders_;
+};
+
+TFolderNames& LogFolders()
+{
+    static TFolderNames folders;
+    return folders;
+}
 
 // Every pattern begins with "://" after its scheme or with "www.", "ftp.",
 // "news.", "mailto:" or "telnet:" (none of which "..." can make): text
@@ -784,32 +854,33 @@ std::string TConsoleCore::LogLine(const std::string& Text) const
 
 void TConsoleCore::WriteLog(const std::string& Bytes)
 {
-    if (!logStream_)
-        return;
-    // At the end every time: other writers of the same file append too.
-    logStream_->Seek(0, rtl::soFromEnd);
-    logStream_->Write(Bytes.data(), int64_t(Bytes.size()));
+    if (!logPath_.empty())
+        TLogFilePool::Shared().Append(logPath_, Bytes);
 }
 
 void TConsoleCore::SetLogFileName(const std::string& Name)
 {
     logFileName_ = Name;
-    if (logStream_) {
+    if (!logPath_.empty()) {
         WriteLog("\"Session Close: \"" + FormatAscTime(rtl::Now()) + CRLF);
-        logStream_.reset();
+        TLogFilePool::Shared().Close(logPath_);
+        logPath_.clear();
     }
     if (Name.empty())
         return;
     // An existing file is found without regard to case; a new one gets the
     // name as given.
-    std::string path = rtl::FindPathNoCase(rtl::NormalizePath(Name));
+    std::string path = LogFolders().Find(rtl::NormalizePath(Name));
     if (!rtl::FileExists(path)) {
         path = rtl::NormalizePath(Name);
         const std::string dir = rtl::ExtractFileDir(path);
         if (!dir.empty())
             rtl::ForceDirectories(dir);
         rtl::TFileStream(path, rtl::fmCreate);
+        LogFolders().Made(path);
     }
-    logStream_ = std::make_unique<rtl::TFileStream>(path, rtl::fmOpenReadWrite | rtl::fmShareDenyNone);
-    WriteLog("\"Session Start: \"" + FormatAscTime(rtl::Now()) + CRLF);
+    std::string error;
+    if (!TLogFilePool::Shared().Append(path, "\"Session Start: \"" + FormatAscTime(rtl::Now()) + CRLF, &error))
+        throw rtl::EFOpenError("Cannot open file \"" + rtl::ExpandFileName(path) + "\". " + error);
+    logPath_ = path;
 }

@@ -98,9 +98,10 @@ public:
     // Closes an open log (closing line), then opens Name at its end (its
     // folder and the file are created when missing) and writes the opening
     // line. An empty name only closes. Raises when the file cannot be opened
-    // or created.
+    // or created. The log holds no descriptor of its own: its lines go
+    // through the shared pool of open log files (LogFilePool.h).
     void SetLogFileName(const std::string& Name);
-    bool LogOpen() const { return logStream_ != nullptr; }
+    bool LogOpen() const { return !logPath_.empty(); }
     bool LogFileStripping = false;
     bool TimeStampLog = false;
     bool mIRCLogCompatability = false;
@@ -261,7 +262,7 @@ private:
     int beatDecimals_ = 0;
 
     std::string logFileName_;
-    std::unique_ptr<rtl::TFileStream> logStream_;
+    std::string logPath_; // the file written, empty when no log is open
 
     int max_ = 1;
     int position_ = 1;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "rtl/Text.h"
 
@@ -236,6 +237,11 @@ float TConsoleMetrics::TextWidth(const QString& text, TFontStyles style)
 float TConsoleMetrics::WidestByteCharWidth()
 {
     if (widest_ < 0) {
+        // Measured once a font: every console of that font shares it.
+        static std::unordered_map<QString, float> byFont;
+        const QString key = styled_[0].key();
+        if (auto it = byFont.find(key); it != byFont.end())
+            return widest_ = it->second;
         std::string bytes;
         for (int c = 1; c < 256; ++c)
             bytes += char(c);
@@ -244,6 +250,7 @@ float TConsoleMetrics::WidestByteCharWidth()
         widest_ = 0;
         for (const TCharMetric& m : chars)
             widest_ = std::max(widest_, m.Width);
+        byFont.emplace(key, widest_);
     }
     return widest_;
 }

@@ -232,8 +232,10 @@ void TFrmDCCFile::SetTransferText(const std::string& Text)
     buttonText_ = Text;
     if (!window_)
         return;
-    if (window_->Node)
+    if (window_->Node) {
         window_->Node->setText(0, rtl::ToQString(Text));
+        PlaceNode(window_->Node);
+    }
     if (window_->Button) {
         window_->Button->Caption = Text;
         if (TMainWindowLink* link = MainWindowLink())

@@ -339,6 +339,8 @@ void TFrmKelvarn::BuildComponents()
     panelLayout->addWidget(NotifySplit);
 
     Panel1 = TreePane("Panel1", "Panel2", "IRC Servers", "IRCTree", NotifySplit, Panel2, IRCTree);
+    // Its nodes are put in their places as they come (IRCWindows).
+    IRCTree->setSortingEnabled(false);
     PnlContacts = TreePane("PnlContacts", "Panel3", "Notify List", "NotifyTree", NotifySplit, Panel3, NotifyTree);
     NotifyTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     NotifySplit->addWidget(Panel1);

@@ -254,8 +254,8 @@ void TFrmKelvarn::ApplyDisplaySettings()
     ApplyAppFont();
     InitDataFolders(params_);
     setWindowFlag(Qt::WindowStaysOnTopHint, p->ReadKeyBool("DISPLAY", "AlwaysOnTop"));
-    for (QMdiSubWindow* sub : MDIArea->subWindowList()) {
-        if (auto* chat = qobject_cast<TFtmIRC*>(sub->widget())) {
+    for (TFtmIRC* chat : AllChatWindows()) {
+        if (chat->parentWidget()) { // docked, or a channel window not yet come up
             chat->ApplySettings();
             if (chat->Window && chat->Window->Kind == wkChannel)
                 chat->Window->UpdateCaption();

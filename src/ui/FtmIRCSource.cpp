@@ -257,6 +257,8 @@ void TFtmIRC::ForgetLastLine()
 
 void TFtmIRC::SysCommand(TSysCommand Command)
 {
+    if (AwaitingFrame())
+        MainWindowLink()->AdoptForm(this);
     switch (Command) {
     case TSysCommand::Minimize:
         // A minimised chat window leaves the screen (a docked one hides

@@ -139,6 +139,9 @@ public:
     // ---- docking, positions ------------------------------------------------
     // The window is a child of the main window's MDI area.
     bool IsDocked() const;
+    // A channel window that has not come up yet: a hidden child of the MDI
+    // area without a frame (it gets one when it comes up or is sized).
+    bool AwaitingFrame() const;
     void SetDocked(bool Docked);
     // The MDI frame when docked, else the form itself.
     QWidget* Frame();

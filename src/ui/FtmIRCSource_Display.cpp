@@ -148,6 +148,10 @@ std::vector<TFtmIRC*> AllChatWindows()
         for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
             if (auto* form = qobject_cast<TFtmIRC*>(sub->widget()))
                 forms.push_back(form);
+        // Channel windows that have not come up yet have no frame.
+        for (QObject* child : area->children())
+            if (auto* form = qobject_cast<TFtmIRC*>(child); form && form->AwaitingFrame())
+                forms.push_back(form);
     }
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* form = qobject_cast<TFtmIRC*>(w))
@@ -503,6 +507,8 @@ bool AddFavouriteFile(std::string Folder, const std::string& URL, std::string Na
 
 bool TFtmIRC::IsDocked() const { return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr; }
 
+bool TFtmIRC::AwaitingFrame() const { return parentWidget() && !IsDocked(); }
+
 QWidget* TFtmIRC::Frame()
 {
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
@@ -794,13 +800,15 @@ void TFtmIRC::ForgetPosition()
 void TFtmIRC::SaveAllPositions()
 {
     for (TFtmIRC* f : AllChatWindows())
-        f->SavePosition();
+        if (!f->AwaitingFrame())
+            f->SavePosition();
 }
 
 void TFtmIRC::RestoreAllPositions()
 {
     for (TFtmIRC* f : AllChatWindows())
-        f->RestorePosition();
+        if (!f->AwaitingFrame())
+            f->RestorePosition();
 }
 
 void TFtmIRC::ForgetAllPositions()
@@ -834,8 +842,13 @@ QTreeWidgetItem* TFtmIRC::TreeNode() const
 
 void TFtmIRC::ShowNodeColor()
 {
-    if (QTreeWidgetItem* node = TreeNode())
-        node->setForeground(0, QBrush(platform::ColorToQColor(NodeColor)));
+    QTreeWidgetItem* node = TreeNode();
+    const QBrush brush(platform::ColorToQColor(NodeColor));
+    // Every line of a busy window marks it: the tree repaints only when
+    // the node's colour changes.
+    if (!node || node->foreground(0) == brush)
+        return;
+    node->setForeground(0, brush);
     if (QTreeWidget* tree = MainWindowLink()->ServerTree())
         tree->viewport()->update();
 }

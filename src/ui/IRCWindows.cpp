@@ -7,12 +7,14 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/Channels.h"
 #include "core/DccOffers.h"
 #include "core/ExtensionServices.h"
 #include "core/IRCFuncs.h"
 #include "core/PostedMessages.h"
+#include "core/RateLimit.h"
 #include "core/ProfileKeys.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
@@ -37,6 +39,45 @@
 #include "utils/Output.h"
 #include "utils/Version.h"
 
+bool NodeBefore(const QTreeWidgetItem* a, const QTreeWidgetItem* b)
+{
+    return a->text(0).compare(b->text(0), Qt::CaseSensitive) < 0;
+}
+
+void PlaceNode(QTreeWidgetItem* Node)
+{
+    if (!Node)
+        return;
+    QTreeWidgetItem* parent = Node->parent();
+    QTreeWidget* tree = Node->treeWidget();
+    if (!parent && !tree)
+        return;
+    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    auto at = [&](int i) { return parent ? parent->child(i) : tree->topLevelItem(i); };
+    const int index = parent ? parent->indexOfChild(Node) : tree->indexOfTopLevelItem(Node);
+    if ((index == 0 || !NodeBefore(Node, at(index - 1))) && (index + 1 >= count || !NodeBefore(at(index + 1), Node)))
+        return;
+    // Taken out and put back: its own and its children's expansion and the
+    // current node are kept.
+    std::vector<std::pair<QTreeWidgetItem*, bool>> expanded{{Node, Node->isExpanded()}};
+    for (int i = 0; i < Node->childCount(); ++i)
+        expanded.emplace_back(Node->child(i), Node->child(i)->isExpanded());
+    const bool current = tree && tree->currentItem() == Node;
+    if (parent)
+        parent->takeChild(index);
+    else
+        tree->takeTopLevelItem(index);
+    const int place = SortedNodePlace(count - 1, at, Node);
+    if (parent)
+        parent->insertChild(place, Node);
+    else
+        tree->insertTopLevelItem(place, Node);
+    for (auto& [node, open] : expanded)
+        node->setExpanded(open);
+    if (current)
+        tree->setCurrentItem(Node);
+}
+
 namespace {
 
 constexpr int kImgChannels = 7, kImgPrivate = 60, kImgDCCFiles = 38;
@@ -53,10 +94,13 @@ bool ProfileBool(TServer* server, std::string_view section, std::string_view key
 
 QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const std::string& text, const void* data, int image)
 {
-    auto* node = new QTreeWidgetItem(parent);
+    auto* node = new QTreeWidgetItem;
     node->setText(0, rtl::ToQString(text));
     node->setData(0, NodeDataRole, QVariant::fromValue(const_cast<void*>(data)));
     node->setData(0, NodeImageRole, image);
+    if (parent)
+        parent->insertChild(SortedNodePlace(parent->childCount(), [&](int i) { return parent->child(i); }, node),
+                            node);
     return node;
 }
 
@@ -66,7 +110,10 @@ QTreeWidgetItem* SessionNode(TServer* server)
     if (!server->TreeNode) {
         server->TreeNode = FrontObject(MakeNode(nullptr, server->Host, server, -1));
         if (QTreeWidget* tree = Link()->ServerTree())
-            tree->addTopLevelItem(TreeNodeOf(server));
+            tree->insertTopLevelItem(
+                SortedNodePlace(tree->topLevelItemCount(), [&](int i) { return tree->topLevelItem(i); },
+                                TreeNodeOf(server)),
+                TreeNodeOf(server));
     }
     return TreeNodeOf(server);
 }
@@ -167,6 +214,7 @@ TWindow::TWindow(TWindowlist* List) : List(List)
 {
     if (List) {
         List->items_.push_back(this);
+        seq_ = List->nextSeq_++;
         Server = List->Server;
     }
 }
@@ -177,7 +225,12 @@ TWindow* TWindow::MakeChatEntry(TWindowlist* list, TWindowKind kind)
     auto* w = new TWindow(list); // owned by the list
     w->Kind = kind;
     auto* form = new Form(Link()->FormParent());
-    Link()->AdoptForm(form);
+    // A channel window gets its frame when it first comes up: one brought up
+    // in the background costs the MDI area nothing.
+    if (kind == wkChannel)
+        form->hide();
+    else
+        Link()->AdoptForm(form);
     form->SetServer(list ? list->Server : nullptr);
     form->Window = w;
     w->Form = form;
@@ -235,8 +288,13 @@ TWindow::~TWindow()
             bar->RemoveButton(this);
     Button = nullptr;
     if (List) {
+        List->UnindexName(this);
         auto& items = List->items_;
-        items.erase(std::remove(items.begin(), items.end(), this), items.end());
+        // Most often the newest or the oldest goes: searched from both ends.
+        if (!items.empty() && items.back() == this)
+            items.pop_back();
+        else
+            items.erase(std::remove(items.begin(), items.end(), this), items.end());
     }
 }
 
@@ -275,12 +333,16 @@ void TWindow::Setup(bool Complete)
         if (FileForm)
             FileForm->setWindowTitle(rtl::ToQString(Nick));
         Name = rtl::LowerCase(Nick) + "|" + rtl::IntToStr(Port);
+        if (List)
+            List->IndexName(this);
         if (Complete) {
             const int image = Direction == 1 ? kImgReceiving : kImgSending;
             AddNodeAndButton(Nick, image, "5", true);
         }
         return;
     }
+    if (List)
+        List->IndexName(this);
     TFtmIRC* form = Form;
     if (!form)
         return;
@@ -366,12 +428,51 @@ TWindow* TWindowlist::GetWindow(int Index) const
     return items_[size_t(Index)];
 }
 
-TWindow* TWindowlist::FindWindow(const std::string& Name) const
+void TWindowlist::IndexName(TWindow* Window)
 {
-    for (TWindow* w : items_)
-        if (w->Kind != wkDCCChat && rtl::SameText(w->Name, Name))
+    if (!Window || Window->List != this)
+        return;
+    if (Window->indexed_ && Window->Kind != wkDCCChat && Window->indexedName_ == Window->Name)
+        return;
+    UnindexName(Window);
+    if (Window->Kind == wkDCCChat) // found by nick only
+        return;
+    std::vector<TWindow*>& named = byName_[Window->Name];
+    const auto at = std::upper_bound(named.begin(), named.end(), Window,
+                                     [](const TWindow* a, const TWindow* b) { return a->seq_ < b->seq_; });
+    named.insert(at, Window);
+    Window->indexedName_ = Window->Name;
+    Window->indexed_ = true;
+}
+
+void TWindowlist::UnindexName(TWindow* Window)
+{
+    if (!Window->indexed_)
+        return;
+    Window->indexed_ = false;
+    auto it = byName_.find(Window->indexedName_);
+    if (it == byName_.end())
+        return;
+    std::erase(it->second, Window);
+    if (it->second.empty())
+        byName_.erase(it);
+}
+
+template <class Accept>
+TWindow* TWindowlist::FirstNamed(std::string_view Name, Accept accept) const
+{
+    auto it = byName_.find(Name);
+    if (it == byName_.end())
+        return nullptr;
+    for (TWindow* w : it->second)
+        if (rtl::SameText(w->Name, Name) && accept(w))
             return w;
     return nullptr;
+}
+
+TWindow* TWindowlist::FindWindow(const std::string& Name) const
+{
+    return FirstNamed(Name, [](const TWindow* w) { return w->Kind != wkDCCChat; });
 }
 
 TWindow* TWindowlist::FindOrAddChannel(const std::string& Name)
@@ -383,10 +484,7 @@ TWindow* TWindowlist::FindOrAddChannel(const std::string& Name)
 
 TWindow* TWindowlist::FindDCCFile(const std::string& Key) const
 {
-    for (TWindow* w : items_)
-        if (w->Kind == wkDCCFile && rtl::SameText(w->Name, Key))
-            return w;
-    return nullptr;
+    return FirstNamed(Key, [](const TWindow* w) { return w->Kind == wkDCCFile; });
 }
 
 TWindow* TWindowlist::FindDCCChat(const std::string& Nick) const
@@ -467,6 +565,43 @@ TKNickList* NickListOf(TWindow* w)
 
 } // namespace
 
+namespace {
+
+// The channel windows a session brings up as their names lists end, by
+// session id: beyond Burst a minute (a server may join the client to any
+// number of channels) a new window stays behind, reached through its tree
+// node and button, and the status window says so once.
+struct TChannelBringUps {
+    TRateLimit<20, 60000> Limit;
+    bool HeldBackShown = false;
+};
+std::unordered_map<int32_t, TChannelBringUps>& ChannelBringUps()
+{
+    static std::unordered_map<int32_t, TChannelBringUps> bringUps;
+    return bringUps;
+}
+
+bool ChannelBringUpAllowed(TServer* server)
+{
+    if (!server)
+        return true;
+    TChannelBringUps& b = ChannelBringUps()[server->Handle()];
+    if (b.Limit.Allow(SteadyNowMs())) {
+        b.HeldBackShown = false;
+        return true;
+    }
+    if (!b.HeldBackShown) {
+        b.HeldBackShown = true;
+        EchoStatus(server,
+                   "* New channel windows open in the background (more than " +
+                       std::to_string(decltype(b.Limit)::Burst) + " a minute): they are in the tree and on the switch bar",
+                   ltInfo);
+    }
+    return false;
+}
+
+} // namespace
+
 void AddChanUserToNickList(TWindow* Window, const TChanUser* Member, platform::TColor TextColour)
 {
     TKNickList* list = NickListOf(Window);
@@ -494,7 +629,7 @@ void FillNickList(TWindow* Window)
     list->EndUpdate();
     if (Window->NeedsShow) {
         Window->NeedsShow = false;
-        if (Window->Form)
+        if (Window->Form && ChannelBringUpAllowed(Window->Server))
             Window->Form->BringUp();
     }
 }
@@ -548,7 +683,12 @@ void ScrollWindowTopic(TWindow* Window)
 
 TWindowlist* TSessionWindows::CreateWindowList(TServer* Server) { return new TWindowlist(Server); }
 
-void TSessionWindows::FreeWindowList(TServer*, TWindowlist* List) { delete List; }
+void TSessionWindows::FreeWindowList(TServer* Server, TWindowlist* List)
+{
+    if (Server)
+        ChannelBringUps().erase(Server->Handle());
+    delete List;
+}
 
 void TSessionWindows::CreateStatusWindow(TServer* Server)
 {
@@ -581,6 +721,7 @@ void TSessionWindows::AddServerNode(TServer* Server, const std::string& Text)
     if (!Server)
         return;
     SessionNode(Server)->setText(0, rtl::ToQString(Text));
+    PlaceNode(TreeNodeOf(Server));
 }
 
 void TSessionWindows::AddServerButton(TServer* Server, const std::string& Host)
@@ -596,6 +737,7 @@ void TSessionWindows::UpdateServerCaption(TServer* Server, const std::string& Ho
     if (!Server)
         return;
     SessionNode(Server)->setText(0, rtl::ToQString(Host));
+    PlaceNode(TreeNodeOf(Server));
     if (TKelvSwitchbar* bar = Link()->Switchbar()) {
         if (PSwitchButton b = bar->FindButton(Server)) {
             b->Caption = Host;
@@ -742,14 +884,17 @@ void TSessionWindows::RenameWindow(TServer* Server, const std::string& OldName,
     if (!w)
         return;
     w->Name = NewName;
+    Server->Windows->IndexName(w);
     if (w->Kind == wkQuery)
         w->Nick = NewName;
     if (w->Form) {
         w->Form->Name = NewName;
         w->Form->setWindowTitle(rtl::ToQString(NewName + " (" + UserHost + ")"));
     }
-    if (w->Node)
+    if (w->Node) {
         w->Node->setText(0, rtl::ToQString(NewName));
+        PlaceNode(w->Node);
+    }
     if (TKelvSwitchbar* bar = Link()->Switchbar()) {
         if (w->Button) {
             w->Button->Caption = NewName;

@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/SessionWindows.h"
 #include "platform/Colors.h"
+#include "rtl/FoldedHash.h"
 #include "rtl/System.h"
 
 class QTreeWidgetItem;
@@ -29,6 +32,27 @@ class TFtmIRC;
 class TServer;
 class TWindowlist;
 struct TSwitchButton;
+
+// The server tree keeps its nodes in the order of their text (compared
+// with case) itself, each put in its place: Qt's sorting is off.
+bool NodeBefore(const QTreeWidgetItem* A, const QTreeWidgetItem* B);
+// Where Node goes among Count siblings (At(i) the i-th), after any of the
+// same text.
+template <class At>
+int SortedNodePlace(int Count, At at, const QTreeWidgetItem* Node)
+{
+    int low = 0, high = Count;
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (NodeBefore(Node, at(mid)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+// Moves Node into its place after its text changed.
+void PlaceNode(QTreeWidgetItem* Node);
 
 enum TWindowKind : uint8_t { wkChannel = 0, wkQuery = 1, wkDCCFile = 2, wkDCCChat = 3 };
 
@@ -85,11 +109,16 @@ public:
     void UpdateCaption();
 
 private:
+    friend class TWindowlist;
     explicit TWindow(TWindowlist* List);
     template <class Form>
     static TWindow* MakeChatEntry(TWindowlist* List, TWindowKind Kind);
     TFrontObject*& GroupNode() const;
     void AddNodeAndButton(const std::string& Text, int Image, const std::string& KindText, bool Down);
+
+    uint64_t seq_ = 0;          // its place in the order of making
+    std::string indexedName_;   // the name the registry finds it by
+    bool indexed_ = false;
 };
 
 class TWindowlist : public rtl::TObject {
@@ -112,6 +141,10 @@ public:
     TWindow* FindDCCFile(const std::string& Key) const;
     TWindow* FindDCCChat(const std::string& Nick) const;
 
+    // Finds Window by its Name from now on (an entry is indexed when it is
+    // set up; a renamed entry is indexed again).
+    void IndexName(TWindow* Window);
+
     // "-s" the status window, "-m" every query, "-c" every DCC chat,
     // "=nick" that DCC chat, else the window of that name.
     void CloseWindow(const std::string& Arg);
@@ -123,7 +156,15 @@ public:
 private:
     friend class TWindow;
     void SysCommandTo(const std::string& Name, int Command);
+    void UnindexName(TWindow* Window);
+    // The first indexed entry of that name (any case) that Accept takes.
+    template <class Accept>
+    TWindow* FirstNamed(std::string_view Name, Accept accept) const;
     std::vector<TWindow*> items_;
+    // Name (any case) -> the entries of that name other than DCC chats, in
+    // the order they were made (which is the list's order).
+    std::unordered_map<std::string, std::vector<TWindow*>, rtl::FoldedHash, rtl::FoldedEqual> byName_;
+    uint64_t nextSeq_ = 0;
 };
 
 TWindow* FindDCCChatWindow(TWindowlist* List, const std::string& Nick, TDccSocket* Socket);

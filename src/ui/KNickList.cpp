@@ -208,7 +208,132 @@ TNickInfo* TKNickList::Nick(int index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    return entries_[size_t(index)].get();
+    return entries_[SlotOf(index)].get();
+}
+
+namespace {
+
+size_t LowBit(size_t i) { return i & (~i + 1); }
+
+} // namespace
+
+int TKNickList::RowOf(size_t slot) const
+{
+    if (holes_ == 0)
+        return int(slot);
+    int row = 0; // the entries in the slots before it
+    for (size_t i = slot; i > 0; i -= LowBit(i))
+        row += rowTree_[i];
+    return row;
+}
+
+size_t TKNickList::SlotOf(int row) const
+{
+    if (holes_ == 0)
+        return size_t(row);
+    // The slot after which row + 1 entries have been passed.
+    const size_t n = rowTree_.size() - 1;
+    size_t step = 1;
+    while (step * 2 <= n)
+        step *= 2;
+    size_t pos = 0;
+    int left = row + 1;
+    for (; step > 0; step /= 2) {
+        if (pos + step <= n && rowTree_[pos + step] < left) {
+            pos += step;
+            left -= rowTree_[pos];
+        }
+    }
+    return pos;
+}
+
+void TKNickList::AppendRow()
+{
+    // The new last slot holds an entry: its node sums the nodes below it.
+    const size_t i = rowTree_.size();
+    int sum = 1;
+    for (size_t j = i - 1; j > i - LowBit(i); j -= LowBit(j))
+        sum += rowTree_[j];
+    rowTree_.push_back(sum);
+}
+
+void TKNickList::DropRow(size_t slot)
+{
+    for (size_t i = slot + 1; i < rowTree_.size(); i += LowBit(i))
+        --rowTree_[i];
+}
+
+void TKNickList::RebuildRows()
+{
+    const size_t n = entries_.size();
+    rowTree_.assign(n + 1, 0);
+    for (size_t i = 1; i <= n; ++i) {
+        if (entries_[i - 1])
+            rowTree_[i] += 1;
+        if (const size_t parent = i + LowBit(i); parent <= n)
+            rowTree_[parent] += rowTree_[i];
+    }
+}
+
+void TKNickList::Compact()
+{
+    if (holes_ == 0)
+        return;
+    std::erase(entries_, nullptr);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        entries_[i]->slot_ = i;
+    holes_ = 0;
+    RebuildRows();
+}
+
+void TKNickList::CompactWhenSparse()
+{
+    // Amortised: a compaction follows at least as many removals as it moves.
+    if (holes_ > 16 && holes_ * 2 > entries_.size())
+        Compact();
+}
+
+void TKNickList::IndexNick(TNickInfo* info)
+{
+    byNick_.emplace(info->lowerNick_, info);
+}
+
+void TKNickList::UnindexNick(TNickInfo* info)
+{
+    auto [from, to] = byNick_.equal_range(info->lowerNick_);
+    for (auto it = from; it != to; ++it)
+        if (it->second == info) {
+            byNick_.erase(it);
+            return;
+        }
+}
+
+bool TKNickList::Listed(const std::string& lowerNick, const TNickInfo* info) const
+{
+    auto [from, to] = byNick_.equal_range(lowerNick);
+    for (auto it = from; it != to; ++it)
+        if (it->second == info)
+            return true;
+    return false;
+}
+
+TNickInfo* TKNickList::EdgeEntry(const std::string& lowerNick, bool First) const
+{
+    TNickInfo* found = nullptr;
+    auto [from, to] = byNick_.equal_range(lowerNick);
+    for (auto it = from; it != to; ++it)
+        if (!found || (First ? it->second->slot_ < found->slot_ : it->second->slot_ > found->slot_))
+            found = it->second;
+    return found;
+}
+
+void TKNickList::SetListedText(TNickInfo& info, std::string text)
+{
+    UnindexNick(&info);
+    IndexText(info.displayText_, -1);
+    info.SetDisplayText(std::move(text));
+    IndexText(info.displayText_, 1);
+    IndexNick(&info);
 }
 
 std::string TKNickList::MakeDisplayText(TNickLevel level, std::string_view nick) const
@@ -272,9 +397,12 @@ TNickInfo* TKNickList::AddNick(const std::string& Nick, const std::string& Host,
         added = info.get();
         const int row = Count();
         model_->BeginInsert(row);
+        added->slot_ = entries_.size();
         entries_.push_back(std::move(info));
+        AppendRow();
         model_->EndInsert();
         IndexText(added->displayText_, 1);
+        IndexNick(added);
         CountLevel(Level, 1);
         Repaint();
     }
@@ -287,32 +415,39 @@ TNickInfo* TKNickList::AddNick(const std::string& Nick, const std::string& Host,
 void TKNickList::RemoveNick(const std::string& Nick)
 {
     SaveSelection();
-    for (int i = Count() - 1; i >= 0; --i) {
-        if (i >= Count())
-            continue; // a handler removed entries
-        TNickInfo* info = entries_[size_t(i)].get();
-        if (info->GetNick() != Nick)
-            continue;
+    // Every entry of exactly that nick, from the last.
+    const std::string key = rtl::LowerCase(Nick);
+    std::vector<TNickInfo*> matches;
+    auto [from, to] = byNick_.equal_range(key);
+    for (auto it = from; it != to; ++it)
+        if (it->second->GetNick() == Nick)
+            matches.push_back(it->second);
+    std::sort(matches.begin(), matches.end(), [](const TNickInfo* a, const TNickInfo* b) { return a->slot_ > b->slot_; });
+    for (TNickInfo* info : matches) {
+        if (!Listed(key, info))
+            continue; // a handler removed it
         if (OnRemoveNick)
             OnRemoveNick(this, info, Count() - 1, levelCount_);
-        // The handler may have changed the list: find the entry again.
-        auto it = std::find_if(entries_.begin(), entries_.end(),
-                               [info](const auto& e) { return e.get() == info; });
-        if (it == entries_.end())
+        // The handler may have changed the list.
+        if (!Listed(key, info))
             continue;
-        const int row = int(it - entries_.begin());
+        const size_t slot = info->slot_;
+        const int row = RowOf(slot);
         IndexText(info->displayText_, -1);
         CountLevel(info->level_, -1);
+        UnindexNick(info);
         restoringSelection_ = true;
         model_->BeginRemove(row);
-        std::unique_ptr<TNickInfo> gone = std::move(*it);
-        entries_.erase(it);
+        std::unique_ptr<TNickInfo> gone = std::move(entries_[slot]);
+        ++holes_;
+        DropRow(slot);
         model_->EndRemove();
         restoringSelection_ = false;
         gone.reset();
         Repaint();
         RestoreSelection();
     }
+    CompactWhenSparse();
 }
 
 void TKNickList::SetNickLevel(const std::string& Nick, TNickLevel Level)
@@ -322,9 +457,7 @@ void TKNickList::SetNickLevel(const std::string& Nick, TNickLevel Level)
         return;
     BeginUpdate();
     const TNickLevel oldLevel = info->level_;
-    IndexText(info->displayText_, -1);
-    info->SetDisplayText(MakeDisplayText(Level, Nick));
-    IndexText(info->displayText_, 1);
+    SetListedText(*info, MakeDisplayText(Level, Nick));
     const std::string rest = info->sortKey_.empty() ? std::string() : info->sortKey_.substr(1);
     info->SetSortKey(SortDigit(Level) + rest);
     CountLevel(oldLevel, -1);
@@ -350,9 +483,7 @@ void TKNickList::ChangeNick(int Index, const std::string& NewNick)
         return;
     const std::string oldText = info->displayText_;
     const TNickLevel level = info->level_;
-    IndexText(oldText, -1);
-    info->SetDisplayText(MakeDisplayText(level, NewNick));
-    IndexText(info->displayText_, 1);
+    SetListedText(*info, MakeDisplayText(level, NewNick));
     info->SetSortKey(SortDigit(level) + SortMarker(NewNick) + StripLevelChar(NewNick));
     model_->RowChanged(Index);
     SortAndRebuild(info);
@@ -379,10 +510,13 @@ void TKNickList::ClearNicks()
 {
     model_->BeginReset();
     entries_.clear();
+    holes_ = 0;
+    rowTree_.assign(1, 0);
     model_->EndReset();
-    // A fresh index: clearing would sweep every bucket the longest list
+    // Fresh indexes: clearing would sweep every bucket the longest list
     // ever needed.
     decltype(textIndex_)().swap(textIndex_);
+    decltype(byNick_)().swap(byNick_);
     levelCount_ = {};
     selectionInSync_ = true;
 }
@@ -395,6 +529,7 @@ void TKNickList::Resort()
 void TKNickList::SortAndRebuild(const TNickInfo* changed)
 {
     const int top = TopIndex();
+    Compact();
     // By sort key without regard to case, stable; entries with equal keys
     // keep their order.
     const auto less = [](const std::unique_ptr<TNickInfo>& a, const std::unique_ptr<TNickInfo>& b) {
@@ -404,8 +539,9 @@ void TKNickList::SortAndRebuild(const TNickInfo* changed)
     if (changed) {
         // A level change or rename moves one entry: when the others are in
         // order, it alone goes to its place (where a full stable sort puts it).
-        auto it = std::find_if(entries_.begin(), entries_.end(),
-                               [changed](const auto& e) { return e.get() == changed; });
+        auto it = changed->slot_ < entries_.size() && entries_[changed->slot_].get() == changed
+                      ? entries_.begin() + std::ptrdiff_t(changed->slot_)
+                      : entries_.end();
         if (it != entries_.end()) {
             const size_t from = size_t(it - entries_.begin());
             std::unique_ptr<TNickInfo> moving = std::move(*it);
@@ -423,6 +559,8 @@ void TKNickList::SortAndRebuild(const TNickInfo* changed)
     }
     if (!sorted && !std::is_sorted(entries_.begin(), entries_.end(), less))
         std::stable_sort(entries_.begin(), entries_.end(), less);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        entries_[i]->slot_ = i;
     BeginUpdate();
     // The items are built anew: their selection is gone until it is restored.
     model_->BeginReset();
@@ -453,29 +591,19 @@ TNickInfo* TKNickList::FindNick(const std::string& Nick) const
 {
     if (Nick.empty())
         return nullptr;
-    const std::string key = rtl::LowerCase(StripNickSymbol(Nick));
-    for (const auto& e : entries_)
-        if (e->lowerNick_ == key)
-            return e.get();
-    return nullptr;
+    return EdgeEntry(rtl::LowerCase(StripNickSymbol(Nick)), true);
 }
 
 int TKNickList::IndexOfNick(const std::string& Nick) const
 {
-    const std::string key = rtl::LowerCase(Nick);
-    for (int i = Count() - 1; i >= 0; --i)
-        if (entries_[size_t(i)]->lowerNick_ == key)
-            return i;
-    return -1;
+    const TNickInfo* info = EdgeEntry(rtl::LowerCase(Nick), false);
+    return info ? RowOf(info->slot_) : -1;
 }
 
 int TKNickList::NickIndex(const std::string& Nick) const
 {
-    const std::string key = rtl::LowerCase(Nick);
-    for (int i = 0; i < Count(); ++i)
-        if (entries_[size_t(i)]->lowerNick_ == key)
-            return i;
-    return -1;
+    const TNickInfo* info = EdgeEntry(rtl::LowerCase(Nick), true);
+    return info ? RowOf(info->slot_) : -1;
 }
 
 void TKNickList::SelectNick(const std::string& Nick)
@@ -494,16 +622,19 @@ void TKNickList::SelectNick(const std::string& Nick)
 int TKNickList::FindNickStarting(const std::string& Prefix, int StartIndex) const
 {
     const int start = std::max(StartIndex, 0);
-    const auto matches = [&](int i) {
-        const std::string nick = entries_[size_t(i)]->GetNick();
+    const auto matches = [&](const TNickInfo* e) {
+        if (!e)
+            return false;
+        const std::string nick = e->GetNick();
         return nick.size() >= Prefix.size() && rtl::SameText(std::string_view(nick).substr(0, Prefix.size()), Prefix);
     };
-    for (int i = start; i < Count(); ++i)
-        if (matches(i))
-            return i;
-    for (int i = 0; i < Count(); ++i)
-        if (matches(i))
-            return i;
+    const size_t first = start < Count() ? SlotOf(start) : entries_.size();
+    for (size_t slot = first; slot < entries_.size(); ++slot)
+        if (matches(entries_[slot].get()))
+            return RowOf(slot);
+    for (size_t slot = 0; slot < entries_.size(); ++slot)
+        if (matches(entries_[slot].get()))
+            return RowOf(slot);
     return -1;
 }
 
@@ -538,7 +669,8 @@ void TKNickList::SaveSelection()
     if (selectionInSync_)
         return;
     for (const auto& e : entries_)
-        e->Selected = false;
+        if (e)
+            e->Selected = false;
     for (const QItemSelectionRange& range : selectionModel()->selection())
         for (int row = range.top(); row <= range.bottom(); ++row)
             if (TNickInfo* info = Nick(row))
@@ -552,8 +684,11 @@ void TKNickList::RestoreSelection()
         return;
     QItemSelection selection;
     int runStart = -1;
-    for (int i = 0; i <= Count(); ++i) {
-        const bool selected = i < Count() && entries_[size_t(i)]->Selected;
+    size_t slot = 0;
+    for (int i = 0; i <= Count(); ++i, ++slot) {
+        while (slot < entries_.size() && !entries_[slot])
+            ++slot;
+        const bool selected = i < Count() && entries_[slot]->Selected;
         if (selected && runStart < 0)
             runStart = i;
         if (!selected && runStart >= 0) {

@@ -66,6 +66,7 @@ private:
 
     std::string displayText_;
     std::string lowerNick_; // LowerCase(GetNick()), for the look-ups
+    size_t slot_ = 0;       // its place in the list's storage
     TNickLevel level_ = nlNormal;
     std::string sortKey_;
     // UpperCase(sortKey_): its byte order is CompareText's order of the keys.
@@ -137,7 +138,7 @@ public:
     int FindNickStarting(const std::string& Prefix, int StartIndex) const;
 
     // The entries in item order.
-    int Count() const { return int(entries_.size()); }
+    int Count() const { return int(entries_.size() - holes_); }
     TNickInfo* Nick(int Index) const;
     TNickCount NickCount() const { return levelCount_; }
     // Whether item Index is selected on screen (the saved state is Selected).
@@ -198,6 +199,28 @@ private:
     void SortAndRebuild(const TNickInfo* changed);
     void ApplyLevelImage(TNickInfo& info) const;
     void IndexText(const std::string& displayText, int delta);
+    // The display text of a listed entry, its look-ups kept in step.
+    void SetListedText(TNickInfo& info, std::string text);
+    void IndexNick(TNickInfo* info);
+    void UnindexNick(TNickInfo* info);
+    // The entry is still listed under that lower-cased nick.
+    bool Listed(const std::string& lowerNick, const TNickInfo* info) const;
+    // The listed entry of that lower-cased nick with the lowest (First) or
+    // highest slot; null when none.
+    TNickInfo* EdgeEntry(const std::string& lowerNick, bool First) const;
+
+    // Rows and slots: entries_ holds a hole (null) where an entry was
+    // removed, so a removal shifts nothing; rowTree_ (a Fenwick tree of the
+    // slots that hold an entry) turns a slot into its row and back in
+    // logarithmic time.
+    int RowOf(size_t slot) const;
+    size_t SlotOf(int row) const;
+    void AppendRow();
+    void DropRow(size_t slot);
+    void RebuildRows();
+    // Closes the holes (rows stay as they are).
+    void Compact();
+    void CompactWhenSparse();
     void CountLevel(TNickLevel level, int delta);
     void SaveSelection();
     void RestoreSelection();
@@ -207,6 +230,10 @@ private:
     void UpdatePalette();
 
     std::vector<std::unique_ptr<TNickInfo>> entries_;
+    size_t holes_ = 0;
+    std::vector<int> rowTree_{0}; // 1-based; rowTree_[0] unused
+    // Lower-cased nick (GetNick) -> its entries.
+    std::unordered_multimap<std::string, TNickInfo*> byNick_;
     nicklist_detail::TNickModel* model_;
     // Lower-cased display texts of the items, with their number.
     std::unordered_map<std::string, int> textIndex_;

@@ -67,10 +67,8 @@ QSize TKelvSwitchbar::sizeHint() const
 
 PSwitchButton TKelvSwitchbar::FindButton(const void* Data) const
 {
-    for (const auto& b : list_.items_)
-        if (b->Data == Data)
-            return b.get();
-    return nullptr;
+    auto it = byData_.find(Data);
+    return it == byData_.end() ? nullptr : it->second;
 }
 
 PSwitchButton TKelvSwitchbar::AddButton(void* Window, const void* Data, const std::string& Caption,
@@ -78,31 +76,56 @@ PSwitchButton TKelvSwitchbar::AddButton(void* Window, const void* Data, const st
                                         const std::string& Kind)
 {
     PSwitchButton button = FindButton(Data);
-    if (!button) {
+    if (button) {
+        const std::string before = SortKey(*button);
+        button->Group = Group;
+        button->Kind = Kind;
+        if (SortKey(*button) != before)
+            sorted_ = false;
+    } else {
         auto b = std::make_unique<TSwitchButton>();
         b->Window = Window;
         b->Data = Data;
         b->ImageIndex = ImageIndex;
         b->Caption = Caption;
+        b->Group = Group;
+        b->Kind = Kind;
         button = b.get();
-        list_.items_.push_back(std::move(b));
+        auto& items = list_.items_;
+        if (sorted_ && sortType_ != tbsNone) {
+            // Where a stable sort puts it: after the buttons of its key.
+            const std::string key = SortKey(*button);
+            const auto at = std::upper_bound(items.begin(), items.end(), key,
+                                             [this](const std::string& k, const auto& other) { return k < SortKey(*other); });
+            items.insert(at, std::move(b));
+        } else {
+            items.push_back(std::move(b));
+        }
+        byData_[Data] = button;
         if (Down)
-            ReleaseAll();
-        button->Down = Down;
+            Press(button);
     }
-    button->Group = Group;
-    button->Kind = Kind;
-    Sort();
+    if (!sorted_)
+        Sort();
     update();
     return button;
 }
 
 void TKelvSwitchbar::RemoveButton(const void* Data)
 {
-    auto& items = list_.items_;
-    auto it = std::find_if(items.begin(), items.end(), [Data](const auto& b) { return b->Data == Data; });
-    if (it != items.end())
-        items.erase(it);
+    auto found = byData_.find(Data);
+    if (found != byData_.end()) {
+        const PSwitchButton button = found->second;
+        byData_.erase(found);
+        std::erase(pressed_, button);
+        auto& items = list_.items_;
+        // From the end: the newest windows close first most often.
+        for (size_t i = items.size(); i-- > 0;)
+            if (items[i].get() == button) {
+                items.erase(items.begin() + std::ptrdiff_t(i));
+                break;
+            }
+    }
     update();
 }
 
@@ -111,8 +134,7 @@ void TKelvSwitchbar::SelectButton(const void* Data)
     PSwitchButton button = FindButton(Data);
     if (!button || button->Down)
         return;
-    ReleaseAll();
-    button->Down = true;
+    Press(button);
     update();
 }
 
@@ -132,21 +154,24 @@ void TKelvSwitchbar::SetButtonState(const void* Data, TColor Color)
     update();
 }
 
+std::string TKelvSwitchbar::SortKey(const TSwitchButton& b) const
+{
+    switch (sortType_) {
+    case tbsName: return rtl::LowerCase(b.Caption);
+    case tbsUsePrefix: return b.Group + b.Kind + rtl::LowerCase(b.Caption);
+    default: return b.Kind + rtl::LowerCase(b.Caption);
+    }
+}
+
 void TKelvSwitchbar::Sort()
 {
+    sorted_ = true;
     if (sortType_ == tbsNone)
         return;
-    const auto key = [this](const TSwitchButton& b) {
-        switch (sortType_) {
-        case tbsName: return rtl::LowerCase(b.Caption);
-        case tbsUsePrefix: return b.Group + b.Kind + rtl::LowerCase(b.Caption);
-        default: return b.Kind + rtl::LowerCase(b.Caption);
-        }
-    };
     std::vector<std::pair<std::string, std::unique_ptr<TSwitchButton>>> keyed;
     keyed.reserve(list_.items_.size());
     for (auto& b : list_.items_)
-        keyed.emplace_back(key(*b), std::move(b));
+        keyed.emplace_back(SortKey(*b), std::move(b));
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < keyed.size(); ++i)
@@ -155,9 +180,17 @@ void TKelvSwitchbar::Sort()
 
 void TKelvSwitchbar::ReleaseAll()
 {
-    for (auto& b : list_.items_)
+    for (PSwitchButton b : pressed_)
         b->Down = false;
+    pressed_.clear();
     unsetCursor();
+}
+
+void TKelvSwitchbar::Press(PSwitchButton button)
+{
+    ReleaseAll();
+    button->Down = true;
+    pressed_.push_back(button);
 }
 
 PSwitchButton TKelvSwitchbar::ButtonAt(QPoint p) const
@@ -309,6 +342,9 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
             y += 26;
         }
         b.ButtonRect = r;
+        // Buttons beyond the bar (or squeezed to nothing) are not drawn.
+        if (r.Width() <= 0 || r.Height() <= 0 || r.Left >= w || r.Top >= h)
+            continue;
 
         TColor fill;
         TColor border = clBtnShadow;
@@ -443,9 +479,10 @@ void TKelvSwitchbar::mousePressEvent(QMouseEvent* event)
         const Qt::MouseButton button = event->button();
         const Qt::KeyboardModifiers shift = event->modifiers();
         const int direction = b->Down ? 1 : 0;
-        ReleaseAll();
         if (direction == 0)
-            b->Down = true;
+            Press(b);
+        else
+            ReleaseAll();
         QPointer<TKelvSwitchbar> self(this);
         // The handlers may remove the button or the bar: touch neither after.
         if (button == Qt::RightButton) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Colors.h"
@@ -124,7 +125,11 @@ public:
     void SetDragHandle(TDragHandleStyle value);
     const TSwitchButtons& List() const { return list_; }
     TTaskbarSortType SortType() const { return sortType_; }
-    void SetSortType(TTaskbarSortType value) { sortType_ = value; }
+    void SetSortType(TTaskbarSortType value)
+    {
+        sorted_ = sorted_ && value == sortType_;
+        sortType_ = value;
+    }
     TAlign Align() const { return align_; }
     void SetAlign(TAlign value);
     TColor Color() const { return color_; }
@@ -163,10 +168,20 @@ protected:
 private:
     bool Horizontal() const { return align_ == alTop || align_ == alBottom; }
     void ReleaseAll();
+    void Press(PSwitchButton button);
     PSwitchButton ButtonAt(QPoint p) const;
+    // The key buttons are sorted by.
+    std::string SortKey(const TSwitchButton& b) const;
     void ApplyAlign();
 
     TSwitchButtons list_;
+    // Data -> its button.
+    std::unordered_map<const void*, PSwitchButton> byData_;
+    // The buttons the bar has pressed (one, normally): releasing them all
+    // visits no other.
+    std::vector<PSwitchButton> pressed_;
+    // The buttons are in the order Sort gives: a new one goes to its place.
+    bool sorted_ = false;
     bool flat_ = false;
     bool ditherButtons_ = false;
     bool hotTrack_ = false;

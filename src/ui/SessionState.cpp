@@ -214,4 +214,8 @@ void SaveSessionState(QMdiArea* Area)
     for (QMdiSubWindow* sub : Area->subWindowList())
         if (auto* form = qobject_cast<TFtmIRC*>(sub->widget()))
             SaveWindow(ini, form);
+    // Channel windows that have not come up yet have no frame.
+    for (QObject* child : Area->children())
+        if (auto* form = qobject_cast<TFtmIRC*>(child); form && form->AwaitingFrame())
+            SaveWindow(ini, form);
 }

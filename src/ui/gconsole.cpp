@@ -9,11 +9,13 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimerEvent>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
@@ -28,12 +30,29 @@ constexpr int DragThreshold = 5;
 
 } // namespace
 
+// The console's scroll bar: while the console brings it up to date after
+// appended lines, its changes are painted with the console's next repaint.
+class TConsoleScrollBar : public QScrollBar {
+public:
+    explicit TConsoleScrollBar(TGConsole* console) : QScrollBar(Qt::Vertical, console) {}
+    std::function<void()> Held; // set while painting is held
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (Held)
+            Held();
+        else
+            QScrollBar::sliderChange(change);
+    }
+};
+
 TGConsole::TGConsole(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setAcceptDrops(true);
-    scrollBar_ = new QScrollBar(Qt::Vertical, this);
+    scrollBar_ = new TConsoleScrollBar(this);
     scrollBar_->setObjectName("ScrollBar");
     scrollBar_->setFocusPolicy(Qt::NoFocus);
     scrollBar_->setRange(1, 1);
@@ -94,10 +113,31 @@ void TGConsole::SetImageStyle(TImageStyle Value)
 
 void TGConsole::Invalidate()
 {
-    if (parentWidget() && HasLines)
-        update(QRect(0, 0, width() - ScrollBarWidth(), height()));
-    else
+    RequestRepaint(!(parentWidget() && HasLines), false);
+}
+
+void TGConsole::RequestRepaint(bool Whole, bool Bar)
+{
+    repaintWhole_ = repaintWhole_ || Whole;
+    repaintBar_ = repaintBar_ || Bar;
+    if (!repaintTimer_.isActive())
+        repaintTimer_.start(RepaintDelayMs, Qt::CoarseTimer, this);
+}
+
+void TGConsole::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != repaintTimer_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    repaintTimer_.stop();
+    if (repaintWhole_)
         update();
+    else
+        update(QRect(0, 0, width() - ScrollBarWidth(), height()));
+    if (repaintBar_)
+        scrollBar_->update();
+    repaintWhole_ = repaintBar_ = false;
 }
 
 // ---- scroll bar and size ------------------------------------------------------------
@@ -118,10 +158,13 @@ void TGConsole::ScrollRangeChanged()
         scrollBar_->minimum() == 1 && scrollBar_->pageStep() == PageStep())
         return;
     const QSignalBlocker blocker(scrollBar_);
-    scrollBar_->setRange(1, max);
-    scrollBar_->setPageStep(PageStep());
-    scrollBar_->setValue(position);
-    scrollBar_->update();
+    auto* bar = static_cast<TConsoleScrollBar*>(scrollBar_);
+    bar->Held = [this] { RequestRepaint(false, true); };
+    bar->setRange(1, max);
+    bar->setPageStep(PageStep());
+    bar->setValue(position);
+    bar->Held = nullptr;
+    RequestRepaint(false, true);
 }
 
 void TGConsole::MinWidthChanged()

@@ -5,6 +5,7 @@
 // background picture and the log file are handled here.
 #pragma once
 
+#include <QBasicTimer>
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
@@ -72,8 +73,11 @@ public:
     bool CopyStripped = false;
     bool WasAtBottom = false;
 
-    // Repaints the text area (the whole control before the first message).
+    // Repaints the text area (the whole control before the first message)
+    // at the end of a short interval: however many lines arrive meanwhile,
+    // also through message pumps between them, the console paints once.
     void Invalidate() override;
+    static constexpr int RepaintDelayMs = 20;
 
     QSize sizeHint() const override { return {200, 100}; }
 
@@ -92,6 +96,7 @@ protected:
 
     void ScrollRangeChanged() override;
     void MinWidthChanged() override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void PaintBackground(QPainter& painter, const QRect& clip);
@@ -106,5 +111,11 @@ private:
     TImageStyle imageStyle_ = isNormal;
     QImage picture_;
     bool syncingBar_ = false;
+    // A repaint waits for this timer; whether the whole control and the
+    // scroll bar are to be repainted then.
+    void RequestRepaint(bool Whole, bool Bar);
+    QBasicTimer repaintTimer_;
+    bool repaintWhole_ = false;
+    bool repaintBar_ = false;
     TWheelSteps wheel_{TWheelSteps::Notch / 3};
 };

@@ -9,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <sys/resource.h>
+
 #include <string>
 
 namespace kvtest {
@@ -51,6 +53,17 @@ public:
             process_.waitForFinished(5000);
         }
     }
+
+    // The program starts with at most N open descriptors (a real limit of
+    // the process, as ulimit -n sets it).
+    void LimitDescriptors(rlim_t n)
+    {
+        process_.setChildProcessModifier([n] {
+            const rlimit limit{n, n};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+    }
+    qint64 Pid() const { return process_.processId(); }
 
     bool Start(const QStringList& args)
     {

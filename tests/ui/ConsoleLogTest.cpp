@@ -3,8 +3,10 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rtl/SysUtils.h"
@@ -120,6 +122,28 @@ TEST_F(ConsoleLog, RenamingClosesTheFirstAndAppendsToExistingFiles)
     const std::string log = ReadBytes(existing);
     ASSERT_TRUE(log.starts_with("earlier\r\n"));
     EXPECT_EQ(Body(log.substr(9)), "two\r\n");
+}
+
+TEST_F(ConsoleLog, FilesMadeMeanwhileAreFoundWithoutRegardToCase)
+{
+    const std::string made = Path("made.log");
+    const std::string later = Path("Later.LOG");
+    {
+        TGConsole con;
+        con.SetLogFileName(made); // a new file: the folder has been read
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kvtest::WriteBytes(later, "elsewhere\r\n"); // made by another program
+        con.SetLogFileName(Path("later.log"));
+        con.Lines.AddLine("one", ltNormal, false);
+        con.SetLogFileName(Path("MADE.log")); // made here
+        con.Lines.AddLine("two", ltNormal, false);
+    }
+    EXPECT_FALSE(rtl::FileExists(Path("later.log")));
+    EXPECT_FALSE(rtl::FileExists(Path("MADE.log")));
+    const std::string log = ReadBytes(later);
+    ASSERT_TRUE(log.starts_with("elsewhere\r\n"));
+    EXPECT_EQ(Body(log.substr(11)), "one\r\n");
+    EXPECT_NE(ReadBytes(made).find("two\r\n"), std::string::npos);
 }
 
 TEST_F(ConsoleLog, TwoConsolesOnOneFileBothAppend)

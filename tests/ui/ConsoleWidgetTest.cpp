@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/Clipboard.h"
+#include "rtl/Application.h"
+#include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "ui/ConsoleTestSupport.h"
 #include "ui/gconsole.h"
@@ -296,6 +298,34 @@ TEST_F(ConsoleWidget, ScrollBarShowsAndMovesTheView)
     EXPECT_EQ(bar->value(), 10 + con.PageStep());
     con.ScrollToBottom();
     EXPECT_EQ(bar->value(), 40);
+}
+
+// A handler that pumps messages after each line (as the numeric replies'
+// does) paints the console once an interval, not once a line; the last
+// line is painted all the same.
+TEST_F(ConsoleWidget, LinesBetweenMessagePumpsArePaintedOnceAnInterval)
+{
+    struct PaintCounter : QObject {
+        int Paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++Paints;
+            return false;
+        }
+    } counter;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&con));
+    QApplication::processEvents();
+    con.installEventFilter(&counter);
+    con.ScrollBar()->installEventFilter(&counter);
+    const int lines = 2000;
+    for (int k = 0; k < lines; ++k) {
+        con.Lines.AddLine("ban list line " + std::to_string(k), ltNormal, false);
+        rtl::Application.ProcessMessages();
+    }
+    EXPECT_LT(counter.Paints, lines / 20);
+    EXPECT_TRUE(kvtest::WaitFor([&] { return counter.Paints > 0; }, 2000));
+    EXPECT_EQ(con.ScrollBar()->value(), con.Max());
 }
 
 // The bar is brought up to date once an append ends: after a plain line,

@@ -222,6 +222,28 @@ TEST_F(Registry, FlashingTopicShowsTheKeyAndStopsWithItsWindow)
     kvtest::WaitFor([] { return false; }, 500); // the pending steps find nothing
 }
 
+TEST_F(Registry, NodesComeInTheirPlacesAndMoveWhenRenamed)
+{
+    Link.Tree.setSortingEnabled(false); // as in the main window
+    AddQuery(s, "zed");
+    AddQuery(s, "amy");
+    AddQuery(s, "Bea");
+    auto texts = [&] {
+        std::string all;
+        for (int i = 0; i < PrivateNodeOf(s)->childCount(); ++i)
+            all += PrivateNodeOf(s)->child(i)->text(0).toStdString() + " ";
+        return all;
+    };
+    EXPECT_EQ(texts(), "Bea amy bob carol zed ");
+    PrivateNodeOf(s)->setExpanded(true);
+    TSessionWindows().RenameWindow(s, "zed", "ann", "u@h");
+    EXPECT_EQ(texts(), "Bea amy ann bob carol ");
+    TSessionWindows().RenameWindow(s, "Bea", "zoe", "u@h");
+    EXPECT_EQ(texts(), "amy ann bob carol zoe ");
+    EXPECT_EQ(s->Windows->FindWindow("zoe")->Node, PrivateNodeOf(s)->child(4));
+    EXPECT_TRUE(PrivateNodeOf(s)->isExpanded());
+}
+
 TEST_F(Registry, GroupNodesComeAndGo)
 {
     QTreeWidgetItem* group = PrivateNodeOf(s);
