@@ -1,4 +1,5 @@
 #include "ui/FrmKelvarnSource.h"
+#include "ui/PaintPacer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -295,6 +296,7 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
     services_ = std::make_unique<TWindowServices>();
     previousMessageTarget_ = SetSessionMessageTarget(this);
     filterEffects_ = std::make_unique<TFilterEffects>(this);
+    new TPaintPacer(this);
     FormCreate();
 }
 
@@ -341,6 +343,8 @@ void TFrmKelvarn::BuildComponents()
     Panel1 = TreePane("Panel1", "Panel2", "IRC Servers", "IRCTree", NotifySplit, Panel2, IRCTree);
     // Its nodes are put in their places as they come (IRCWindows).
     IRCTree->setSortingEnabled(false);
+    // Every row is one line of the tree's font: its layout measures none.
+    IRCTree->setUniformRowHeights(true);
     PnlContacts = TreePane("PnlContacts", "Panel3", "Notify List", "NotifyTree", NotifySplit, Panel3, NotifyTree);
     NotifyTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     NotifySplit->addWidget(Panel1);
