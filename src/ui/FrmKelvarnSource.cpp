@@ -29,12 +29,14 @@
 
 #include "core/ExtensionServices.h"
 #include "core/FilterRules.h"
+#include "core/PendingModes.h"
 #include "core/PostedMessages.h"
 #include "core/mIRC.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
 #include "dialogs/FrmChanFolderSource.h"
+#include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmNewServerSource.h"
 #include "dialogs/FrmProfileWizardSource.h"
 #include "platform/Colors.h"
@@ -297,6 +299,11 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
     previousMessageTarget_ = SetSessionMessageTarget(this);
     filterEffects_ = std::make_unique<TFilterEffects>(this);
     new TPaintPacer(this);
+    SetFingerStarter([](TServer*, const std::string& Address) {
+        TFrmFinger* form = ShowFingerWindow();
+        if (!Address.empty())
+            form->StartFinger(Address);
+    });
     FormCreate();
 }
 
@@ -308,6 +315,7 @@ TFrmKelvarn::~TFrmKelvarn()
     IRCTree->disconnect(this);
     NotifyTree->disconnect(this);
     Shutdown();
+    SetFingerStarter({});
     notifyTree_.reset();
     filterEffects_.reset();
     services_.reset();

@@ -22,6 +22,7 @@
 #include "core/userprofile.h"
 #include "dialogs/FrmAboutSource.h"
 #include "dialogs/FrmChanFolderSource.h"
+#include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmJoinChannel.h"
 #include "dialogs/FrmProfileWizardSource.h"
 #include "rtl/Application.h"
@@ -201,7 +202,7 @@ void TFrmKelvarn::BuildMenus()
     QAction* favourites = Item(Tools1, "FavouriteChannels1", "Fa&vourite Channels...",
                                [this] { ShowFavouriteChannels(this); }, QKeySequence(Qt::CTRL | Qt::Key_H));
     Pending(Tools1, "URLCatcher1", "&URL Catcher...", QKeySequence(Qt::ALT | Qt::Key_U));
-    Pending(Tools1, "Finger1", "&Finger...");
+    Item(Tools1, "Finger1", "&Finger...", [] { ShowFingerWindow(); });
     Tools1->addSeparator();
     Pending(Tools1, "Options1", "&Options...", QKeySequence(Qt::ALT | Qt::Key_O));
 
