@@ -25,6 +25,7 @@
 #include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmJoinChannel.h"
 #include "dialogs/FrmProfileWizardSource.h"
+#include "dialogs/FrmURLCatcherSource.h"
 #include "rtl/Application.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
@@ -201,7 +202,8 @@ void TFrmKelvarn::BuildMenus()
     Pending(Tools1, "ListChannels1", "&List Channels...");
     QAction* favourites = Item(Tools1, "FavouriteChannels1", "Fa&vourite Channels...",
                                [this] { ShowFavouriteChannels(this); }, QKeySequence(Qt::CTRL | Qt::Key_H));
-    Pending(Tools1, "URLCatcher1", "&URL Catcher...", QKeySequence(Qt::ALT | Qt::Key_U));
+    Item(Tools1, "URLCatcher1", "&URL Catcher...", [] { ShowURLCatcher(FindActiveServer()); },
+         QKeySequence(Qt::ALT | Qt::Key_U));
     Item(Tools1, "Finger1", "&Finger...", [] { ShowFingerWindow(); });
     Tools1->addSeparator();
     Pending(Tools1, "Options1", "&Options...", QKeySequence(Qt::ALT | Qt::Key_O));
