@@ -219,6 +219,10 @@ private:
     void TreeClicked(QTreeWidgetItem* Item);
     void BuildEdtMenu();
     void BuildNotifyMenu();
+    // The notify dialog adding an entry to the active session's list, or
+    // editing Entry.
+    void AddNotifyUser();
+    void EditNotifyUser(TNotify* Entry);
     void InstallTreeDrawing();
     void NickEditDone(bool Send);
     void UpdateToolbarHint(QObject* Button);

@@ -3,6 +3,7 @@
 // and the items scripts add to menus.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QEvent>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
+#include "dialogs/FrmCommandLineHistorySource.h"
+#include "dialogs/FrmNotifyAddSource.h"
 #include "platform/Colors.h"
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
@@ -286,7 +289,7 @@ void TFrmKelvarn::BuildNotifyMenu()
     QAction* query = item("PrivateChat1", "&Private Chat...");
     connect(query, &QAction::triggered, this,
             onEntry([](TNotify* e) { e->Server->SendQueryText(e->NickPart(), ""); }));
-    // The DCC dialogs and the notify dialog are not part of the client yet.
+    // The DCC dialogs are not part of the client yet.
     QAction* send = item("NotifySend1", "DCC &Send File...");
     QAction* chat = item("NotifyChat1", "&DCC Chat...");
     QAction* whois = item("NotifyWhois1", "Perform &Whois...");
@@ -294,7 +297,9 @@ void TFrmKelvarn::BuildNotifyMenu()
             onEntry([](TNotify* e) { e->Server->SendLine("WHOIS :" + e->NickPart()); }));
     MnuNotify->addSeparator();
     QAction* add = item("NotifyAdd1", "&Add New User...");
+    connect(add, &QAction::triggered, this, [this] { rtl::Application.Guard([this] { AddNotifyUser(); }); });
     QAction* edit = item("NotifyEdit1", "&Edit User's Properties...");
+    connect(edit, &QAction::triggered, this, onEntry([this](TNotify* e) { EditNotifyUser(e); }));
     QAction* remove = item("NotifyRemove1", "&Remove User");
     connect(remove, &QAction::triggered, this,
             onEntry([](TNotify* e) { e->Owner->DeleteNotify(std::string(e->Entry)); }));
@@ -305,8 +310,8 @@ void TFrmKelvarn::BuildNotifyMenu()
         whois->setEnabled(online);
         send->setEnabled(false);
         chat->setEnabled(false);
-        add->setEnabled(false);
-        edit->setEnabled(false);
+        add->setEnabled(true);
+        edit->setEnabled(entry != nullptr);
         remove->setEnabled(entry != nullptr);
     });
     NotifyTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -315,6 +320,67 @@ void TFrmKelvarn::BuildNotifyMenu()
             NotifyTree->setCurrentItem(node);
         MnuNotify->popup(NotifyTree->viewport()->mapToGlobal(at));
     });
+}
+
+namespace {
+
+// The image of an entry's node.
+int NotifyImage(const TNotify* Entry) { return !Entry->Online ? 26 : Entry->MaskMatched ? 64 : 25; }
+
+} // namespace
+
+void TFrmKelvarn::AddNotifyUser()
+{
+    TFrmNotifyAdd dialog(TFrmNotifyAdd::TMode::Add, this);
+    dialog.setWindowTitle(QStringLiteral("Add User Notification"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The active session, looked up after the dialog (it may have ended).
+    TServer* server = FindActiveServer();
+    TNotifyList* list = server ? server->NotifyList.get() : nullptr;
+    if (!list)
+        return;
+    const std::string nick = rtl::FromQString(dialog.Edit1->text());
+    if (list->AddNotify(nick, rtl::FromQString(dialog.Edit3->text())))
+        if (TNotify* entry = list->FindNotify(nick)) {
+            entry->WhoisOnline = dialog.Edit2->isChecked();
+            entry->OnlineSound = rtl::FromQString(dialog.RzButtonEdit1->text());
+            entry->OfflineSound = rtl::FromQString(dialog.RzButtonEdit2->text());
+        }
+    list->Save();
+}
+
+void TFrmKelvarn::EditNotifyUser(TNotify* Entry)
+{
+    TNotifyList* list = Entry->Owner;
+    const uint64_t id = Entry->Id();
+    TFrmNotifyAdd dialog(TFrmNotifyAdd::TMode::Edit, this);
+    dialog.setWindowTitle(rtl::ToQString("Edit " + Entry->Entry + " Notification"));
+    dialog.Edit1->setText(rtl::ToQString(Entry->Entry));
+    dialog.Edit3->setText(rtl::ToQString(Entry->Note));
+    dialog.RzButtonEdit1->setText(rtl::ToQString(Entry->OnlineSound));
+    dialog.RzButtonEdit2->setText(rtl::ToQString(Entry->OfflineSound));
+    dialog.Edit2->setChecked(Entry->WhoisOnline);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The entry may have gone with its list or session meanwhile.
+    TNotify* entry = nullptr;
+    for (int i = 0; AllServers && i < AllServers->Count() && !entry; ++i)
+        if (TNotifyList* l = AllServers->GetServer(i)->NotifyList.get(); l == list)
+            for (int k = 0; k < l->Count() && !entry; ++k)
+                if (l->Items(k)->Id() == id)
+                    entry = l->Items(k);
+    if (!entry)
+        return;
+    entry->Entry = rtl::FromQString(dialog.Edit1->text());
+    entry->WhoisOnline = dialog.Edit2->isChecked();
+    entry->Note = rtl::FromQString(dialog.Edit3->text());
+    entry->OnlineSound = rtl::FromQString(dialog.RzButtonEdit1->text());
+    entry->OfflineSound = rtl::FromQString(dialog.RzButtonEdit2->text());
+    if (INotifyTree* tree = ::NotifyTree())
+        tree->ShowEntry(list, entry, NotifyImage(entry));
+    list->Save();
+    list->SendIson();
 }
 
 // ---- the input-line menu -----------------------------------------------------------
@@ -353,8 +419,7 @@ void TFrmKelvarn::BuildEdtMenu()
     EdtMenu->addSeparator();
     item("SelectAll1", "Select &All", [](TFtmIRC* c) { c->EdtCommand->selectAll(); });
     EdtMenu->addSeparator();
-    // The command-line history window is not part of the client yet.
-    item("ViewTextHistory1", "&View Text History...", [](TFtmIRC*) {})->setEnabled(false);
+    item("ViewTextHistory1", "&View Text History...", [](TFtmIRC* c) { ShowCommandLineHistory(c); });
     item("ClearTextHistory1", "Clear Text &History", [](TFtmIRC* c) {
         c->History.Clear();
         c->HistoryIndex = 0;
@@ -388,6 +453,7 @@ void TFrmKelvarn::UpdateEdtMenu()
     action("Delete1")->setEnabled(selected);
     action("SelectAll1")->setEnabled(length > 0 && edit->textCursor().selectedText().size() < length);
     action("Paste1")->setEnabled(ClipboardHasText());
+    action("ViewTextHistory1")->setEnabled(chat->History.Count() > 0);
     action("ClearTextHistory1")->setEnabled(chat->History.Count() > 0);
     QAction* smart = action("SmartPaste1");
     smart->setEnabled(true);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,15 +32,21 @@
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
+#include "dialogs/DialogTestSupport.h"
 #include "dialogs/FrmAboutSource.h"
+#include "dialogs/FrmCommandLineHistorySource.h"
 #include "dialogs/FrmJoinChannel.h"
+#include "dialogs/FrmNotifyAddSource.h"
 #include "dialogs/frmLinksSource.h"
 #include "platform/Colors.h"
 #include "rtl/Application.h"
 #include "rtl/Classes.h"
+#include "rtl/IniFiles.h"
 #include "support/ClientProcess.h"
+#include "support/RecordingMessageBox.h"
 #include "support/RecordingOutput.h"
 #include "ui/ChatWindows.h"
+#include "ui/Echoes.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/KNickList.h"
@@ -551,12 +558,12 @@ TEST_F(MainWindow, NotifyMenuEnablesByNodeAndRemovesTheEntry)
         return r;
     };
     // Private chat, DCC send, DCC chat, whois, add, edit, remove. The DCC
-    // and notify dialogs are not there yet: those entries stay disabled.
-    EXPECT_EQ(enabled(alice), "1001001");
-    EXPECT_EQ(enabled(dave), "0000001");
-    EXPECT_EQ(enabled(sessionNode), "0000000");
-    EXPECT_EQ(enabled(alice->parent()), "0000000");
-    EXPECT_EQ(enabled(nullptr), "0000000");
+    // dialogs are not there yet: those entries stay disabled.
+    EXPECT_EQ(enabled(alice), "1001111");
+    EXPECT_EQ(enabled(dave), "0000111");
+    EXPECT_EQ(enabled(sessionNode), "0000100");
+    EXPECT_EQ(enabled(alice->parent()), "0000100");
+    EXPECT_EQ(enabled(nullptr), "0000100");
 
     // Remove: the entry and its node go, and the stored list with them.
     enabled(dave);
@@ -570,6 +577,55 @@ TEST_F(MainWindow, NotifyMenuEnablesByNodeAndRemovesTheEntry)
         users += alice->parent()->parent()->child(i)->childCount();
     EXPECT_EQ(users, 1);
     EXPECT_EQ(QString::fromStdString(kvtest::ReadDataFile(root.path(), "Profiles/Default.dat")).count("dave"), 0);
+}
+
+TEST_F(MainWindow, NotifyDialogAddsAndEditsTheActiveSessionsEntries)
+{
+    StatusWindowOf(first)->BringUp();
+    Settle();
+    ASSERT_EQ(FindActiveServer(), first);
+    auto stored = [&] {
+        rtl::TIniFile ini(first->GetProfile()->GetFileName());
+        return ini.ReadString("NotifyList", "0", "");
+    };
+
+    dialogtest::WhenModal<TFrmNotifyAdd>([](TFrmNotifyAdd* d) {
+        EXPECT_EQ(d->windowTitle(), "Add User Notification");
+        EXPECT_EQ(d->Label6->text(), "You can add a new IRC user to your notify list");
+        EXPECT_FALSE(d->Button1->isEnabled());
+        d->Edit3->setText("a friend");
+        EXPECT_FALSE(d->Button1->isEnabled()) << "OK needs the nick";
+        d->Edit1->setText("Addison!*@example.org");
+        d->RzButtonEdit1->setText("/sounds/on.wav");
+        d->Edit2->setChecked(true);
+        d->Button1->click();
+    });
+    frm->findChild<QAction*>(QStringLiteral("NotifyAdd1"))->trigger();
+    TNotify* entry = first->NotifyList->FindNotify("Addison!*@example.org");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(stored(), "Addison!*@example.org,True,a friend,/sounds/on.wav,");
+
+    // Editing: the texts follow the mode, not the caption's words.
+    frm->NotifyTree->setCurrentItem(frm->NotifyNodeOf(entry));
+    kvtest::RecordingMessageBox boxes;
+    dialogtest::WhenModal<TFrmNotifyAdd>([](TFrmNotifyAdd* d) {
+        EXPECT_EQ(d->windowTitle(), "Edit Addison!*@example.org Notification");
+        EXPECT_EQ(d->Label6->text(), "You can change the properties of a user on your notify list");
+        EXPECT_EQ(d->RzButtonEdit1->text(), "/sounds/on.wav");
+        EXPECT_TRUE(d->Edit2->isChecked());
+        d->Edit1->setText("addie");
+        d->Edit2->setChecked(false);
+        d->RzButtonEdit2->setText("/sounds/a,b.wav");
+        d->Button1->click(); // refused: the comma would split the stored entry
+        EXPECT_TRUE(d->isVisible());
+        d->RzButtonEdit2->setText("/sounds/off.mid");
+        d->Button1->click();
+    });
+    frm->findChild<QAction*>(QStringLiteral("NotifyEdit1"))->trigger();
+    ASSERT_EQ(boxes.Calls.size(), 1u);
+    EXPECT_NE(boxes.Calls[0].Text.find("/sounds/a,b.wav"), std::string::npos);
+    EXPECT_EQ(stored(), "addie,False,a friend,/sounds/on.wav,/sounds/off.mid");
+    EXPECT_EQ(frm->NotifyNodeOf(entry)->text(0), "addie");
 }
 
 TEST_F(MainWindow, NotifyDoubleClickRunsTheProfilesCommandForOnlineUsersOnly)
@@ -756,6 +812,19 @@ TEST_F(MainWindow, NewWindowsOpenLargeAndClosingOneKeepsTheOthersMaximised)
 
 // ---- input-line menu -----------------------------------------------------------------
 
+TEST_F(MainWindow, TheCommandLineHistoryWindowGoesWithItsChatWindow)
+{
+    TFtmIRC* form = Query(first, "bob")->Form;
+    ASSERT_NE(form, nullptr);
+    QPointer<TFrmCommandLineHistory> history = ShowCommandLineHistory(form);
+    EXPECT_EQ(history->windowTitle(), "bob Command Line History");
+    EXPECT_EQ(history->mCmdLine->Lines.Count(), 0);
+    form->close();
+    Settle();
+    EXPECT_EQ(history, nullptr);
+    EXPECT_EQ(FrmCommandLineHistory, nullptr);
+}
+
 TEST_F(MainWindow, InputLineMenuFollowsTheLastChatWindow)
 {
     TWindow* chan = Channel(first, "#alpha");
@@ -792,12 +861,27 @@ TEST_F(MainWindow, InputLineMenuFollowsTheLastChatWindow)
     act("Undo1");
     EXPECT_EQ(form->EdtCommand->Text(), "hello world");
 
-    // The typed-line history: cleared with its position.
+    // The typed-line history: shown oldest first in a window of its own
+    // (which goes with the chat window), then cleared with its position.
     form->AddToHistory("one");
     form->AddToHistory("two");
     form->HistoryIndex = 1;
-    EXPECT_EQ(state().substr(7), "1");
-    EXPECT_FALSE(frm->EdtMenu->findChild<QAction*>(QStringLiteral("ViewTextHistory1"))->isEnabled());
+    EXPECT_EQ(state().substr(6), "11");
+    act("ViewTextHistory1");
+    QPointer<TFrmCommandLineHistory> history = FrmCommandLineHistory.data();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->windowTitle(), "#alpha Command Line History");
+    ASSERT_EQ(history->mCmdLine->Lines.Count(), 2);
+    EXPECT_EQ(history->mCmdLine->Lines.GetLines(0).Text(), "one");
+    EXPECT_EQ(history->mCmdLine->Lines.GetLines(1).Text(), "two");
+    EXPECT_TRUE(history->isVisible());
+    history->grab().save("command-line-history.png");
+    history->close();
+    Settle();
+    EXPECT_EQ(history, nullptr);
+    EXPECT_EQ(FrmCommandLineHistory, nullptr);
+    act("ViewTextHistory1");
+    ASSERT_NE(FrmCommandLineHistory, nullptr);
     act("ClearTextHistory1");
     EXPECT_EQ(form->History.Count(), 0);
     EXPECT_EQ(form->HistoryIndex, 0);
