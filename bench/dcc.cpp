@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -171,12 +172,16 @@ public:
     std::string Offer(const std::string& file)
     {
         offer_.clear();
-        QFile fifo(QString::fromStdString(dir_ + "/fifo"));
-        if (fifo.open(QIODevice::WriteOnly))
-            fifo.write(QByteArray::fromStdString("irc.server.kv */dcc send alice " + file + "\n"));
-        fifo.close();
         QElapsedTimer t;
         t.start();
+        // WeeChat makes its fifo some time after it logs on; a write before
+        // that would make a plain file in its place.
+        const QString path = QString::fromStdString(dir_ + "/fifo");
+        RunUntil([&] { return QFileInfo(path).exists() || t.elapsed() > 30000; });
+        QFile fifo(path);
+        if (fifo.open(QIODevice::WriteOnly | QIODevice::Append))
+            fifo.write(QByteArray::fromStdString("irc.server.kv */dcc send alice " + file + "\n"));
+        fifo.close();
         RunUntil([&] { return !offer_.empty() || t.elapsed() > 30000; });
         return offer_;
     }
