@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -35,6 +36,7 @@
 #include "dialogs/DialogTestSupport.h"
 #include "dialogs/FrmAboutSource.h"
 #include "dialogs/FrmCommandLineHistorySource.h"
+#include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmJoinChannel.h"
 #include "dialogs/FrmNotifyAddSource.h"
 #include "dialogs/frmLinksSource.h"
@@ -44,6 +46,7 @@
 #include "rtl/IniFiles.h"
 #include "support/ClientProcess.h"
 #include "support/RecordingMessageBox.h"
+#include "support/TestEnvironment.h"
 #include "support/RecordingOutput.h"
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
@@ -810,6 +813,22 @@ TEST_F(MainWindow, NewWindowsOpenLargeAndClosingOneKeepsTheOthersMaximised)
 }
 
 // ---- input-line menu -----------------------------------------------------------------
+
+TEST_F(MainWindow, FingerCommandAndMenuOpenTheFingerWindow)
+{
+    ExecuteCommand(first, "/finger bob@no-such-host.invalid");
+    QPointer<TFrmFinger> asked = FrmFinger.data();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->Address->currentText(), "bob@no-such-host.invalid");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return !asked->Busy(); }));
+    frm->findChild<QAction*>(QStringLiteral("Finger1"))->trigger();
+    ASSERT_NE(FrmFinger, nullptr);
+    EXPECT_NE(FrmFinger.data(), asked.data()) << "each opening makes a window of its own";
+    EXPECT_FALSE(FrmFinger->Busy());
+    FrmFinger->close();
+    asked->close();
+    Settle();
+}
 
 TEST_F(MainWindow, TheCommandLineHistoryWindowGoesWithItsChatWindow)
 {
