@@ -398,6 +398,8 @@ TNickInfo* TKNickList::AddNick(const std::string& Nick, const std::string& Host,
         const int row = Count();
         model_->BeginInsert(row);
         added->slot_ = entries_.size();
+        // Appended in order only behind a smaller (or equal) key.
+        ordered_ = ordered_ && (entries_.empty() || (entries_.back() && !(added->foldedKey_ < entries_.back()->foldedKey_)));
         entries_.push_back(std::move(info));
         AppendRow();
         model_->EndInsert();
@@ -511,6 +513,7 @@ void TKNickList::ClearNicks()
     model_->BeginReset();
     entries_.clear();
     holes_ = 0;
+    ordered_ = true;
     rowTree_.assign(1, 0);
     model_->EndReset();
     // Fresh indexes: clearing would sweep every bucket the longest list
@@ -546,21 +549,28 @@ void TKNickList::SortAndRebuild(const TNickInfo* changed)
             const size_t from = size_t(it - entries_.begin());
             std::unique_ptr<TNickInfo> moving = std::move(*it);
             entries_.erase(it);
-            if (std::is_sorted(entries_.begin(), entries_.end(), less)) {
+            // The others were in order before its key changed.
+            if (ordered_ || std::is_sorted(entries_.begin(), entries_.end(), less)) {
                 const auto lower = std::lower_bound(entries_.begin(), entries_.end(), moving, less);
                 const auto upper = std::upper_bound(lower, entries_.end(), moving, less);
                 const size_t at = std::clamp(from, size_t(lower - entries_.begin()), size_t(upper - entries_.begin()));
                 entries_.insert(entries_.begin() + std::ptrdiff_t(at), std::move(moving));
+                // Only the entries between its old and new place moved.
+                for (size_t i = std::min(from, at), last = std::max(from, at); i <= last; ++i)
+                    entries_[i]->slot_ = i;
                 sorted = true;
             } else {
                 entries_.insert(entries_.begin() + std::ptrdiff_t(from), std::move(moving));
             }
         }
     }
-    if (!sorted && !std::is_sorted(entries_.begin(), entries_.end(), less))
-        std::stable_sort(entries_.begin(), entries_.end(), less);
-    for (size_t i = 0; i < entries_.size(); ++i)
-        entries_[i]->slot_ = i;
+    if (!sorted) {
+        if (!ordered_ && !std::is_sorted(entries_.begin(), entries_.end(), less))
+            std::stable_sort(entries_.begin(), entries_.end(), less);
+        for (size_t i = 0; i < entries_.size(); ++i)
+            entries_[i]->slot_ = i;
+    }
+    ordered_ = true;
     BeginUpdate();
     // The items are built anew: their selection is gone until it is restored.
     model_->BeginReset();

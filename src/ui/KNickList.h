@@ -231,6 +231,8 @@ private:
 
     std::vector<std::unique_ptr<TNickInfo>> entries_;
     size_t holes_ = 0;
+    // entries_ is in sort-key order (holes aside).
+    bool ordered_ = true;
     std::vector<int> rowTree_{0}; // 1-based; rowTree_[0] unused
     // Lower-cased nick (GetNick) -> its entries.
     std::unordered_multimap<std::string, TNickInfo*> byNick_;
