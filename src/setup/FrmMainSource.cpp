@@ -254,6 +254,7 @@ void TFrmMain::BuildPages()
         LabelPath = NewLabel(options1, "LabelPath", {}, false);
         LabelPath->setMinimumWidth(10);
         LabelPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        LabelPath->installEventFilter(this);
         location->addWidget(LabelPath, 1);
         Button1 = new QPushButton(QStringLiteral("Br&owse"), options1);
         Button1->setObjectName(QStringLiteral("Button1"));
@@ -401,7 +402,7 @@ void TFrmMain::SetInstallDir(const std::string& dir)
 {
     InstallDir = dir;
     const QFontMetrics metrics = LabelPath->fontMetrics();
-    const int width = std::max(LabelPath->width(), 300);
+    const int width = LabelPath->width();
     LabelPath->setText(rtl::ToQString(EllipsizeText(&metrics, InstallDir, width, EllipsisEnd)));
     LabelPath->setToolTip(rtl::ToQString(InstallDir));
 }
@@ -414,6 +415,14 @@ void TFrmMain::showEvent(QShowEvent* event)
         Next->setFocus();
     }
     QWidget::showEvent(event);
+}
+
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // The path is shortened to the label's width whenever that changes.
+    if (watched == LabelPath && event->type() == QEvent::Resize)
+        SetInstallDir(InstallDir);
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 // The kelvarn-setup program: the application object, the wizard and the
 // message loop until the wizard closes.
 #include <QApplication>
+#include <QScreen>
 
 #include "rtl/Application.h"
 #include "setup/FrmMainSource.h"
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("kelvarn-setup"));
     rtl::Application.Title = "Kelvarn Setup Wizard";
     TFrmMain form;
+    if (const QScreen* screen = form.screen())
+        form.move(screen->availableGeometry().center() - form.rect().center());
     form.show();
     return QApplication::exec();
 }

@@ -184,7 +184,6 @@ TEST_F(SetupWizard, PagesFollowTheStepTableAndTheirEnablingRules)
     EXPECT_FALSE(form->Back->isEnabled());
     EXPECT_EQ(form->focusWidget(), form->Next);
     EXPECT_FALSE(form->QuickLaunchBox->isVisibleTo(form.get()));
-    EXPECT_EQ(form->LabelPath->text().toStdString(), Path("opt/Kelvarn"));
 
     // The licence must be accepted again on each visit.
     form->Next->click();
@@ -198,6 +197,13 @@ TEST_F(SetupWizard, PagesFollowTheStepTableAndTheirEnablingRules)
     EXPECT_FALSE(form->Next->isEnabled());
     form->LicenseBox->click();
     form->Next->click();
+
+    // The folder shown whole when it fits, else cut at its end to the label.
+    EXPECT_EQ(form->LabelPath->text().toStdString(), Path("opt/Kelvarn"));
+    form->SetInstallDir(Path(QString(60, 'x') + "/Kelvarn"));
+    EXPECT_TRUE(form->LabelPath->text().endsWith("...")) << form->LabelPath->text().toStdString();
+    EXPECT_LE(form->LabelPath->fontMetrics().horizontalAdvance(form->LabelPath->text()), form->LabelPath->width());
+    form->SetInstallDir(Path("opt/Kelvarn"));
 
     // Browse changes the folder; a cancelled pick keeps it.
     std::string asked;
