@@ -160,7 +160,7 @@ void TFrmMain::BuildPages()
     Notebook1->setObjectName(QStringLiteral("Notebook1"));
     layout->addWidget(Notebook1, 1);
 
-    // 0: Welcome, a white picture panel at the left.
+    // 0: Welcome, white, with the picture panel at the left.
     auto* welcome = new QWidget;
     welcome->setObjectName(QStringLiteral("Welcome"));
     welcome->setAutoFillBackground(true);
@@ -175,12 +175,13 @@ void TFrmMain::BuildPages()
         picture->setFixedWidth(165);
         picture->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         picture->setContentsMargins(0, 24, 0, 0);
-        picture->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(96, 96));
-        QPalette side = picture->palette();
-        side.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x8c));
-        picture->setAutoFillBackground(true);
-        picture->setPalette(side);
+        picture->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(96, 96).scaled(
+            96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         row->addWidget(picture);
+        auto* edge = new QFrame(welcome);
+        edge->setFrameShape(QFrame::VLine);
+        edge->setFrameShadow(QFrame::Sunken);
+        row->addWidget(edge);
         auto* right = new QVBoxLayout;
         right->setContentsMargins(16, 16, 16, 12);
         right->setSpacing(12);

@@ -44,19 +44,31 @@ constexpr const char* QuickLaunchShortcut = "Launch Kelvarn IRC Client.desktop";
 
 void MakeFolder(const std::string& path)
 {
+    errno = 0;
     if (!rtl::DirectoryExists(path) && !rtl::ForceDirectories(path))
         RaiseFileError("Cannot create folder", path, errno ? errno : EACCES);
 }
 
-// "Copying File: " and the name shortened to 45 characters, keeping its end.
+// The last Count bytes of S or a few more, never starting inside a UTF-8
+// sequence.
+std::string Tail(const std::string& s, size_t count)
+{
+    size_t from = s.size() - count;
+    while (from > 0 && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80)
+        --from;
+    return s.substr(from);
+}
+
+// "Copying File: " and the name shortened to about 45 bytes: the start of
+// its folder, "...", and the file's name (or the end of a long one).
 std::string CopyingText(const std::string& fileName)
 {
     constexpr size_t limit = 45;
     std::string shown = fileName;
     if (shown.size() > limit) {
         const std::string name = rtl::ExtractFileName(shown);
-        shown = name.size() + 4 >= limit ? "..." + shown.substr(shown.size() - (limit - 3))
-                                         : shown.substr(0, limit - 4 - name.size()) + ".../" + name;
+        shown = name.size() + 4 >= limit ? "..." + Tail(shown, limit - 3)
+                                         : shown.substr(0, rtl::Utf8SafeCut(shown, limit - 4 - name.size())) + ".../" + name;
     }
     return "Copying File: " + shown;
 }
@@ -66,8 +78,9 @@ void BackUp(const std::string& file, const std::string& folder)
 {
     const std::string copy = folder + rtl::ExtractFileName(file);
     QFile::remove(rtl::ToQString(copy));
-    if (!QFile::copy(rtl::ToQString(file), rtl::ToQString(copy)))
-        RaiseFileError("Cannot back up file", file, errno ? errno : EIO);
+    QFile source(rtl::ToQString(file));
+    if (!source.copy(rtl::ToQString(copy)))
+        throw rtl::EInOutError("Cannot back up file \"" + file + "\". " + rtl::FromQString(source.errorString()));
 }
 
 // The client needs Qt's libraries from the system; they are never written.

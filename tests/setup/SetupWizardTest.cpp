@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/RunningPrograms.h"
 #include "rtl/Registry.h"
 #include "setup/FrmMainSource.h"
 #include "setup/Payload.h"
@@ -323,8 +324,10 @@ TEST_F(SetupWizard, AFailureIsShownWithTheFileAndTheReason)
 
 TEST_F(SetupWizard, WarnsAboutARunningClient)
 {
-    auto quiet = Wizard(Path("opt/Kelvarn"));
-    EXPECT_FALSE(quiet->WarningLabel->isVisibleTo(quiet.get()));
+    // Other suites run the real client meanwhile: the quiet case is one of
+    // a name nothing runs.
+    EXPECT_FALSE(platform::IsProgramRunning("kelvarn-not-running-" + std::to_string(::getpid())));
+    EXPECT_FALSE(platform::IsProgramRunning(""));
 
     // A program file named as the client, run by this user.
     const QString fake = QDir(Root()).filePath("bin/kelvarn");
@@ -350,6 +353,11 @@ TEST_F(SetupWizard, PagesAsPictures)
     QDir().mkpath(out);
     const auto grab = [&](const char* name) { EXPECT_TRUE(form->grab().save(out + "/" + name + ".png")); };
     grab("0-welcome");
+    form->WarningLabel->show();
+    form->RunningLabel->show();
+    grab("0-welcome-running");
+    form->WarningLabel->hide();
+    form->RunningLabel->hide();
     form->Next->click();
     form->LicenseBox->click();
     grab("1-license");
