@@ -13,8 +13,6 @@
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
 
-const char* const KelvarnWebAddress = "https://www.kelvarn.org/";
-
 namespace {
 
 constexpr const char* AboutUrlsKey = "Software\\Microsoft\\Internet Explorer\\AboutURLs";
@@ -153,34 +151,6 @@ void Quietly(F&& step)
 
 } // namespace
 
-std::string DesktopExecArgument(const std::string& Arg)
-{
-    static constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
-    std::string out;
-    if (Arg.find_first_of(reserved) == std::string::npos && !Arg.empty()) {
-        out = Arg;
-    } else {
-        out = "\"";
-        for (char c : Arg) {
-            if (c == '"' || c == '`' || c == '$' || c == '\\')
-                out += '\\';
-            out += c;
-        }
-        out += '"';
-    }
-    // The key file's own escapes, then a literal "%".
-    std::string stored;
-    for (char c : out) {
-        if (c == '\\')
-            stored += "\\\\";
-        else if (c == '%')
-            stored += "%%";
-        else
-            stored += c;
-    }
-    return stored;
-}
-
 TShellPlaces DesktopShellPlaces(const std::vector<std::string>& Params)
 {
     TShellPlaces p;
@@ -195,6 +165,7 @@ TShellPlaces DesktopShellPlaces(const std::vector<std::string>& Params)
     p.MimeFolder = data + "/mime";
     p.MimeAppsFile = Folder(QStandardPaths::GenericConfigLocation) + "/mimeapps.list";
     p.DesktopFolder = Folder(QStandardPaths::DesktopLocation);
+    p.MenuGroup = KelvarnMenuGroup();
     return p;
 }
 
@@ -230,6 +201,8 @@ void UninstallFiles(const TShellPlaces& Places)
     using rtl::HKEY_CLASSES_ROOT;
     using rtl::HKEY_CURRENT_USER;
     using rtl::HKEY_LOCAL_MACHINE;
+    // The application menu's group the setup program made.
+    Quietly([&] { RemoveMenuGroup(Places.MenuGroup); });
     // The menu entries and file types this program made.
     Quietly([&] { RemoveDesktopFiles(Places); });
     std::string quickLaunch;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-// The maker's web address the registration writes.
-extern const char* const KelvarnWebAddress;
+#include "utils/MenuGroup.h"
+#include "utils/Version.h"
 
 // Where the registration writes and the uninstall removes.
 struct TShellPlaces {
@@ -21,6 +21,7 @@ struct TShellPlaces {
     std::string MimeFolder;         // the user's MIME database (packages/ below)
     std::string MimeAppsFile;       // the user's default applications
     std::string DesktopFolder;
+    TMenuGroup MenuGroup;           // the application menu's group
 };
 // The places of the running program for the command line Params.
 TShellPlaces DesktopShellPlaces(const std::vector<std::string>& Params);
@@ -34,14 +35,10 @@ inline constexpr const char* IrcFileMimeType = "text/x-irc-kelvarn";
 // it quietly; what was written stays.
 void RegisterAssociations(const std::vector<std::string>& Params, const TShellPlaces& Places);
 
-// One argument of a desktop entry's Exec line (quoted only when it must
-// be, "%" doubled, as the key file stores it).
-std::string DesktopExecArgument(const std::string& Arg);
-
-// The uninstall's removal steps: the desktop entries and MIME type, the
-// about-page values, the desktop shortcut, the five data folders and seven
-// files in the program's folder (only inside it, through the safe folder
-// delete), the registry keys. Each failure is swallowed. The program file
+// The uninstall's removal steps: the menu group, the desktop entries and
+// MIME type, the about-page values, the desktop shortcut, the five data
+// folders and seven files in the program's folder (only inside it, through
+// the safe folder delete), the registry keys. Each failure is swallowed. The program file
 // itself is left to the caller.
 void UninstallFiles(const TShellPlaces& Places);
 // Asks first (AskYes); on yes removes everything and returns true, else

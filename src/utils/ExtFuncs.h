@@ -308,6 +308,33 @@ bool GetFolderFiles(const std::string& folder, rtl::TStrings& list);
 bool GetFilesByMask(const std::string& mask, rtl::TStrings& list);
 
 // ============================================================================
+// Shortcuts
+// ============================================================================
+
+// A shortcut as a desktop entry: LinkFile (".desktop") starts Target with
+// Arguments in WorkDir; Description is its comment. A Target that is not a
+// program opens through the desktop (xdg-open). IconPath names an icon
+// file or a themed icon (none when empty); ShowCmd, IconIndex and HotKey
+// have no form in a desktop entry and are ignored.
+struct TShortcutRec {
+    std::string LinkFile, Target, WorkDir, Arguments, Description, IconPath;
+    uint16_t ShowCmd = 0, IconIndex = 0, HotKey = 0;
+};
+class EShortcutError : public rtl::Exception {
+    RTL_CLASS(EShortcutError, rtl::Exception)
+public:
+    using Exception::Exception;
+    RTL_RAISE_COPY
+};
+// Writes the entry (its folder made when missing), executable by its owner
+// as launchers must be; raises EShortcutError "Unable to create shortcut"
+// when it cannot be saved.
+void CreateShortcut(const TShortcutRec& rec);
+// One argument of a desktop entry's Exec line (quoted only when it must
+// be, "%" doubled, as the key file stores it).
+std::string DesktopExecArgument(const std::string& Arg);
+
+// ============================================================================
 // Clipboard
 // ============================================================================
 

@@ -22,6 +22,8 @@ std::string FileVersionOf(std::string_view buildVersion)
 
 std::string GetFileVersion() { return FileVersionOf(kBuildVersion); }
 
+const char* const KelvarnWebAddress = "https://www.kelvarn.org/";
+
 std::string VersionPart(std::string_view versionText, int index)
 {
     rtl::TStringList parts;

@@ -24,6 +24,9 @@ std::string GetVersionMinor();
 std::string GetVersionRelease();
 std::string GetVersionBuild();
 
+// The maker's web address (shell registration, uninstall record).
+extern const char* const KelvarnWebAddress;
+
 // The application font chosen at start-up and when the options change.
 extern std::string AppFontName;
 extern int AppFontCharset;

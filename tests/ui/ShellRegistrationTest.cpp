@@ -10,27 +10,16 @@
 
 #include "rtl/Registry.h"
 #include "support/ClientProcess.h"
+#include "support/RegistryProbe.h"
 #include "ui/ShellRegistration.h"
 #include "utils/ExtFuncs.h"
 
 namespace {
 
 using kvtest::ReadDataFile;
+using kvtest::RegistryKeyExists;
+using kvtest::RegistryValue;
 using kvtest::WriteDataFile;
-
-std::string ReadValue(rtl::HKEY root, const std::string& key, const std::string& name)
-{
-    std::string value;
-    RegistryReadString(root, key, name, value, "<none>");
-    return value;
-}
-
-bool KeyExists(rtl::HKEY root, const std::string& key)
-{
-    rtl::TRegistry reg;
-    reg.SetRootKey(root);
-    return reg.KeyExists(key);
-}
 
 class ShellRegistration : public ::testing::Test {
 protected:
@@ -67,17 +56,17 @@ TEST_F(ShellRegistration, WritesTheFileTypesAndTheDesktopDefaults)
 
     const std::string exe = "\"" + places_.Executable + "\"";
     const std::string about = "Software\\Microsoft\\Internet Explorer\\AboutURLs";
-    EXPECT_EQ(ReadValue(rtl::HKEY_LOCAL_MACHINE, about, "kelvarn"), KelvarnWebAddress);
-    EXPECT_EQ(ReadValue(rtl::HKEY_LOCAL_MACHINE, about, "irc"), KelvarnWebAddress);
-    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, ".irc", ""), "ircfile");
-    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, ".irc", "Content Type"), "text/x-irc-kelvarn");
-    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "ircfile", ""), "IRC Connection");
-    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "ircfile\\DefaultIcon", ""), exe + ",0");
-    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "ircfile\\Shell\\Open\\Command", ""), exe + " -ircfile \"%1\"");
-    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "irc", ""), "URL:IRC Protocol");
-    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "irc", "URL protocol"), "");
-    EXPECT_EQ(ReadValue(rtl::HKEY_CLASSES_ROOT, "irc\\Shell\\Open\\Command", ""), exe + " -url \"%1\"");
-    EXPECT_FALSE(KeyExists(rtl::HKEY_CLASSES_ROOT, "irc\\Shell\\Edit"));
+    EXPECT_EQ(RegistryValue(rtl::HKEY_LOCAL_MACHINE, about, "kelvarn"), KelvarnWebAddress);
+    EXPECT_EQ(RegistryValue(rtl::HKEY_LOCAL_MACHINE, about, "irc"), KelvarnWebAddress);
+    EXPECT_EQ(RegistryValue(rtl::HKEY_CLASSES_ROOT, ".irc", ""), "ircfile");
+    EXPECT_EQ(RegistryValue(rtl::HKEY_CLASSES_ROOT, ".irc", "Content Type"), "text/x-irc-kelvarn");
+    EXPECT_EQ(RegistryValue(rtl::HKEY_CLASSES_ROOT, "ircfile", ""), "IRC Connection");
+    EXPECT_EQ(RegistryValue(rtl::HKEY_CLASSES_ROOT, "ircfile\\DefaultIcon", ""), exe + ",0");
+    EXPECT_EQ(RegistryValue(rtl::HKEY_CLASSES_ROOT, "ircfile\\Shell\\Open\\Command", ""), exe + " -ircfile \"%1\"");
+    EXPECT_EQ(RegistryValue(rtl::HKEY_CLASSES_ROOT, "irc", ""), "URL:IRC Protocol");
+    EXPECT_EQ(RegistryValue(rtl::HKEY_CLASSES_ROOT, "irc", "URL protocol"), "");
+    EXPECT_EQ(RegistryValue(rtl::HKEY_CLASSES_ROOT, "irc\\Shell\\Open\\Command", ""), exe + " -url \"%1\"");
+    EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_CLASSES_ROOT, "irc\\Shell\\Edit"));
     {
         rtl::TRegistry reg;
         reg.SetRootKey(rtl::HKEY_CLASSES_ROOT);
@@ -112,7 +101,7 @@ TEST_F(ShellRegistration, NoRegisterInAnySpellingWritesNothing)
     for (const char* sw : {"-noregister", "/NoRegister", "--NOREGISTER"}) {
         SCOPED_TRACE(sw);
         RegisterAssociations({sw}, places_);
-        EXPECT_FALSE(KeyExists(rtl::HKEY_CLASSES_ROOT, ".irc"));
+        EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_CLASSES_ROOT, ".irc"));
         EXPECT_FALSE(QFile::exists(QDir(Home()).filePath("share/applications/kelvarn.desktop")));
         EXPECT_FALSE(QFile::exists(QDir(Home()).filePath("config/mimeapps.list")));
     }
@@ -143,7 +132,7 @@ TEST_F(ShellRegistration, UninstallAnsweredNoTouchesNothing)
         return false;
     }));
     EXPECT_TRUE(asked);
-    EXPECT_TRUE(KeyExists(rtl::HKEY_CLASSES_ROOT, ".irc"));
+    EXPECT_TRUE(RegistryKeyExists(rtl::HKEY_CLASSES_ROOT, ".irc"));
     EXPECT_TRUE(QFile::exists(QDir(Home()).filePath("share/applications/kelvarn.desktop")));
     EXPECT_TRUE(QFile::exists(QDir(Home()).filePath("opt/kelvarn/Profiles/Default.dat")));
 }
@@ -180,14 +169,38 @@ TEST_F(ShellRegistration, UninstallRemovesTheInstallationAndNothingElse)
         EXPECT_TRUE(QFileInfo::exists(QDir(Home()).filePath(kept))) << kept;
 
     for (const char* key : {".irc", "irc", "ircfile"})
-        EXPECT_FALSE(KeyExists(rtl::HKEY_CLASSES_ROOT, key)) << key;
-    EXPECT_FALSE(KeyExists(rtl::HKEY_CURRENT_USER, "Software\\Kelvarn"));
-    EXPECT_FALSE(KeyExists(rtl::HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvarn"));
-    EXPECT_EQ(ReadValue(rtl::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer\\AboutURLs", "irc"), "");
+        EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_CLASSES_ROOT, key)) << key;
+    EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_CURRENT_USER, "Software\\Kelvarn"));
+    EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvarn"));
+    EXPECT_EQ(RegistryValue(rtl::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer\\AboutURLs", "irc"), "");
 
     const std::string mimeApps = ReadDataFile(Home(), "config/mimeapps.list");
     EXPECT_EQ(mimeApps.find("kelvarn"), std::string::npos) << mimeApps;
     EXPECT_NE(mimeApps.find("text/html=browser.desktop"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellRegistration, UninstallRemovesTheMenuGroupAndItsFiles)
+{
+    places_.MenuGroup = {Path("share/applications/Kelvarn"), Path("config/menus/applications-merged/kelvarn.menu"),
+                         Path("share/desktop-directories/kelvarn.directory")};
+    WriteMenuGroupFiles(places_.MenuGroup, {"Kelvarn IRC Client.desktop"});
+    WriteDataFile(Home(), "share/applications/Kelvarn/Kelvarn IRC Client.desktop", "[Desktop Entry]\n");
+    // A link in the group to something outside: the link goes, not its target.
+    WriteDataFile(Home(), "elsewhere/precious.txt", "keep");
+    std::filesystem::create_directory_symlink(Path("elsewhere"), Path("share/applications/Kelvarn/link"));
+    WriteDataFile(Home(), "share/applications/other.desktop", "[Desktop Entry]\n");
+
+    EXPECT_TRUE(RunUninstall(places_, [] { return true; }));
+
+    for (const char* gone : {"share/applications/Kelvarn", "config/menus/applications-merged/kelvarn.menu",
+                             "share/desktop-directories/kelvarn.directory"})
+        EXPECT_FALSE(QFileInfo::exists(QDir(Home()).filePath(gone))) << gone;
+    for (const char* kept : {"elsewhere/precious.txt", "share/applications/other.desktop", "opt/kelvarn/kelvarn"})
+        EXPECT_TRUE(QFileInfo::exists(QDir(Home()).filePath(kept))) << kept;
 }
 
 } // namespace
