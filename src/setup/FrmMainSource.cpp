@@ -522,6 +522,12 @@ void TFrmMain::InstallStep()
     ErrorLabel->setText(failed ? rtl::ToQString("The installation stopped with this error:\n" + InstallError)
                                : QString());
     ErrorLabel->setVisible(failed);
+    // After a failure there is nothing to read or run: Finish only closes.
+    FinishText->setVisible(!failed);
+    for (QCheckBox* box : {ReadmeBox, AppBox}) {
+        box->setVisible(!failed);
+        box->setChecked(!failed);
+    }
     GoToPage(4);
 }
 

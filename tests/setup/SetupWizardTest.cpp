@@ -313,6 +313,9 @@ TEST_F(SetupWizard, AFailureIsShownWithTheFileAndTheReason)
         EXPECT_NE(shown.find(Path(c.file)), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
         EXPECT_EQ(form->FinishTitle->text(), "Setup Failed");
+        // Finish neither shows the readme nor starts the client.
+        EXPECT_FALSE(form->ReadmeBox->isVisibleTo(form.get()) || form->ReadmeBox->isChecked());
+        EXPECT_FALSE(form->AppBox->isVisibleTo(form.get()) || form->AppBox->isChecked());
         // Nothing after the failure ran.
         EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_LOCAL_MACHINE, UninstallKey));
         EXPECT_FALSE(Exists("Desktop/Kelvarn IRC Client.desktop"));
