@@ -101,6 +101,8 @@ inline uint64_t ReferenceArg(const TArgs& args, int i) { return ReferenceOf(Arg(
 // is the script's: it may free it, and the calling program frees it with
 // itself when it is still live and has no owner. Sub-objects (a list's
 // entries, a component's owner) and the client's objects stay the host's.
+// A host routine that keeps a script's object hands it over first
+// (rtl::SetObjectOwner to Host).
 void ScriptObjectResult(rtl::TObject* obj, TArgs& args, Variant& result);
 inline void HostObjectResult(rtl::TObject* obj, Variant& result)
 {
