@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "rtl/Classes.h"
+#include "rtl/ComponentStreaming.h"
 #include "script/RAI2Bind.h"
 #include "script/RAI2Errors.h"
 
@@ -442,7 +443,34 @@ void StreamCopyFrom(Variant& r, TArgs& a)
     CheckGrowth(self, self.Position() + (count == 0 ? source.Size() : count));
     r = WholeNumber(self.CopyFrom(source, count));
 }
-void StreamNotProvided(Variant&, TArgs& a) { RaiseMemberNotImplemented("TStream", a); }
+// A component read into none is a new one, the script's.
+void ComponentRead(Variant& r, TArgs& a, rtl::TComponent* (*read)(rtl::TStream&, rtl::TComponent*))
+{
+    rtl::TStream& s = Stream(a);
+    rtl::TComponent* into = ObjectArg<rtl::TComponent>(a, 0);
+    rtl::TComponent* got = read(s, into);
+    if (into)
+        HostObjectResult(got, r);
+    else
+        NewObjectResult(std::unique_ptr<rtl::TComponent>(got), a, r);
+}
+void StreamReadComponent(Variant& r, TArgs& a) { ComponentRead(r, a, rtl::ReadComponent); }
+void StreamReadComponentRes(Variant& r, TArgs& a) { ComponentRead(r, a, rtl::ReadComponentRes); }
+void StreamWriteComponent(Variant&, TArgs& a) { rtl::WriteComponent(Stream(a), ObjectRef<rtl::TComponent>(a, 0)); }
+void StreamWriteComponentRes(Variant&, TArgs& a)
+{
+    rtl::WriteComponentRes(Stream(a), ArgText(a, 0), ObjectRef<rtl::TComponent>(a, 1));
+}
+void StreamWriteDescendent(Variant&, TArgs& a)
+{
+    rtl::WriteDescendent(Stream(a), ObjectRef<rtl::TComponent>(a, 0), ObjectArg<rtl::TComponent>(a, 1));
+}
+void StreamWriteDescendentRes(Variant&, TArgs& a)
+{
+    rtl::WriteDescendentRes(Stream(a), ArgText(a, 0), ObjectRef<rtl::TComponent>(a, 1),
+                            ObjectArg<rtl::TComponent>(a, 2));
+}
+void StreamReadResHeader(Variant&, TArgs& a) { rtl::ReadResHeader(Stream(a)); }
 void StreamPosition(Variant& r, TArgs& a) { r = WholeNumber(Stream(a).Position()); }
 void SetStreamPosition(const Variant& v, TArgs& a)
 {
@@ -501,13 +529,13 @@ const TRAI2MethodRow StreamMembers[] = {
     {K::Getter, "ReadBuffer", StreamReadBuffer, nullptr, 2, {varByRef, varEmpty}, varEmpty},
     {K::Getter, "WriteBuffer", StreamWriteBuffer, nullptr, 2, {varEmpty, varEmpty}, varEmpty},
     {K::Getter, "CopyFrom", StreamCopyFrom, nullptr, 2, {varEmpty, varEmpty}, varEmpty},
-    {K::Getter, "ReadComponent", StreamNotProvided, nullptr, 1, {varEmpty}, varEmpty},
-    {K::Getter, "ReadComponentRes", StreamNotProvided, nullptr, 1, {varEmpty}, varEmpty},
-    {K::Getter, "WriteComponent", StreamNotProvided, nullptr, 1, {varEmpty}, varEmpty},
-    {K::Getter, "WriteComponentRes", StreamNotProvided, nullptr, 2, {varEmpty, varEmpty}, varEmpty},
-    {K::Getter, "WriteDescendent", StreamNotProvided, nullptr, 2, {varEmpty, varEmpty}, varEmpty},
-    {K::Getter, "WriteDescendentRes", StreamNotProvided, nullptr, 3, {varEmpty, varEmpty, varEmpty}, varEmpty},
-    {K::Getter, "ReadResHeader", StreamNotProvided, nullptr, 0, {}, varEmpty},
+    {K::Getter, "ReadComponent", StreamReadComponent, nullptr, 1, {varEmpty}, varEmpty},
+    {K::Getter, "ReadComponentRes", StreamReadComponentRes, nullptr, 1, {varEmpty}, varEmpty},
+    {K::Getter, "WriteComponent", StreamWriteComponent, nullptr, 1, {varEmpty}, varEmpty},
+    {K::Getter, "WriteComponentRes", StreamWriteComponentRes, nullptr, 2, {varEmpty, varEmpty}, varEmpty},
+    {K::Getter, "WriteDescendent", StreamWriteDescendent, nullptr, 2, {varEmpty, varEmpty}, varEmpty},
+    {K::Getter, "WriteDescendentRes", StreamWriteDescendentRes, nullptr, 3, {varEmpty, varEmpty, varEmpty}, varEmpty},
+    {K::Getter, "ReadResHeader", StreamReadResHeader, nullptr, 0, {}, varEmpty},
     {K::Getter, "Position", StreamPosition, nullptr, 0, {}, varEmpty},
     {K::Setter, "Position", nullptr, SetStreamPosition, 0, {}, varEmpty},
     {K::Getter, "Size", StreamSize, nullptr, 0, {}, varEmpty},

@@ -68,6 +68,115 @@ TEST(ClassesBindings, ComponentsTable) { scripttest::RunBindingTable("bind-compo
 TEST(ClassesBindings, IniFilesTable) { scripttest::RunBindingTable("bind-inifiles.txt"); }
 
 
+// ---- the binding helpers ------------------------------------------------------------
+
+TEST(BindingHelpers, ObjectClassAndReferenceArgumentsTakeOnlyWhatTheyName)
+{
+    rtl::TStringList list;
+    auto gone = std::make_unique<rtl::TStringList>();
+    Variant listValue, goneValue;
+    ObjectToVariant(&list, listValue);
+    ObjectToVariant(gone.get(), goneValue);
+    gone.reset();
+    Variant listClass;
+    ClassToVariant(rtl::TStringList::StaticClass(), listClass);
+    const struct {
+        const char* What;
+        Variant Value;
+        const char* AsStrings;    // ObjectArg<TStrings>: "none", "list" or the error's class
+        const char* AsComponent;  // ObjectArg<TComponent>
+        const char* AsReference;  // ReferenceArg: "0", "id" or the error's class
+    } cases[] = {
+        {"Empty", Variant(), "none", "none", "0"},
+        {"nil", Variant::Pointer(0), "none", "none", "0"},
+        {"no object", Variant::Object(0), "none", "none", "0"},
+        {"the integer 0", Variant(0), "none", "none", "0"},
+        {"a list", listValue, "list", "EInvalidCast", "id"},
+        {"a freed list", goneValue, "EInvalidPointer", "EInvalidPointer", "EInvalidPointer"},
+        {"a number", Variant(5), "EInvalidCast", "EInvalidCast", "EInvalidCast"},
+        {"a text", Variant("x"), "EInvalidCast", "EInvalidCast", "EInvalidCast"},
+        {"Null", Variant::Null(), "EInvalidCast", "EInvalidCast", "EInvalidCast"},
+        {"a class", listClass, "EInvalidCast", "EInvalidCast", "EInvalidCast"},
+    };
+    const auto outcome = [](auto f) -> std::string {
+        try {
+            return f();
+        } catch (const rtl::Exception& e) {
+            return e.ClassName();
+        }
+    };
+    for (const auto& c : cases) {
+        TArgs a;
+        a.Count = 1;
+        a.Values[0] = c.Value;
+        EXPECT_EQ(outcome([&] {
+                      rtl::TStrings* s = bind::ObjectArg<rtl::TStrings>(a, 0);
+                      return std::string(!s ? "none" : s == &list ? "list" : "other");
+                  }),
+                  c.AsStrings)
+            << c.What;
+        EXPECT_EQ(outcome([&] { return std::string(bind::ObjectArg<rtl::TComponent>(a, 0) ? "some" : "none"); }),
+                  c.AsComponent)
+            << c.What;
+        EXPECT_EQ(outcome([&] {
+                      const uint64_t r = bind::ReferenceArg(a, 0);
+                      return std::string(r == 0 ? "0" : r == uint64_t(listValue.Payload()) ? "id" : "other");
+                  }),
+                  c.AsReference)
+            << c.What;
+    }
+
+    // Class arguments: a class value of the base or a descendant only.
+    TArgs a;
+    a.Values[0] = listClass;
+    EXPECT_EQ(bind::ClassArg(a, 0, rtl::TStrings::StaticClass()), rtl::TStringList::StaticClass());
+    EXPECT_THROW(bind::ClassArg(a, 0, rtl::TComponent::StaticClass()), rtl::EInvalidCast);
+    for (const Variant& v : {listValue, Variant(0), Variant::Class(0)}) {
+        a.Values[0] = v;
+        EXPECT_THROW(bind::ClassArg(a, 0, rtl::TObject::StaticClass()), rtl::EInvalidCast);
+    }
+    // Self: the instance as its class, a freed one an invalid pointer.
+    a.Obj = listValue;
+    EXPECT_EQ(&bind::Self<rtl::TStrings>(a), &list);
+    EXPECT_THROW(bind::Self<rtl::TComponent>(a), rtl::EInvalidCast);
+    a.Obj = goneValue;
+    EXPECT_THROW(bind::Self<rtl::TStrings>(a), rtl::EInvalidPointer);
+}
+
+TEST(BindingHelpers, NarrowAndWideNumbersAndRecords)
+{
+    EXPECT_EQ(bind::ByteResult(255).Kind(), varByte);
+    EXPECT_EQ(bind::WordResult(65535).Kind(), varWord);
+    EXPECT_THROW(bind::ByteResult(256), rtl::ERangeError);
+    EXPECT_THROW(bind::WordResult(-1), rtl::ERangeError);
+    TArgs a;
+    const std::pair<Variant, int64_t> wide[] = {{Variant(-5), -5}, {Variant(3000000000.0), 3000000000},
+                                                {Variant(9007199254740992.0), 9007199254740992}};
+    for (const auto& [v, n] : wide) {
+        a.Values[0] = v;
+        EXPECT_EQ(bind::ArgInt64(a, 0), n);
+    }
+    for (const Variant& v : {Variant(1.5), Variant(1e300)}) {
+        a.Values[0] = v;
+        EXPECT_THROW(bind::ArgInt64(a, 0), rtl::ERangeError);
+    }
+    // Points and rectangles travel as record values that own a copy.
+    TRAI2Adapter& host = scripttest::BindingHost();
+    Variant p;
+    bind::PointResult({3, -4}, p);
+    ASSERT_TRUE(host.ResolveRecordType(p));
+    a.Values[0] = p;
+    EXPECT_EQ(bind::PointArg(a, 0).Y, -4);
+    Variant r;
+    bind::RectResult({1, 2, 3, 4}, r);
+    ASSERT_TRUE(host.ResolveRecordType(r));
+    a.Values[1] = r;
+    EXPECT_EQ(bind::RectArg(a, 1).Bottom, 4);
+    EXPECT_THROW(bind::RectArg(a, 0), ERAI2Error);  // a point is no rectangle
+    a.Values[0] = Variant(7);
+    EXPECT_THROW(bind::PointArg(a, 0), ERAI2Error);
+}
+
 // ---- INI files written by scripts ---------------------------------------------------
 
 std::string ReadAll(const QString& path)
