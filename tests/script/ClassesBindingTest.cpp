@@ -36,28 +36,29 @@ std::vector<std::string> FixtureLines(const std::string& name)
 
 TEST(ClassesBindings, EveryDeclarationInItsOrderAndByKind)
 {
-    const std::vector<std::string> expected = FixtureLines("classes-order.txt");
-    ASSERT_EQ(expected.size(), 197u) << "missing order fixture";
-    scripttest::TRecordingAdapter classes, iniFiles;
-    RegisterClassesBindings(classes);
-    RegisterIniFilesBindings(iniFiles);
-    EXPECT_EQ(classes.Seen.size(), 186u);
-    EXPECT_EQ(classes.Tally, (std::map<std::string, int>{{"class", 11},
-                                                          {"constant", 23},
-                                                          {"default-getter", 3},
-                                                          {"default-setter", 3},
-                                                          {"event", 2},
-                                                          {"getter", 115},
-                                                          {"indexed-getter", 7},
-                                                          {"indexed-setter", 4},
-                                                          {"setter", 18}}));
-    EXPECT_EQ(iniFiles.Tally, (std::map<std::string, int>{{"class", 1}, {"getter", 10}}));
-    std::vector<std::string> seen;
-    for (const std::string& s : classes.Seen)
-        seen.push_back("Classes " + s);
-    for (const std::string& s : iniFiles.Seen)
-        seen.push_back("inifiles " + s);
-    EXPECT_EQ(seen, expected);
+    const struct {
+        const char* Unit;
+        void (*Register)(TRAI2Adapter&);
+        const char* Fixture;
+        size_t Count;
+        std::map<std::string, int> Tally;
+    } units[] = {
+        {"Classes", RegisterClassesBindings, "classes-order.txt", 186,
+         {{"class", 11}, {"constant", 23}, {"default-getter", 3}, {"default-setter", 3}, {"event", 2},
+          {"getter", 115}, {"indexed-getter", 7}, {"indexed-setter", 4}, {"setter", 18}}},
+        {"inifiles", RegisterIniFilesBindings, "inifiles-order.txt", 11, {{"class", 1}, {"getter", 10}}},
+    };
+    for (const auto& u : units) {
+        const std::vector<std::string> expected = FixtureLines(u.Fixture);
+        ASSERT_EQ(expected.size(), u.Count) << "missing order fixture " << u.Fixture;
+        scripttest::TRecordingAdapter recorder;
+        u.Register(recorder);
+        EXPECT_EQ(recorder.Tally, u.Tally) << u.Unit;
+        std::vector<std::string> seen;
+        for (const std::string& s : recorder.Seen)
+            seen.push_back(std::string(u.Unit) + " " + s);
+        EXPECT_EQ(seen, expected) << u.Unit;
+    }
 }
 
 TEST(ClassesBindings, ListsTable) { scripttest::RunBindingTable("bind-lists.txt"); }
