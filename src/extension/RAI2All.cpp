@@ -8,6 +8,11 @@ void RegisterBindings(TRAI2Adapter& adapter)
     RegisterSystemBindings(adapter);
     RegisterWindowsBindings(adapter);
     RegisterSysUtilsBindings(adapter);
+    RegisterClassesBindings(adapter);
+    RegisterIniFilesBindings(adapter);
+    // Scripts may name every library unit in "uses", also those whose
+    // bindings declare no unit of their own.
+    bind::DeclareLibraryUnits(adapter);
 }
 
 void RegisterAllBindings()

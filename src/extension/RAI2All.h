@@ -6,7 +6,8 @@
 class TRAI2Adapter;
 
 // Declares the binding units into Adapter in order: System, Windows,
-// SysUtils (the later units follow them as they come).
+// SysUtils, Classes, ..., inifiles (the others take their places as they
+// come), then the library unit names as external units.
 void RegisterBindings(TRAI2Adapter& adapter);
 
 // RegisterBindings on SharedAdapter, once; later calls do nothing.

@@ -1,8 +1,10 @@
-// String lists, pointer lists and streams with the class library's rules.
+// String lists, pointer lists, streams, collections, components and the
+// class registry, with the class library's rules.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,18 @@ public:
 
 protected:
     virtual void AssignTo(TPersistent& Dest) const;
+};
+
+// A persistent object with interface reference counts that never free it.
+class TInterfacedPersistent : public TPersistent {
+    RTL_CLASS(TInterfacedPersistent, TPersistent)
+public:
+    int32_t _AddRef() { return ++refCount_; }
+    int32_t _Release() { return --refCount_; }
+    int32_t RefCount() const { return refCount_; }
+
+private:
+    int32_t refCount_ = 0;
 };
 
 // ---- string lists -------------------------------------------------------------
@@ -438,5 +452,207 @@ private:
     std::string data_;
     int64_t position_ = 0;
 };
+
+// ---- collections ------------------------------------------------------------------
+
+class TCollection;
+
+// An entry of a TCollection. Freeing an item takes it out of its collection.
+class TCollectionItem : public TPersistent {
+    RTL_CLASS(TCollectionItem, TPersistent)
+public:
+    explicit TCollectionItem(TCollection* Collection = nullptr);
+    ~TCollectionItem() override;
+    TCollectionItem(const TCollectionItem&) = delete;
+    TCollectionItem& operator=(const TCollectionItem&) = delete;
+
+    TCollection* Collection() const { return collection_; }
+    // Moves the item to the end of Value (none: out of any collection).
+    void SetCollection(TCollection* Value);
+    // Unique within the collection, never reused there.
+    int ID() const { return id_; }
+    // -1 outside a collection.
+    int Index() const;
+    // Moves the item within its collection.
+    void SetIndex(int Value);
+    // The class name here; descendants keep their own.
+    virtual std::string DisplayName() const { return ClassName(); }
+    virtual void SetDisplayName(const std::string& Value);
+    std::string GetNamePath() const override;
+
+protected:
+    void Changed(bool AllItems);
+
+private:
+    friend class TCollection;
+    TCollection* collection_ = nullptr;
+    int id_ = 0;
+};
+
+// An owning list of items of one class (TCollectionItem or a descendant
+// with a factory, see RegisterClassFactory).
+class TCollection : public TPersistent {
+    RTL_CLASS(TCollection, TPersistent)
+public:
+    // Raises EInvalidCast when ItemClass is no TCollectionItem class.
+    explicit TCollection(TClass ItemClass);
+    ~TCollection() override;
+    TCollection(const TCollection&) = delete;
+    TCollection& operator=(const TCollection&) = delete;
+
+    // A new item of ItemClass at the end.
+    TCollectionItem* Add();
+    // Clears, then adds one item per item of a Source collection and
+    // assigns it; other sources as TPersistent does.
+    void Assign(const TPersistent& Source) override;
+    void BeginUpdate() { ++updateCount_; }
+    void EndUpdate();
+    int UpdateCount() const { return updateCount_; }
+    void Clear();
+    void Delete(int Index);
+    TCollectionItem* FindItemID(int ID) const;
+
+    int Count() const { return int(items_.size()); }
+    TClass ItemClass() const { return itemClass_; }
+    TCollectionItem* Items(int Index) const;
+    // Assigns Value to the item at Index.
+    void SetItems(int Index, const TCollectionItem& Value);
+
+    // Counts calls of Update, for tests and descendants that redraw.
+    int UpdateCalls() const { return updateCalls_; }
+
+protected:
+    // Called after a change of Item, or of everything (none), outside updates.
+    virtual void Update(TCollectionItem* Item) { ++updateCalls_; }
+    void Changed();
+
+private:
+    friend class TCollectionItem;
+    void InsertItem(TCollectionItem* Item);
+    void RemoveItem(TCollectionItem* Item);
+    void CheckIndex(int Index) const;
+
+    TClass itemClass_;
+    std::vector<TCollectionItem*> items_;
+    int nextID_ = 0;
+    int updateCount_ = 0;
+    int updateCalls_ = 0;
+};
+
+// ---- components -----------------------------------------------------------------
+
+RTL_EXCEPTION(EComponentError, Exception)
+RTL_EXCEPTION(EFilerError, EStreamError)
+RTL_EXCEPTION(EClassNotFound, EFilerError)
+
+// Bits of ComponentState.
+enum TComponentStateBit : uint32_t {
+    csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups,
+    csFreeNotification, csInline, csDesignInstance
+};
+enum TComponentStyleBit : uint32_t { csInheritable, csCheckPropAvail };
+enum TOperation { opInsert, opRemove };
+
+// The root of owned objects: a component frees the components it owns when
+// it goes, leaves its owner's list, and tells every component that asked
+// for a free notification. Owner, owned and notified components point at
+// each other only while both live.
+class TComponent : public TPersistent {
+    RTL_CLASS_PUBLISHED(TComponent, TPersistent)
+public:
+    // Name and Tag.
+    static TPropertyTable PublishedProperties();
+
+    explicit TComponent(TComponent* AOwner = nullptr);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return owner_; }
+    int ComponentCount() const { return int(components_.size()); }
+    // Raises EListError outside 0 .. ComponentCount - 1.
+    TComponent* Components(int Index) const;
+    // The position in the owner's list; -1 without owner.
+    int ComponentIndex() const;
+    // Clamped into the owner's list; nothing without owner.
+    void SetComponentIndex(int Value);
+    uint32_t ComponentState() const { return state_; }
+    uint32_t ComponentStyle() const { return style_; }
+
+    const std::string& Name() const { return name_; }
+    // Raises EComponentError for a name that is no identifier, or one that
+    // another component of the same owner has.
+    void SetName(const std::string& NewName);
+    int32_t Tag() const { return tag_; }
+    void SetTag(int32_t Value) { tag_ = Value; }
+    int32_t DesignInfo() const { return designInfo_; }
+    void SetDesignInfo(int32_t Value) { designInfo_ = Value; }
+    // An opaque handle kept for its holder; never dereferenced.
+    uint64_t VCLComObject() const { return vclComObject_; }
+    void SetVCLComObject(uint64_t Value) { vclComObject_ = Value; }
+
+    // The owned component of that name (ASCII case ignored); none for "".
+    TComponent* FindComponent(const std::string& AName) const;
+    // AComponent is told (Notification with opRemove) when this one goes,
+    // and this one when AComponent goes.
+    void FreeNotification(TComponent* AComponent);
+    void RemoveFreeNotification(TComponent* AComponent);
+    // Takes AComponent over from its owner, if any. Raises EComponentError
+    // for itself or one of its owners, or a name taken here.
+    void InsertComponent(TComponent* AComponent);
+    // Nothing when AComponent is not owned here.
+    void RemoveComponent(TComponent* AComponent);
+    // Frees every owned component, the last first.
+    void DestroyComponents();
+    // Marks this component (and what it owns) as going.
+    void Destroying();
+    void FreeOnRelease() {}
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    virtual bool HasParent() const { return false; }
+    std::string GetNamePath() const override { return name_; }
+
+protected:
+    // AComponent was inserted into or removed from this component's
+    // owner-tree, or a component this one watches goes. Passed on to every
+    // owned component.
+    virtual void Notification(TComponent* AComponent, TOperation Operation);
+    virtual void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName);
+    void SetState(TComponentStateBit Bit, bool On);
+
+private:
+    void Insert(TComponent* AComponent);
+    void Remove(TComponent* AComponent);
+    void DropFreeNotifies();
+
+    TComponent* owner_ = nullptr;
+    std::vector<TComponent*> components_;
+    std::vector<TComponent*> freeNotifies_;
+    std::string name_;
+    int32_t tag_ = 0;
+    int32_t designInfo_ = 0;
+    uint64_t vclComObject_ = 0;
+    uint32_t state_ = 0;
+    uint32_t style_ = 1u << csInheritable;
+};
+
+// ---- the class registry -----------------------------------------------------------
+
+// Classes known by name to whatever creates objects from a name (form
+// files, scripts). RegisterClasses takes persistent classes and their
+// persistent ancestors; a class of a name another class has already raises
+// EFilerError "A class named NAME already exists".
+void RegisterClasses(std::initializer_list<TClass> Classes);
+void RegisterClass(TClass AClass);
+// Nullptr when no class of that name (ASCII case ignored) is registered.
+TClass GetClass(const std::string& ClassName);
+// Raises EClassNotFound "Class NAME not found".
+TClass FindClass(const std::string& ClassName);
+
+// Factories, apart from the names: how an object of exactly a class is made.
+using TPersistentFactory = TPersistent* (*)();
+void RegisterClassFactory(TClass AClass, TPersistentFactory Factory);
+// A new object of exactly AClass; raises EClassNotFound when AClass has no
+// factory.
+TPersistent* CreateInstance(TClass AClass);
 
 } // namespace rtl

@@ -21,6 +21,7 @@ struct LiveEntry {
 
 struct LiveTable {
     std::unordered_map<TObjectId, LiveEntry> Entries;
+    std::unordered_map<const TObject*, TObjectId> ByObject;
     TObjectId LastId = 0;
 };
 
@@ -62,8 +63,10 @@ bool SameAscii(std::string_view a, std::string_view b)
 
 TObject::~TObject()
 {
-    if (FLiveId != 0)
+    if (FLiveId != 0) {
         Live().Entries.erase(FLiveId);
+        Live().ByObject.erase(this);
+    }
 }
 
 TObjectId RegisterObject(TObject* obj, TObjectOwner owner)
@@ -77,6 +80,7 @@ TObjectId RegisterObject(TObject* obj, TObjectOwner owner)
         throw EOutOfResources("Too many live objects");
     const TObjectId id = ++table.LastId;
     table.Entries.emplace(id, LiveEntry{obj, owner});
+    table.ByObject.emplace(obj, id);
     obj->FLiveId = id;
     return id;
 }
@@ -88,6 +92,13 @@ TObject* FindObject(TObjectId id)
     const auto& entries = Live().Entries;
     const auto it = entries.find(id);
     return it == entries.end() ? nullptr : it->second.Object;
+}
+
+TObjectId FindLiveId(const TObject* obj)
+{
+    const auto& byObject = Live().ByObject;
+    const auto it = byObject.find(obj);
+    return it == byObject.end() ? 0 : it->second;
 }
 
 bool GetObjectOwner(TObjectId id, TObjectOwner& owner)

@@ -107,6 +107,9 @@ private:
 TObjectId RegisterObject(TObject* obj, TObjectOwner owner = TObjectOwner::Host);
 // The live object of Id, or nullptr.
 TObject* FindObject(TObjectId id);
+// The id of a registered live object, found without touching Obj (which
+// may be gone); 0 when Obj is not, or no longer, registered.
+TObjectId FindLiveId(const TObject* obj);
 // The owner of a live Id; false when the id finds nothing.
 bool GetObjectOwner(TObjectId id, TObjectOwner& owner);
 // Hands a live object to another owner; false when the id finds nothing.

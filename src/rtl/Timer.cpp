@@ -7,7 +7,7 @@
 
 namespace rtl {
 
-TTimer::TTimer() : timer_(std::make_unique<QTimer>())
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), timer_(std::make_unique<QTimer>())
 {
     QObject::connect(timer_.get(), &QTimer::timeout, [this] {
         if (OnTimer) {

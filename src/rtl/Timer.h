@@ -1,22 +1,23 @@
-// A message-loop timer: OnTimer runs every Interval ms while Enabled.
+// A message-loop timer: OnTimer runs every Interval ms while Enabled. A
+// component, so an owner may free it.
 #pragma once
 
 #include <functional>
 #include <memory>
 
-#include "rtl/System.h"
+#include "rtl/Classes.h"
 
 class QTimer;
 
 namespace rtl {
 
-class TTimer : public TObject {
-    RTL_CLASS_PUBLISHED(TTimer, TObject)
+class TTimer : public TComponent {
+    RTL_CLASS_PUBLISHED(TTimer, TComponent)
 public:
     // Interval, Enabled and OnTimer; OnTimer takes a TNotifyMethod object.
     static TPropertyTable PublishedProperties();
 
-    TTimer();
+    explicit TTimer(TComponent* AOwner = nullptr);
     ~TTimer() override;
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;

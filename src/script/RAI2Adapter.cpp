@@ -261,7 +261,9 @@ void TRAI2Adapter::DeclareGetter(rtl::TClass classType, const std::string& name,
     TRAI2Method* m = NewMethod(GetList, std::make_shared<TRAI2Method>(), classType, name, paramCount,
                                paramTypes, resultType, data);
     m->Func = func;
-    m->ClassMember = rtl::SameText(std::string_view(name).substr(0, 6), "Create");
+    // Only the constructor itself; CreateForm, CreateHandle or CreatedBy are
+    // members of objects. Other constructors are declared as class members.
+    m->ClassMember = rtl::SameText(name, "Create");
     FSorted = false;
 }
 
@@ -575,6 +577,12 @@ void TRAI2Adapter::DeclareMethods(rtl::TClass classType, std::span<const TRAI2Me
         case TRAI2MethodKind::ClassGetter:
             DeclareClassGetter(classType, r.Name, r.Func, r.ParamCount, r.ParamTypes, r.ResultType);
             break;
+        case TRAI2MethodKind::DefaultIndexedGetter:
+            DeclareDefaultIndexedGetter(classType, r.Func, r.ParamCount, r.ParamTypes, r.ResultType);
+            break;
+        case TRAI2MethodKind::DefaultIndexedSetter:
+            DeclareDefaultIndexedSetter(classType, r.SetFunc, r.ParamCount, r.ParamTypes);
+            break;
         }
     }
 }
@@ -683,6 +691,7 @@ TRAI2Method* TRAI2Adapter::FindMethod(const TRAI2IdentiferList& list, std::strin
 void TRAI2Adapter::PrepareCall(TRAI2Expression* expression, const TRAI2Method& method, TArgs& args)
 {
     args.Identifier = method.Name;
+    args.Caller = expression;
     BeforeHostCall(expression, args, method.Data);
     CheckArgs(args, method.ParamCount, method.ParamTypes, expression);
 }
@@ -695,25 +704,6 @@ void TRAI2Adapter::CallMethod(TRAI2Expression* expression, const TRAI2Method& me
 }
 
 namespace {
-
-// Frees the object of an object value when the script owns it. Host
-// objects, the interpreter's own (a handled exception, a unit entry, an
-// event bridge) and class references are not the script's to free; a freed
-// object's id is an invalid pointer; nil is nothing to free.
-void FreeObject(const Variant& obj, TVarKind objTyp)
-{
-    if (objTyp != varObject || obj.Kind() != varObject)
-        RaiseScriptError(ieAccessDenied, -1, "Free");
-    const auto id = static_cast<rtl::TObjectId>(obj.Payload());
-    if (id == 0)
-        return;
-    rtl::TObjectOwner owner;
-    if (!rtl::GetObjectOwner(id, owner))
-        RaiseInvalidPointer();
-    if (owner != rtl::TObjectOwner::Script)
-        RaiseScriptError(ieAccessDenied, -1, "Free");
-    delete rtl::FindObject(id);
-}
 
 // The object an object value names for a class-typed property; none for
 // nil, an invalid pointer for a freed one.
@@ -956,6 +946,25 @@ int32_t DirectWord(const Variant& v, TVarKind kind, const std::string& name)
 
 } // namespace
 
+// Frees the object of an object value when the script owns it. Host
+// objects, the interpreter's own (a handled exception, a unit entry, an
+// event bridge) and class references are not the script's to free; a freed
+// object's id is an invalid pointer; nil is nothing to free.
+void FreeScriptObject(const Variant& obj, TVarKind objTyp)
+{
+    if (objTyp != varObject || obj.Kind() != varObject)
+        RaiseScriptError(ieAccessDenied, -1, "Free");
+    const auto id = static_cast<rtl::TObjectId>(obj.Payload());
+    if (id == 0)
+        return;
+    rtl::TObjectOwner owner;
+    if (!rtl::GetObjectOwner(id, owner))
+        RaiseInvalidPointer();
+    if (owner != rtl::TObjectOwner::Script)
+        RaiseScriptError(ieAccessDenied, -1, "Free");
+    delete rtl::FindObject(id);
+}
+
 bool TRAI2Adapter::GetValue(TRAI2Expression* expression, const std::string& identifier, Variant& value,
                             TArgs& args)
 {
@@ -990,7 +999,7 @@ bool TRAI2Adapter::GetMember(TRAI2Expression* expression, const std::string& ide
 {
     // Ahead of any getter of that name, so that only what the script owns is freed.
     if (rtl::SameText(identifier, "Free")) {
-        FreeObject(args.Obj, args.ObjTyp);
+        FreeScriptObject(args.Obj, args.ObjTyp);
         args.Obj = Variant();
         value = Variant::Null();
         return true;

@@ -54,8 +54,10 @@ public:
     TNameArray VarNames;
     // A by-reference parameter received a variable (set by CheckArgs).
     bool HasVars = false;
-    // The member being called, set before each host callback.
+    // The member being called and the program calling it, set before each
+    // host callback (no program when the host calls the registry itself).
     std::string Identifier;
+    TRAI2Expression* Caller = nullptr;
     int32_t Count = 0;
     TKindArray Types{};
     TValueArray Values;
@@ -295,10 +297,12 @@ struct TRAI2ConstantRow {
     Variant Value;
 };
 
-enum class TRAI2MethodKind { Getter, Setter, IndexedGetter, IndexedSetter, ClassGetter };
+enum class TRAI2MethodKind {
+    Getter, Setter, IndexedGetter, IndexedSetter, ClassGetter, DefaultIndexedGetter, DefaultIndexedSetter
+};
 
-// A member of a class: getters, class getters and indexed getters take Func,
-// setters and indexed setters SetFunc.
+// A member of a class: getters, class getters, indexed and default-indexed
+// getters take Func, the setters SetFunc; default-indexed rows have no name.
 struct TRAI2MethodRow {
     TRAI2MethodKind Kind;
     const char* Name;
@@ -317,6 +321,11 @@ struct TRAI2MethodRow {
 // constant where Caller reads it raises 112 before anything is called.
 void CheckArgs(TArgs& args, int paramCount, const TKindArray& paramTypes,
                TRAI2Expression* caller = nullptr);
+
+// Frees the object of an object value (ObjTyp 16) when the script owns it;
+// nil does nothing, a freed object raises the invalid pointer error, any
+// other object or value "Access denied to 'Free'".
+void FreeScriptObject(const Variant& obj, TVarKind objTyp);
 
 class TRAI2Adapter : public rtl::TObject {
     RTL_CLASS(TRAI2Adapter, rtl::TObject)
@@ -348,8 +357,8 @@ public:
     virtual void DeclareExternalUnit(const std::string& name, void* data = nullptr);
     virtual void DeclareClass(const std::string& unitName, rtl::TClass classType,
                               const std::string& name, void* data = nullptr);
-    // A getter whose name begins with "Create" is a constructor, a class
-    // member; any other is an instance member.
+    // A getter named "Create" is a constructor, a class member; any other
+    // is an instance member (further constructors: DeclareClassGetter).
     virtual void DeclareGetter(rtl::TClass classType, const std::string& name, TRAI2GetFunc func,
                                int paramCount, const TParamKinds& paramTypes, TVarKind resultType,
                                void* data = nullptr);

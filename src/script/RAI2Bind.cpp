@@ -4,6 +4,7 @@
 #include <map>
 
 #include "script/RAI2Errors.h"
+#include "script/RAI2Expression.h"
 
 namespace bind {
 
@@ -63,6 +64,113 @@ Variant WholeNumber(double v)
     if (!(std::fabs(v) <= 9007199254740992.0))
         RaiseRangeError();
     return WholeNumber(int64_t(v));
+}
+
+// ---- objects and classes ---------------------------------------------------------
+
+rtl::TObject* ObjectOf(const Variant& v, rtl::TClass cls)
+{
+    switch (v.Kind()) {
+    case varEmpty: return nullptr;
+    case varObject: {
+        if (v.Payload() == 0)
+            return nullptr;
+        rtl::TObject* obj = VariantToObject(v);
+        if (!obj)
+            RaiseInvalidPointer();
+        if (!obj->InheritsFrom(cls))
+            RaiseInvalidCast();
+        return obj;
+    }
+    case varPointer:
+    case varInteger:
+        if (v.Payload() == 0)
+            return nullptr;
+        break;
+    default: break;
+    }
+    RaiseInvalidCast();
+}
+
+void RaiseNoObject() { throw rtl::EAccessViolation("Access violation: no object"); }
+
+rtl::TClass ClassArg(const TArgs& args, int i, rtl::TClass base)
+{
+    const Variant& v = Arg(args, i);
+    const rtl::TClass cls = v.Kind() == varClass ? VariantToClass(v) : nullptr;
+    if (!cls || !rtl::TObject::ClassInheritsFrom(cls, base))
+        RaiseInvalidCast();
+    return cls;
+}
+
+uint64_t ReferenceOf(const Variant& v)
+{
+    switch (v.Kind()) {
+    case varEmpty: return 0;
+    case varObject:
+        if (v.Payload() != 0 && !VariantToObject(v))
+            RaiseInvalidPointer();
+        return uint64_t(v.Payload());
+    case varPointer: return uint64_t(v.Payload());
+    case varInteger:
+        if (v.Payload() == 0)
+            return 0;
+        break;
+    default: break;
+    }
+    RaiseInvalidCast();
+}
+
+void ScriptObjectResult(rtl::TObject* obj, TArgs& args, Variant& result)
+{
+    ObjectToVariant(obj, result, rtl::TObjectOwner::Script);
+    if (args.Caller)
+        args.Caller->AdoptObject(rtl::TObjectId(result.Payload()));
+}
+
+void RaiseMemberNotImplemented(const char* className, const TArgs& args)
+{
+    RaiseNotImplemented(std::string(className) + "." + args.Identifier);
+}
+
+Variant ByteResult(int64_t v)
+{
+    if (v < 0 || v > 0xFF)
+        RaiseRangeError();
+    return Variant::Byte(uint8_t(v));
+}
+
+Variant WordResult(int64_t v)
+{
+    if (v < 0 || v > 0xFFFF)
+        RaiseRangeError();
+    return Variant::Word(uint16_t(v));
+}
+
+int64_t ArgInt64(const TArgs& args, int i)
+{
+    const Variant& v = Arg(args, i);
+    switch (v.Kind()) {
+    case varSingle:
+    case varDouble:
+    case varCurrency: {
+        const double d = VarToDouble(v);
+        if (!(std::fabs(d) <= 9007199254740992.0) || d != std::trunc(d))
+            RaiseRangeError();
+        return int64_t(d);
+    }
+    default: return VarToInteger(v);
+    }
+}
+
+void DeclareLibraryUnits(TRAI2Adapter& adapter)
+{
+    static const char* const units[] = {"System",   "Windows",  "SysUtils", "Classes", "Graphics",
+                                        "Controls", "IH_Controls", "StdCtrls", "ComCtrls", "Extctrls",
+                                        "Forms",    "Dialogs",  "Menus",    "inifiles"};
+    for (const char* unit : units)
+        if (!adapter.ExtUnitList.FindFirst(unit))
+            adapter.DeclareExternalUnit(unit);
 }
 
 // ---- memory blocks -------------------------------------------------------------

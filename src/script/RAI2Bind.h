@@ -1,5 +1,6 @@
-// What the binding units share: reading the arguments of a host call,
-// making its result, the template that turns a plain routine into a host
+// What the binding units share: reading the arguments of a host call
+// (numbers, texts, objects, classes, records), making its result (with the
+// ownership of objects), the template that turns a plain routine into a host
 // callback, and the memory blocks scripts name by pointer values.
 #pragma once
 
@@ -44,6 +45,93 @@ struct CurrencyArg {
     rtl::Currency Value;
     operator rtl::Currency() const { return Value; }
 };
+
+// ---- objects and classes ---------------------------------------------------------
+//
+// Object arguments: Empty, nil (a pointer value 0), an object value holding
+// none and the integer 0 are no object (nullptr). A freed object's id raises
+// the invalid pointer error; an object of another class, or a value of any
+// other kind (a number, a text), the invalid class typecast. Nothing that is
+// not a live object is ever taken for one.
+
+rtl::TObject* ObjectOf(const Variant& v, rtl::TClass cls);
+
+// Argument I as an object of T or none.
+template <class T>
+T* ObjectArg(const TArgs& args, int i)
+{
+    return dynamic_cast<T*>(ObjectOf(Arg(args, i), T::StaticClass()));
+}
+
+// Raises the access violation the library would meet on no object.
+[[noreturn]] void RaiseNoObject();
+
+// Argument I as an object of T that must be there.
+template <class T>
+T& ObjectRef(const TArgs& args, int i)
+{
+    T* obj = ObjectArg<T>(args, i);
+    if (!obj)
+        RaiseNoObject();
+    return *obj;
+}
+
+// The instance a member is called on, as T: a freed one raises the invalid
+// pointer error, another class the invalid class typecast.
+template <class T>
+T& Self(const TArgs& args)
+{
+    auto* obj = dynamic_cast<T*>(ObjectOf(args.Obj, T::StaticClass()));
+    if (!obj)
+        RaiseNoObject();
+    return *obj;
+}
+
+// Argument I as a class value of Base or a descendant; no class, another
+// class or another kind raises the invalid class typecast.
+rtl::TClass ClassArg(const TArgs& args, int i, rtl::TClass base);
+
+// Argument I as an untyped reference, as lists of pointers keep it: an
+// object value gives its id, a pointer value its number; Empty, nil and 0
+// give 0; anything else raises the invalid class typecast.
+uint64_t ReferenceOf(const Variant& v);
+inline uint64_t ReferenceArg(const TArgs& args, int i) { return ReferenceOf(Arg(args, i)); }
+
+// Results holding objects. What a constructor or a creating function makes
+// is the script's: it may free it, and the calling program frees it with
+// itself when it is still live and has no owner. Sub-objects (a list's
+// entries, a component's owner) and the client's objects stay the host's.
+// A host routine that keeps a script's object hands it over first
+// (rtl::SetObjectOwner to Host).
+void ScriptObjectResult(rtl::TObject* obj, TArgs& args, Variant& result);
+inline void HostObjectResult(rtl::TObject* obj, Variant& result)
+{
+    ObjectToVariant(obj, result, rtl::TObjectOwner::Host);
+}
+// A fresh object for the script; freed again when the result cannot be made.
+template <class T>
+void NewObjectResult(std::unique_ptr<T> obj, TArgs& args, Variant& result)
+{
+    ScriptObjectResult(obj.get(), args, result);
+    obj.release();
+}
+
+// An interface value holding none (no interface objects exist here).
+inline Variant NoInterface() { return Variant::Dispatch(nullptr); }
+
+// "Internal interpreter error: Class.Member not implemented", the member
+// being the one called (Args.Identifier).
+[[noreturn]] void RaiseMemberNotImplemented(const char* className, const TArgs& args);
+
+// ---- narrow and wide numbers ------------------------------------------------------
+
+// Byte-sized and unsigned 16-bit results; the range error outside.
+Variant ByteResult(int64_t v);
+Variant WordResult(int64_t v);
+inline Variant SetResult(uint32_t bits) { return Variant::Set(bits); }
+// A whole number of up to 53 bits (integers, or floats without fraction);
+// the range error otherwise.
+int64_t ArgInt64(const TArgs& args, int i);
 
 // ---- results -----------------------------------------------------------------
 
@@ -241,6 +329,17 @@ void RecordResult(const char* typeName, const T& value, Variant& result)
     RecordToVariant(typeName, std::make_shared<T>(value), result);
 }
 
+// Points and rectangles: arguments must be record values of the units'
+// types (else error 109); results are record values owning a copy.
+inline const TPointBlock& PointArg(const TArgs& args, int i) { return RecordArg<TPointBlock>(Arg(args, i), "TPoint"); }
+inline const TRectBlock& RectArg(const TArgs& args, int i) { return RecordArg<TRectBlock>(Arg(args, i), "TRect"); }
+inline void PointResult(const TPointBlock& p, Variant& result) { RecordResult("TPoint", p, result); }
+inline void RectResult(const TRectBlock& r, Variant& result) { RecordResult("TRect", r, result); }
+
+// The library unit names scripts may name in "uses": those not yet known
+// to Adapter are declared as external units.
+void DeclareLibraryUnits(TRAI2Adapter& adapter);
+
 // Found gives the fields of F; otherwise the block keeps only ExcludeAttr
 // and FindHandle. A size beyond 32 bits raises the range error.
 void StoreSearchRec(TSearchRecBlock& block, const rtl::TSearchRec& f, bool found);
@@ -252,3 +351,5 @@ rtl::TSearchRec LoadSearchRec(const TSearchRecBlock& block);
 void RegisterSystemBindings(TRAI2Adapter& adapter);
 void RegisterWindowsBindings(TRAI2Adapter& adapter);
 void RegisterSysUtilsBindings(TRAI2Adapter& adapter);
+void RegisterClassesBindings(TRAI2Adapter& adapter);
+void RegisterIniFilesBindings(TRAI2Adapter& adapter);

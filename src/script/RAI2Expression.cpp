@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "script/RAI2Arrays.h"
 #include "script/RAI2Compiled.h"
@@ -145,7 +146,44 @@ TRAI2Expression::TRAI2Expression(rtl::TObject* owner, TRAI2Adapter* shared)
     FCurrentArgs = FOwnArgs.get();
 }
 
-TRAI2Expression::~TRAI2Expression() { FinalizeValue(ResultValue); }
+TRAI2Expression::~TRAI2Expression()
+{
+    FreeAdopted();
+    FinalizeValue(ResultValue);
+}
+
+void TRAI2Expression::AdoptObject(rtl::TObjectId id)
+{
+    if (id == 0)
+        return;
+    // Ids of freed objects are swept out whenever the list doubles, so a
+    // script that makes and frees objects in a loop keeps it small.
+    if (FAdopted.size() >= 2 * FAdoptedLive + 64) {
+        std::erase_if(FAdopted, [](rtl::TObjectId i) { return !rtl::FindObject(i); });
+        FAdoptedLive = FAdopted.size();
+    }
+    FAdopted.push_back(id);
+}
+
+void TRAI2Expression::FreeAdopted()
+{
+    std::vector<rtl::TObjectId> ids;
+    ids.swap(FAdopted);
+    FAdoptedLive = 0;
+    // The newest first; each id is looked up again, since freeing one
+    // object may free others.
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        rtl::TObject* obj = rtl::FindObject(*it);
+        rtl::TObjectOwner owner;
+        if (!obj || !rtl::GetObjectOwner(*it, owner) || owner != rtl::TObjectOwner::Script)
+            continue;
+        if (const auto* c = dynamic_cast<const rtl::TComponent*>(obj); c && c->Owner())
+            continue;
+        if (const auto* item = dynamic_cast<const rtl::TCollectionItem*>(obj); item && item->Collection())
+            continue;
+        delete obj;
+    }
+}
 
 std::unique_ptr<TRAI2Adapter> TRAI2Expression::CreateOwnAdapter()
 {

@@ -115,6 +115,15 @@ public:
     // unless it is located already and a unit is known, the unit and line.
     void AttachErrorPosition(std::exception& e, const std::string& unitName);
 
+    // Objects the program's host calls made for the script. Those still
+    // live, still the script's and without an owner (a component's owner, an
+    // item's collection) are freed with the program or when its source is
+    // replaced.
+    void AdoptObject(rtl::TObjectId id);
+    void FreeAdopted();
+    // Adopted ids, some perhaps stale.
+    size_t AdoptedCount() const { return FAdopted.size(); }
+
     TRAI2Adapter& OwnAdapter() { return FOwnAdapter ? *FOwnAdapter : MakeOwnAdapter(); }
     TRAI2Adapter* Shared() const { return FShared; }
     TArgs& CurrentArgs() { return *FCurrentArgs; }
@@ -305,4 +314,6 @@ private:
     int FArgsHighWater = 0;  // the most arguments read into one block
     std::unique_ptr<TRAI2Adapter> FOwnAdapter;
     TRAI2Adapter* FShared;
+    std::vector<rtl::TObjectId> FAdopted;
+    size_t FAdoptedLive = 0;  // live entries at the last sweep
 };

@@ -85,6 +85,8 @@ void TRAI2Unit::SourceChanged()
 {
     // Offsets read from the old text never run against the new one.
     Compiled = false;
+    // A reloaded script starts without the objects the old one left.
+    FreeAdopted();
 }
 
 void TRAI2Unit::Reset()

@@ -9,6 +9,7 @@
 
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Convert.h"
+#include "script/RAI2Errors.h"
 #include "script/RAI2Program.h"
 #include "support/RecordingMessageBox.h"
 
@@ -72,6 +73,33 @@ TEST(RegisterAllBindings, FillsTheSharedRegistryOnceForEveryProgram)
     EXPECT_EQ(VarToString(p.ResultValue), "6A26");
     ASSERT_EQ(box.Calls.size(), 1u);
     EXPECT_EQ(box.Calls[0].Flags, 4u);
+}
+
+// Every library unit can be named in "uses" without a source from the host,
+// also those whose bindings declare no unit of their own.
+TEST(RegisterAllBindings, ScriptsUseTheLibraryUnitsWithoutAnySource)
+{
+    TRAI2Adapter host;
+    RegisterBindings(host);
+    const char* sources[] = {
+        "unit T;\nuses Classes, SysUtils, inifiles;\nfunction main: variant;\nvar L: TStringList;\nbegin\n"
+        "  L := TStringList.Create;\n  L.Add('x');\n  Result := IntToStr(L.Count);\n  L.Free;\nend;\nend.\n",
+        "unit T;\nuses System, Windows, SysUtils, Classes, Graphics, Controls, IH_Controls, StdCtrls, ComCtrls,\n"
+        "  Extctrls, Forms, Dialogs, Menus, inifiles;\nfunction main: variant;\nbegin\n  Result := '1';\nend;\nend.\n",
+    };
+    for (const char* source : sources) {
+        TRAI2Program p(nullptr, &host);
+        bool asked = false;
+        p.OnGetUnitSource = [&](const std::string&, std::string&, bool&) { asked = true; };
+        p.SetSource(source);
+        p.Execute();
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(VarToString(p.ResultValue), "1");
+    }
+    // A unit that is none of them still has to come from the host.
+    TRAI2Program p(nullptr, &host);
+    p.SetSource("unit T;\nuses Mystery;\nbegin\nend.\n");
+    EXPECT_THROW(p.Execute(), ERAI2Error);
 }
 
 } // namespace

@@ -95,6 +95,30 @@ TEST(ScriptAdapter, RunsOfEqualNamesPickTheMostDerivedMatch)
     EXPECT_EQ(Called(a, "Size", stale, varObject), 0);
 }
 
+// Only "Create" is a constructor by its name; members that merely begin
+// with it belong to objects, and other constructors are declared as class
+// members.
+TEST(ScriptAdapter, OnlyCreateItselfIsReachedThroughTheClass)
+{
+    TRAI2Adapter a;
+    const TRAI2MethodRow rows[] = {
+        {TRAI2MethodKind::Getter, "Create", Answer1, nullptr, 0, {}, varObject},
+        {TRAI2MethodKind::Getter, "CreateForm", Answer2, nullptr, 0, {}, varEmpty},
+        {TRAI2MethodKind::Getter, "CreateHandle", Answer2, nullptr, 0, {}, varEmpty},
+        {TRAI2MethodKind::Getter, "CreatedBy", Answer2, nullptr, 0, {}, varEmpty},
+        {TRAI2MethodKind::ClassGetter, "CreateNew", Answer3, nullptr, 0, {}, varObject},
+    };
+    a.DeclareMethods(TBase::StaticClass(), rows);
+    const Variant cls = ClassValue(TBase::StaticClass());
+    TBase b;
+    EXPECT_EQ(Called(a, "create", cls, varClass), 1);
+    EXPECT_EQ(Called(a, "CreateNew", cls, varClass), 3);
+    for (const char* member : {"CreateForm", "CreateHandle", "CreatedBy"}) {
+        EXPECT_EQ(Called(a, member, cls, varClass), 0) << member;
+        EXPECT_EQ(Called(a, member, ObjectValue(b), varObject), 2) << member;
+    }
+}
+
 TEST(ScriptAdapter, SettersAndDefaultIndexesMatchByInheritance)
 {
     TRAI2Adapter a;

@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "StatementSupport.h"
+#include "BindingTables.h"
+#include "RecordingAdapter.h"
 #include "platform/WindowsRoutines.h"
 #include "rtl/Text.h"
 #include "script/RAI2Bind.h"
@@ -21,64 +22,6 @@
 #include "support/RecordingMessageBox.h"
 
 namespace {
-
-// Writes one line per declaration: kind and name (members as Class.Name).
-class TRecordingAdapter : public TRAI2Adapter {
-public:
-    std::vector<std::string> Seen;
-
-    void DeclareExternalUnit(const std::string& name, void*) override { Seen.push_back("unit " + name); }
-    void DeclareClass(const std::string&, rtl::TClass, const std::string& name, void*) override
-    {
-        Seen.push_back("class " + name);
-    }
-    void DeclareGetter(rtl::TClass cls, const std::string& name, TRAI2GetFunc, int, const TParamKinds&, TVarKind,
-                       void*) override
-    {
-        Seen.push_back("getter " + std::string(cls->Name) + "." + name);
-    }
-    // A class member is a getter too, reached through the class as well.
-    void DeclareClassGetter(rtl::TClass cls, const std::string& name, TRAI2GetFunc, int, const TParamKinds&,
-                            TVarKind, void*) override
-    {
-        Seen.push_back("getter " + std::string(cls->Name) + "." + name);
-    }
-    void DeclareSetter(rtl::TClass cls, const std::string& name, TRAI2SetFunc, int, const TParamKinds&,
-                       void*) override
-    {
-        Seen.push_back("setter " + std::string(cls->Name) + "." + name);
-    }
-    void DeclareFunction(const std::string&, const std::string& name, TRAI2GetFunc, int, const TParamKinds&,
-                         TVarKind, void*) override
-    {
-        Seen.push_back("function " + name);
-    }
-    // A native function is a function to the script as well.
-    void DeclareDllFunction(const std::string&, const std::string& name, int32_t, const std::string&,
-                            const std::string&, int32_t, int, const TParamKinds&, TVarKind, void*) override
-    {
-        Seen.push_back("function " + name);
-    }
-    void DeclareRecord(const std::string&, const std::string& name, int32_t, std::span<const TRAI2RecField>,
-                       TRAI2RecCreate, TRAI2RecDestroy, TRAI2RecCopy, void*) override
-    {
-        Seen.push_back("record " + name);
-    }
-    void DeclareRecordGetter(const std::string&, const std::string& record, const std::string& name, TRAI2GetFunc,
-                             int, const TParamKinds&, TVarKind, void*) override
-    {
-        Seen.push_back("record-getter " + record + "." + name);
-    }
-    void DeclareRecordSetter(const std::string&, const std::string& record, const std::string& name, TRAI2SetFunc,
-                             int, const TParamKinds&, void*) override
-    {
-        Seen.push_back("record-setter " + record + "." + name);
-    }
-    void DeclareConstant(const std::string&, const std::string& name, const Variant&, void*) override
-    {
-        Seen.push_back("constant " + name);
-    }
-};
 
 TEST(ScriptBindings, EveryDeclarationInItsOrder)
 {
@@ -94,7 +37,7 @@ TEST(ScriptBindings, EveryDeclarationInItsOrder)
         {"System", RegisterSystemBindings}, {"Windows", RegisterWindowsBindings}, {"SysUtils", RegisterSysUtilsBindings}};
     std::map<std::string, size_t> counts;
     for (const auto& [unit, registerUnit] : units) {
-        TRecordingAdapter recorder;
+        scripttest::TRecordingAdapter recorder;
         registerUnit(recorder);
         counts[unit] = recorder.Seen.size();
         for (const std::string& s : recorder.Seen)
@@ -130,41 +73,9 @@ TEST(ScriptBindings, DeclaredCountsAndByReferenceParameters)
                                                "DateTimeToString:0"}));
 }
 
-// The registry the binding scripts see: the three units and Print.
-TRAI2Adapter& BindingHost()
-{
-    static TRAI2Adapter host;
-    if (host.FunList.Count() == 0) {
-        RegisterSystemBindings(host);
-        RegisterWindowsBindings(host);
-        RegisterSysUtilsBindings(host);
-        host.DeclareFunction("", "Print", scripttest::Print, 1, {varVariant}, varEmpty);
-    }
-    return host;
-}
+using scripttest::BindingHost;
 
-// Runs every case of the table with the current folder in a fresh temporary folder.
-void RunTable(const std::string& file)
-{
-    const auto cases = scripttest::ReadCorpus(KV_FIXTURES_DIR "/script/" + file);
-    ASSERT_GT(cases.size(), 5u) << "missing table " << file;
-    const size_t liveBefore = rtl::LiveObjectCount();
-    const size_t blocksBefore = bind::BlockCount();
-    const QString home = QDir::currentPath();
-    for (const scripttest::ScriptCase& c : cases) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        scripttest::TCorpusProgram f(nullptr, &BindingHost());
-        scripttest::SetStatementBudget(f, 100000);
-        const auto [output, error] = scripttest::RunCase(f, c.Source);
-        EXPECT_EQ(output, c.Output) << "case '" << c.Name << "' (" << file << " line " << c.Line << ")";
-        EXPECT_EQ(error, c.Error) << "case '" << c.Name << "' (" << file << " line " << c.Line << ")";
-        QDir::setCurrent(home);
-    }
-    EXPECT_EQ(rtl::LiveObjectCount(), liveBefore);
-    EXPECT_EQ(bind::BlockCount(), blocksBefore) << "a table leaves blocks it did not free";
-}
+void RunTable(const std::string& file) { scripttest::RunBindingTable(file); }
 
 TEST(ScriptBindings, SystemTable) { RunTable("bind-system.txt"); }
 TEST(ScriptBindings, StringsAndNumbersTable) { RunTable("bind-strings.txt"); }
