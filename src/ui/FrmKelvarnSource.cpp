@@ -36,6 +36,7 @@
 #include "dialogs/FrmChanFolderSource.h"
 #include "dialogs/FrmNewServerSource.h"
 #include "dialogs/FrmProfileWizardSource.h"
+#include "extension/kelvPluginEngine.h"
 #include "platform/Colors.h"
 #include "platform/SingleInstance.h"
 #include "platform/Sound.h"
@@ -295,6 +296,11 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
     services_ = std::make_unique<TWindowServices>();
     previousMessageTarget_ = SetSessionMessageTarget(this);
     filterEffects_ = std::make_unique<TFilterEffects>(this);
+    PluginEngine = new TKelvPluginEngine(this);
+    PluginEngine->AboutMenu = Plugins1;
+    PluginEngine->MenuHandler = TKelvPluginEngine::mhHide;
+    PluginEngine->AboutMenuHandler = TKelvPluginEngine::mhHide;
+    PluginEngine->RebuildMenus();
     FormCreate();
 }
 
@@ -584,6 +590,7 @@ void TFrmKelvarn::FormShow()
         if (!Profile()->ScriptFile().empty())
             LoadScript(Profile()->ScriptFile(), false, false);
     }
+    PluginEngine->LoadStartupPlugins(Profile(), PluginsFolder);
 
     const int split = Profile()->ReadKeyInteger("DISPLAY", "SplitPerc");
     if (split >= 0 && split <= 100 && DisplayBool("Servers") && DisplayBool("Notify")) {
@@ -737,6 +744,10 @@ void TFrmKelvarn::TreeClicked(QTreeWidgetItem* Item)
             }
         }
     }
+    // A group node: the plug-ins hear of it once pending messages ran.
+    void* data = Item->data(0, NodeDataRole).value<void*>();
+    rtl::Application.ProcessMessages();
+    CallConverse(CV_TREECLICK, data);
 }
 
 void TFrmKelvarn::SetStatusPane(const std::string& Text, bool Connected)
@@ -854,6 +865,7 @@ void TFrmKelvarn::Shutdown()
     UTCTimer->stop();
     LogTimer->stop();
     FingerServer->Deactivate();
+    rtl::Application.Guard([this] { PluginEngine->FreePlugins(); });
     // Each session sends its QUIT while it goes.
     rtl::Application.Guard([] { FreeServerList(); });
     FreeSessionProfiles();
