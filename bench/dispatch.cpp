@@ -8,7 +8,8 @@
 // adds to it), the median beside it. Prints, for 1k, 10k and 100k lines, the
 // lines per second and the cost per line; then the cost per line of 10k
 // lines in a channel of 1k, 10k and 100k members, and what closing that
-// session costs.
+// session costs; last, 100k lines with the sample plug-in's numeric and
+// command hooks loaded (answering 0) against the same lines without.
 // "bench_dispatch LINES [MEMBERS]" makes one run only (to profile it).
 // Lines whose handler is not written yet go raw to the status console,
 // which costs about what a handler's own line does.
@@ -26,6 +27,9 @@
 #include <vector>
 
 #include "core/ServerList.h"
+#ifdef KV_SAMPLE_PLUGIN
+#include "extension/kelvPluginEngine.h"
+#endif
 #include "core/userprofile.h"
 #include "ui/IRCWindows.h"
 
@@ -184,6 +188,32 @@ void Report(int lines, int members)
     std::printf("\n");
 }
 
+#ifdef KV_SAMPLE_PLUGIN
+// Runs with and without the plug-in take turns, so the machine's load
+// falls on both alike.
+void ReportHooks(int lines)
+{
+    ::setenv("KELVSAMPLE_HOOKS", "nc", 1);
+    ::unsetenv("KELVSAMPLE_LOG");
+    ::unsetenv("KELVSAMPLE_NUMERIC");
+    ::unsetenv("KELVSAMPLE_COMMAND");
+    double without = 1e9, with = 1e9;
+    for (int k = 0; k < 5; ++k) {
+        without = std::min(without, Run(lines, 0).Flood);
+        TKelvPluginEngine engine(nullptr);
+        engine.AddPlugin(KV_SAMPLE_PLUGIN);
+        if (!engine.LoadPluginFile(KV_SAMPLE_PLUGIN)) {
+            std::printf("the sample plug-in did not load: %s\n", engine.Plugins().Items(0)->LastError.c_str());
+            return;
+        }
+        with = std::min(with, Run(lines, 0).Flood);
+    }
+    std::printf("with the sample plug-in's numeric and command hooks (answering 0), %d lines:\n", lines);
+    std::printf("  without %10.0f lines/s, with %10.0f lines/s: %.1f%% kept\n", lines / without, lines / with,
+                100.0 * without / with);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -211,5 +241,8 @@ int main(int argc, char** argv)
         const double seconds = QuitStorm(members, quits);
         std::printf("%7d members: %6d quits %8.2f us per quit\n", members, quits, seconds * 1e6 / quits);
     }
+#ifdef KV_SAMPLE_PLUGIN
+    ReportHooks(100000);
+#endif
     return 0;
 }

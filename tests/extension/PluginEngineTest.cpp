@@ -11,12 +11,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QWindow>
 #include <QWidget>
 
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "PluginTestSupport.h"
 #include "core/ServerList.h"
@@ -461,6 +463,71 @@ TEST_F(PluginEngine, MessageHookFiltersOnlyWhileASlotIsSet)
     EXPECT_FALSE(engine.MessageHookActive());
     QTest::keyClick(host.windowHandle(), Qt::Key_Q);
     EXPECT_EQ(edit->text(), "abq");
+}
+
+TEST_F(PluginEngine, EventsBecomeWindowMessagesWhereTheyHaveOne)
+{
+    host.setGeometry(50, 60, 300, 200);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QWindow* window = host.windowHandle();
+    const QPointF at(10, 20);
+    const QPointF global = host.mapToGlobal(at);
+    const int32_t hostId = rtl::RegisterObject(&host);
+    const int32_t packedAt = (20 << 16) | 10;
+    const int32_t packedGlobal = (int32_t(global.y()) << 16) | int32_t(global.x());
+    QObject plainObject;
+    struct Case {
+        const char* What;
+        QObject* Receiver;
+        std::shared_ptr<QEvent> Event;
+        bool Mapped;
+        uint32_t Message;
+        int32_t WParam, LParam;
+    };
+    auto mouse = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+        return std::make_shared<QMouseEvent>(type, at, global, button, buttons, mods);
+    };
+    const int timer = host.startTimer(100000);
+    const std::vector<Case> cases = {
+        {"left press with Shift", window, mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier),
+         true, KV_WM_LBUTTONDOWN, KV_MK_LBUTTON | KV_MK_SHIFT, packedAt},
+        {"right release", window, mouse(QEvent::MouseButtonRelease, Qt::RightButton, {}, {}), true, KV_WM_RBUTTONUP, 0,
+         packedAt},
+        {"middle double click", window,
+         mouse(QEvent::MouseButtonDblClick, Qt::MiddleButton, Qt::MiddleButton, Qt::ControlModifier), true,
+         KV_WM_MBUTTONDBLCLK, KV_MK_MBUTTON | KV_MK_CONTROL, packedAt},
+        {"move", window, mouse(QEvent::MouseMove, Qt::NoButton, {}, {}), true, KV_WM_MOUSEMOVE, 0, packedAt},
+        {"back button", window, mouse(QEvent::MouseButtonPress, Qt::BackButton, Qt::BackButton, {}), false, 0, 0, 0},
+        {"wheel with Ctrl", window,
+         std::make_shared<QWheelEvent>(at, global, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                                       Qt::NoScrollPhase, false),
+         true, KV_WM_MOUSEWHEEL, (120 << 16) | KV_MK_CONTROL, packedGlobal},
+        {"Alt+F4 down", window, std::make_shared<QKeyEvent>(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier), true,
+         KV_WM_SYSKEYDOWN, 115, 1},
+        {"A up", window, std::make_shared<QKeyEvent>(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier), true, KV_WM_KEYUP,
+         65, int32_t(0xC0000001u)},
+        {"a key sent on to a widget", &host, std::make_shared<QKeyEvent>(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier),
+         false, 0, 0, 0},
+        {"a window's timer", &host, std::make_shared<QTimerEvent>(timer), true, KV_WM_TIMER, timer, 0},
+        {"another object's timer", &plainObject, std::make_shared<QTimerEvent>(timer), false, 0, 0, 0},
+        {"paint", &host, std::make_shared<QEvent>(QEvent::Paint), false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        KvMessage msg;
+        ASSERT_EQ(MessageOfEvent(c.Receiver, c.Event.get(), hostId, msg), c.Mapped) << c.What;
+        if (!c.Mapped)
+            continue;
+        EXPECT_EQ(msg.Message, c.Message) << c.What;
+        EXPECT_EQ(msg.WParam, c.WParam) << c.What;
+        EXPECT_EQ(msg.LParam, c.LParam) << c.What;
+        EXPECT_EQ(msg.Window, hostId) << c.What;
+        if (c.Message >= KV_WM_MOUSEMOVE) {
+            EXPECT_EQ(msg.CursorX, int32_t(global.x())) << c.What;
+            EXPECT_EQ(msg.CursorY, int32_t(global.y())) << c.What;
+        }
+    }
+    host.killTimer(timer);
 }
 
 TEST_F(PluginEngine, StartUpListsSharedObjectsAndSkipsThoseUnloadPlugsNames)

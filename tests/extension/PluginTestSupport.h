@@ -102,6 +102,14 @@ private:
     std::vector<std::string> names_;
 };
 
+inline std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string r;
+    for (const std::string& line : lines)
+        r += line + "\n";
+    return r;
+}
+
 // The file is mapped into this process (a library that is still open).
 inline bool IsMapped(const std::string& path)
 {
