@@ -388,11 +388,9 @@ TPluginRec* TPluginRecList::FindId(int32_t Id) const
 
 bool TPluginRecList::AddPath(const std::string& FileName)
 {
-    if (TPluginRec* rec = Items(IndexOfPath(FileName))) {
-        if (!rec->Loaded && engine_) {
-            rec->LoadModule(engine_->HostWindow(), engine_->HostTable());
-            Changed();
-        }
+    if (const int index = IndexOfPath(FileName); index >= 0) {
+        if (engine_)
+            engine_->LoadPlugin(index);
         return true;
     }
     items_.push_back(std::make_shared<TPluginRec>(this, FileName, nextId_++));

@@ -59,6 +59,9 @@ protected:
 TEST_F(PluginEngine, SampleLoadsWithZeroedAnswersAndReportsItself)
 {
     SampleSettings sample;
+    std::vector<std::string> events;
+    engine.OnPluginLoad = [&](QObject*, int i) { events.push_back("load " + std::to_string(i)); };
+    engine.OnPluginUnload = [&](QObject*, int i) { events.push_back("unload " + std::to_string(i)); };
     const std::string file = folder.Copy("sample");
     const int index = Load(file);
     TPluginRec* rec = Rec(index);
@@ -89,6 +92,7 @@ TEST_F(PluginEngine, SampleLoadsWithZeroedAnswersAndReportsItself)
     EXPECT_FALSE(engine.HasPluginGUID(SampleGuid));
     EXPECT_FALSE(engine.HasPluginFile(file));
     EXPECT_EQ(sample.Log().back(), "sample.so Unload");
+    EXPECT_EQ(events, (std::vector<std::string>{"load 0", "unload 0"}));
 }
 
 TEST_F(PluginEngine, FilesThatFailToLoadStayListedUnloadedAndClosed)
