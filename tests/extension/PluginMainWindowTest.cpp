@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "PluginTestSupport.h"
 #include "core/ServerList.h"
 #include "core/SessionWindows.h"
@@ -186,6 +188,8 @@ TEST_F(PluginMainWindow, FailingPluginsLeaveTheClientRunningAndTheRecordsUnloade
     InstallPlugin(root.path(), "throwload");
     InstallPlugin(root.path(), "noconfigure");
     InstallPlugin(root.path(), "sample");
+    InstallPlugin(root.path(), "sample", "shared.so");
+    ::chmod((root.path().toStdString() + "/Plugins/shared.so").c_str(), 0777);
     Start();
     ASSERT_NE(Record("throwload.so"), nullptr);
     EXPECT_FALSE(Record("throwload.so")->Loaded);
@@ -195,10 +199,15 @@ TEST_F(PluginMainWindow, FailingPluginsLeaveTheClientRunningAndTheRecordsUnloade
     // The exception of Load was reported once in the active window.
     TFtmIRC* status = StatusWindowOf(AllServers->GetServer(0));
     ASSERT_NE(status, nullptr);
-    int reported = 0;
+    // So was the file anyone may write.
+    std::vector<std::string> lines;
     for (int i = 0; i < status->Viewer->Lines.Count(); ++i)
-        reported += status->Viewer->Lines[i].Text() == "* Plugin throwload.so: Load failed: Load refused";
-    EXPECT_EQ(reported, 1);
+        if (status->Viewer->Lines[i].Text().rfind("* Plugin ", 0) == 0)
+            lines.push_back(status->Viewer->Lines[i].Text());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"* Plugin shared.so not loaded: it is writable by group or others",
+                                               "* Plugin throwload.so: Load failed: Load refused"}));
+    EXPECT_FALSE(Record("shared.so")->Loaded);
     EXPECT_EQ(frm->Plugins1->actions().size(), 1);
     // The client goes on: lines still reach the hooks.
     EXPECT_FALSE(CallNumericHooks(AllServers->GetServer(0), 1, "x", "", ""));
