@@ -211,6 +211,20 @@ void ReportHooks(int lines)
     std::printf("with the sample plug-in's numeric and command hooks (answering 0), %d lines:\n", lines);
     std::printf("  without %10.0f lines/s, with %10.0f lines/s: %.1f%% kept\n", lines / without, lines / with,
                 100.0 * without / with);
+    // The broadcast alone.
+    TKelvPluginEngine engine(nullptr);
+    engine.AddPlugin(KV_SAMPLE_PLUGIN);
+    engine.LoadPluginFile(KV_SAMPLE_PLUGIN);
+    const std::string command = "PRIVMSG", nick = "nick", address = "user@host", params = "#bench :hello";
+    constexpr int calls = 1000000;
+    double best = 1e9;
+    for (int k = 0; k < 5; ++k) {
+        const double start = ThreadSeconds();
+        for (int i = 0; i < calls; ++i)
+            engine.CallCommandHooks(nullptr, command, nick, address, params);
+        best = std::min(best, ThreadSeconds() - start);
+    }
+    std::printf("  one call of the command hooks: %.1f ns\n", best * 1e9 / calls);
 }
 #endif
 
