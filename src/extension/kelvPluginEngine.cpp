@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -784,7 +785,7 @@ bool MessageOfEvent(QObject* Receiver, const QEvent* Event, int32_t HostWindow, 
 {
     Msg = {};
     QWidget* target = nullptr;
-    QPointF global = QCursor::pos();
+    QPointF global;
     switch (Event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
@@ -797,6 +798,7 @@ bool MessageOfEvent(QObject* Receiver, const QEvent* Event, int32_t HostWindow, 
         Msg.WParam = VirtualKeyOf(key->key());
         Msg.LParam = int32_t(1u | (key->isAutoRepeat() || up ? 1u << 30 : 0u) | (up ? 1u << 31 : 0u));
         Msg.Time = uint32_t(key->timestamp());
+        global = QCursor::pos();
         target = TargetOf(static_cast<QWindow*>(Receiver), global, true);
         break;
     }
@@ -835,6 +837,8 @@ bool MessageOfEvent(QObject* Receiver, const QEvent* Event, int32_t HostWindow, 
             return false;
         Msg.Message = KV_WM_TIMER;
         Msg.WParam = static_cast<const QTimerEvent*>(Event)->timerId();
+        Msg.Time = uint32_t(QDeadlineTimer::current().deadline()); // the monotonic clock
+        global = QCursor::pos();
         target = static_cast<QWidget*>(Receiver);
         break;
     default: return false;
