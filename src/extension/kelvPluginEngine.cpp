@@ -218,7 +218,15 @@ void TPluginRec::Report(const char* What, std::exception_ptr e) const
 
 void TPluginRec::CallEnded()
 {
-    if (--depth_ > 0 || !unloadPending_)
+    if (--depth_ > 0)
+        return;
+    // The plug-in may have set or cleared its message hook in the call.
+    if ((Hooks.MessageHook != nullptr) != messageHookSeen_) {
+        messageHookSeen_ = Hooks.MessageHook != nullptr;
+        if (owner_ && owner_->engine_)
+            owner_->engine_->UpdateMessageHook();
+    }
+    if (!unloadPending_)
         return;
     unloadPending_ = false;
     // Loaded went false when the unload was asked for; the library goes now.
@@ -463,8 +471,10 @@ void TKelvPluginEngine::ListChanged()
 void TKelvPluginEngine::UpdateMessageHook()
 {
     bool wanted = false;
-    for (const auto& rec : list_.items_)
-        wanted = wanted || (rec->Loaded && rec->Hooks.MessageHook);
+    for (const auto& rec : list_.items_) {
+        rec->messageHookSeen_ = rec->Hooks.MessageHook != nullptr;
+        wanted = wanted || (rec->Loaded && rec->messageHookSeen_);
+    }
     if (wanted == filtering_ || !qApp)
         return;
     filtering_ = wanted;
@@ -703,15 +713,12 @@ void TKelvPluginEngine::ForEachLoaded(F&& f)
         if (!rec->Loaded)
             continue;
         const uint64_t generation = generation_;
-        const bool messageHook = rec->Hooks.MessageHook != nullptr;
         f(*rec);
         if (generation != generation_) {
             // The list changed during the call: go on after this record, or
             // at its place when it is gone.
             const int at = list_.IndexOf(rec);
             i = at >= 0 ? size_t(at) : i - 1;
-        } else if ((rec->Hooks.MessageHook != nullptr) != messageHook) {
-            UpdateMessageHook();
         }
     }
 }

@@ -97,6 +97,7 @@ public:
 
 private:
     friend class TPluginRecList;
+    friend class TKelvPluginEngine;
     void ClearExports();
     void CloseLibrary();
     void Report(const char* What, std::exception_ptr e) const;
@@ -107,6 +108,7 @@ private:
     int depth_ = 0;
     bool unloadPending_ = false;
     bool hasLoaded_ = false;
+    bool messageHookSeen_ = false; // the slot as the engine last looked
 };
 
 // The records in the order they were added; owning.

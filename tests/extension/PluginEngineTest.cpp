@@ -467,6 +467,13 @@ TEST_F(PluginEngine, MessageHookFiltersOnlyWhileASlotIsSet)
     EXPECT_FALSE(engine.MessageHookActive());
     QTest::keyClick(host.windowHandle(), Qt::Key_Q);
     EXPECT_EQ(edit->text(), "abq");
+
+    // A plug-in that sets the slot later, through the block it kept.
+    Rec(without)->Call("Execute", [&] { Rec(without)->Execute(); });
+    EXPECT_TRUE(engine.MessageHookActive());
+    QTest::keyClick(host.windowHandle(), Qt::Key_Q);
+    EXPECT_EQ(edit->text(), "abq");
+    EXPECT_EQ(sample.LogWith("nomessages.so Message msg=0x100 wparam=81").size(), 1u);
 }
 
 TEST_F(PluginEngine, EventsBecomeWindowMessagesWhereTheyHaveOne)

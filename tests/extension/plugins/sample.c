@@ -16,6 +16,7 @@
  *                       zero; "none": leaves every answer of Load unset
  *   KELVSAMPLE_CALL_OUT "1": Configure runs host function 23 (ExecuteLine)
  *                       with the line "unload" when the table offers it
+ * Execute sets the message hook through the block's address kept from Load.
  *
  * Built without Configure (KV_SAMPLE_NO_CONFIGURE) it is a file the client
  * must refuse.
@@ -35,6 +36,7 @@ static const char anchor = 0; /* an address inside this file */
 static char self[256] = "sample";
 static int eatKey = -1;
 static KvExecuteLine executeLine;
+static KvHookBlock* hookBlock;
 static int callOut;
 static const char* numericAnswers;
 static const char* commandAnswers;
@@ -143,6 +145,7 @@ void Load(int32_t HostWindow, KvSendRaw SendRaw, KvSetStatusText SetStatusText, 
     eatKey = eat ? atoi(eat) : -1;
     callOut = out && strcmp(out, "1") == 0;
     executeLine = ExecuteLine;
+    hookBlock = Hooks;
 
     const int present[KV_HOST_FUNCTION_COUNT] = {
         SendRaw != NULL, SetStatusText != NULL, GetServerHost != NULL, RegisterCommand != NULL,
@@ -181,13 +184,19 @@ void Load(int32_t HostWindow, KvSendRaw SendRaw, KvSetStatusText SetStatusText, 
     *Guid = guid;
 }
 
-void Execute(void) { Log("Execute"); }
+void Execute(void)
+{
+    Log("Execute");
+    if (hookBlock)
+        hookBlock->MessageHook = MessageHook;
+}
 
 void ShowAbout(void) { Log("ShowAbout"); }
 
 void Unload(void)
 {
     Log("Unload");
+    hookBlock = NULL;
     if (logFile)
         fclose(logFile);
     logFile = NULL;
