@@ -190,31 +190,35 @@ void Report(int lines, int members)
 
 #ifdef KV_SAMPLE_PLUGIN
 // Runs with and without the plug-in take turns, so the machine's load
-// falls on both alike.
+// falls on both alike; the best of nine of each.
 void ReportHooks(int lines)
 {
     ::setenv("KELVSAMPLE_HOOKS", "nc", 1);
     ::unsetenv("KELVSAMPLE_LOG");
     ::unsetenv("KELVSAMPLE_NUMERIC");
     ::unsetenv("KELVSAMPLE_COMMAND");
-    double without = 1e9, with = 1e9;
-    for (int k = 0; k < 5; ++k) {
-        without = std::min(without, Run(lines, 0).Flood);
-        TKelvPluginEngine engine(nullptr);
-        engine.AddPlugin(KV_SAMPLE_PLUGIN);
-        if (!engine.LoadPluginFile(KV_SAMPLE_PLUGIN)) {
-            std::printf("the sample plug-in did not load: %s\n", engine.Plugins().Items(0)->LastError.c_str());
-            return;
-        }
-        with = std::min(with, Run(lines, 0).Flood);
+    TKelvPluginEngine engine(nullptr);
+    engine.AddPlugin(KV_SAMPLE_PLUGIN);
+    if (!engine.LoadPluginFile(KV_SAMPLE_PLUGIN)) {
+        std::printf("the sample plug-in did not load: %s\n", engine.Plugins().Items(0)->LastError.c_str());
+        return;
     }
+    double without = 1e9, with = 1e9;
+    for (int k = 0; k < 18; ++k) {
+        // The windows of the run before go first, and the runs go without,
+        // with, with, without, so neither side inherits more of the
+        // machine's load or of the program's state.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool hooked = (k % 4 == 1 || k % 4 == 2);
+        SetPluginHost(hooked ? &engine : nullptr);
+        double& best = hooked ? with : without;
+        best = std::min(best, Run(lines, 0).Flood);
+    }
+    SetPluginHost(&engine);
     std::printf("with the sample plug-in's numeric and command hooks (answering 0), %d lines:\n", lines);
     std::printf("  without %10.0f lines/s, with %10.0f lines/s: %.1f%% kept\n", lines / without, lines / with,
                 100.0 * without / with);
     // The broadcast alone.
-    TKelvPluginEngine engine(nullptr);
-    engine.AddPlugin(KV_SAMPLE_PLUGIN);
-    engine.LoadPluginFile(KV_SAMPLE_PLUGIN);
     const std::string command = "PRIVMSG", nick = "nick", address = "user@host", params = "#bench :hello";
     constexpr int calls = 1000000;
     double best = 1e9;
