@@ -8,7 +8,8 @@
 // adds to it), the median beside it. Prints, for 1k, 10k and 100k lines, the
 // lines per second and the cost per line; then the cost per line of 10k
 // lines in a channel of 1k, 10k and 100k members, and what closing that
-// session costs.
+// session costs; last, 100k lines with the sample plug-in's numeric and
+// command hooks loaded (answering 0) against the same lines without.
 // "bench_dispatch LINES [MEMBERS]" makes one run only (to profile it).
 // Lines whose handler is not written yet go raw to the status console,
 // which costs about what a handler's own line does.
@@ -26,6 +27,9 @@
 #include <vector>
 
 #include "core/ServerList.h"
+#ifdef KV_SAMPLE_PLUGIN
+#include "extension/kelvPluginEngine.h"
+#endif
 #include "core/userprofile.h"
 #include "ui/IRCWindows.h"
 
@@ -184,6 +188,50 @@ void Report(int lines, int members)
     std::printf("\n");
 }
 
+#ifdef KV_SAMPLE_PLUGIN
+// Runs with and without the plug-in take turns, so the machine's load
+// falls on both alike; the best of nine of each.
+void ReportHooks(int lines)
+{
+    ::setenv("KELVSAMPLE_HOOKS", "nc", 1);
+    ::unsetenv("KELVSAMPLE_LOG");
+    ::unsetenv("KELVSAMPLE_NUMERIC");
+    ::unsetenv("KELVSAMPLE_COMMAND");
+    TKelvPluginEngine engine(nullptr);
+    engine.AddPlugin(KV_SAMPLE_PLUGIN);
+    if (!engine.LoadPluginFile(KV_SAMPLE_PLUGIN)) {
+        std::printf("the sample plug-in did not load: %s\n", engine.Plugins().Items(0)->LastError.c_str());
+        return;
+    }
+    double without = 1e9, with = 1e9;
+    for (int k = 0; k < 18; ++k) {
+        // The windows of the run before go first, and the runs go without,
+        // with, with, without, so neither side inherits more of the
+        // machine's load or of the program's state.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool hooked = (k % 4 == 1 || k % 4 == 2);
+        SetPluginHost(hooked ? &engine : nullptr);
+        double& best = hooked ? with : without;
+        best = std::min(best, Run(lines, 0).Flood);
+    }
+    SetPluginHost(&engine);
+    std::printf("with the sample plug-in's numeric and command hooks (answering 0), %d lines:\n", lines);
+    std::printf("  without %10.0f lines/s, with %10.0f lines/s: %.1f%% kept\n", lines / without, lines / with,
+                100.0 * without / with);
+    // The broadcast alone.
+    const std::string command = "PRIVMSG", nick = "nick", address = "user@host", params = "#bench :hello";
+    constexpr int calls = 1000000;
+    double best = 1e9;
+    for (int k = 0; k < 5; ++k) {
+        const double start = ThreadSeconds();
+        for (int i = 0; i < calls; ++i)
+            engine.CallCommandHooks(nullptr, command, nick, address, params);
+        best = std::min(best, ThreadSeconds() - start);
+    }
+    std::printf("  one call of the command hooks: %.1f ns\n", best * 1e9 / calls);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -211,5 +259,8 @@ int main(int argc, char** argv)
         const double seconds = QuitStorm(members, quits);
         std::printf("%7d members: %6d quits %8.2f us per quit\n", members, quits, seconds * 1e6 / quits);
     }
+#ifdef KV_SAMPLE_PLUGIN
+    ReportHooks(100000);
+#endif
     return 0;
 }

@@ -1,6 +1,8 @@
 // DCC negotiation: incoming CHAT, SEND, TSEND, RESUME and ACCEPT offers,
 // the outgoing chat and file offers, and what the session does with the
 // notifications of its DCC sockets.
+#include <QPointer>
+
 #include "core/DCC.h"
 #include "core/ExtensionServices.h"
 #include "core/IRCFuncs.h"
@@ -463,6 +465,20 @@ void TServer::DccConnected(TDccSocket* Dcc)
         w->TransferStarted(Dcc);
 }
 
+namespace {
+
+// CV_DCCSENDDONE to the plug-ins; false when the transfer went meanwhile.
+bool TellSendDone(TDccSocket* Dcc, int64_t Rate)
+{
+    const std::string nick = Dcc->Nick, path = Dcc->Path;
+    TDccSendDoneBlock block{nick.c_str(), path.c_str(), uint32_t(uint64_t(Dcc->FileSize)), uint32_t(uint64_t(Rate))};
+    const QPointer<TDccSocket> alive = Dcc;
+    CallConverse(CV_DCCSENDDONE, &block);
+    return !alive.isNull();
+}
+
+} // namespace
+
 void TServer::DccClosed(TDccSocket* Dcc, uint16_t Error)
 {
     if (!Dcc)
@@ -497,6 +513,8 @@ void TServer::DccClosed(TDccSocket* Dcc, uint16_t Error)
         CallTransferHooks(Dcc->Path, Dcc->Nick);
     }
     ToActiveOrStatus(*this, "ActiveWindow", "DCCs", true, line, ltDCC);
+    if (sending && !Dcc->Closing && !TellSendDone(Dcc, windowed ? w->AverageRate(Dcc) : 0))
+        return;
     if (!Dcc->Closing && ProfileBool(*this, "DCC", sending ? "SendBeep" : "GetBeep", false))
         platform::SystemBeep();
     if (!Dcc->Closing && windowed) {

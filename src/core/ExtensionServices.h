@@ -78,6 +78,20 @@ public:
     virtual int32_t CallConverse(int32_t Code, void* Data) = 0;
 };
 
+// Converse codes the core and the windows send (the key blocks are in
+// ui/KeyCodes.h).
+constexpr int32_t CV_SETTINGSCHANGED = 0x9083;
+constexpr int32_t CV_DCCSENDDONE = 0x908F;
+constexpr int32_t CV_TREECLICK = 0x9093;
+
+// The block of CV_DCCSENDDONE; valid during the call only.
+struct TDccSendDoneBlock {
+    const char* Nick;
+    const char* Path;
+    uint32_t FileSize; // low 32 bits
+    uint32_t Speed;    // average bytes per second last shown; 0 when none
+};
+
 // Installs a host (nullptr removes it); returns the one it replaces.
 IScriptHost* SetScriptHost(IScriptHost* Host);
 IScriptHost* ScriptHost();

@@ -39,6 +39,7 @@
 #include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmNewServerSource.h"
 #include "dialogs/FrmProfileWizardSource.h"
+#include "extension/kelvPluginEngine.h"
 #include "platform/Colors.h"
 #include "platform/SingleInstance.h"
 #include "platform/Sound.h"
@@ -304,6 +305,11 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
         if (!Address.empty())
             form->StartFinger(Address);
     });
+    PluginEngine = new TKelvPluginEngine(this);
+    PluginEngine->AboutMenu = Plugins1;
+    PluginEngine->MenuHandler = TKelvPluginEngine::mhHide;
+    PluginEngine->AboutMenuHandler = TKelvPluginEngine::mhHide;
+    PluginEngine->RebuildMenus();
     FormCreate();
 }
 
@@ -596,6 +602,7 @@ void TFrmKelvarn::FormShow()
         if (!Profile()->ScriptFile().empty())
             LoadScript(Profile()->ScriptFile(), false, false);
     }
+    PluginEngine->LoadStartupPlugins(Profile(), PluginsFolder);
 
     const int split = Profile()->ReadKeyInteger("DISPLAY", "SplitPerc");
     if (split >= 0 && split <= 100 && DisplayBool("Servers") && DisplayBool("Notify")) {
@@ -749,6 +756,10 @@ void TFrmKelvarn::TreeClicked(QTreeWidgetItem* Item)
             }
         }
     }
+    // A group node: the plug-ins hear of it once pending messages ran.
+    void* data = Item->data(0, NodeDataRole).value<void*>();
+    rtl::Application.ProcessMessages();
+    CallConverse(CV_TREECLICK, data);
 }
 
 void TFrmKelvarn::SetStatusPane(const std::string& Text, bool Connected)
@@ -866,6 +877,7 @@ void TFrmKelvarn::Shutdown()
     UTCTimer->stop();
     LogTimer->stop();
     FingerServer->Deactivate();
+    rtl::Application.Guard([this] { PluginEngine->FreePlugins(); });
     // Each session sends its QUIT while it goes.
     rtl::Application.Guard([] { FreeServerList(); });
     FreeSessionProfiles();

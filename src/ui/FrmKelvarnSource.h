@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "rtl/System.h"
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -27,6 +29,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TFingerServer;
 class TFtmIRC;
+class TKelvPluginEngine;
 class TKelvSwitchbar;
 class TMainLink;
 class TNotify;
@@ -56,8 +59,9 @@ constexpr int TagQueryPopup = 1004;
 constexpr int TagDCCPopup = 1005;
 constexpr int TagStatusPopup = 1006;
 
-class TFrmKelvarn : public QMainWindow {
+class TFrmKelvarn : public QMainWindow, public rtl::TObject {
     Q_OBJECT
+    RTL_CLASS(TFrmKelvarn, rtl::TObject)
 public:
     // Runs FormCreate with the command line Params (without the program
     // name). When it decides that the program ends at once (a second copy,
@@ -116,6 +120,8 @@ public:
     QAction* Close1 = nullptr;
     std::unique_ptr<platform::TSingleInstance> SingleInst;
     std::unique_ptr<TFingerServer> FingerServer;
+    // The plug-in host; its About items go to Help > Plugins.
+    TKelvPluginEngine* PluginEngine = nullptr;
 
     // ---- fields ---------------------------------------------------------------
     uint64_t StartTick = 0;

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "DccTestSupport.h"
 #include "SessionTestSupport.h"
 #include "core/DCC.h"
+#include "core/ExtensionServices.h"
 #include "core/ServerList.h"
 #include "support/NgircdServer.h"
 #include "support/TestEnvironment.h"
@@ -40,6 +42,47 @@ std::string RandomBytes(size_t n)
     }
     return r;
 }
+
+// Records what the core tells the plug-in host. The host itself lives
+// above the core; its own tests load real plug-ins.
+class RecordingPluginHost : public IPluginHost {
+public:
+    struct SendDone {
+        std::string Nick, Path;
+        uint32_t FileSize, Speed;
+    };
+    RecordingPluginHost() : previous_(SetPluginHost(this)) {}
+    ~RecordingPluginHost() override { SetPluginHost(previous_); }
+    IPluginCommand* FindCommand(const std::string&) override { return nullptr; }
+    bool CallCommandHooks(TServer*, const std::string&, const std::string&, const std::string&,
+                          const std::string&) override
+    {
+        return false;
+    }
+    bool CallNumericHooks(TServer*, int32_t, const std::string&, const std::string&, const std::string&) override
+    {
+        return false;
+    }
+    void CallTransferHooks(const std::string& FileName, const std::string& PeerName) override
+    {
+        Transfers.push_back(FileName + " " + PeerName);
+    }
+    int32_t CallConverse(int32_t Code, void* Data) override
+    {
+        Codes.push_back(Code);
+        if (Code == CV_DCCSENDDONE) {
+            const auto* b = static_cast<const TDccSendDoneBlock*>(Data);
+            Sends.push_back({b->Nick, b->Path, b->FileSize, b->Speed});
+        }
+        return 0;
+    }
+    std::vector<std::string> Transfers;
+    std::vector<int32_t> Codes;
+    std::vector<SendDone> Sends;
+
+private:
+    IPluginHost* previous_;
+};
 
 class DccNet : public ::testing::Test {
 protected:
@@ -110,6 +153,28 @@ TEST_F(DccNet, ChatLinesGoBothWays)
 
     b->Dcc->Release(theirs);
     EXPECT_TRUE(kvtest::WaitFor([&] { return LinesHave(mine, "* Connection Closed"); }, kTimeout));
+}
+
+TEST_F(DccNet, FinishedTransfersTellThePlugins)
+{
+    RecordingPluginHost plugins;
+    const std::string file = dir_.path().toStdString() + "/told.bin";
+    kvtest::WriteBytes(file, RandomBytes(300000));
+    RecordingServer* a = Session("alice");
+    Session("bobby");
+    Transfer(a, file, "told.bin");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return plugins.Transfers.size() == 2 && !plugins.Sends.empty(); }, kTimeout));
+    // The transfer hooks of both ends, then the send's own notification.
+    std::sort(plugins.Transfers.begin(), plugins.Transfers.end());
+    std::vector<std::string> ends{downloads_ + "told.bin alice", file + " bobby"};
+    std::sort(ends.begin(), ends.end());
+    EXPECT_EQ(plugins.Transfers, ends);
+    ASSERT_EQ(plugins.Sends.size(), 1u);
+    EXPECT_EQ(plugins.Sends[0].Nick, "bobby");
+    EXPECT_EQ(plugins.Sends[0].Path, file);
+    EXPECT_EQ(plugins.Sends[0].FileSize, 300000u);
+    EXPECT_EQ(plugins.Sends[0].Speed, 0u); // these windows measure no rate
+    EXPECT_EQ(plugins.Codes, std::vector<int32_t>{CV_DCCSENDDONE});
 }
 
 // Acknowledged and turbo transfers of the same 10 MB file.

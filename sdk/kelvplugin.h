@@ -1,0 +1,342 @@
+/*
+ * kelvplugin.h - the interface between Kelvarn and its plug-ins (C99).
+ *
+ * A plug-in is a shared object (".so") in the client's Plugins folder. It
+ * exports, with C linkage and these exact names:
+ *
+ *   Load, Execute, ShowAbout, Unload, Configure   required
+ *   Converse                                     optional
+ *
+ * A file that lacks one of the required exports is not loaded. Every export
+ * and every hook is called on the client's main thread, in the platform's C
+ * calling convention, with its arguments in the order given here.
+ *
+ * Handles. Windows, connections, menus and bitmaps are named by positive
+ * 32-bit ids of the client's handle table, never by addresses; 0 names
+ * none, and an id whose object is gone finds nothing. Texts are
+ * zero-terminated UTF-8.
+ *
+ * Faults. The client catches C++ exceptions that leave an export, a hook or
+ * a callback, reports them and goes on with the next plug-in. A crash inside
+ * a plug-in (a bad pointer, an abort, a stack overflow) cannot be contained
+ * on Linux: it ends the client. A plug-in that does not trust its own code
+ * should keep it in a process of its own.
+ *
+ * Loading. The client opens the file with RTLD_NOW | RTLD_LOCAL, takes only
+ * exports defined in the file itself (not in a library it links), zeroes
+ * the hook block, the three text buffers, both flag bytes and the GUID, and
+ * calls Load. When Load throws, the file is closed again at once without a
+ * call to Unload. Unload is called before the file is closed; a plug-in
+ * asked to unload while one of its own calls runs is unloaded when that
+ * call has returned.
+ */
+#ifndef KELVPLUGIN_H
+#define KELVPLUGIN_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__cplusplus)
+#define KV_STATIC_ASSERT(cond, name) static_assert(cond, #name)
+#else
+#define KV_STATIC_ASSERT(cond, name) typedef char kv_static_assert_##name[(cond) ? 1 : -1]
+#endif
+
+/* Size of each text buffer Load fills: at most 256 characters and a zero.
+   The client reads no further than the buffer's end. */
+#define KV_TEXT_BUFFER_SIZE 257
+
+/* ---- identity ------------------------------------------------------------ */
+
+/* The standard GUID layout: 16 bytes, little-endian fields. */
+typedef struct KvGuid {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+} KvGuid;
+KV_STATIC_ASSERT(sizeof(KvGuid) == 16, guid_size);
+KV_STATIC_ASSERT(offsetof(KvGuid, Data2) == 4, guid_data2);
+KV_STATIC_ASSERT(offsetof(KvGuid, Data3) == 6, guid_data3);
+KV_STATIC_ASSERT(offsetof(KvGuid, Data4) == 8, guid_data4);
+
+/* ---- the message hook ------------------------------------------------------ */
+
+/* One input event of the client's event loop, in window-message terms:
+   28 bytes, seven 32-bit fields in this order. Changes a hook makes to it
+   are not taken back. */
+typedef struct KvMessage {
+    int32_t Window;  /* id of the window the event is for (its chat window,
+                        else the main window) */
+    int32_t LParam;  /* mouse: x in the low, y in the high 16 bits (window
+                        coordinates; wheel: screen); keys: repeat count in
+                        bits 0-15, bit 30 auto-repeat, bit 31 key up */
+    uint32_t Message; /* KV_WM_... */
+    uint32_t Time;   /* milliseconds of the event's time stamp */
+    int32_t WParam;  /* keys: the virtual-key code; mouse: KV_MK_... bits
+                        (wheel: the delta, 120 a notch, in the high 16 bits);
+                        timer: the timer's id */
+    int32_t CursorX; /* cursor position on the screen */
+    int32_t CursorY;
+} KvMessage;
+KV_STATIC_ASSERT(sizeof(KvMessage) == 28, message_size);
+KV_STATIC_ASSERT(offsetof(KvMessage, LParam) == 4, message_lparam);
+KV_STATIC_ASSERT(offsetof(KvMessage, Message) == 8, message_number);
+KV_STATIC_ASSERT(offsetof(KvMessage, Time) == 12, message_time);
+KV_STATIC_ASSERT(offsetof(KvMessage, WParam) == 16, message_wparam);
+KV_STATIC_ASSERT(offsetof(KvMessage, CursorX) == 20, message_x);
+KV_STATIC_ASSERT(offsetof(KvMessage, CursorY) == 24, message_y);
+
+/* The events the message hook sees. */
+#define KV_WM_TIMER 0x0113
+#define KV_WM_KEYDOWN 0x0100
+#define KV_WM_KEYUP 0x0101
+#define KV_WM_SYSKEYDOWN 0x0104 /* a key with Alt held */
+#define KV_WM_SYSKEYUP 0x0105
+#define KV_WM_MOUSEMOVE 0x0200
+#define KV_WM_LBUTTONDOWN 0x0201
+#define KV_WM_LBUTTONUP 0x0202
+#define KV_WM_LBUTTONDBLCLK 0x0203
+#define KV_WM_RBUTTONDOWN 0x0204
+#define KV_WM_RBUTTONUP 0x0205
+#define KV_WM_RBUTTONDBLCLK 0x0206
+#define KV_WM_MBUTTONDOWN 0x0207
+#define KV_WM_MBUTTONUP 0x0208
+#define KV_WM_MBUTTONDBLCLK 0x0209
+#define KV_WM_MOUSEWHEEL 0x020A
+
+#define KV_MK_LBUTTON 0x01
+#define KV_MK_RBUTTON 0x02
+#define KV_MK_SHIFT 0x04
+#define KV_MK_CONTROL 0x08
+#define KV_MK_MBUTTON 0x10
+
+/* ---- hooks ------------------------------------------------------------------ */
+
+/* Slot 0. *Handled is 0 on entry; a non-zero value on return makes the
+   client drop the event. */
+typedef void (*KvMessageHook)(KvMessage* Msg, int16_t* Handled);
+/* Slot 1: a DCC send or receive completed. FileSize is the file's size
+   (INT32_MAX when larger, 0 when it cannot be read); Time is the local
+   date and time in days since 30 December 1899. */
+typedef void (*KvTransferHook)(const char* FileName, const char* PeerName, int32_t FileSize, double Time);
+/* Slot 2: every numeric reply, after the client's filters. Answering
+   exactly 1 claims the line: the script event and the client's own
+   handling of it are skipped. Every other value leaves it. */
+typedef uint8_t (*KvNumericHook)(int32_t Server, int32_t Numeric, const char* Nick, const char* Address,
+                                 const char* Params);
+/* Slot 3: every one of the client's known commands (PRIVMSG, JOIN, ...);
+   exactly 1 claims it, as for numerics. */
+typedef uint8_t (*KvCommandHook)(int32_t Server, const char* Command, const char* Nick, const char* Address,
+                                 const char* Params);
+
+/* The hook block Load receives. It lives in the client's record of the
+   plug-in until the plug-in is unloaded, so a plug-in may keep its address
+   and change its hooks later. A null slot is not called. The client clears
+   it before each Load. */
+typedef struct KvHookBlock {
+    KvMessageHook MessageHook;
+    KvTransferHook TransferHook;
+    KvNumericHook NumericHook;
+    KvCommandHook CommandHook;
+} KvHookBlock;
+KV_STATIC_ASSERT(sizeof(KvHookBlock) == 4 * sizeof(void (*)(void)), hook_block_size);
+KV_STATIC_ASSERT(offsetof(KvHookBlock, TransferHook) == 1 * sizeof(void (*)(void)), hook_slot1);
+KV_STATIC_ASSERT(offsetof(KvHookBlock, NumericHook) == 2 * sizeof(void (*)(void)), hook_slot2);
+KV_STATIC_ASSERT(offsetof(KvHookBlock, CommandHook) == 3 * sizeof(void (*)(void)), hook_slot3);
+
+/* ---- host functions -------------------------------------------------------- */
+
+/* The callbacks a plug-in hands in. */
+typedef void (*KvCommandCallback)(int32_t Server, const char* Params);
+typedef void (*KvButtonClick)(int32_t Id);
+typedef void (*KvButtonMenu)(int32_t Menu, int32_t Id);
+
+/* The 25 functions a plug-in may call, as Load hands them in (arguments 2
+   to 26, slot 0 first). A slot the client does not offer is null: test a
+   slot before calling it. This version of the client offers none of them
+   yet; every slot is null. A text a function returns is valid until the
+   next call of any function that returns one: copy what you keep. */
+typedef void (*KvSendRaw)(int32_t Server, const char* Line, int16_t ToAll);
+typedef void (*KvSetStatusText)(const char* Text);
+typedef const char* (*KvGetServerHost)(int32_t Server);
+typedef void (*KvRegisterCommand)(const char* Name, KvCommandCallback Callback);
+typedef const char* (*KvGetMainFontName)(void);
+typedef const char* (*KvGetDefaultFontName)(void);
+typedef void (*KvEchoActive)(const char* Text, int32_t LineType);
+typedef void (*KvShowUsage)(const char* Name, const char* Usage);
+typedef int32_t (*KvReserved)(void);
+typedef int32_t (*KvGetServerState)(int32_t Server);
+typedef const char* (*KvGetMainCaption)(void);
+typedef void (*KvSetMainCaption)(const char* Text);
+typedef int32_t (*KvAddToolbarButton)(KvButtonClick OnClick, KvButtonMenu OnMenu, const char* Caption,
+                                      const char* Hint, int32_t Bitmap, int32_t* Menu, int16_t DropdownCombo,
+                                      int16_t DropdownArrow, int32_t Reserved);
+typedef void (*KvUnregisterCommand)(const char* Name);
+typedef void (*KvSetButtonHint)(int32_t Id, const char* Text);
+typedef const char* (*KvGetMainIniFile)(void);
+typedef void (*KvRemoveToolbarButton)(int32_t Id);
+typedef const char* (*KvGetActiveProfileFile)(void);
+typedef const char* (*KvGetCurrentProfileFile)(void);
+typedef const char* (*KvGetActiveWindowName)(void);
+typedef void (*KvSendPrivMsg)(int32_t Server, const char* Target, const char* Text);
+typedef int32_t (*KvGetActiveServer)(void);
+typedef const char* (*KvGetServerNick)(int32_t Server);
+typedef void (*KvExecuteLine)(int32_t Server, const char* Line);
+typedef const char* (*KvGetServerChannels)(int32_t Server);
+
+#define KV_HOST_FUNCTION_COUNT 25
+
+/* The table in slot order, as the client keeps it. */
+typedef struct KvHostTable {
+    KvSendRaw SendRaw;                           /*  0 */
+    KvSetStatusText SetStatusText;               /*  1 */
+    KvGetServerHost GetServerHost;               /*  2 */
+    KvRegisterCommand RegisterCommand;           /*  3 */
+    KvGetMainFontName GetMainFontName;           /*  4 */
+    KvGetDefaultFontName GetDefaultFontName;     /*  5 */
+    KvEchoActive EchoActive;                     /*  6 */
+    KvShowUsage ShowUsage;                       /*  7 */
+    KvReserved Reserved;                         /*  8 */
+    KvGetServerState GetServerState;             /*  9 */
+    KvGetMainCaption GetMainCaption;             /* 10 */
+    KvSetMainCaption SetMainCaption;             /* 11 */
+    KvAddToolbarButton AddToolbarButton;         /* 12 */
+    KvUnregisterCommand UnregisterCommand;       /* 13 */
+    KvSetButtonHint SetButtonHint;               /* 14 */
+    KvGetMainIniFile GetMainIniFile;             /* 15 */
+    KvRemoveToolbarButton RemoveToolbarButton;   /* 16 */
+    KvGetActiveProfileFile GetActiveProfileFile; /* 17 */
+    KvGetCurrentProfileFile GetCurrentProfileFile; /* 18 */
+    KvGetActiveWindowName GetActiveWindowName;   /* 19 */
+    KvSendPrivMsg SendPrivMsg;                   /* 20 */
+    KvGetActiveServer GetActiveServer;           /* 21 */
+    KvGetServerNick GetServerNick;               /* 22 */
+    KvExecuteLine ExecuteLine;                   /* 23 */
+    KvGetServerChannels GetServerChannels;       /* 24 */
+} KvHostTable;
+KV_STATIC_ASSERT(sizeof(KvHostTable) == KV_HOST_FUNCTION_COUNT * sizeof(void (*)(void)), host_table_size);
+KV_STATIC_ASSERT(offsetof(KvHostTable, GetServerChannels) == 24 * sizeof(void (*)(void)), host_table_last);
+
+/* ---- exports ------------------------------------------------------------------ */
+
+/* Load: HostWindow is the id of the client's main window; then the 25 host
+   functions; then the hook block and the plug-in's answers: its name,
+   menu caption and hint (each a zeroed buffer of KV_TEXT_BUFFER_SIZE bytes),
+   whether it wants a run-menu item and whether it has a settings dialog
+   (non-zero: yes), and its GUID. Called once per load; a plug-in that
+   throws is not loaded. */
+typedef void (*KvLoadProc)(int32_t HostWindow, KvSendRaw SendRaw, KvSetStatusText SetStatusText,
+                           KvGetServerHost GetServerHost, KvRegisterCommand RegisterCommand,
+                           KvGetMainFontName GetMainFontName, KvGetDefaultFontName GetDefaultFontName,
+                           KvEchoActive EchoActive, KvShowUsage ShowUsage, KvReserved Reserved,
+                           KvGetServerState GetServerState, KvGetMainCaption GetMainCaption,
+                           KvSetMainCaption SetMainCaption, KvAddToolbarButton AddToolbarButton,
+                           KvUnregisterCommand UnregisterCommand, KvSetButtonHint SetButtonHint,
+                           KvGetMainIniFile GetMainIniFile, KvRemoveToolbarButton RemoveToolbarButton,
+                           KvGetActiveProfileFile GetActiveProfileFile,
+                           KvGetCurrentProfileFile GetCurrentProfileFile,
+                           KvGetActiveWindowName GetActiveWindowName, KvSendPrivMsg SendPrivMsg,
+                           KvGetActiveServer GetActiveServer, KvGetServerNick GetServerNick,
+                           KvExecuteLine ExecuteLine, KvGetServerChannels GetServerChannels,
+                           KvHookBlock* Hooks, char* Name, char* Caption, char* Hint, uint8_t* HasMenuItem,
+                           uint8_t* CanConfigure, KvGuid* Guid);
+/* Execute (its run-menu item), ShowAbout (its Help > Plugins item),
+   Unload (before the file is closed) and Configure (its settings dialog). */
+typedef void (*KvVoidProc)(void);
+/* Converse: Data is the address of a pointer-sized cell that holds the
+   address of the notification's block (or null); the block is valid only
+   during the call. The result is ignored. */
+typedef int32_t (*KvConverseProc)(int32_t Code, void** Data);
+
+/* ---- Converse notifications ------------------------------------------------- */
+
+#define KV_CV_SETTINGSCHANGED 0x9083 /* the options were applied; the cell holds null */
+#define KV_CV_INPUTKEYPRESS 0x9087   /* KvInputKeyPress */
+#define KV_CV_INPUTKEYDOWN 0x908B    /* KvInputKeyDown */
+#define KV_CV_DCCSENDDONE 0x908F     /* KvDccSendDone */
+#define KV_CV_TREECLICK 0x9093       /* a group node of the server tree; the cell holds null */
+
+/* The shift state of the key blocks. */
+#define KV_SS_SHIFT 0x01
+#define KV_SS_ALT 0x02
+#define KV_SS_CTRL 0x04
+#define KV_SS_LEFT 0x08
+#define KV_SS_RIGHT 0x10
+#define KV_SS_MIDDLE 0x20
+#define KV_SS_DOUBLE 0x40
+
+#pragma pack(push, 1)
+/* A character typed in a chat window's input line, before the line takes
+   it. Set Handled non-zero to consume the key. Char is the character when
+   it is below 256, else '?'. */
+typedef struct KvInputKeyPress {
+    uint8_t Char;
+    int32_t Window;  /* id of the chat window */
+    int32_t Control; /* id of the input line; 0 when it has none */
+    uint8_t Shift;   /* the shift state at the latest key-down */
+    uint8_t Handled;
+} KvInputKeyPress;
+/* A key went down in a chat window's input line. Set Handled non-zero to
+   make the line skip its own handling of the key. */
+typedef struct KvInputKeyDown {
+    uint16_t Key; /* virtual-key code */
+    int32_t Window;
+    int32_t Control;
+    uint8_t Shift; /* the shift state at the previous key-down */
+    uint8_t Handled;
+} KvInputKeyDown;
+#pragma pack(pop)
+KV_STATIC_ASSERT(sizeof(KvInputKeyPress) == 11, keypress_size);
+KV_STATIC_ASSERT(offsetof(KvInputKeyPress, Window) == 1, keypress_window);
+KV_STATIC_ASSERT(offsetof(KvInputKeyPress, Control) == 5, keypress_control);
+KV_STATIC_ASSERT(offsetof(KvInputKeyPress, Shift) == 9, keypress_shift);
+KV_STATIC_ASSERT(offsetof(KvInputKeyPress, Handled) == 10, keypress_handled);
+KV_STATIC_ASSERT(sizeof(KvInputKeyDown) == 12, keydown_size);
+KV_STATIC_ASSERT(offsetof(KvInputKeyDown, Window) == 2, keydown_window);
+KV_STATIC_ASSERT(offsetof(KvInputKeyDown, Control) == 6, keydown_control);
+KV_STATIC_ASSERT(offsetof(KvInputKeyDown, Shift) == 10, keydown_shift);
+KV_STATIC_ASSERT(offsetof(KvInputKeyDown, Handled) == 11, keydown_handled);
+
+/* A DCC file send ended, completed or not (not when its window was being
+   closed). The sizes are the low 32 bits; Speed is the average rate in bytes
+   per second the transfer window showed last, 0 when none was measured. */
+typedef struct KvDccSendDone {
+    const char* Nick;
+    const char* Path;
+    uint32_t FileSize;
+    uint32_t Speed;
+} KvDccSendDone;
+KV_STATIC_ASSERT(offsetof(KvDccSendDone, Path) == sizeof(char*), dccsenddone_path);
+KV_STATIC_ASSERT(offsetof(KvDccSendDone, FileSize) == 2 * sizeof(char*), dccsenddone_size);
+KV_STATIC_ASSERT(offsetof(KvDccSendDone, Speed) == 2 * sizeof(char*) + 4, dccsenddone_speed);
+
+/* The exports a plug-in defines, for its own source to check against. */
+#ifdef KV_PLUGIN_DECLARE_EXPORTS
+void Load(int32_t HostWindow, KvSendRaw SendRaw, KvSetStatusText SetStatusText, KvGetServerHost GetServerHost,
+          KvRegisterCommand RegisterCommand, KvGetMainFontName GetMainFontName,
+          KvGetDefaultFontName GetDefaultFontName, KvEchoActive EchoActive, KvShowUsage ShowUsage,
+          KvReserved Reserved, KvGetServerState GetServerState, KvGetMainCaption GetMainCaption,
+          KvSetMainCaption SetMainCaption, KvAddToolbarButton AddToolbarButton,
+          KvUnregisterCommand UnregisterCommand, KvSetButtonHint SetButtonHint, KvGetMainIniFile GetMainIniFile,
+          KvRemoveToolbarButton RemoveToolbarButton, KvGetActiveProfileFile GetActiveProfileFile,
+          KvGetCurrentProfileFile GetCurrentProfileFile, KvGetActiveWindowName GetActiveWindowName,
+          KvSendPrivMsg SendPrivMsg, KvGetActiveServer GetActiveServer, KvGetServerNick GetServerNick,
+          KvExecuteLine ExecuteLine, KvGetServerChannels GetServerChannels, KvHookBlock* Hooks, char* Name,
+          char* Caption, char* Hint, uint8_t* HasMenuItem, uint8_t* CanConfigure, KvGuid* Guid);
+void Execute(void);
+void ShowAbout(void);
+void Unload(void);
+void Configure(void);
+int32_t Converse(int32_t Code, void** Data);
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KELVPLUGIN_H */
