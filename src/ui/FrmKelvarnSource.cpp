@@ -108,6 +108,11 @@ public:
         frm_->StatusNick->setMinimumWidth(frm_->StatusNick->fontMetrics().horizontalAdvance(frm_->StatusNick->text()) + 48);
     }
     void ChildClosed() override { rtl::Application.PostMessage(frm_, UM_CHILDCLOSED); }
+    bool ShowOptions(int Page) override
+    {
+        frm_->ShowOptions(Page);
+        return true;
+    }
     void SetConnectionPane(const std::string& Text, TConnectionPicture Picture) override
     {
         TMainWindowLink::SetConnectionPane(Text, Picture);
@@ -455,6 +460,7 @@ void TFrmKelvarn::FormCreate()
     StartTick = uint64_t(clock.msecsSinceReference()); // the monotonic clock
     FirstShowPending = true;
     InitDataFolders(params_);
+    RegisterProfileDefaultProviders();
 
     std::string firstRun;
     ReadGlobalIni("startup", "firstrun", "1", firstRun);
@@ -856,7 +862,6 @@ void TFrmKelvarn::Shutdown()
     FingerServer->Deactivate();
     // Each session sends its QUIT while it goes.
     rtl::Application.Guard([] { FreeServerList(); });
-    FreeSessionProfiles();
     FreeCurrentProfile();
 }
 

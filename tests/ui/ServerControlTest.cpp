@@ -69,7 +69,6 @@ protected:
     void TearDown() override
     {
         List.reset();
-        FreeSessionProfiles();
         FreeCurrentProfile();
     }
 
