@@ -28,6 +28,9 @@
 #include "platform/Colors.h"
 #include "rtl/IniFiles.h"
 #include "support/TestFiles.h"
+#include "ui/ChatWindows.h"
+#include "ui/FrmKelvarnSource.h"
+#include "utils/Global.h"
 
 namespace {
 
@@ -279,8 +282,14 @@ TEST(MousePage, RoundTrip)
 
 TEST(OptionPages, EveryRowOpensOnAProfileWithoutAFile)
 {
+    // The computed defaults have their providers from the start.
+    RegisterProfileDefaultProviders();
     TUserProfile empty;
     empty.LoadDefaults();
+    EXPECT_EQ(empty.ReadKeyString("DCC", "Path"), DownloadsFolder);
+    EXPECT_EQ(empty.ReadKeyString("Logging", "Path"), LogsFolder);
+    EXPECT_EQ(empty.ReadKeyInteger("TaskCols", "3"), 14210516);
+    EXPECT_EQ(empty.ReadKeyInteger("DEF_QUERY", "NLWidth"), DefaultNickListWidth);
     for (const TOption& row : OptionPages) {
         SCOPED_TRACE(row.ListText);
         std::unique_ptr<TOptGeneral> page(row.FrameClass(nullptr));
