@@ -280,27 +280,12 @@ void TFrmOptionsHolder::SelectCategory()
 
 bool TFrmOptionsHolder::SavePage(int Row)
 {
-    TOptGeneral* frame = frames_[size_t(Row)];
     try {
-        // One write of the file for the page; what it wrote before a
-        // failure is kept.
-        rtl::TIniFile* ini = profile_->Ini();
-        if (ini)
-            ini->BeginUpdate();
-        try {
-            frame->SaveToProfile(*profile_);
-        } catch (...) {
-            if (ini)
-                ini->EndUpdate();
-            throw;
-        }
-        if (ini)
-            ini->EndUpdate();
+        frames_[size_t(Row)]->SaveToProfile(*profile_);
         return true;
     } catch (...) {
-        const std::string message = rtl::ExceptionMessage(std::current_exception());
         ListBox1->setCurrentRow(Row);
-        platform::MessageBox(0, message, "Options", MB_ICONERROR);
+        platform::MessageBox(0, rtl::ExceptionMessage(std::current_exception()), "Options", MB_ICONERROR);
         return false;
     }
 }
@@ -314,17 +299,26 @@ void TFrmOptionsHolder::OkClick()
         profile_->SetFileName(fileForSave_);
         profile_->OpenIniFile();
     }
-    for (int row = 0; row < OptionPageCount; ++row)
-        if (frames_[size_t(row)] && !SavePage(row))
-            return;
-    if (rtl::TIniFile* ini = profile_->Ini()) {
+    // The pages write into one batch, which reaches the file in one
+    // replace at its end, also after a page failed (what the pages wrote
+    // until then stays written).
+    rtl::TIniFile* ini = profile_->Ini();
+    if (ini)
+        ini->BeginUpdate();
+    bool saved = true;
+    for (int row = 0; row < OptionPageCount && saved; ++row)
+        if (frames_[size_t(row)])
+            saved = SavePage(row);
+    if (ini) {
         try {
-            ini->UpdateFile();
+            ini->EndUpdate();
         } catch (...) {
             platform::MessageBox(0, rtl::ExceptionMessage(std::current_exception()), "Options", MB_ICONERROR);
             return;
         }
     }
+    if (!saved)
+        return;
     SetCurrentProfile(profile_);
     accept();
 }

@@ -1,8 +1,8 @@
 // TFrmOptionsHolder: the Options dialog. It edits one profile (the active
 // session's, else the default profile) through the pages of OptionPages,
 // each made when its category is first selected and loaded once; OK saves
-// the pages opened, each in one write of the file, and makes the profile
-// current. Only one is open at a time.
+// the pages opened in one write of the file and makes the profile current.
+// Only one is open at a time.
 #pragma once
 
 #include <QDialog>
@@ -48,9 +48,9 @@ public:
     QPushButton* Button1 = nullptr; // OK
     QPushButton* Button2 = nullptr; // Cancel
 
-    // OK: saves every page made, in table order, each in one batch of
-    // the profile's file; a page that fails is selected, its message shown,
-    // and the dialog stays open. Then the profile becomes current.
+    // OK: saves every page made, in table order, all in one replace of the
+    // profile's file; a page that fails is selected, its message shown, and
+    // the dialog stays open. Then the profile becomes current.
     void OkClick();
     void reject() override;
     void done(int Result) override;

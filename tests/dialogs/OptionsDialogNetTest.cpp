@@ -24,6 +24,7 @@
 #include "dialogs/OpAutoSource.h"
 #include "dialogs/OpFirewallSource.h"
 #include "platform/WSocket.h"
+#include "DialogTestSupport.h"
 #include "support/ClientProcess.h"
 #include "support/DanteServer.h"
 #include "support/NgircdServer.h"
@@ -54,7 +55,7 @@ bool Shows(const TFtmIRC* form, const std::string& text)
     return false;
 }
 
-class OptionsDialogNet : public ::testing::Test {
+class OptionsDialogNet : public ::testing::Test, public dialogtest::MainWindowWithOptions {
 protected:
     void SetUp() override
     {
@@ -67,36 +68,17 @@ protected:
                               "[IRC]\r\nnick=second\r\naltnick=second2\r\nUseIdent=0\r\n"
                               "[Perform]\r\nShowChansOnCon=0\r\n");
         ASSERT_TRUE(watcher.Register(ngircd));
-        frm = std::make_unique<TFrmKelvarn>(std::vector<std::string>{
-            "-r", root.path().toStdString(), "-noregister", "-url",
-            "irc://127.0.0.1:" + std::to_string(ngircd.Port())});
-        ASSERT_FALSE(frm->EndRequested());
-        frm->resize(1000, 680);
-        frm->show();
+        StartMain({"-r", root.path().toStdString(), "-noregister", "-url",
+                   "irc://127.0.0.1:" + std::to_string(ngircd.Port())});
         first = CurrentServer();
         ASSERT_NE(first, nullptr);
         ASSERT_TRUE(kvtest::WaitFor([&] { return first->IsLoggedOn(); }, kNetTimeout));
     }
-    void TearDown() override
-    {
-        if (TFrmOptionsHolder* d = OpenOptionsDialog())
-            d->reject();
-        Settle();
-        if (frm)
-            frm->close();
-    }
-
-    TFrmOptionsHolder* Open(int page)
-    {
-        frm->ShowOptions(page);
-        Settle();
-        return OpenOptionsDialog();
-    }
+    void TearDown() override { CloseAll(); }
 
     kvtest::NgircdServer ngircd;
     QTemporaryDir root;
     kvtest::RawIrcClient watcher;
-    std::unique_ptr<TFrmKelvarn> frm;
     TServer* first = nullptr;
 };
 

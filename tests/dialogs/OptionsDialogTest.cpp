@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "DialogTestSupport.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
@@ -47,35 +48,20 @@ const std::string kProfile = "; kept as it is\r\n"
                              "[Perform]\r\nAutoConnect=0\r\nOnStatusDblClick=/lusers\r\n"
                              "[Unknown]\r\nodd line without equals\r\n";
 
-class OptionsDialog : public ::testing::Test {
+class OptionsDialog : public ::testing::Test, public dialogtest::MainWindowWithOptions {
 protected:
     void SetUp() override
     {
         kvtest::MarkFirstRunDone(root.path());
         kvtest::WriteDataFile(root.path(), "Profiles/Default.dat", kProfile);
-        frm = std::make_unique<TFrmKelvarn>(std::vector<std::string>{"-r", root.path().toStdString(), "-noregister"});
-        ASSERT_FALSE(frm->EndRequested());
-        frm->resize(900, 600);
-        frm->show();
-        Settle();
+        StartMain({"-r", root.path().toStdString(), "-noregister"});
         ASSERT_NE(FindActiveServer(), nullptr);
         file = CurrentProfile()->GetFileName();
     }
     void TearDown() override
     {
         rtl::detail::IniBeforeRename = nullptr;
-        if (TFrmOptionsHolder* d = OpenOptionsDialog())
-            d->reject();
-        Settle();
-        if (frm)
-            frm->close();
-    }
-
-    TFrmOptionsHolder* Open(int page)
-    {
-        frm->ShowOptions(page);
-        Settle();
-        return OpenOptionsDialog();
+        CloseAll();
     }
     void Close(QPushButton* button)
     {
@@ -86,7 +72,6 @@ protected:
 
     QTemporaryDir root;
     kvtest::RecordingMessageBox boxes;
-    std::unique_ptr<TFrmKelvarn> frm;
     std::string file;
 };
 
@@ -150,7 +135,7 @@ TEST_F(OptionsDialog, PagesAreMadeWhenFirstSelectedAndLoadedOnce)
     Close(d->Button2);
 }
 
-TEST_F(OptionsDialog, OkSavesOnlyThePagesOpenedEachInOneReplace)
+TEST_F(OptionsDialog, OkSavesOnlyThePagesOpenedInOneReplace)
 {
     kvtest::WriteBytes(file, kProfile);
     TFrmOptionsHolder* d = Open(22);
@@ -171,15 +156,14 @@ TEST_F(OptionsDialog, OkSavesOnlyThePagesOpenedEachInOneReplace)
     EXPECT_EQ(Disk(), expected);
     EXPECT_EQ(CurrentProfile()->OnStatusDblClick(), "/stats u");
 
-    // Every page of the six: at most one replace each.
+    // Every page of the six: one replace for them all.
     d = Open(0);
     for (int row : {1, 3, 4, 5, 22})
         d->ListBox1->setCurrentRow(row);
     g_replaces = 0;
     Close(d->Button1);
     EXPECT_EQ(OpenOptionsDialog(), nullptr);
-    EXPECT_LE(g_replaces, 6);
-    EXPECT_GE(g_replaces, 1);
+    EXPECT_EQ(g_replaces, 1);
 }
 
 TEST_F(OptionsDialog, CancelKeepsOnlyThePageSelectedLast)
