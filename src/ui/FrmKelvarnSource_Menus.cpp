@@ -602,7 +602,7 @@ void TFrmKelvarn::ShowOptions(int Page)
     }
     auto* dialog = new TFrmOptionsHolder(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->SetStartPage(Page == -1 ? Profile()->ReadKeyInteger("EXTRAS", "OptionsPg") : Page);
+    dialog->SetStartPage(Page == -1 && Profile() ? Profile()->ReadKeyInteger("EXTRAS", "OptionsPg") : std::max(Page, -1));
     connect(dialog, &QDialog::accepted, this, [this] { rtl::Application.PostMessage(this, UM_OPTIONSCHANGED); });
     // Modal for the user; the sessions go on in the one event loop.
     dialog->setWindowModality(Qt::ApplicationModal);

@@ -6,6 +6,7 @@
 // dialog's picture (options-dialog.png).
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -87,8 +88,8 @@ TEST_F(OptionsDialog, CommandsAndPageNumbersOpenTheirRows)
     TServer* server = FindActiveServer();
     for (const auto& [typed, row] : rows) {
         SCOPED_TRACE(typed);
-        // The file keeps OptionsPg 9 for the next row.
-        kvtest::WriteBytes(file, kProfile);
+        // Each row browses; the page shown last is 9 again for the next.
+        CurrentProfile()->WriteInteger("EXTRAS", "OptionsPg", 9);
         ExecuteCommand(server, typed);
         Settle();
         TFrmOptionsHolder* d = OpenOptionsDialog();
@@ -99,6 +100,25 @@ TEST_F(OptionsDialog, CommandsAndPageNumbersOpenTheirRows)
         EXPECT_NE(d->Frame(row), nullptr);
         Close(d->Button2);
         EXPECT_EQ(OpenOptionsDialog(), nullptr);
+    }
+    // The menu item (also the tray's) and the toolbar button, with the
+    // status window active.
+    for (const char* action : {"Options1", "BtnOptionsAction"}) {
+        SCOPED_TRACE(action);
+        auto* a = frm->findChild<QAction*>(QString::fromLatin1(action));
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isEnabled());
+        CurrentProfile()->WriteInteger("EXTRAS", "OptionsPg", 9);
+        a->trigger();
+        Settle();
+        TFrmOptionsHolder* open = OpenOptionsDialog();
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->ListBox1->currentRow(), 9);
+        a->trigger(); // the open one comes to the front; no second one
+        Settle();
+        EXPECT_EQ(OpenOptionsDialog(), open);
+        EXPECT_EQ(frm->findChildren<TFrmOptionsHolder*>().size(), 1u);
+        Close(open->Button2);
     }
     // Below 0 (not from a command): nothing selected, the design texts.
     TFrmOptionsHolder* d = Open(-5);
