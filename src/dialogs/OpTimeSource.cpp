@@ -48,6 +48,7 @@ TOpTime::TOpTime(QWidget* Owner) : TOptGeneral(Owner)
     g->addWidget(RadioButton1, 6, 0, 1, 3);
     auto* beats = new QHBoxLayout;
     beats->addWidget(RadioButton2);
+    beats->addSpacing(6);
     beats->addWidget(RzNumericEdit1);
     beats->addWidget(Label(time, "Decimal Places", RzNumericEdit1));
     beats->addStretch();

@@ -1,9 +1,9 @@
 // The Options dialog in the main window of this process (offscreen, a
 // session that is not connected; message boxes recorded): the rows that
 // /options and the page numbers open, pages made once when first
-// selected, what OK and Cancel write (byte for byte, one file replace per
-// page), a page whose save fails, a profile without a file, and the
-// dialog's picture (options-dialog.png).
+// selected, what OK and Cancel write (byte for byte, one file replace for
+// all pages), OK reaching the main window, a page whose save fails, a profile
+// without a file, and the dialog's picture (options-dialog.png).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -184,6 +185,20 @@ TEST_F(OptionsDialog, OkSavesOnlyThePagesOpenedInOneReplace)
     Close(d->Button1);
     EXPECT_EQ(OpenOptionsDialog(), nullptr);
     EXPECT_EQ(g_replaces, 1);
+}
+
+TEST_F(OptionsDialog, OkTellsTheMainWindowWhichAppliesTheSettings)
+{
+    ASSERT_TRUE(frm->UTCTimer->isActive());
+    TFrmOptionsHolder* d = Open(5);
+    ASSERT_NE(d, nullptr);
+    auto* clock = d->Frame(5)->findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
+    ASSERT_NE(clock, nullptr);
+    ASSERT_TRUE(clock->isChecked());
+    clock->click();
+    Close(d->Button1);
+    EXPECT_FALSE(frm->UTCTimer->isActive());
+    EXPECT_TRUE(frm->DatePanel->text().isEmpty());
 }
 
 TEST_F(OptionsDialog, CancelKeepsOnlyThePageSelectedLast)
