@@ -83,11 +83,13 @@ void CmdQuit(TServer* Server, const std::string& Args);
 void CmdDisconnect(TServer* Server, const std::string& Args);
 
 // ---- the client, windows and utilities -------------------------------------------
-// The options page a word or a number names: a number n gives n - 1 (at
-// most the last page), a word the first page from the second on whose
-// keywords contain it; -1 for none.
+// The options page a word or a number names: a number n gives n - 1 (the
+// dialog opens a page beyond the last as the first), a word the first page
+// from the second on whose keywords contain it; -1 for none.
 constexpr int OptionPageCount = 23;
 int OptionsPageIndex(const std::string& Args);
+// The option pages' keywords, by row: lower-case words separated by blanks.
+extern const char* const OptionKeywords[OptionPageCount];
 
 void CmdExit(TServer* Server, const std::string& Args);
 void CmdOptions(TServer* Server, const std::string& Args);

@@ -4,6 +4,7 @@
 // consoles and windows, and the DCC offers.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -49,8 +50,9 @@ void OnWindows(const std::string& What, Call call)
         NotThereYet(What);
 }
 
-// The option pages' keywords, by row.
-constexpr const char* kOptionKeywords[] = {
+} // namespace
+
+const char* const OptionKeywords[OptionPageCount] = {
     "user nick anick",
     "connection connect",
     "servers port",
@@ -75,6 +77,8 @@ constexpr const char* kOptionKeywords[] = {
     "dccchat chat",
     "mouse",
 };
+
+namespace {
 
 void WindowCommand(TServer* Server, const std::string& Args, TWindowCommand Command, const char* Word)
 {
@@ -233,12 +237,12 @@ int OptionsPageIndex(const std::string& Args)
     const std::string text = rtl::Trim(Args);
     int64_t n = 0;
     if (IsInteger(text) && rtl::TryStrToInt64(text, n))
-        return int(std::clamp<int64_t>(n - 1, -1, OptionPageCount - 1)); // beyond the last: the last
+        return int(std::clamp<int64_t>(n - 1, -1, INT32_MAX)); // beyond the last: the dialog opens the first
     const std::string word = rtl::LowerCase(text);
     if (word.empty())
         return -1;
     for (int row = 1; row < OptionPageCount; ++row)
-        if (std::strstr(kOptionKeywords[row], word.c_str()))
+        if (std::strstr(OptionKeywords[row], word.c_str()))
             return row;
     return -1;
 }

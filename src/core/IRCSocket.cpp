@@ -110,6 +110,7 @@ void TIRCSocket::SetProfile(TUserProfile* Profile)
     if (Profile != profile_)
         nickTimer_->SetEnabled(false); // the new profile's nick is adopted below
     profile_ = Profile;
+    profileHold_ = Profile ? Profile->Shared() : nullptr;
     Host = Profile ? Profile->Server() : std::string();
     ProfileChanged();
 }

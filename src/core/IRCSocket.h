@@ -87,8 +87,8 @@ public:
     std::string LineNick;
 
     // ---- operations ------------------------------------------------------
-    // Stores the profile (not owned), takes Host from its server, then
-    // ProfileChanged.
+    // Stores the profile, takes Host from its server, then ProfileChanged.
+    // A shared profile is held while the connection uses it.
     void SetProfile(TUserProfile* Profile);
     TUserProfile* GetProfile() const { return profile_; }
     // Sets Nick and writes it to the profile when it differs there; writes
@@ -172,6 +172,7 @@ private:
 
     TConnectionState state_ = csDisconnected;
     TUserProfile* profile_ = nullptr;
+    std::shared_ptr<TUserProfile> profileHold_; // profile_ when it is shared
     std::unique_ptr<platform::TWSocket> socket_;
     std::string buffer_;
     size_t bufferStart_ = 0; // start of the text not yet handed on

@@ -6,9 +6,9 @@
 
 namespace {
 
-std::unique_ptr<TUserProfile>& Owned()
+std::shared_ptr<TUserProfile>& Owned()
 {
-    static std::unique_ptr<TUserProfile> profile;
+    static std::shared_ptr<TUserProfile> profile;
     return profile;
 }
 
@@ -18,7 +18,9 @@ int32_t g_currentServer = 0; // a handle: a freed session is never found
 
 TUserProfile* CurrentProfile() { return Owned().get(); }
 
-void SetCurrentProfile(std::unique_ptr<TUserProfile> Profile) { Owned() = std::move(Profile); }
+std::shared_ptr<TUserProfile> SharedCurrentProfile() { return Owned(); }
+
+void SetCurrentProfile(std::shared_ptr<TUserProfile> Profile) { Owned() = std::move(Profile); }
 
 TServer* CurrentServer()
 {
@@ -35,7 +37,7 @@ std::string ProfileFileOf(const std::string& Name)
 void LoadProfileByName(const std::string& Name)
 {
     if (!CurrentProfile())
-        SetCurrentProfile(std::make_unique<TUserProfile>());
+        SetCurrentProfile(std::make_shared<TUserProfile>());
     const std::string file = ProfileFileOf(Name);
     if (rtl::FileExists(file))
         CurrentProfile()->LoadFromFile(file);
@@ -47,7 +49,7 @@ void LoadStartupProfile()
 {
     std::string name;
     ReadGlobalIni("Defaults", "Profile", "", name);
-    SetCurrentProfile(std::make_unique<TUserProfile>());
+    SetCurrentProfile(std::make_shared<TUserProfile>());
     if (!name.empty() && rtl::FileExists(ProfileFileOf(name))) {
         LoadProfileByName(name);
         return;

@@ -12,11 +12,13 @@
 class TServer;
 class TUserProfile;
 
-// The profile loaded at start-up (owned here); null before
+// The profile of the running client (held here); null before
 // LoadStartupProfile and after FreeCurrentProfile.
 TUserProfile* CurrentProfile();
-// Takes Profile as the current one (the previous one is freed).
-void SetCurrentProfile(std::unique_ptr<TUserProfile> Profile);
+std::shared_ptr<TUserProfile> SharedCurrentProfile();
+// Profile becomes the current one; the previous one lives on while a
+// session still holds it.
+void SetCurrentProfile(std::shared_ptr<TUserProfile> Profile);
 // The session opened at start-up; null once it has ended.
 TServer* CurrentServer();
 void SetCurrentServer(TServer* Server);

@@ -45,7 +45,9 @@ struct TFontInfo {
     bool Italic() const { return (Style & FontStyleItalic) != 0; }
 };
 
-class TUserProfile : public rtl::TObject {
+// Profiles are shared: CurrentProfile, each session and the options
+// dialog hold one by a shared pointer, and it lives while any of them does.
+class TUserProfile : public rtl::TObject, public std::enable_shared_from_this<TUserProfile> {
     RTL_CLASS(TUserProfile, rtl::TObject)
 public:
     // Empty lists, no file open.
@@ -54,6 +56,9 @@ public:
     TUserProfile& operator=(const TUserProfile&) = delete;
     // Frees the lists and the open INI object; writes nothing.
     ~TUserProfile() override;
+    // The shared pointer that owns this profile; empty for a profile that
+    // is not shared (one on the stack, say).
+    std::shared_ptr<TUserProfile> Shared() { return weak_from_this().lock(); }
 
     // False (nothing changed) when the file does not exist (a file whose
     // name differs only in case is taken). Else keeps its name as FileName,

@@ -213,7 +213,7 @@ TFrmChannel::TFrmChannel(QWidget* parent) : TFtmIRC(parent)
     Splitter1->addWidget(NickList);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
-    Splitter1->setSizes({400, 106});
+    Splitter1->setSizes({400, DefaultNickListWidth});
     ViewerRow->addWidget(Splitter1, 1);
     connect(Splitter1, &QSplitter::splitterMoved, this,
             [this] { rtl::Application.Guard([&] { Splitter1PosChanged(); }); });
@@ -270,7 +270,7 @@ void TFrmChannel::ApplySettings()
     p.ReadFontInfo(Name, "DefChan", own);
     NickList->setFont(ApplyFonts(this, own, def));
     SizeInputLine(p.ReadKeyBool("DISPLAY", "MultiLineEdit"));
-    const int present = NickList->width() > 0 ? NickList->width() : 106;
+    const int present = NickList->width() > 0 ? NickList->width() : DefaultNickListWidth;
     const int width = p.ReadInteger(Name, "NLWidth", p.ReadInteger("DEF_CHAN", "NLWidth", present));
     PlaceNickList(p.ReadBool(Name, "NLRight", true), std::max(width, 10));
     UpdateLogFile();

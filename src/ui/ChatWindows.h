@@ -34,6 +34,9 @@ protected:
     void FormClose() override;
 };
 
+// The width a new channel window's nick list gets.
+constexpr int DefaultNickListWidth = 106;
+
 class TFrmChannel : public TFtmIRC {
     Q_OBJECT
     RTL_CLASS(TFrmChannel, TFtmIRC)

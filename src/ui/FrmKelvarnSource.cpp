@@ -112,6 +112,11 @@ public:
         frm_->StatusNick->setMinimumWidth(frm_->StatusNick->fontMetrics().horizontalAdvance(frm_->StatusNick->text()) + 48);
     }
     void ChildClosed() override { rtl::Application.PostMessage(frm_, UM_CHILDCLOSED); }
+    bool ShowOptions(int Page) override
+    {
+        frm_->ShowOptions(Page);
+        return true;
+    }
     void SetConnectionPane(const std::string& Text, TConnectionPicture Picture) override
     {
         TMainWindowLink::SetConnectionPane(Text, Picture);
@@ -473,6 +478,7 @@ void TFrmKelvarn::FormCreate()
     StartTick = uint64_t(clock.msecsSinceReference()); // the monotonic clock
     FirstShowPending = true;
     InitDataFolders(params_);
+    RegisterProfileDefaultProviders();
 
     std::string firstRun;
     ReadGlobalIni("startup", "firstrun", "1", firstRun);
@@ -880,7 +886,6 @@ void TFrmKelvarn::Shutdown()
     rtl::Application.Guard([this] { PluginEngine->FreePlugins(); });
     // Each session sends its QUIT while it goes.
     rtl::Application.Guard([] { FreeServerList(); });
-    FreeSessionProfiles();
     FreeCurrentProfile();
 }
 

@@ -171,6 +171,10 @@ public:
     void BuildWindowMenu();
     void ShowJoinDialog();
     void ShowAboutBox();
+    // Opens the options dialog (modal, without stopping what runs beneath)
+    // on Page, or on the page of [Extras] OptionsPg when Page is -1; OK
+    // posts UM_OPTIONSCHANGED. An open one is brought to the front.
+    void ShowOptions(int Page);
     // Session and notify panes (Servers / Notify of [Display]).
     void ToggleServerPane();
     void ToggleNotifyPane();
@@ -253,6 +257,10 @@ private:
     bool inTray_ = false;
     QObject* previousMessageTarget_ = nullptr;
 };
+
+// The computed defaults of the key table that need the data folders and
+// the windows' measures ([DCC] Path, [Logging] Path, [TaskCols], NLWidth).
+void RegisterProfileDefaultProviders();
 
 // The main window while it lives.
 extern TFrmKelvarn* FrmKelvarn;

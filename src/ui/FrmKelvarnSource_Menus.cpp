@@ -24,6 +24,7 @@
 #include "dialogs/FrmChanFolderSource.h"
 #include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmJoinChannel.h"
+#include "dialogs/FrmOptionsHolderSource.h"
 #include "dialogs/FrmProfileWizardSource.h"
 #include "dialogs/FrmURLCatcherSource.h"
 #include "rtl/Application.h"
@@ -206,7 +207,7 @@ void TFrmKelvarn::BuildMenus()
          QKeySequence(Qt::ALT | Qt::Key_U));
     Item(Tools1, "Finger1", "&Finger...", [] { ShowFingerWindow(); });
     Tools1->addSeparator();
-    Pending(Tools1, "Options1", "&Options...", QKeySequence(Qt::ALT | Qt::Key_O));
+    Item(Tools1, "Options1", "&Options...", [this] { ShowOptions(-1); }, QKeySequence(Qt::ALT | Qt::Key_O));
 
     // ---- Window: five fixed items, then the sessions
     Window1 = bar->addMenu(QStringLiteral("&Window"));
@@ -282,7 +283,16 @@ void TFrmKelvarn::BuildMenus()
     button(disconnect1, "BtnDisconnect", "Disconnect", "Disconnect from IRC Server")->installEventFilter(this);
     button(server1, "BtnNewServer", "New Server", "New Server");
     kelvTools->addSeparator();
-    button(findChild<QAction*>(QStringLiteral("Options1")), "BtnOptions", "Options", "Change a Setting");
+    // The button asks for an active session; the menu item does not.
+    auto* options = new QAction(QStringLiteral("Options"), this);
+    options->setObjectName(QStringLiteral("BtnOptionsAction"));
+    connect(options, &QAction::triggered, this, [this] {
+        rtl::Application.Guard([&] {
+            if (FindActiveServer())
+                ShowOptions(-1);
+        });
+    });
+    button(options, "BtnOptions", "Options", "Change a Setting");
     button(favourites, "BtnFavourites", "Favourites", "Favourite Channels", Favorites);
     button(findChild<QAction*>(QStringLiteral("ScriptEditor1")), "BtnScript", "Script", "Load Script Editor")
         ->installEventFilter(this);
@@ -584,6 +594,22 @@ void TFrmKelvarn::ShowJoinDialog()
     TServer* s = FindActiveServer();
     if (s && !line.empty())
         s->SendLine(line);
+}
+
+void TFrmKelvarn::ShowOptions(int Page)
+{
+    if (TFrmOptionsHolder* open = OpenOptionsDialog()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new TFrmOptionsHolder(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->SetStartPage(Page == -1 && Profile() ? Profile()->ReadKeyInteger("EXTRAS", "OptionsPg") : std::max(Page, -1));
+    connect(dialog, &QDialog::accepted, this, [this] { rtl::Application.PostMessage(this, UM_OPTIONSCHANGED); });
+    // Modal for the user; the sessions go on in the one event loop.
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
 }
 
 void TFrmKelvarn::ShowAboutBox()

@@ -15,6 +15,7 @@
 #include "core/Channels.h"
 #include "core/ExtensionServices.h"
 #include "core/PostedMessages.h"
+#include "core/ProfileKeys.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
@@ -54,7 +55,36 @@ platform::TColor ReadColour(const TUserProfile* p, const std::string& section, c
 // The blend of the flat look's panels and buttons.
 platform::TColor FaceBlend() { return BlendColors(platform::clBtnFace, platform::clWindow, 55); }
 
+// [TaskCols] 0 to 12: the switch bar, its buttons' faces, fonts and borders
+// (normal, hot, down, hot and down).
+platform::TColor SwitchBarColourDefault(int Key)
+{
+    switch (Key) {
+    case 2: return 13811126;
+    case 3: return 14210516;
+    case 4: return 11899525;
+    case 5: return BlendColors(platform::clBtnText, platform::clWindow, 55);
+    case 6:
+    case 7: return platform::clBtnText;
+    case 8: return platform::clWindow;
+    case 10:
+    case 11:
+    case 12: return 6956042;
+    default: return FaceBlend();
+    }
+}
+
 } // namespace
+
+void RegisterProfileDefaultProviders()
+{
+    SetComputedStringDefault("DCC", "Path", [] { return DownloadsFolder; });
+    SetComputedStringDefault("Logging", "Path", [] { return LogsFolder; });
+    for (int key = 0; key <= 12; ++key)
+        SetComputedIntegerDefault("TaskCols", rtl::IntToStr(key), [key] { return int32_t(SwitchBarColourDefault(key)); });
+    for (const char* section : {"DEF_CHAN", "DEF_QUERY", "DEF_CHAT"})
+        SetComputedIntegerDefault(section, "NLWidth", [] { return int32_t(DefaultNickListWidth); });
+}
 
 void TFrmKelvarn::HandleMessage(const rtl::TMessageEvent& Message)
 {
@@ -212,24 +242,22 @@ void TFrmKelvarn::ApplyTaskbarSettings()
     const int sort = p->ReadKeyInteger("DISPLAY", "TaskSort");
     if (sort >= 0 && sort <= 3)
         Taskbar->SetSortType(TTaskbarSortType(sort));
-    const platform::TColor blend = FaceBlend();
-    const platform::TColor font = BlendColors(platform::clBtnText, platform::clWindow, 55);
-    auto col = [&](int key, platform::TColor def) { return ReadColour(p, "TaskCols", rtl::IntToStr(key), def); };
+    auto col = [&](int key) { return ReadColour(p, "TaskCols", rtl::IntToStr(key), SwitchBarColourDefault(key)); };
     TFlatColors& c = Taskbar->FlatColors();
-    Taskbar->SetColor(col(0, blend));
+    Taskbar->SetColor(col(0));
     c.color = Taskbar->Color();
-    c.BtnNormal = col(1, blend);
-    c.BtnHot = col(2, 13811126);
-    c.BtnDown = col(3, 14210516);
-    c.BtnHotDown = col(4, 11899525);
-    c.FontNormal = col(5, font);
-    c.FontHot = col(6, platform::clBtnText);
-    c.FontDown = col(7, platform::clBtnText);
-    c.FontHotDown = col(8, platform::clWindow);
-    c.BorderNormal = col(9, blend);
-    c.BorderHot = col(10, 6956042);
-    c.BorderDown = col(11, 6956042);
-    c.BorderHotDown = col(12, 6956042);
+    c.BtnNormal = col(1);
+    c.BtnHot = col(2);
+    c.BtnDown = col(3);
+    c.BtnHotDown = col(4);
+    c.FontNormal = col(5);
+    c.FontHot = col(6);
+    c.FontDown = col(7);
+    c.FontHotDown = col(8);
+    c.BorderNormal = col(9);
+    c.BorderHot = col(10);
+    c.BorderDown = col(11);
+    c.BorderHotDown = col(12);
     Taskbar->update();
 }
 

@@ -1141,6 +1141,8 @@ bool TSessionWindows::CloseMainWindow()
     return true;
 }
 
+bool TSessionWindows::ShowOptions(int Page) { return Link()->ShowOptions(Page); }
+
 bool TSessionWindows::ClearLastChat()
 {
     auto* chat = qobject_cast<TFtmIRC*>(Link()->LastChatWindow());

@@ -228,6 +228,7 @@ public:
     void PromptForNick(TServer* Server) override;
     bool ShowLinks(TServer* Server, const rtl::TStringList& Lines) override;
     bool CloseMainWindow() override;
+    bool ShowOptions(int Page) override;
     bool ClearLastChat() override;
     bool ClearAllConsoles() override;
     bool ArrangeWindows(bool Tile) override;

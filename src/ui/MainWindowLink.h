@@ -76,6 +76,9 @@ public:
     virtual bool StatusBarVisible() const { return true; }
     // The Properties dialog of a chat window, or the channel's properties.
     virtual void ShowWindowOptions(TFtmIRC* Form) {}
+    // The options dialog on Page (-1: the page shown last); false when
+    // there is no main window to open it.
+    virtual bool ShowOptions(int Page) { return false; }
     // The two colour pickers (made on first use when the main window has
     // none of its own).
     virtual TKColorSelector* KColorSelector();

@@ -19,18 +19,6 @@
 
 namespace {
 
-// The profiles of sessions opened on a file of their own, each kept while
-// its session lives.
-struct TSessionProfile {
-    std::weak_ptr<bool> Alive;
-    std::unique_ptr<TUserProfile> Profile;
-};
-std::vector<TSessionProfile>& SessionProfiles()
-{
-    static std::vector<TSessionProfile> profiles;
-    return profiles;
-}
-
 std::string AbsolutePath(const std::string& path)
 {
     return rtl::FromQString(QFileInfo(rtl::ToQString(path)).absoluteFilePath());
@@ -134,22 +122,13 @@ TServer* ConnectServer(const std::string& Host, const std::string& Port,
     int32_t port = 0;
     if (!CheckedPort(Port, port))
         return nullptr;
-    FreeSessionProfiles();
     const std::string file = SessionProfileFile(ProfileFile);
     if (file.empty())
         return OpenSession(CurrentProfile(), Host, port, Password, true);
-    auto profile = std::make_unique<TUserProfile>();
+    // The session holds its own profile (as may CurrentProfile later).
+    auto profile = std::make_shared<TUserProfile>();
     profile->LoadFromFile(file);
-    TServer* server = OpenSession(profile.get(), Host, port, Password, true);
-    if (server)
-        SessionProfiles().push_back({server->AliveToken(), std::move(profile)});
-    return server;
-}
-
-void FreeSessionProfiles()
-{
-    auto& profiles = SessionProfiles();
-    std::erase_if(profiles, [](const TSessionProfile& p) { return p.Alive.expired(); });
+    return OpenSession(profile.get(), Host, port, Password, true);
 }
 
 // ---- irc:// addresses ---------------------------------------------------------

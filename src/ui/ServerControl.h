@@ -29,13 +29,10 @@ TServer* NewServerWindowAt(const std::string& Host, const std::string& Port,
 // As NewServerWindowAt, always connecting, on the profile file ProfileFile
 // (".dat" added; looked for as given, then in the profiles folder). A
 // missing file, an empty name or the current profile's file give the
-// current profile; any other file is loaded into a profile of the
-// session's own, freed after the session.
+// current profile; any other file is loaded into a shared profile the
+// session holds (freed when no session or CurrentProfile holds it).
 TServer* ConnectServer(const std::string& Host, const std::string& Port,
                        const std::string& ProfileFile, const std::string& Password);
-// Frees the profiles of sessions that have ended (all of them once the
-// sessions are gone).
-void FreeSessionProfiles();
 // The profile file ConnectServer uses for ProfileFile; empty for the
 // current profile.
 std::string SessionProfileFile(const std::string& ProfileFile);

@@ -248,7 +248,7 @@ TEST(OptionsPage, WordsAndNumbersNameTheirPage)
 {
     const std::pair<const char*, int> rows[] = {
         {"1", 0},       {"0", -1},    {"-3", -1},     {"17", 16},       {"23", 22},
-        {"99", 22},     {"colours", 16}, {"COLORS", 16}, {"chat", 21},   {"nick", 14},
+        {"99", 98},     {"colours", 16}, {"COLORS", 16}, {"chat", 21},   {"nick", 14},
         {"user", -1},   {"anick", -1}, {"dcc", 19},    {"socks", 3},     {"tray", 7},
         {"zzz", -1},    {"files", 20}, {"99999999999999999999", -1},
     };

@@ -6,6 +6,13 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/FrmOptionsHolderSource.h"
+#include "ui/FrmKelvarnSource.h"
+#include "ui/WindowTestSupport.h"
 
 namespace dialogtest {
 
@@ -23,5 +30,35 @@ void WhenModal(std::function<void(T*)> fill)
     });
     timer->start(20);
 }
+
+// The main window of this process on a data root of the test's; the
+// options dialog it opens and closes.
+class MainWindowWithOptions {
+protected:
+    void StartMain(std::vector<std::string> params)
+    {
+        frm = std::make_unique<TFrmKelvarn>(std::move(params));
+        ASSERT_FALSE(frm->EndRequested());
+        frm->resize(1000, 680);
+        frm->show();
+        wintest::Settle();
+    }
+    void CloseAll()
+    {
+        if (TFrmOptionsHolder* d = OpenOptionsDialog())
+            d->reject();
+        wintest::Settle();
+        if (frm)
+            frm->close();
+    }
+    TFrmOptionsHolder* Open(int page)
+    {
+        frm->ShowOptions(page);
+        wintest::Settle();
+        return OpenOptionsDialog();
+    }
+
+    std::unique_ptr<TFrmKelvarn> frm;
+};
 
 } // namespace dialogtest

@@ -69,7 +69,6 @@ protected:
     void TearDown() override
     {
         List.reset();
-        FreeSessionProfiles();
         FreeCurrentProfile();
     }
 
@@ -112,6 +111,25 @@ TEST_F(ServerControlWindows, ConnectionsOpenOnTheirProfileAndABadPortOpensNothin
     ASSERT_NE(w->GetProfile(), CurrentProfile());
     EXPECT_EQ(w->GetProfile()->Nick(), "worker");
     EXPECT_EQ(ConnectServer("127.0.0.1", "1", "current", "")->GetProfile(), CurrentProfile());
+}
+
+TEST_F(ServerControlWindows, ProfilesLiveWhileASessionOrCurrentProfileHoldsThem)
+{
+    TServer* onCurrent = NewServerWindowAt("irc.example.org", "7000", "", false);
+    TServer* own = ConnectServer("127.0.0.1", std::to_string(kvtest::FreeLoopbackPort()), "work", "");
+    ASSERT_NE(onCurrent, nullptr);
+    ASSERT_NE(own, nullptr);
+    // A new current profile: the session keeps the one it started with.
+    auto replacement = std::make_shared<TUserProfile>();
+    replacement->LoadDefaults();
+    SetCurrentProfile(replacement);
+    EXPECT_EQ(onCurrent->GetProfile()->Nick(), "current");
+    // The session's own profile made current outlives the session.
+    SetCurrentProfile(own->GetProfile()->Shared());
+    ASSERT_NE(CurrentProfile(), nullptr);
+    List.reset();
+    wintest::Settle();
+    EXPECT_EQ(CurrentProfile()->Nick(), "worker");
 }
 
 } // namespace

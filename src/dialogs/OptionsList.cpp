@@ -1,0 +1,48 @@
+#include "dialogs/OptionsList.h"
+
+#include "dialogs/FramOptGeneralSource.h"
+#include "dialogs/OPGeneralSource.h"
+#include "dialogs/OpAutoSource.h"
+#include "dialogs/OpConnectSource.h"
+#include "dialogs/OpFirewallSource.h"
+#include "dialogs/OpMouseSource.h"
+#include "dialogs/OpTimeSource.h"
+
+namespace {
+
+template <class T>
+TOptGeneral* Make(QWidget* Owner)
+{
+    return new T(Owner);
+}
+
+// The pages still to come open as an empty page.
+constexpr TOptionFrameClass Later = Make<TOptGeneral>;
+
+} // namespace
+
+const TOption OptionPages[OptionPageCount] = {
+    {0, " General Settings", "Specify your user information", Make<TOpGeneral>, OptionKeywords[0]},
+    {1, "    Connections", "Configure connection options", Make<TOpConnect>, OptionKeywords[1]},
+    {2, "    IRC Servers", "View or select IRC servers", Later, OptionKeywords[2]},
+    {3, "    Firewall and IP", "Configure firewall and IP", Make<TOpFirewall>, OptionKeywords[3]},
+    {4, " Miscellaneous", "Configure miscellaneous options", Make<TOpAuto>, OptionKeywords[4]},
+    {5, "    Time Settings ", "Configure time settings", Make<TOpTime>, OptionKeywords[5]},
+    {6, "    Scripts and Plugins", "Select scripts and plugins", Later, OptionKeywords[6]},
+    {7, "    System Tray", "Configure System Tray Settings", Later, OptionKeywords[7]},
+    {8, "    Logging and Finger", "Configure Logging and Finger Server", Later, OptionKeywords[8]},
+    {9, "    Ignore List", "Configure Ignore List", Later, OptionKeywords[9]},
+    {10, "    Away and Pager", "Configure Away and Pager", Later, OptionKeywords[10]},
+    {11, " Visual Settings", "Change display settings", Later, OptionKeywords[11]},
+    {12, "    Assorted Settings", "Configure application settings", Later, OptionKeywords[12]},
+    {13, "    Taskbar Settings", "Configure taskbar settings", Later, OptionKeywords[13]},
+    {14, "    Nicklist Settings", "Configure nicklist settings", Later, OptionKeywords[14]},
+    {15, "    Font Settings", "Configure default fonts", Later, OptionKeywords[15]},
+    {16, "    Colour Settings", "Configure message colours", Later, OptionKeywords[16]},
+    {17, "    Text Settings", "Configure message text", Later, OptionKeywords[17]},
+    {18, "    Highlight Settings", "Configure filters", Later, OptionKeywords[18]},
+    {19, " DCC Send and Chat", "Configure DCC options", Later, OptionKeywords[19]},
+    {20, "    DCC File Settings", "Configure DCC file transfers", Later, OptionKeywords[20]},
+    {21, "    DCC Chat Settings", "Change DCC chat options", Later, OptionKeywords[21]},
+    {22, " Mouse Settings", "Configure Mouse settings", Make<TOpMouse>, OptionKeywords[22]},
+};
