@@ -75,7 +75,7 @@ public:
     // than to the console's tool tip.
     virtual bool StatusBarVisible() const { return true; }
     // The Properties dialog of a chat window, or the channel's properties.
-    virtual void ShowWindowOptions(TFtmIRC* Form) {}
+    virtual void ShowWindowOptions(TFtmIRC* Form);
     // The two colour pickers (made on first use when the main window has
     // none of its own).
     virtual TKColorSelector* KColorSelector();
