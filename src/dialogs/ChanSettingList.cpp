@@ -43,7 +43,18 @@ void TChanSettingList::SortByName()
 {
     const auto middle = rows_.begin() + std::ptrdiff_t(namedOrder_);
     std::stable_sort(middle, rows_.end(), NameBefore);
-    std::inplace_merge(rows_.begin(), middle, rows_.end(), NameBefore);
+    // A few new rows go into many: each finds its place by a binary search
+    // (ties after the rows already there), then the rows after it shift
+    // up in one move, from the back.
+    std::vector<TChanSetting> added(std::make_move_iterator(middle), std::make_move_iterator(rows_.end()));
+    auto end = rows_.end();
+    auto head = middle;
+    for (auto next = added.rbegin(); next != added.rend(); ++next) {
+        const auto place = std::upper_bound(rows_.begin(), head, *next, NameBefore);
+        end = std::move_backward(place, head, end);
+        head = place;
+        *--end = std::move(*next);
+    }
     namedOrder_ = rows_.size();
 }
 

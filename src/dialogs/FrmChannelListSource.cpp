@@ -18,6 +18,7 @@
 #include "rtl/Text.h"
 #include "ui/Echoes.h"
 #include "ui/FtmIRCSource.h"
+#include "ui/PaintPacer.h"
 #include "utils/Global.h"
 #include "utils/Output.h"
 #include "utils/Version.h"
@@ -40,13 +41,13 @@ TChannelListModel::TChannelListModel(TChanSettingList& Rows, QObject* parent)
 {
 }
 
-int TChannelListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.Count(); }
+int TChannelListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
 int TChannelListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
 QVariant TChannelListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_.Count())
+    if (!index.isValid() || index.row() >= shown_)
         return {};
     const TChanSetting& row = rows_[index.row()];
     if (role == Qt::DisplayRole) {
@@ -72,6 +73,7 @@ QVariant TChannelListModel::headerData(int section, Qt::Orientation orientation,
 QModelIndexList TChannelListModel::match(const QModelIndex& start, int, const QVariant& value, int,
                                          Qt::MatchFlags flags) const
 {
+    const_cast<TChannelListModel*>(this)->ShowPending();
     const int row = rows_.FindNamePrefix(rtl::FromQString(value.toString()), start.isValid() ? start.row() : 0,
                                          flags.testFlag(Qt::MatchWrap));
     return row < 0 ? QModelIndexList() : QModelIndexList{index(row, 0)};
@@ -80,6 +82,7 @@ QModelIndexList TChannelListModel::match(const QModelIndex& start, int, const QV
 template <class F>
 void TChannelListModel::Reorder(F Sort)
 {
+    ShowPending();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::unordered_map<uint32_t, int> moved;
@@ -117,18 +120,23 @@ void TChannelListModel::SortByName()
 
 bool TChannelListModel::Append(std::string Name, int32_t Users, std::string Topic)
 {
-    if (rows_.Count() >= MaxChannelListRows)
-        return false;
-    beginInsertRows({}, rows_.Count(), rows_.Count());
-    rows_.Add(std::move(Name), Users, std::move(Topic));
+    return rows_.Add(std::move(Name), Users, std::move(Topic));
+}
+
+void TChannelListModel::ShowPending()
+{
+    if (rows_.Count() <= shown_)
+        return;
+    beginInsertRows({}, shown_, rows_.Count() - 1);
+    shown_ = rows_.Count();
     endInsertRows();
-    return true;
 }
 
 void TChannelListModel::Clear()
 {
     beginResetModel();
     rows_.Clear();
+    shown_ = 0;
     endResetModel();
 }
 
@@ -195,6 +203,13 @@ TFrmChannelList::TFrmChannelList(QWidget* parent) : QWidget(parent, Qt::Window |
         setFont(f);
     }
     resize(560, 380);
+    // A long listing changes the rows many times a second: paint at most
+    // every tenth of a second.
+    new TPaintPacer(this, 100);
+    showTimer_ = new QTimer(this);
+    showTimer_->setSingleShot(true);
+    showTimer_->setInterval(100);
+    connect(showTimer_, &QTimer::timeout, this, [this] { model_->ShowPending(); });
 }
 
 TFrmChannelList::~TFrmChannelList() = default;
@@ -228,11 +243,14 @@ void TFrmChannelList::AddChannel(const std::string& Name, int32_t Users, const s
     }
     if (++sinceSort_ >= SortRhythm)
         SortRows();
+    else if (!showTimer_->isActive())
+        showTimer_->start();
 }
 
 void TFrmChannelList::SortRows()
 {
     sinceSort_ = 0;
+    showTimer_->stop();
     model_->SortByName();
     setWindowTitle(QStringLiteral("Channel List: %1 Channels").arg(Rows.Count()));
 }

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -30,7 +31,10 @@ public:
                           Qt::MatchFlags flags) const override;
     void sort(int column, Qt::SortOrder order) override;
 
+    // Appends a row to the list; the view learns of it with ShowPending.
     bool Append(std::string Name, int32_t Users, std::string Topic);
+    // The view shows the rows appended since the last call (at the end).
+    void ShowPending();
     void Clear();
     void SortByName();
 
@@ -40,6 +44,7 @@ private:
     void Reorder(F Sort);
 
     TChanSettingList& rows_;
+    int shown_ = 0; // rows the view knows of
 };
 
 class TFrmChannelList : public QWidget {
@@ -86,6 +91,9 @@ private:
     void SaveToFileClicked();
 
     TChannelListModel* model_ = nullptr;
+    // Shows the rows that arrived since the last sort, a little later:
+    // under a flood the view is told of new rows in batches.
+    QTimer* showTimer_ = nullptr;
     int32_t serverHandle_ = 0;
     bool listing_ = false;
     TListFilter filter_;

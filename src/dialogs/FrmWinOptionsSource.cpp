@@ -599,6 +599,8 @@ void TFrmWinOptions::FillBanList()
             row->setCheckState(0, Qt::Checked);
     }
     BanLines.clear();
+    BanList->resizeColumnToContents(0);
+    BanList->resizeColumnToContents(1);
 }
 
 void TFrmWinOptions::OkClicked()
