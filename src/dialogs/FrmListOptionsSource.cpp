@@ -184,7 +184,7 @@ void ShowListOptions(TServer* Server)
 
 void ListChannels(TServer* Server)
 {
-    if (!Server || !Server->IsConnected())
+    if (!CheckConnected(Server))
         return;
     TUserProfile* p = Server->GetProfile();
     if (!p || p->ReadKeyBool("List", "ShowDialog"))

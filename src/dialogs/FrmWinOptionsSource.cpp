@@ -96,13 +96,17 @@ TFrmWinOptions::TFrmWinOptions(TServer* Server, TChannel* Channel, TFtmIRC* Form
       serverHandle_(Server ? Server->Handle() : 0),
       channel_(Channel ? Channel->Name : std::string()),
       form_(Form),
-      hasWindow_(Form && Form->Window),
+      hasWindow_((Form && Form->Window) || Channel),
       channelWindow_(Channel != nullptr),
       defaultSection_(DefaultSection)
 {
     setObjectName(QStringLiteral("FrmWinOptions"));
     setAttribute(Qt::WA_DeleteOnClose);
-    windowSection_ = hasWindow_ ? WindowSectionName(Form->Name) : std::string("Status");
+    const std::string windowName = Channel                  ? Channel->Name
+                                   : Form && Form->Window ? Form->Name
+                                   : Server               ? Server->Host
+                                                          : std::string();
+    windowSection_ = hasWindow_ ? WindowSectionName(windowName) : std::string("Status");
     auto* root = new QVBoxLayout(this);
     PageControl = Named(new QTabWidget(this), "PageControl");
     root->addWidget(PageControl);
@@ -287,7 +291,6 @@ TFrmWinOptions::TFrmWinOptions(TServer* Server, TChannel* Channel, TFtmIRC* Form
         f.setFamily(Q(AppFontName));
         setFont(f);
     }
-    const std::string windowName = hasWindow_ ? Form->Name : (Server ? Server->Host : std::string());
     setWindowTitle(Q("Properties - " + windowName));
     if (Form)
         ChkDocked->setChecked(Form->IsDocked());
@@ -595,8 +598,12 @@ void TFrmWinOptions::FillBanList()
         const bool dated = !time.empty() && time.find_first_not_of("0123456789") == std::string::npos &&
                            rtl::TryStrToInt64(time, seconds);
         auto* row = new QTreeWidgetItem(BanList, {Q(WordOf(line, 1)), Q(dated ? DateText(seconds, false) : "Unknown"), Q(setter)});
-        if (operator_)
+        if (operator_) {
+            // The click on the row toggles the tick (the box itself takes no
+            // click of its own, or one click would toggle it twice).
+            row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
             row->setCheckState(0, Qt::Checked);
+        }
     }
     BanLines.clear();
     BanList->resizeColumnToContents(0);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <functional>
@@ -148,8 +149,14 @@ TEST_F(WinOptions, NineRemovedBansGoInThreeLines)
     ASSERT_EQ(d->BanList->topLevelItemCount(), 9);
     EXPECT_EQ(d->BanList->topLevelItem(0)->text(2), "nick (user@host)");
     EXPECT_EQ(d->BanList->topLevelItem(1)->text(1), "Unknown");
-    for (int i = 0; i < 9; ++i)
-        d->BanList->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    // A click anywhere on a row, its box too, toggles it once.
+    d->show();
+    for (int i = 0; i < 9; ++i) {
+        const QRect r = d->BanList->visualItemRect(d->BanList->topLevelItem(i));
+        const QPoint at = i % 2 ? r.center() : QPoint(r.left() + 8, r.center().y());
+        QTest::mouseClick(d->BanList->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(d->BanList->topLevelItem(i)->checkState(0), Qt::Unchecked) << i;
+    }
     const std::vector<std::string> expected = {"MODE #c -bbbb m1!*@* m2!*@* m3!*@* m4!*@* ",
                                                "MODE #c -bbbb m5!*@* m6!*@* m7!*@* m8!*@* ", "MODE #c -b m9!*@* "};
     EXPECT_EQ(d->BanRemovalLines(), expected);
