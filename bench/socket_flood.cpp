@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackListener.h"
 #include "core/IRCSocket.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
@@ -51,15 +52,7 @@ class FloodPeer {
 public:
     FloodPeer(long lines, bool alternateNick) : lines_(lines), alternate_(alternateNick)
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        fd_ = bench::ListenOnLoopback(port_);
         thread_ = std::thread([this] { Run(); });
     }
     ~FloodPeer()

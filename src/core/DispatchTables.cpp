@@ -174,9 +174,9 @@ const TNumericRoute g_numerics[] = {
     {318, 318, "RunPending", [](TServer& s, L l) { if (s.PendingModes) s.PendingModes->RunPending(WordOf(l.Text, 1)); }},
     {319, 319, "WhoisEcho", [](TServer& s, L l) { s.WhoisEcho(l.FullText(), "%1 is on %2 "); }},
     {320, 320, "WhoisEcho", [](TServer& s, L l) { s.WhoisEcho(l.FullText(), "%1 is %2"); }},
-    {321, 321, "HandleListStart", Nothing},
+    {321, 321, "HandleListStart", [](TServer& s, L) { List(s).HandleListStart(&s); }},
     {322, 322, "HandleListEntry", [](TServer& s, L l) { List(s).HandleListEntry(&s, l.Text); }},
-    {323, 323, "HandleListEnd", Nothing},
+    {323, 323, "HandleListEnd", [](TServer& s, L) { List(s).HandleListEnd(&s); }},
     {324, 324, "HandleChannelModeIs", [](TServer& s, L l) { List(s).HandleChannelModeIs(&s, l.Text); }},
     {325, 325, "EchoWhoisPair",
      [](TServer& s, L l) {

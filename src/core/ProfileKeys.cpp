@@ -276,7 +276,7 @@ constexpr TProfileKey Table[] = {
     B("List", "AlphaNum", true),
     B("List", "ShowDialog", true),
     B("List", "Hide", false),
-    S("List", "Filename", "Channels.dat"),
+    S("List", "Filename", ""),
     S("List", "HideMatch", ""),
     S("List", "Matches", ""),
     I("List", "MinCnt", 1),
@@ -400,6 +400,23 @@ void CheckNumber(const TProfileKey& row)
 } // namespace
 
 std::span<const TProfileKey> ProfileKeyTable() { return Table; }
+
+std::string WindowSectionName(const std::string& Name)
+{
+    // The fixed sections that have no row of the table.
+    static constexpr std::string_view others[] = {
+        "Status", "Fonts", "DefChan", "DefQuery", "DefStat", "ChanFolder", "DCCFileNicks",
+        "Ignore", "Filters", "NotifyList", "NLFilters", "Tasks", "Favourites", "Aliases"};
+    bool fixed = false;
+    for (std::string_view o : others)
+        fixed = fixed || rtl::SameText(Name, o);
+    for (const TProfileKey& row : Table) {
+        if (fixed)
+            break;
+        fixed = rtl::SameText(Name, row.Section);
+    }
+    return fixed ? "Window " + Name : Name;
+}
 
 namespace {
 

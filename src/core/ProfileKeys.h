@@ -84,6 +84,12 @@ void SetComputedIntegerDefault(std::string_view Section, std::string_view Key,
 // profile's INI object takes it as its test of secret keys.
 bool IsSecretProfileKey(std::string_view Section, std::string_view Key);
 
+// The section of a window's own keys: its name (a channel or nick), or
+// "Window " and the name when the name is a fixed section of the profile
+// (a query with a nick "Logging" or "STATUS"), so a window never writes
+// into one. No channel or nick holds a blank.
+std::string WindowSectionName(const std::string& Name);
+
 // The built-in default server host of a new profile.
 inline constexpr std::string_view DefaultServerHost = "irc.libera.chat";
 // "Verdana,8,0", or "FixedSys,8,0" when no font named "Verdana" is

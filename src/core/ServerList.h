@@ -448,7 +448,9 @@ public:
     void HandleChannelUrl(TServer* Server, const std::string& Params);
     void HandleBanListEntry(TServer* Server, const std::string& Params);
     void HandleEndOfBanList(TServer* Server, const std::string& Params);
+    void HandleListStart(TServer* Server);
     void HandleListEntry(TServer* Server, const std::string& Params);
+    void HandleListEnd(TServer* Server);
     void AddLinksLine(TServer* Server, const std::string& FullText);
     void HandleEndOfLinks(TServer* Server);
     void HandleMotdStart(TServer* Server);

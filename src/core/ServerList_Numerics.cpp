@@ -390,11 +390,15 @@ void TServerList::HandleBanListEntry(TServer* Server, const std::string& Params)
     if (!Server)
         return;
     TServer& s = *Server;
+    const std::string channel = WordOf(Params, 1);
     const std::string mask = WordOf(Params, 2);
     std::string setter = WordOf(Params, 3);
     const std::string timeText = WithoutColon(WordOf(Params, 4));
     if (mask.empty())
         throw rtl::EConvertError("Malformed ban list entry");
+    ISessionWindows* w = SessionWindows();
+    if (w && w->BanListEntry(Server, channel, mask + " " + setter + " " + timeText))
+        return;
     const std::string date = timeText.empty() ? std::string("Unknown")
                                               : UnixDate(s, rtl::StrToInt64(timeText), true);
     const size_t bang = setter.find('!');
@@ -405,8 +409,19 @@ void TServerList::HandleBanListEntry(TServer* Server, const std::string& Params)
 
 void TServerList::HandleEndOfBanList(TServer* Server, const std::string& Params)
 {
-    if (Server)
-        ToTarget(*Server, WordOf(Params, 1), "* End of " + WordOf(Params, 1) + " ban list", ltServer);
+    if (!Server)
+        return;
+    const std::string channel = WordOf(Params, 1);
+    ISessionWindows* w = SessionWindows();
+    if (w && w->BanListEnded(Server, channel))
+        return;
+    ToTarget(*Server, channel, "* End of " + channel + " ban list", ltServer);
+}
+
+void TServerList::HandleListStart(TServer* Server)
+{
+    if (ISessionWindows* w = SessionWindows(); w && Server)
+        w->ListStarted(Server);
 }
 
 void TServerList::HandleListEntry(TServer* Server, const std::string& Params)
@@ -416,9 +431,24 @@ void TServerList::HandleListEntry(TServer* Server, const std::string& Params)
     const std::string channel = WordOf(Params, 1);
     if (channel.empty() || channel == "*")
         return;
-    const int32_t users = rtl::StrToInt(WordOf(Params, 2));
+    const std::string count = WordOf(Params, 2);
+    int32_t users = -1;
+    const bool digits = !count.empty() && count.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || !rtl::TryStrToInt(count, users) || users < 0) {
+        ToActive(*Server, "* Malformed channel list entry: " + Params, ltInfo);
+        return;
+    }
     const std::string topic = WithoutColon(AfterWords(Params, 2));
+    ISessionWindows* w = SessionWindows();
+    if (w && w->ListEntry(Server, channel, users, topic))
+        return;
     ToActive(*Server, channel + " [" + rtl::IntToStr(users) + "] " + topic, ltInfo);
+}
+
+void TServerList::HandleListEnd(TServer* Server)
+{
+    if (ISessionWindows* w = SessionWindows(); w && Server)
+        w->ListEnded(Server);
 }
 
 void TServerList::AddLinksLine(TServer* Server, const std::string& FullText)

@@ -343,6 +343,8 @@ void TServer::SocketError(rtl::TObject* Sender, int Error)
     Channels->ForgetMembers();
     if (alive.expired())
         return; // freed by a caption's script
+    if (ISessionWindows* w = SessionWindows())
+        w->ConnectionClosed(this);
     SetStatusCaption(SStatusCaption);
     ScheduleReconnect();
 }
@@ -356,6 +358,8 @@ void TServer::SessionClosed(rtl::TObject* Sender, uint16_t Error)
     Channels->ForgetMembers();
     if (alive.expired())
         return;
+    if (ISessionWindows* w = SessionWindows())
+        w->ConnectionClosed(this);
     SetStatusCaption(SStatusCaption);
     FireScriptEvent("OnDisconnect", {Handle(), int32_t(int16_t(Error))});
     if (alive.expired())

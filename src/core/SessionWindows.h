@@ -151,6 +151,25 @@ public:
     // The links listing is complete (Lines: "364: " and the reply); true
     // when a window shows it. (Default: false, the lines are printed.)
     virtual bool ShowLinks(TServer* Server, const rtl::TStringList& Lines) { return false; }
+    // The channel listing (LIST) of Server: its start, each entry (false
+    // when no channel list window takes it: the caller prints it) and its
+    // end. (Default: no window.)
+    virtual void ListStarted(TServer* Server) {}
+    virtual bool ListEntry(TServer* Server, const std::string& Channel, int32_t Users,
+                           const std::string& Topic)
+    {
+        return false;
+    }
+    virtual void ListEnded(TServer* Server) {}
+    // A ban-list entry ("mask setter time") and the end of Channel's ban
+    // list; true when a properties dialog waiting for it takes it.
+    virtual bool BanListEntry(TServer* Server, const std::string& Channel, const std::string& Line)
+    {
+        return false;
+    }
+    virtual bool BanListEnded(TServer* Server, const std::string& Channel) { return false; }
+    // Server's connection closed (it may connect again later).
+    virtual void ConnectionClosed(TServer* Server) {}
     // Sends Line over the DCC chat with Nick when its window exists.
     virtual void SendDccChatLine(TServer* Server, const std::string& Nick,
                                  const std::string& Line) = 0;

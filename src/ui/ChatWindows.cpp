@@ -271,8 +271,8 @@ void TFrmChannel::ApplySettings()
     NickList->setFont(ApplyFonts(this, own, def));
     SizeInputLine(p.ReadKeyBool("DISPLAY", "MultiLineEdit"));
     const int present = NickList->width() > 0 ? NickList->width() : DefaultNickListWidth;
-    const int width = p.ReadInteger(Name, "NLWidth", p.ReadInteger("DEF_CHAN", "NLWidth", present));
-    PlaceNickList(p.ReadBool(Name, "NLRight", true), std::max(width, 10));
+    const int width = p.ReadInteger(WindowSectionName(Name), "NLWidth", p.ReadInteger("DEF_CHAN", "NLWidth", present));
+    PlaceNickList(p.ReadBool(WindowSectionName(Name), "NLRight", true), std::max(width, 10));
     UpdateLogFile();
     ColourNickList(NickList->Color());
     Viewer->update();
@@ -283,8 +283,8 @@ void TFrmChannel::UpdateLogFile()
     if (!Server())
         return;
     const TUserProfile& p = ProfileOf(this);
-    SetLogFile(OwnBool(p, Name, "DEF_CHAN", "Logging", false), EncodeSafeFileName(Name),
-               p.ReadBool(Name, "StripCodes", true), true);
+    SetLogFile(OwnBool(p, WindowSectionName(Name), "DEF_CHAN", "Logging", false), EncodeSafeFileName(Name),
+               p.ReadBool(WindowSectionName(Name), "StripCodes", true), true);
 }
 
 void TFrmChannel::FormShow()
@@ -299,7 +299,7 @@ void TFrmChannel::Splitter1PosChanged()
     TUserProfile* p = Profile();
     if (!p)
         return;
-    p->WriteInteger(Name, "NLWidth", NickList->width());
+    p->WriteInteger(WindowSectionName(Name), "NLWidth", NickList->width());
     p->WriteInteger("DEF_CHAN", "NLWidth", NickList->width());
 }
 
@@ -489,8 +489,8 @@ void TPartnerWindow::UpdateLogFile()
     if (!Server())
         return;
     const TUserProfile& p = ProfileOf(this);
-    SetLogFile(OwnBool(p, Name, DefaultSection(), "Logging", false), LogVariable(),
-               p.ReadBool(Name, "StripCodes", true), false);
+    SetLogFile(OwnBool(p, WindowSectionName(Name), DefaultSection(), "Logging", false), LogVariable(),
+               p.ReadBool(WindowSectionName(Name), "StripCodes", true), false);
 }
 
 void TPartnerWindow::FormShow()

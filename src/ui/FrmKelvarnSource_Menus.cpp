@@ -24,6 +24,7 @@
 #include "dialogs/FrmChanFolderSource.h"
 #include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmJoinChannel.h"
+#include "dialogs/FrmListOptionsSource.h"
 #include "dialogs/FrmOptionsHolderSource.h"
 #include "dialogs/FrmProfileWizardSource.h"
 #include "dialogs/FrmURLCatcherSource.h"
@@ -32,6 +33,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "ui/ChatWindows.h"
+#include "ui/Echoes.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/KelvSwitchbar.h"
@@ -200,7 +202,7 @@ void TFrmKelvarn::BuildMenus()
     Pending(Tools1, "DCCSendFile1", "DCC S&end File...", QKeySequence(Qt::ALT | Qt::Key_S));
     Pending(Tools1, "DCCChat1", "DCC &Chat...", QKeySequence(Qt::ALT | Qt::Key_C));
     Tools1->addSeparator();
-    Pending(Tools1, "ListChannels1", "&List Channels...");
+    Item(Tools1, "ListChannels1", "&List Channels...", [] { ListChannels(FindActiveServer()); });
     QAction* favourites = Item(Tools1, "FavouriteChannels1", "Fa&vourite Channels...",
                                [this] { ShowFavouriteChannels(this); }, QKeySequence(Qt::CTRL | Qt::Key_H));
     Item(Tools1, "URLCatcher1", "&URL Catcher...", [] { ShowURLCatcher(FindActiveServer()); },

@@ -942,7 +942,7 @@ void TFtmIRC::ApplySettings()
             g_buttonResetPending = false;
         }
         defaults = DefaultSection() ? DefaultSection() : "DEF_QUERY";
-        section = Name;
+        section = WindowSectionName(Name);
         Viewer->UseTimeStampColor = profile.ReadKeyBool("Display", "TimeStampCol");
     } else {
         section = "Status";

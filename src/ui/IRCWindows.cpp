@@ -20,6 +20,9 @@
 #include "core/userprofile.h"
 #include "dialogs/DCCSndDlg.h"
 #include "dialogs/ExtMsgDlg.h"
+#include "dialogs/FrmChannelListSource.h"
+#include "dialogs/FrmListOptionsSource.h"
+#include "dialogs/FrmWinOptionsSource.h"
 #include "dialogs/frmLinksSource.h"
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
@@ -1060,6 +1063,35 @@ bool TSessionWindows::ShowLinks(TServer*, const rtl::TStringList& Lines)
 {
     ::ShowLinks(Lines);
     return true;
+}
+
+void TSessionWindows::ListChannels() { ::ListChannels(FindActiveServer()); }
+
+void TSessionWindows::ListStarted(TServer* Server) { ChannelListStarted(Server); }
+
+bool TSessionWindows::ListEntry(TServer* Server, const std::string& Channel, int32_t Users,
+                                const std::string& Topic)
+{
+    return ChannelListEntry(Server, Channel, Users, Topic);
+}
+
+void TSessionWindows::ListEnded(TServer* Server) { ChannelListEnded(Server); }
+
+bool TSessionWindows::BanListEntry(TServer* Server, const std::string& Channel, const std::string& Line)
+{
+    return ::BanListEntry(Server, Channel, Line);
+}
+
+bool TSessionWindows::BanListEnded(TServer* Server, const std::string& Channel)
+{
+    return ::BanListEnded(Server, Channel);
+}
+
+void TSessionWindows::ConnectionClosed(TServer* Server) { ChannelListConnectionClosed(Server); }
+
+void TSessionWindows::ShowChannelProperties(TServer* Server, const std::string& Channel)
+{
+    ::ShowChannelProperties(Server, Channel);
 }
 
 std::vector<std::string> RejoinLines(const std::vector<TRejoinChannel>& Channels)

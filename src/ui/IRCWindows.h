@@ -227,6 +227,14 @@ public:
     void ShowOwnNick(const std::string& Nick) override;
     void PromptForNick(TServer* Server) override;
     bool ShowLinks(TServer* Server, const rtl::TStringList& Lines) override;
+    void ListChannels() override;
+    void ListStarted(TServer* Server) override;
+    bool ListEntry(TServer* Server, const std::string& Channel, int32_t Users, const std::string& Topic) override;
+    void ListEnded(TServer* Server) override;
+    bool BanListEntry(TServer* Server, const std::string& Channel, const std::string& Line) override;
+    bool BanListEnded(TServer* Server, const std::string& Channel) override;
+    void ConnectionClosed(TServer* Server) override;
+    void ShowChannelProperties(TServer* Server, const std::string& Channel) override;
     bool CloseMainWindow() override;
     bool ShowOptions(int Page) override;
     bool ClearLastChat() override;

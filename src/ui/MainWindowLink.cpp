@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "dialogs/FrmWinOptionsSource.h"
 #include "ui/KColorSelector.h"
 #include "ui/MColorSelector.h"
 
@@ -49,6 +50,8 @@ QMdiSubWindow* TMainWindowLink::AddToArea(QWidget* Form)
     });
     return sub;
 }
+
+void TMainWindowLink::ShowWindowOptions(TFtmIRC* Form) { ::ShowWindowOptions(Form); }
 
 TKColorSelector* TMainWindowLink::KColorSelector()
 {

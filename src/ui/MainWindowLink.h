@@ -75,7 +75,7 @@ public:
     // than to the console's tool tip.
     virtual bool StatusBarVisible() const { return true; }
     // The Properties dialog of a chat window, or the channel's properties.
-    virtual void ShowWindowOptions(TFtmIRC* Form) {}
+    virtual void ShowWindowOptions(TFtmIRC* Form);
     // The options dialog on Page (-1: the page shown last); false when
     // there is no main window to open it.
     virtual bool ShowOptions(int Page) { return false; }

@@ -68,6 +68,14 @@ TEST_F(Handlers, EachLineShowsItsTextWhereItBelongs)
         {":bob!b@h KNOCK #c 473", "EchoTarget", "* bob (b@h) has knocked (channel is invite only)"},
         {":bob!b@h WHISPER #c me :quietly", "EchoTarget", "* bob Whispers: quietly"},
         {":irc.example.org 800 me 1 0 ANON 512 *", "EchoStatus", "* Now using IRCX mode"},
+        // No channel list window: the listing is printed; a count that is
+        // no number in range is named.
+        {":irc.example.org 322 me #big 42 :a topic", "EchoActive", "#big [42] a topic"},
+        {":irc.example.org 322 me #big lots :a topic", "EchoActive",
+         "* Malformed channel list entry: #big lots :a topic"},
+        {":irc.example.org 322 me #big 99999999999 :x", "EchoActive",
+         "* Malformed channel list entry: #big 99999999999 :x"},
+        {":irc.example.org 322 me #big -3 :x", "EchoActive", "* Malformed channel list entry: #big -3 :x"},
     };
     for (const Case& k : cases) {
         output_.Lines.clear();

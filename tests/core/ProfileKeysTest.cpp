@@ -86,6 +86,7 @@ TEST(ProfileKeys, KeysWithTwoDefaultsHaveTheDecidedOne)
         {"DEF_QUERY", "StripCodes", "1"},
         {"DEF_CHAT", "StripCodes", "1"},
         {"STATUS", "StripCodes", "1"},
+        {"List", "Filename", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Section) + " " + c.Key);
@@ -94,6 +95,17 @@ TEST(ProfileKeys, KeysWithTwoDefaultsHaveTheDecidedOne)
                                                      : rtl::IntToStr(ProfileDefaultInteger(c.Section, c.Key));
         EXPECT_EQ(value, c.Expected);
     }
+}
+
+TEST(ProfileKeys, WindowSectionsKeepOutOfFixedOnes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"#kelvarn", "#kelvarn"}, {"bob", "bob"},         {"Logging", "Window Logging"},
+        {"STATUS", "Window STATUS"}, {"status", "Window status"}, {"def_chan", "Window def_chan"},
+        {"Fonts", "Window Fonts"},  {"List", "Window List"},
+    };
+    for (const auto& [name, section] : cases)
+        EXPECT_EQ(WindowSectionName(name), section) << name;
 }
 
 TEST(ProfileKeys, ComputedAndDerivedDefaults)
