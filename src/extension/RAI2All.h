@@ -5,8 +5,11 @@
 
 class TRAI2Adapter;
 
-// Declares the binding units into Adapter in order: System, Windows,
-// SysUtils (the later units follow them as they come).
+// Declares the binding sets into Adapter in their fixed order: System,
+// Windows, SysUtils, Classes, Graphics, the IRC script constants, Controls,
+// StdCtrls, ComCtrls, Extctrls, Forms, Dialogs, Menus, IniFiles, the IRC
+// script functions, the script menus, the script classes and the script
+// servers (a set not built yet is an empty place in that order).
 void RegisterBindings(TRAI2Adapter& adapter);
 
 // RegisterBindings on SharedAdapter, once; later calls do nothing.
