@@ -1,8 +1,9 @@
 // The script host without a network: loading the main script, the events
 // with their context, nesting and waiting loads, the host variables, the
 // used units and the statement pump. The scripts call a few test routines
-// of their own (TestLog, TestFire, TestLoad, TestFlag) declared into the
-// shared registry of this test program.
+// of their own (TestFire, TestLoad, TestFlag) and the stand-ins of
+// support/ScriptStandIns.h, declared into the shared registry of this test
+// program.
 #include "extension/ScriptUnit.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "script/RAI2Errors.h"
 #include "script/RAI2Program.h"
 #include "support/RecordingOutput.h"
+#include "support/ScriptStandIns.h"
 #include "support/TestFiles.h"
 #include "ui/ChatWindows.h"
 #include "ui/FtmIRCSource.h"
@@ -38,13 +40,12 @@
 namespace {
 
 TScriptHost* g_host = nullptr;
-std::vector<std::string> g_log;
+std::vector<std::string>& g_log = kvtest::ScriptLog();
 // TestFire makes this window the active one before it fires (none: as it is).
 QWidget* g_innerWindow = nullptr;
 bool g_flag = false;
 int g_flagReads = 0;
 
-void TestLog(Variant&, TArgs& a) { g_log.push_back(VarToString(a.Values[0])); }
 void TestFire(Variant& r, TArgs& a)
 {
     if (g_innerWindow)
@@ -61,9 +62,8 @@ void DeclareTestRoutines()
     if (done)
         return;
     done = true;
-    RegisterAllBindings();
+    kvtest::DeclareScriptStandIns();
     TRAI2Adapter& a = SharedAdapter();
-    a.DeclareFunction("Test", "TestLog", TestLog, 1, {varEmpty}, varEmpty);
     a.DeclareFunction("Test", "TestFire", TestFire, 1, {varEmpty}, varInteger);
     a.DeclareFunction("Test", "TestLoad", TestLoad, 1, {varEmpty}, varEmpty);
     a.DeclareFunction("Test", "TestFlag", TestFlag, 0, {}, varBoolean);
