@@ -254,18 +254,16 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, const TScriptArgs&
 {
     if (depth_ >= MaxEventDepth)
         return 0;
+    // An event the script does not define costs the look-up alone.
+    const TRAI2FunDesc* fun = script_->Compiled ? script_->OwnAdapter().FindScriptFunction({}, Name) : nullptr;
+    if (!fun)
+        return 0;
     const bool nested = depth_ > 0 || script_->Running() || shortScript_->Running();
     std::optional<TContext> outer;
     if (nested)
         outer = SaveContext();
     ScriptHandled = 0;
     SetContextFromWindow();
-    const TRAI2FunDesc* fun = script_->Compiled ? script_->OwnAdapter().FindScriptFunction({}, Name) : nullptr;
-    if (!fun) {
-        if (outer)
-            RestoreContext(*outer);
-        return 0;
-    }
     // A procedure declared with fewer parameters gets only as many.
     const size_t count = std::min(Args.size(), size_t(std::max(fun->ParamCount, 0)));
     if (args_.size() <= size_t(depth_))
