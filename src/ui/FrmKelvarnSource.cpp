@@ -886,7 +886,7 @@ bool TFrmKelvarn::ConfirmScriptLoad()
         return true;
     bool askNext = true;
     const bool yes = ConfirmAskNextTime("Scripts can contain potentially damaging code.  You should only run "
-                                        "scripts from trusted sources.\n\rDo you wish to load this script?",
+                                        "scripts from trusted sources.\nDo you wish to load this script?",
                                         360, askNext);
     if ((profile = Profile()))
         profile->SetAskScriptLoad(askNext);
