@@ -337,7 +337,10 @@ bool TScriptHost::LoadScript(const std::string& FileName, bool Announce, bool Co
         // Outside an event (an event bridge of a script form) nothing
         // returns through this host: try again from the event loop.
         if (depth_ == 0 && !loading_)
-            QTimer::singleShot(0, [this] { RunPendingLoad(); });
+            QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired())
+                    RunPendingLoad();
+            });
         return true;
     }
     LoadResolved(FileName, resolved, Announce);

@@ -127,6 +127,8 @@ private:
     QPointer<TFrmChannel> cacheWindow_;
     uint64_t cacheChanges_ = 0;
     std::string cacheUsers_;
+    // Dropped with the host: a retry from the event loop finds it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // The statement pump.
     uint32_t statements_ = 0;
     std::chrono::steady_clock::time_point lastPump_{};

@@ -200,12 +200,15 @@ TEST_F(ScriptHost, ProceduresGetAtMostTheArgumentsTheyDeclare)
                   "procedure OnStartup; begin TestLog('startup'); end;\n"
                   "procedure F1; begin TestLog('f1'); end;\n"
                   "procedure Two(A: string; B: Integer); begin TestLog(A + IntToStr(B)); end;\n"
+                  "procedure Keys(Shift: Variant); begin TestLog(IntToStr(VarType(Shift))); end;\n"
                   "end.\n");
     EXPECT_EQ(host_->FireScriptEvent("OnStartup", {std::monostate{}}), 0);
     EXPECT_TRUE(host_->HasScriptProcedure("f1")) << "names match without case";
     host_->FireScriptEvent("f1", {std::string("sc")});
     host_->FireScriptEvent("Two", {std::string("x"), int32_t(3), std::string("surplus")});
-    EXPECT_EQ(g_log, (std::vector<std::string>{"startup", "f1", "x3"}));
+    host_->FireScriptEvent("Keys", {TScriptSet{5}});
+    EXPECT_EQ(g_log, (std::vector<std::string>{"startup", "f1", "x3", std::to_string(int(varSet))}))
+        << "a set argument arrives as a set value";
     try {
         host_->FireScriptEvent("Two", {std::string("x")});
         ADD_FAILURE() << "a missing argument raised nothing";
