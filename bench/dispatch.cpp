@@ -8,7 +8,9 @@
 // adds to it), the median beside it. Prints, for 1k, 10k and 100k lines, the
 // lines per second and the cost per line; then the cost per line of 10k
 // lines in a channel of 1k, 10k and 100k members, and what closing that
-// session costs; last, 100k lines with the sample plug-in's numeric and
+// session costs; then the 100k lines and the 10k-member row again with a
+// script host whose script has an empty OnChanMsg, the channel window being
+// the active one; last, 100k lines with the sample plug-in's numeric and
 // command hooks loaded (answering 0) against the same lines without.
 // "bench_dispatch LINES [MEMBERS]" makes one run only (to profile it).
 // Lines whose handler is not written yet go raw to the status console,
@@ -26,12 +28,18 @@
 #include <string>
 #include <vector>
 
+#include "core/Channels.h"
+#include "core/ExtensionServices.h"
 #include "core/ServerList.h"
 #ifdef KV_SAMPLE_PLUGIN
 #include "extension/kelvPluginEngine.h"
 #endif
 #include "core/userprofile.h"
+#include "extension/RAI2All.h"
+#include "extension/ScriptUnit.h"
 #include "ui/IRCWindows.h"
+#include "ui/FtmIRCSource.h"
+#include "ui/MainWindowLink.h"
 
 namespace {
 
@@ -117,6 +125,10 @@ struct BenchSession {
         if (members > 0)
             s->ReceiveText(Names(members));
         QApplication::processEvents();
+        // With a script, the events see the channel window as the active one.
+        if (ScriptHost())
+            if (TChannel* c = s->Channels->FindChannel("#bench"); c && c->Window)
+                MainWindowLink()->SetActiveChild(c->Window->Form.data());
         // Shown, laid out, but never painted: update() of a widget whose
         // updates are off (and of its children) schedules nothing.
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -165,8 +177,8 @@ double QuitStorm(int members, int quits)
     return best;
 }
 
-// The best and the median of five runs.
-void Report(int lines, int members)
+// The best and the median of five runs; the best run's seconds.
+double Report(int lines, int members)
 {
     std::vector<double> runs;
     double close = 1e9;
@@ -186,6 +198,7 @@ void Report(int lines, int members)
     if (members > 0)
         std::printf("  closed in %.1f ms", close * 1e3);
     std::printf("\n");
+    return best;
 }
 
 #ifdef KV_SAMPLE_PLUGIN
@@ -251,14 +264,35 @@ int main(int argc, char** argv)
     for (int lines : {1000, 10000, 100000})
         Report(lines, 0);
     std::printf("10,000 lines in a channel of\n");
-    for (int members : {1000, 10000, 100000})
-        Report(10000, members);
+    double plainMembers = 0;
+    for (int members : {1000, 10000, 100000}) {
+        const double best = Report(10000, members);
+        if (members == 10000)
+            plainMembers = best;
+    }
     std::printf("members quitting a channel of\n");
     for (int members : {1000, 10000, 100000}) {
         const int quits = members / 5;
         const double seconds = QuitStorm(members, quits);
         std::printf("%7d members: %6d quits %8.2f us per quit\n", members, quits, seconds * 1e6 / quits);
     }
+
+    // A script with an empty OnChanMsg (goal: 300,000 lines/s; the members
+    // row at most 1.3 times its time without a script).
+    RegisterAllBindings();
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/bench.ops";
+    std::ofstream(file) << "unit Bench;\nprocedure OnChanMsg(Server: Integer; User: TIRCUser; Channel, Text: string);\n"
+                           "begin\nend;\nend.\n";
+    TScriptHost host;
+    IScriptHost* previous = SetScriptHost(&host);
+    host.LoadScript(file, false, false);
+    std::printf("with an empty OnChanMsg loaded\n");
+    Report(100000, 0);
+    const double scripted = Report(10000, 10000);
+    std::printf("  the 10,000-member row costs %.2fx its time without a script\n", scripted / plainMembers);
+    MainWindowLink()->SetActiveChild(nullptr);
+    SetScriptHost(previous);
 #ifdef KV_SAMPLE_PLUGIN
     ReportHooks(100000);
 #endif

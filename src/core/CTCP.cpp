@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 
+#include "core/DdeSounds.h"
 #include "core/DispatchTables.h"
 #include "core/ExtensionServices.h"
 #include "core/ServerList.h"
@@ -133,6 +134,10 @@ void TServerList::HandleCtcpQuery(TServer* Server, const std::string& TextArg, c
     }
     if (Ignored(s, nick, userHost, kind == "PAGE" ? ikPage : ikCtcp))
         return;
+    if (kind == "PAGE") {
+        HandlePage(Server, target, nick, userHost, params);
+        return;
+    }
     const std::weak_ptr<bool> alive = s.AliveToken();
     const uint8_t handled =
         ScriptHost() ? FireScriptEvent("OnCTCPQuery", {s.Handle(), nick, priv ? std::string() : target, kind, params})
@@ -146,4 +151,29 @@ void TServerList::HandleCtcpQuery(TServer* Server, const std::string& TextArg, c
         ToWindow(s, channel->Window, "[" + m + nick + ":" + target + " " + kind + "]", ltCTCP);
     }
     CtcpAutoReply(s, nick, kind, params);
+}
+
+void TServerList::HandlePage(TServer* Server, const std::string& Target, const std::string& Nick,
+                             const std::string& UserHost, const std::string& Text)
+{
+    if (!Server || !Server->PagerActive())
+        return;
+    TServer& s = *Server;
+    const std::weak_ptr<bool> alive = s.AliveToken();
+    if (FireScriptEvent("OnPage", {s.Handle(), Target, Nick, UserHost, Text}) || alive.expired())
+        return;
+    ToActive(s, "* You have been paged by " + Nick + (Text.empty() ? std::string() : " (" + Text + ")"), ltInfo2);
+    TUserProfile* profile = s.GetProfile();
+    const std::string sound = profile ? profile->ReadKeyString("Pager", "Sound") : std::string();
+    if (sound.empty())
+        return;
+    if (sound == "(System Beep)") {
+        platform::SystemBeep();
+        return;
+    }
+    std::string file = ExistingSoundFile(SoundsFolder() + sound);
+    if (file.empty())
+        file = ExistingSoundFile(sound);
+    if (!file.empty())
+        PlayWaveFile(file);
 }

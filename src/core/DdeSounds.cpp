@@ -37,15 +37,6 @@ namespace {
 
 std::string soundsFolder;
 
-// "\" read as "/", then the existing spelling without case.
-std::string ExistingFile(const std::string& name)
-{
-    if (name.empty())
-        return std::string();
-    const std::string path = rtl::FindPathNoCase(rtl::StringReplace(name, "\\", "/", rtl::rfReplaceAll));
-    return rtl::FileExists(path) ? path : std::string();
-}
-
 TEventSound Beep()
 {
     TEventSound r;
@@ -55,6 +46,14 @@ TEventSound Beep()
 }
 
 } // namespace
+
+std::string ExistingSoundFile(const std::string& name)
+{
+    if (name.empty())
+        return std::string();
+    const std::string path = rtl::FindPathNoCase(rtl::StringReplace(name, "\\", "/", rtl::rfReplaceAll));
+    return rtl::FileExists(path) ? path : std::string();
+}
 
 std::string SoundsFolder()
 {
@@ -84,9 +83,9 @@ TEventSound PlayEventSound(const TUserProfile* Profile, const std::string& Event
         return r;
     if (value == "1")
         return Beep();
-    std::string file = ExistingFile(value);
+    std::string file = ExistingSoundFile(value);
     if (file.empty())
-        file = ExistingFile(SoundsFolder() + value);
+        file = ExistingSoundFile(SoundsFolder() + value);
     if (file.empty())
         return Beep();
     r.Kind = TEventSound::File;

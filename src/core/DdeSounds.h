@@ -49,6 +49,10 @@ TEventSound PlayEventSound(const TUserProfile* Profile, const std::string& Event
 // file is ignored; nothing when a sound still plays.
 platform::TSoundOutcome PlayWaveFile(const std::string& FileName);
 
+// Name with "\" read as "/", in the spelling the file has (found without
+// case); empty when there is no such file.
+std::string ExistingSoundFile(const std::string& Name);
+
 // The folder of the desktop's sounds, where a bare sound name is looked
 // for (with a trailing "/").
 std::string SoundsFolder();

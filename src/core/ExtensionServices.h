@@ -29,9 +29,16 @@ public:
     int32_t Level = 0;
 };
 
+// A set value of a script event (bit n: the element of ordinal n), such as
+// the held keys and buttons of OnInput.
+struct TScriptSet {
+    uint32_t Bits = 0;
+    bool operator==(const TScriptSet&) const = default;
+};
+
 // One argument of a script event. A session goes as its integer handle
 // (TServer::Handle); a user as a TIRCUser the caller owns.
-using TScriptArg = std::variant<std::monostate, bool, int32_t, double, std::string, TIRCUser*>;
+using TScriptArg = std::variant<std::monostate, bool, int32_t, double, std::string, TIRCUser*, TScriptSet>;
 using TScriptArgs = std::vector<TScriptArg>;
 
 class IScriptHost {

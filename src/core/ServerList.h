@@ -391,6 +391,10 @@ public:
                         const std::string& Params);
     void HandleAction(TServer* Server, const std::string& Target, const std::string& Nick,
                       const std::string& UserHost, const std::string& Text);
+    // A CTCP PAGE the ignore list let through: OnPage, the line and the
+    // pager sound, while the pager is active.
+    void HandlePage(TServer* Server, const std::string& Target, const std::string& Nick,
+                    const std::string& UserHost, const std::string& Text);
     void HandleWallops(TServer* Server, const std::string& Nick, const std::string& UserHost,
                        const std::string& Text);
     void HandleInvite(TServer* Server, const std::string& Nick, const std::string& UserHost,

@@ -17,6 +17,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "utils/ExtFuncs.h"
+#include "utils/Version.h"
 
 bool ExtMsgCheckState = false;
 
@@ -299,4 +300,18 @@ int ExtMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Bu
                   const TMsgDlgStruct& Opts, int HelpCtx)
 {
     return ExtMessageDlgPosHelp(Msg, DlgType, Buttons, Opts, HelpCtx, -1, -1, std::string());
+}
+
+bool ConfirmAskNextTime(const std::string& Msg, int Timeout, bool& AskNext)
+{
+    TMsgDlgStruct opts;
+    opts.DefaultButton = mbNo;
+    opts.Timeout = Timeout;
+    opts.FontName = AppFontName;
+    opts.ShowCheckBox = true;
+    opts.CheckBoxChecked = AskNext;
+    opts.CheckBoxCaption = "&Ask Next Time";
+    const int answer = ExtMessageDlg(Msg, mtConfirmation, mbYesNo, opts, 0);
+    AskNext = ExtMsgCheckState;
+    return answer == mrYes;
 }

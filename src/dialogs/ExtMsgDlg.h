@@ -117,3 +117,7 @@ int ExtMessageDlgPosHelp(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgBut
                          const std::string& HelpFileName);
 int ExtMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                   const TMsgDlgStruct& Opts, int HelpCtx);
+// A Yes/No confirmation in the application font whose count-down of
+// Timeout seconds answers No, with the "&Ask Next Time" box (AskNext in
+// and out); true for Yes.
+bool ConfirmAskNextTime(const std::string& Msg, int Timeout, bool& AskNext);

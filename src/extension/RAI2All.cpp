@@ -1,15 +1,31 @@
 #include "extension/RAI2All.h"
 
+#include "extension/RAI2ScriptClasses.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Bind.h"
 
 void RegisterBindings(TRAI2Adapter& adapter)
 {
+    // One line per set, in this order. A line with a name alone is a set
+    // not built yet: its registration takes that line's place.
     RegisterSystemBindings(adapter);
     RegisterWindowsBindings(adapter);
     RegisterSysUtilsBindings(adapter);
     RegisterClassesBindings(adapter);
+    // Graphics
+    // IRC script constants
+    // Controls
+    // StdCtrls
+    // ComCtrls
+    // Extctrls
+    // Forms
+    // Dialogs
+    // Menus
     RegisterIniFilesBindings(adapter);
+    // IRC script functions
+    // Script menus
+    RegisterScriptClassesBindings(adapter);
+    // Script servers
     // Scripts may name every library unit in "uses", also those whose
     // bindings declare no unit of their own.
     bind::DeclareLibraryUnits(adapter);

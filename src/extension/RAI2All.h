@@ -5,9 +5,12 @@
 
 class TRAI2Adapter;
 
-// Declares the binding units into Adapter in order: System, Windows,
-// SysUtils, Classes, ..., inifiles (the others take their places as they
-// come), then the library unit names as external units.
+// Declares the binding sets into Adapter in their fixed order: System,
+// Windows, SysUtils, Classes, Graphics, the IRC script constants, Controls,
+// StdCtrls, ComCtrls, Extctrls, Forms, Dialogs, Menus, IniFiles, the IRC
+// script functions, the script menus, the script classes and the script
+// servers (a set not built yet is an empty place in that order),
+// then the library unit names as external units.
 void RegisterBindings(TRAI2Adapter& adapter);
 
 // RegisterBindings on SharedAdapter, once; later calls do nothing.

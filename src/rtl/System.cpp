@@ -1,10 +1,12 @@
 #include "rtl/System.h"
+#include "rtl/LiveObjects.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include "rtl/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -122,6 +124,18 @@ bool SetObjectOwner(TObjectId id, TObjectOwner owner)
 }
 
 std::size_t LiveObjectCount() { return Live().Entries.size(); }
+
+TObjectId LastObjectId() { return Live().LastId; }
+
+std::vector<TObjectId> LiveObjectsOf(TObjectOwner owner, TObjectId after)
+{
+    std::vector<TObjectId> ids;
+    for (const auto& [id, entry] : Live().Entries)
+        if (id > after && entry.Owner == owner)
+            ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
 
 int32_t ClassToId(TClass cls)
 {

@@ -35,11 +35,13 @@
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
+#include "dialogs/ExtMsgDlg.h"
 #include "dialogs/FrmChanFolderSource.h"
 #include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmNewServerSource.h"
 #include "dialogs/FrmProfileWizardSource.h"
 #include "extension/kelvPluginEngine.h"
+#include "extension/ScriptUnit.h"
 #include "platform/Colors.h"
 #include "platform/SingleInstance.h"
 #include "platform/Sound.h"
@@ -106,6 +108,11 @@ public:
     }
     QMenu* ConsoleMenu(int Popup) const override { return frm_->ConsoleMenu(Popup); }
     QMenu* EdtMenu() const override { return frm_->EdtMenu; }
+    bool RunShortScript(const std::string& Source) override
+    {
+        frm_->Scripts().RunShortScript(Source);
+        return true;
+    }
     void ShowOwnNick(const std::string& Nick) override
     {
         frm_->StatusNick->setText(rtl::ToQString(Nick));
@@ -158,6 +165,8 @@ void MainExceptionHandler(std::exception_ptr e)
     TLineType kind = ltInfo;
     try {
         std::rethrow_exception(e);
+    } catch (const rtl::EAbort&) {
+        return; // the silent end of a script (Halt, Abort)
     } catch (const ERAI2Error& error) {
         kind = ltError;
         line = (error.UnitName.empty() ? "* " : "* Script ") + error.Message;
@@ -315,6 +324,9 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
     PluginEngine->MenuHandler = TKelvPluginEngine::mhHide;
     PluginEngine->AboutMenuHandler = TKelvPluginEngine::mhHide;
     PluginEngine->RebuildMenus();
+    scriptHost_ = std::make_unique<TScriptHost>();
+    scriptHost_->ConfirmScriptLoad = [this] { return ConfirmScriptLoad(); };
+    previousScriptHost_ = SetScriptHost(scriptHost_.get());
     FormCreate();
 }
 
@@ -326,6 +338,9 @@ TFrmKelvarn::~TFrmKelvarn()
     IRCTree->disconnect(this);
     NotifyTree->disconnect(this);
     Shutdown();
+    if (ScriptHost() == scriptHost_.get())
+        SetScriptHost(previousScriptHost_);
+    scriptHost_.reset();
     SetFingerStarter({});
     notifyTree_.reset();
     filterEffects_.reset();
@@ -887,6 +902,24 @@ void TFrmKelvarn::Shutdown()
     // Each session sends its QUIT while it goes.
     rtl::Application.Guard([] { FreeServerList(); });
     FreeCurrentProfile();
+}
+
+// ---- scripts --------------------------------------------------------------------------
+
+const std::string& TFrmKelvarn::ScriptFile() const { return scriptHost_->ScriptFile(); }
+
+bool TFrmKelvarn::ConfirmScriptLoad()
+{
+    TUserProfile* profile = Profile();
+    if (!profile || !profile->AskScriptLoad())
+        return true;
+    bool askNext = true;
+    const bool yes = ConfirmAskNextTime("Scripts can contain potentially damaging code.  You should only run "
+                                        "scripts from trusted sources.\nDo you wish to load this script?",
+                                        360, askNext);
+    if ((profile = Profile()))
+        profile->SetAskScriptLoad(askNext);
+    return yes;
 }
 
 // ---- application font ----------------------------------------------------------------

@@ -34,6 +34,7 @@ class TKelvSwitchbar;
 class TMainLink;
 class TNotify;
 class TNotifyTreeView;
+class TScriptHost;
 class TServer;
 class TWindow;
 class TWindowServices;
@@ -125,7 +126,6 @@ public:
 
     // ---- fields ---------------------------------------------------------------
     uint64_t StartTick = 0;
-    std::string ScriptFile;
     bool BanListRequested = false;
     // The chat window that was active last; null once it is gone.
     TFtmIRC* LastChatWindow() const;
@@ -191,6 +191,15 @@ public:
     // (tool tip) names.
     void ScriptMenuItemClick(QAction* Item);
 
+    // ---- scripts ---------------------------------------------------------------
+    // The script host, installed while this window lives.
+    TScriptHost& Scripts() const { return *scriptHost_; }
+    // The loaded main script as LoadScript resolved it; empty when none.
+    const std::string& ScriptFile() const;
+    // The warning before a script is loaded (when the profile asks for it);
+    // true when the user answered Yes.
+    bool ConfirmScriptLoad();
+
     // ---- notify tree and status bar ------------------------------------------
     // The entry a notify-tree node stands for; null for other nodes.
     TNotify* NotifyEntryOf(QTreeWidgetItem* Node) const;
@@ -247,6 +256,8 @@ private:
     std::unique_ptr<TMainLink> link_;
     std::unique_ptr<TWindowServices> services_;
     std::unique_ptr<class TFilterEffects> filterEffects_;
+    std::unique_ptr<TScriptHost> scriptHost_;
+    class IScriptHost* previousScriptHost_ = nullptr;
     QPointer<TFtmIRC> lastChatWindow_;
     std::shared_ptr<TNotifyTreeView> notifyTree_; // (its type is private to the trees' file)
     QPointer<QLineEdit> nickEdit_;

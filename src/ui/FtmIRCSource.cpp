@@ -424,6 +424,30 @@ void TFtmIRC::ShowHistory(int Index)
     EdtCommand->moveCursor(QTextCursor::End);
 }
 
+namespace {
+
+// A line typed while an outer OnInput runs (its script pumps) hands that
+// event its own text back when it is done.
+class TInputScope {
+public:
+    TInputScope() : outer_(ScriptText), nested_(depth_ > 0) { ++depth_; }
+    ~TInputScope()
+    {
+        --depth_;
+        if (nested_)
+            ScriptText = outer_;
+    }
+    TInputScope(const TInputScope&) = delete;
+    TInputScope& operator=(const TInputScope&) = delete;
+
+private:
+    std::string outer_;
+    bool nested_;
+    static inline int depth_ = 0;
+};
+
+} // namespace
+
 void TFtmIRC::EnterRoad(TShiftState Shift)
 {
     const std::string typed = EdtCommand->Text();
@@ -434,18 +458,19 @@ void TFtmIRC::EnterRoad(TShiftState Shift)
     if (!self)
         return;
 
-    ScriptText = typed;
+    std::string line = typed;
     {
+        const TInputScope scope;
+        ScriptText = typed;
         TServer* server = Server();
         const uint8_t handled =
-            FireScriptEvent("OnInput", {server ? server->Handle() : 0, Name, int32_t(Shift)});
+            FireScriptEvent("OnInput", {server ? server->Handle() : 0, Name, TScriptSet{Shift}});
         if (!self || handled)
             return;
-    }
-    std::string line = typed;
-    if (!ScriptText.empty()) {
-        line = ScriptText;
-        ScriptText.clear();
+        if (!ScriptText.empty()) {
+            line = ScriptText;
+            ScriptText.clear();
+        }
     }
 
     if (!line.empty() && line[0] == '/' && !(Shift & ssCtrl)) {

@@ -994,16 +994,7 @@ void TSessionWindows::ConnectServer(const std::string& Host, const std::string& 
 
 bool TSessionWindows::ConfirmLongListing(const std::string& Text, bool& AskNext)
 {
-    TMsgDlgStruct opts;
-    opts.DefaultButton = mbNo;
-    opts.Timeout = 60;
-    opts.FontName = AppFontName;
-    opts.ShowCheckBox = true;
-    opts.CheckBoxChecked = AskNext;
-    opts.CheckBoxCaption = "&Ask Next Time";
-    const int answer = ExtMessageDlg(Text, mtConfirmation, mbYesNo, opts, 0);
-    AskNext = ExtMsgCheckState;
-    return answer == mrYes;
+    return ConfirmAskNextTime(Text, 60, AskNext);
 }
 
 namespace {

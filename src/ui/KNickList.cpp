@@ -249,6 +249,7 @@ size_t TKNickList::SlotOf(int row) const
 
 void TKNickList::AppendRow()
 {
+    ++changes_;
     // The new last slot holds an entry: its node sums the nodes below it.
     const size_t i = rowTree_.size();
     int sum = 1;
@@ -259,6 +260,7 @@ void TKNickList::AppendRow()
 
 void TKNickList::DropRow(size_t slot)
 {
+    ++changes_;
     for (size_t i = slot + 1; i < rowTree_.size(); i += LowBit(i))
         --rowTree_[i];
 }
@@ -329,6 +331,7 @@ TNickInfo* TKNickList::EdgeEntry(const std::string& lowerNick, bool First) const
 
 void TKNickList::SetListedText(TNickInfo& info, std::string text)
 {
+    ++changes_;
     UnindexNick(&info);
     IndexText(info.displayText_, -1);
     info.SetDisplayText(std::move(text));
@@ -510,6 +513,7 @@ void TKNickList::SetNickColors(int Index, TColor TextColor, TColor BackColor)
 
 void TKNickList::ClearNicks()
 {
+    ++changes_;
     model_->BeginReset();
     entries_.clear();
     holes_ = 0;
@@ -531,6 +535,7 @@ void TKNickList::Resort()
 
 void TKNickList::SortAndRebuild(const TNickInfo* changed)
 {
+    ++changes_;
     const int top = TopIndex();
     Compact();
     // By sort key without regard to case, stable; entries with equal keys

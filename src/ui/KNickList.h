@@ -145,6 +145,9 @@ public:
     bool ItemSelected(int Index) const;
     // The current item (the caret), -1 for none.
     int ItemIndex() const;
+    // Counts every change of the items' texts or order (a cache of the
+    // listed nicks is current while it stays the same).
+    uint64_t ChangeCount() const { return changes_; }
     // The first visible row.
     int TopIndex() const;
     void SetTopIndex(int Index);
@@ -246,6 +249,7 @@ private:
     bool restoringSelection_ = false;
     int updateCount_ = 0;
     int itemHeight_ = 0;
+    uint64_t changes_ = 0;
 
     TColor color_ = platform::clWindow;
     TColor defaultBackgroundColor_ = platform::clWindow;

@@ -1,0 +1,396 @@
+#include "extension/ScriptUnit.h"
+
+#include <QTimer>
+
+#include <fstream>
+#include <span>
+
+#include "core/DdeSounds.h"
+#include "core/StartupProfile.h"
+#include "core/userprofile.h"
+#include "rtl/Application.h"
+#include "rtl/LiveObjects.h"
+#include "rtl/SysUtils.h"
+#include "script/RAI2Convert.h"
+#include "script/RAI2Errors.h"
+#include "script/RAI2Program.h"
+#include "ui/ChatWindows.h"
+#include "ui/FrmKelvarnSource.h"
+#include "ui/FtmIRCSource.h"
+#include "ui/KNickList.h"
+#include "ui/MainWindowLink.h"
+#include "ui/ScriptContext.h"
+#include "utils/Global.h"
+#include "utils/Output.h"
+
+uint8_t ScriptHandled = 0;
+
+namespace {
+
+// Everything up to and including the last separator, without one trailing
+// separator.
+std::string FolderPart(const std::string& path)
+{
+    const size_t cut = path.find_last_of("/\\");
+    std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    if (!folder.empty())
+        folder.pop_back();
+    return folder;
+}
+
+// The whole file, at most MaxScriptBytes; raises when it cannot be read.
+std::string ReadScriptFile(const std::string& path)
+{
+    const int64_t size = rtl::FileSize(path);
+    if (size > TScriptHost::MaxScriptBytes)
+        throw rtl::Exception("Script file too large (" + path + ")");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw rtl::Exception("Cannot open script file (" + path + ")");
+    std::string text(size_t(std::max<int64_t>(size, 0)), '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    return text;
+}
+
+Variant ToVariant(const TScriptArg& arg)
+{
+    return std::visit(
+        [](const auto& v) -> Variant {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return Variant::Null();
+            } else if constexpr (std::is_same_v<T, TIRCUser*>) {
+                Variant r;
+                ObjectToVariant(v, r);
+                return r;
+            } else if constexpr (std::is_same_v<T, TScriptSet>) {
+                return Variant::Set(v.Bits);
+            } else {
+                return Variant(v);
+            }
+        },
+        arg);
+}
+
+} // namespace
+
+bool SameFolder(const std::string& PathA, const std::string& PathB)
+{
+    return rtl::SameText(FolderPart(PathA), FolderPart(PathB));
+}
+
+// ---- the programs ----------------------------------------------------------------
+
+TScriptHost::TScriptHost()
+    : script_(MakeProgram()), shortScript_(MakeProgram()), loadMark_(rtl::LastObjectId()), firstMark_(loadMark_)
+{
+}
+
+TScriptHost::~TScriptHost()
+{
+    shortScript_.reset();
+    script_.reset();
+    FreeObjectsAfter(firstMark_);
+}
+
+std::unique_ptr<TRAI2Program> TScriptHost::MakeProgram()
+{
+    auto p = std::make_unique<TRAI2Program>();
+    p->OnGetValue = [this](rtl::TObject*, const std::string& id, Variant& value, TArgs&, bool& done) {
+        ScriptGetValue(id, value, done);
+    };
+    p->OnSetValue = [this](rtl::TObject*, const std::string& id, const Variant& value, TArgs&, bool& done) {
+        ScriptSetValue(id, value, done);
+    };
+    p->OnGetUnitSource = [this](const std::string& unit, std::string& source, bool& done) {
+        ScriptGetUnitSource(unit, source, done);
+    };
+    p->OnStatement = [this](rtl::TObject*) { ScriptStatement(); };
+    return p;
+}
+
+void TScriptHost::FreeObjectsAfter(rtl::TObjectId After)
+{
+    // Newest first; an object freed with its owner is found no more.
+    const std::vector<rtl::TObjectId> ids = rtl::LiveObjectsOf(rtl::TObjectOwner::Script, After);
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        delete rtl::FindObject(*it);
+}
+
+// ---- host variables --------------------------------------------------------------
+
+void TScriptHost::ScriptGetValue(const std::string& Identifier, Variant& Value, bool& Done)
+{
+    const std::string name = rtl::LowerCase(Identifier);
+    Done = true;
+    if (name == "text")
+        Value = Variant(ScriptText);
+    else if (name == "dderes")
+        Value = Variant(DdeResult);
+    else if (name == "cursortext")
+        Value = Variant(CursorText);
+    else if (name == "chan")
+        Value = Variant(ScriptChan);
+    else if (name == "curserver")
+        Value = Variant(::ScriptServer() ? ScriptServerId : int32_t(0));
+    else if (name == "user")
+        Value = Variant(ScriptUser);
+    else if (name == "users")
+        Value = Variant(ScriptUsers());
+    else if (name == "handled" || name == "suppress")
+        Value = Variant(ScriptHandled != 0);
+    else if (name == "mnu_channel")
+        Value = Variant(int32_t(TagChanPopup));
+    else if (name == "mnu_nicklist")
+        Value = Variant(int32_t(TagNickPopup));
+    else if (name == "mnu_status")
+        Value = Variant(int32_t(TagStatusPopup));
+    else if (name == "mnu_query")
+        Value = Variant(int32_t(TagQueryPopup));
+    else if (name == "mnu_chat")
+        Value = Variant(int32_t(TagDCCPopup));
+    else
+        Done = false;
+}
+
+void TScriptHost::ScriptSetValue(const std::string& Identifier, const Variant& Value, bool& Done)
+{
+    const std::string name = rtl::LowerCase(Identifier);
+    if (name == "handled" || name == "suppress") {
+        ScriptHandled = VarToBoolean(Value) ? 1 : 0;
+        Done = true;
+    } else if (name == "text") {
+        ScriptText = VarToString(Value);
+        Done = true;
+    }
+}
+
+void TScriptHost::ScriptGetUnitSource(const std::string& UnitName, std::string& Source, bool& Done)
+{
+    Done = true;
+    // A unit name is one identifier: nothing outside the script's folder.
+    if (UnitName.empty() || UnitName.find_first_of("/\\.") != std::string::npos || scriptFile_.empty())
+        return;
+    try {
+        const size_t cut = scriptFile_.find_last_of("/\\");
+        const std::string folder = cut == std::string::npos ? std::string() : scriptFile_.substr(0, cut + 1);
+        const std::string file = rtl::FindPathNoCase(folder + UnitName + ".ops");
+        if (rtl::FileExists(file))
+            Source = ReadScriptFile(file);
+    } catch (...) {
+        Source.clear();
+    }
+}
+
+void TScriptHost::ScriptStatement()
+{
+    // The clock is read every 16th statement only.
+    if ((++statements_ & 15) != 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPump_ < PumpInterval)
+        return;
+    lastPump_ = now;
+    rtl::Application.ProcessMessages();
+}
+
+std::string TScriptHost::ScriptUsers()
+{
+    TFrmChannel* w = usersWindow_;
+    if (!w || !w->NickList)
+        return std::string();
+    const TKNickList& list = *w->NickList;
+    if (cacheWindow_ != w || cacheChanges_ != list.ChangeCount()) {
+        cacheUsers_.clear();
+        for (int i = 0; i < list.Count(); ++i) {
+            cacheUsers_ += TKNickList::StripNickSymbol(list.Nick(i)->DisplayText());
+            cacheUsers_ += "\r\n";
+        }
+        cacheWindow_ = w;
+        cacheChanges_ = list.ChangeCount();
+    }
+    return cacheUsers_;
+}
+
+// ---- events ----------------------------------------------------------------------
+
+TScriptHost::TContext TScriptHost::SaveContext() const
+{
+    return TContext{ScriptServerId, ScriptChan, ScriptUser, usersWindow_, ScriptHandled};
+}
+
+void TScriptHost::RestoreContext(const TContext& Context)
+{
+    ScriptServerId = Context.Server;
+    ScriptChan = Context.Chan;
+    ScriptUser = Context.User;
+    usersWindow_ = Context.UsersWindow;
+    ScriptHandled = Context.Handled;
+}
+
+void TScriptHost::SetContextFromWindow()
+{
+    QWidget* last = MainWindowLink()->LastChatWindow();
+    auto* w = qobject_cast<TFtmIRC*>(last);
+    SetScriptServer(w ? w->Server() : nullptr);
+    ScriptChan.clear();
+    ScriptUser.clear();
+    usersWindow_ = nullptr;
+    if (auto* channel = qobject_cast<TFrmChannel*>(w)) {
+        ScriptChan = channel->Name;
+        if (TKNickList* list = channel->NickList) {
+            const int caret = list->ItemIndex();
+            if (caret >= 0 && caret < list->Count())
+                ScriptUser = TKNickList::StripNickSymbol(list->Nick(caret)->DisplayText());
+        }
+        usersWindow_ = channel;
+    } else if (qobject_cast<TFrmQuery*>(w) || qobject_cast<TFrmDCCChat*>(w)) {
+        ScriptUser = w->Name;
+    }
+}
+
+uint8_t TScriptHost::FireScriptEvent(const std::string& Name, const TScriptArgs& Args)
+{
+    if (depth_ >= MaxEventDepth)
+        return 0;
+    // An event the script does not define costs the look-up alone.
+    const TRAI2FunDesc* fun = script_->Compiled ? script_->OwnAdapter().FindScriptFunction({}, Name) : nullptr;
+    if (!fun)
+        return 0;
+    const bool nested = depth_ > 0 || script_->Running() || shortScript_->Running();
+    std::optional<TContext> outer;
+    if (nested)
+        outer = SaveContext();
+    ScriptHandled = 0;
+    SetContextFromWindow();
+    // A procedure declared with fewer parameters gets only as many.
+    const size_t count = std::min(Args.size(), size_t(std::max(fun->ParamCount, 0)));
+    if (args_.size() <= size_t(depth_))
+        args_.push_back(std::make_unique<TArgs>());
+    TArgs& block = *args_[size_t(depth_)];
+    block.Clear();
+    if (count > block.Values.size())
+        RaiseScriptError(ieTooManyParams, -1);
+    for (size_t i = 0; i < count; ++i)
+        block.Values[i] = ToVariant(Args[i]);
+    block.Count = int32_t(count);
+
+    // However the call ends: one level less, the arguments released (the
+    // user objects go with this call), the outer context back, and a load
+    // that waited for this call.
+    struct TEventScope {
+        TScriptHost& Host;
+        TArgs& Block;
+        size_t Count;
+        const std::optional<TContext>& Outer;
+        ~TEventScope()
+        {
+            --Host.depth_;
+            for (size_t i = 0; i < Count; ++i)
+                Block.Values[i] = Variant();
+            if (Outer)
+                Host.RestoreContext(*Outer);
+            Host.RunPendingLoad();
+        }
+    };
+    ++depth_;
+    const TEventScope scope{*this, block, count, outer};
+    script_->InvokeFunction(Name, &block, {});
+    return ScriptHandled;
+}
+
+bool TScriptHost::HasScriptProcedure(const std::string& Name)
+{
+    return script_->Compiled && script_->OwnAdapter().FindScriptFunction({}, Name) != nullptr;
+}
+
+void TScriptHost::RunShortScript(const std::string& Source)
+{
+    // A line typed while another one runs (it pumps) gets a program of its own.
+    std::unique_ptr<TRAI2Program> own;
+    TRAI2Program* p = shortScript_.get();
+    if (p->Running()) {
+        own = MakeProgram();
+        p = own.get();
+    }
+    p->Pas().SetText(Source);
+    p->Execute();
+}
+
+// ---- loading ---------------------------------------------------------------------
+
+bool TScriptHost::LoadScript(const std::string& FileName, bool Announce, bool Confirm)
+{
+    std::string resolved = FileName.empty() ? std::string() : rtl::FindPathNoCase(ScriptsFolder + FileName);
+    if (!rtl::FileExists(resolved))
+        resolved = FileName.empty() ? std::string() : rtl::FindPathNoCase(FileName);
+    if (!rtl::FileExists(resolved)) {
+        if (!FileName.empty())
+            EchoActive("* Error: Script Missing (" + (resolved.empty() ? FileName : resolved) + ")", ltError);
+        return false;
+    }
+    if (Confirm && ConfirmScriptLoad && !ConfirmScriptLoad())
+        return false;
+    if (ScriptBusy()) {
+        pendingLoad_ = TPendingLoad{FileName, resolved, Announce};
+        // Outside an event (an event bridge of a script form) nothing
+        // returns through this host: try again from the event loop.
+        if (depth_ == 0 && !loading_)
+            QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired())
+                    RunPendingLoad();
+            });
+        return true;
+    }
+    LoadResolved(FileName, resolved, Announce);
+    return true;
+}
+
+bool TScriptHost::ScriptBusy() const { return loading_ || depth_ > 0 || script_->Running(); }
+
+void TScriptHost::RunPendingLoad()
+{
+    if (!pendingLoad_ || ScriptBusy())
+        return;
+    const TPendingLoad load = *pendingLoad_;
+    pendingLoad_.reset();
+    // The call that returns here is not the load's: its failure is reported
+    // on its own.
+    rtl::Application.Guard([&] { LoadResolved(load.FileName, load.Resolved, load.Announce); });
+}
+
+void TScriptHost::CallIfDefined(const std::string& Name)
+{
+    const TRAI2FunDesc* fun = script_->Compiled ? script_->OwnAdapter().FindScriptFunction({}, Name) : nullptr;
+    if (fun)
+        script_->InvokeFunction(Name, nullptr, {});
+}
+
+void TScriptHost::LoadResolved(const std::string& FileName, const std::string& Resolved, bool Announce)
+{
+    struct TLoading {
+        TScriptHost& Host;
+        explicit TLoading(TScriptHost& h) : Host(h) { Host.loading_ = true; }
+        ~TLoading() { Host.loading_ = false; }
+    };
+    {
+        const TLoading loading(*this);
+        const std::string text = ReadScriptFile(Resolved);
+        CallIfDefined("Finalize");
+        FreeObjectsAfter(loadMark_);
+        loadMark_ = rtl::LastObjectId();
+        script_->Pas().SetText(text);
+        scriptFile_ = Resolved;
+        script_->CompileUnit();
+        CallIfDefined("Initialize");
+        if (TUserProfile* profile = CurrentProfile()) {
+            profile->SetScriptFile(SameFolder(Resolved, ScriptsFolder) ? FileName : Resolved);
+            profile->SetUseScript(true);
+            profile->OpenIniFile();
+        }
+        if (Announce)
+            EchoActive("* Script Loaded: " + Resolved, ltInfo);
+    }
+    RunPendingLoad();
+}

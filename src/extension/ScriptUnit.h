@@ -1,0 +1,135 @@
+// The script host: the profile's main script in `Script`, the one-line
+// scripts typed after "//" in `ShortScript`, the events the client fires
+// into the main script, and the host variables both programs read and set.
+//
+// Scripts run on the main thread and pump messages while they run, so an
+// event may fire inside a running one: each event keeps the context it
+// found and puts it back when it returns, nesting stops at MaxEventDepth
+// (a deeper event is not fired and gets the client's default handling),
+// and a load asked for while the script runs waits until the outermost
+// call has returned.
+#pragma once
+
+#include <QPointer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ExtensionServices.h"
+#include "rtl/System.h"
+
+class TArgs;
+class TFrmChannel;
+class TRAI2Program;
+class Variant;
+
+// The answer of the running event: non-zero skips the client's default
+// handling. Reset to 0 at the start of every event.
+extern uint8_t ScriptHandled;
+
+// True when the folder parts of the two paths (up to and including the last
+// separator, "/" or "\") are equal without regard to case, each compared
+// without one trailing separator.
+bool SameFolder(const std::string& PathA, const std::string& PathB);
+
+class TScriptHost : public IScriptHost {
+public:
+    // Events deeper than this are not fired.
+    static constexpr int MaxEventDepth = 8;
+    // Scripts and units larger than this are refused.
+    static constexpr int64_t MaxScriptBytes = 16 * 1024 * 1024;
+
+    // Makes both programs on the shared adapter; installs nothing.
+    TScriptHost();
+    // Frees what the scripts left behind.
+    ~TScriptHost() override;
+    TScriptHost(const TScriptHost&) = delete;
+    TScriptHost& operator=(const TScriptHost&) = delete;
+
+    uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args) override;
+    bool HasScriptProcedure(const std::string& Name) override;
+    bool LoadScript(const std::string& FileName, bool Announce, bool Confirm) override;
+
+    // Runs Source as a "//" line: a "program" text, a unit's main block, or
+    // one expression.
+    void RunShortScript(const std::string& Source);
+
+    TRAI2Program& Script() { return *script_; }
+    TRAI2Program& ShortScript() { return *shortScript_; }
+    // The loaded main script, as LoadScript resolved it.
+    const std::string& ScriptFile() const { return scriptFile_; }
+    // Depth of the events running now (0: none).
+    int EventDepth() const { return depth_; }
+
+    // Asked before a load that must be confirmed; without it the load goes on.
+    std::function<bool()> ConfirmScriptLoad;
+
+    // The handlers of both programs.
+    void ScriptGetValue(const std::string& Identifier, Variant& Value, bool& Done);
+    void ScriptSetValue(const std::string& Identifier, const Variant& Value, bool& Done);
+    void ScriptGetUnitSource(const std::string& UnitName, std::string& Source, bool& Done);
+    // Before each statement: lets waiting messages run, at most every PumpInterval.
+    void ScriptStatement();
+    static constexpr std::chrono::milliseconds PumpInterval{10};
+
+    // The nicks of the event's channel window, one per line (CR LF), each
+    // without its mode prefix; built when first read after the list changed.
+    std::string ScriptUsers();
+
+private:
+    struct TContext {
+        int32_t Server = 0;
+        std::string Chan;
+        std::string User;
+        QPointer<TFrmChannel> UsersWindow;
+        uint8_t Handled = 0;
+    };
+    struct TPendingLoad {
+        std::string FileName;
+        std::string Resolved;
+        bool Announce = false;
+    };
+
+    std::unique_ptr<TRAI2Program> MakeProgram();
+    TContext SaveContext() const;
+    void RestoreContext(const TContext& Context);
+    // The context of the chat window that was active last.
+    void SetContextFromWindow();
+    // Steps of a load once the file is found and the user agreed.
+    void LoadResolved(const std::string& FileName, const std::string& Resolved, bool Announce);
+    // Calls the script's procedure Name without arguments when it has one.
+    void CallIfDefined(const std::string& Name);
+    // Frees the script-owned objects registered after After.
+    static void FreeObjectsAfter(rtl::TObjectId After);
+    // A load that waited runs when nothing of the script runs any more.
+    bool ScriptBusy() const;
+    void RunPendingLoad();
+
+    std::unique_ptr<TRAI2Program> script_;
+    std::unique_ptr<TRAI2Program> shortScript_;
+    std::string scriptFile_;
+    int depth_ = 0;
+    bool loading_ = false;
+    std::optional<TPendingLoad> pendingLoad_;
+    // One argument block per nesting level, kept for reuse.
+    std::vector<std::unique_ptr<TArgs>> args_;
+    // The objects of the loaded script are those registered after this id;
+    // those of the host's whole life after the first.
+    rtl::TObjectId loadMark_ = 0;
+    rtl::TObjectId firstMark_ = 0;
+    // The users cache: the window, its list's change count, the text.
+    QPointer<TFrmChannel> usersWindow_;
+    QPointer<TFrmChannel> cacheWindow_;
+    uint64_t cacheChanges_ = 0;
+    std::string cacheUsers_;
+    // Dropped with the host: a retry from the event loop finds it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The statement pump.
+    uint32_t statements_ = 0;
+    std::chrono::steady_clock::time_point lastPump_{};
+};

@@ -1,0 +1,412 @@
+// The script host without a network: loading the main script, the events
+// with their context, nesting and waiting loads, the host variables, the
+// used units and the statement pump. The scripts call a few test routines
+// of their own (TestFire, TestLoad, TestFlag) and the stand-ins of
+// support/ScriptStandIns.h, declared into the shared registry of this test
+// program.
+#include "extension/ScriptUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DdeSounds.h"
+#include "core/StartupProfile.h"
+#include "core/userprofile.h"
+#include "extension/RAI2All.h"
+#include "rtl/Application.h"
+#include "rtl/LiveObjects.h"
+#include "rtl/SysUtils.h"
+#include "script/RAI2Adapter.h"
+#include "script/RAI2Convert.h"
+#include "script/RAI2Errors.h"
+#include "script/RAI2Program.h"
+#include "support/RecordingOutput.h"
+#include "support/ScriptStandIns.h"
+#include "support/TestFiles.h"
+#include "ui/ChatWindows.h"
+#include "ui/FtmIRCSource.h"
+#include "ui/KNickList.h"
+#include "ui/ScriptContext.h"
+#include "ui/SessionWidgets.h"
+#include "ui/WindowTestSupport.h"
+#include "utils/Global.h"
+
+namespace {
+
+TScriptHost* g_host = nullptr;
+std::vector<std::string>& g_log = kvtest::ScriptLog();
+// TestFire makes this window the active one before it fires (none: as it is).
+QWidget* g_innerWindow = nullptr;
+bool g_flag = false;
+int g_flagReads = 0;
+
+void TestFire(Variant& r, TArgs& a)
+{
+    if (g_innerWindow)
+        MainWindowLink()->SetActiveChild(g_innerWindow);
+    r = Variant(int32_t(g_host->FireScriptEvent(VarToString(a.Values[0]), {})));
+}
+void TestLoad(Variant&, TArgs& a) { g_host->LoadScript(VarToString(a.Values[0]), false, false); }
+// Gives up after many reads, so that a loop that never sees the flag ends.
+void TestFlag(Variant& r, TArgs&) { r = Variant(g_flag || ++g_flagReads > 20000000); }
+
+void DeclareTestRoutines()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    kvtest::DeclareScriptStandIns();
+    TRAI2Adapter& a = SharedAdapter();
+    a.DeclareFunction("Test", "TestFire", TestFire, 1, {varEmpty}, varInteger);
+    a.DeclareFunction("Test", "TestLoad", TestLoad, 1, {varEmpty}, varEmpty);
+    a.DeclareFunction("Test", "TestFlag", TestFlag, 0, {}, varBoolean);
+}
+
+class ScriptHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DeclareTestRoutines();
+        ASSERT_TRUE(dir_.isValid());
+        previousScripts_ = ScriptsFolder;
+        ScriptsFolder = Dir() + "Scripts/";
+        rtl::ForceDirectories(ScriptsFolder);
+        auto profile = std::make_unique<TUserProfile>();
+        profile->LoadFromFile(Dir() + "Default.dat");
+        SetCurrentProfile(std::move(profile));
+        host_ = std::make_unique<TScriptHost>();
+        g_host = host_.get();
+        g_log.clear();
+        g_innerWindow = nullptr;
+        g_flag = false;
+        g_flagReads = 0;
+        ScriptHandled = 0;
+        ScriptText.clear();
+    }
+    void TearDown() override
+    {
+        host_.reset();
+        g_host = nullptr;
+        FreeCurrentProfile();
+        ScriptsFolder = previousScripts_;
+    }
+
+    std::string Dir() const { return dir_.path().toStdString() + "/"; }
+    // Writes a script into the scripts folder (or the given folder); its path.
+    std::string Write(const std::string& name, const std::string& text, const std::string& folder = {})
+    {
+        const std::string path = (folder.empty() ? ScriptsFolder : folder) + name;
+        kvtest::WriteBytes(path, text);
+        return path;
+    }
+    void Load(const std::string& name, const std::string& text)
+    {
+        Write(name, text);
+        ASSERT_TRUE(host_->LoadScript(name, false, false));
+    }
+
+    QTemporaryDir dir_;
+    std::string previousScripts_;
+    std::unique_ptr<TScriptHost> host_;
+};
+
+TEST_F(ScriptHost, LoadingRunsFinalizeAndInitializeAndStoresTheScriptInTheProfile)
+{
+    kvtest::RecordingOutput out;
+    Write("a.ops", "unit A;\nprocedure Initialize; begin TestLog('init a'); end;\n"
+                   "procedure Finalize; begin TestLog('fin a'); end;\nend.\n");
+    ASSERT_TRUE(host_->LoadScript("a.ops", true, false));
+    EXPECT_EQ(host_->ScriptFile(), ScriptsFolder + "a.ops");
+    EXPECT_EQ(CurrentProfile()->ScriptFile(), "a.ops") << "a file of the scripts folder is stored by its bare name";
+    EXPECT_TRUE(CurrentProfile()->UseScript());
+    ASSERT_EQ(out.Lines.size(), 1u);
+    EXPECT_EQ(out.Lines[0].Text, "* Script Loaded: " + ScriptsFolder + "a.ops");
+    EXPECT_EQ(out.Lines[0].Kind, ltInfo);
+
+    const std::string elsewhere = Write("b.ops", "unit B;\nprocedure Initialize; begin TestLog('init b'); end;\nend.\n",
+                                        Dir());
+    ASSERT_TRUE(host_->LoadScript(elsewhere, false, false));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"init a", "fin a", "init b"}));
+    EXPECT_EQ(CurrentProfile()->ScriptFile(), elsewhere) << "a file elsewhere is stored by its full path";
+    EXPECT_EQ(out.Lines.size(), 1u) << "no announcement was asked for";
+
+    // A compile error leaves the profile alone and runs no Initialize.
+    Write("bad.ops", "unit Bad;\nprocedure Initialize; begin TestLog('init bad'); end;\n\nprocedure X(;\nend.\n");
+    try {
+        host_->LoadScript("bad.ops", false, false);
+        ADD_FAILURE() << "no error raised";
+    } catch (const ERAI2Error& e) {
+        EXPECT_EQ(e.UnitName, "Bad");
+        EXPECT_EQ(e.Line, 4);
+    }
+    EXPECT_EQ(CurrentProfile()->ScriptFile(), elsewhere);
+    EXPECT_EQ(g_log.back(), "init b");
+}
+
+TEST_F(ScriptHost, MissingOrRefusedScriptsChangeNothing)
+{
+    kvtest::RecordingOutput out;
+    Load("a.ops", "unit A;\nprocedure Finalize; begin TestLog('fin a'); end;\nend.\n");
+    const std::string profileFile = CurrentProfile()->ScriptFile();
+
+    EXPECT_FALSE(host_->LoadScript("gone.ops", true, true));
+    ASSERT_EQ(out.Lines.size(), 1u);
+    EXPECT_EQ(out.Lines[0].Text, "* Error: Script Missing (gone.ops)");
+    EXPECT_EQ(out.Lines[0].Kind, ltError);
+    EXPECT_FALSE(host_->LoadScript("", true, true));
+    EXPECT_EQ(out.Lines.size(), 1u) << "an empty name prints nothing";
+
+    Write("b.ops", "unit B;\nend.\n");
+    int asked = 0;
+    host_->ConfirmScriptLoad = [&] { return ++asked, false; };
+    EXPECT_FALSE(host_->LoadScript("b.ops", true, true));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(host_->ScriptFile(), ScriptsFolder + "a.ops");
+    EXPECT_EQ(CurrentProfile()->ScriptFile(), profileFile);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_TRUE(host_->LoadScript("b.ops", false, false)) << "only a confirmed load asks";
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(g_log, std::vector<std::string>{"fin a"});
+}
+
+TEST(SameFolder, ComparesTheFolderPartsWithoutCase)
+{
+    struct Case {
+        const char* A;
+        const char* B;
+        bool Same;
+    } cases[] = {
+        {"/home/u/Scripts/a.ops", "/home/u/Scripts/", true},
+        {"/home/u/scripts/a.ops", "/home/u/Scripts/b.ops", true},
+        {"/home/u/Scripts/sub/a.ops", "/home/u/Scripts/", false},
+        {"C:\\Kelvarn\\Scripts\\a.ops", "c:\\kelvarn\\scripts\\", true},
+        {"a.ops", "b.ops", true},
+        {"/a/x", "/b/x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SameFolder(c.A, c.B), c.Same) << c.A << " | " << c.B;
+}
+
+TEST_F(ScriptHost, ProceduresGetAtMostTheArgumentsTheyDeclare)
+{
+    Load("m.ops", "unit M;\n"
+                  "procedure OnStartup; begin TestLog('startup'); end;\n"
+                  "procedure F1; begin TestLog('f1'); end;\n"
+                  "procedure Two(A: string; B: Integer); begin TestLog(A + IntToStr(B)); end;\n"
+                  "procedure Keys(Shift: Variant); begin TestLog(IntToStr(VarType(Shift))); end;\n"
+                  "end.\n");
+    EXPECT_EQ(host_->FireScriptEvent("OnStartup", {std::monostate{}}), 0);
+    EXPECT_TRUE(host_->HasScriptProcedure("f1")) << "names match without case";
+    host_->FireScriptEvent("f1", {std::string("sc")});
+    host_->FireScriptEvent("Two", {std::string("x"), int32_t(3), std::string("surplus")});
+    host_->FireScriptEvent("Keys", {TScriptSet{5}});
+    EXPECT_EQ(g_log, (std::vector<std::string>{"startup", "f1", "x3", std::to_string(int(varSet))}))
+        << "a set argument arrives as a set value";
+    try {
+        host_->FireScriptEvent("Two", {std::string("x")});
+        ADD_FAILURE() << "a missing argument raised nothing";
+    } catch (const ERAI2Error& e) {
+        EXPECT_EQ(e.Code, ieNotEnoughParams);
+    }
+    EXPECT_EQ(host_->FireScriptEvent("NoSuchProcedure", {int32_t(1)}), 0);
+}
+
+TEST_F(ScriptHost, HostVariablesReadAndWriteInAnyCase)
+{
+    ScriptText = "typed";
+    DdeResult = "dde answer";
+    CursorText = "word";
+    Load("m.ops", "unit M;\nprocedure Ev; begin end;\nend.\n");
+    wintest::WindowsFixture windows;
+    TServer* s = windows.AddSession("irc.example.org");
+    TWindow* query = windows.AddQuery(s, "partner");
+    windows.Link.SetActiveChild(query->Form);
+    host_->FireScriptEvent("Ev", {});
+
+    struct Case {
+        const char* Name;
+        Variant Value;
+    } cases[] = {
+        {"TEXT", Variant("typed")},       {"DdeRes", Variant("dde answer")}, {"CursorText", Variant("word")},
+        {"Chan", Variant("")},            {"USER", Variant("partner")},      {"Users", Variant("")},
+        {"CurServer", Variant(s->Handle())}, {"HANDLED", Variant(false)},   {"suppress", Variant(false)},
+        {"mnu_Channel", Variant(1002)},   {"MNU_nicklist", Variant(1003)},   {"mnu_query", Variant(1004)},
+        {"Mnu_Chat", Variant(1005)},      {"MNU_STATUS", Variant(1006)},
+    };
+    for (const Case& c : cases) {
+        host_->RunShortScript(c.Name);
+        const Variant& got = host_->ShortScript().ResultValue;
+        EXPECT_EQ(got.Kind(), c.Value.Kind()) << c.Name;
+        EXPECT_EQ(VarToString(got), VarToString(c.Value)) << c.Name;
+    }
+
+    host_->RunShortScript("begin Handled := True; end;");
+    EXPECT_EQ(ScriptHandled, 1);
+    host_->RunShortScript("SUPPRESS");
+    EXPECT_TRUE(VarToBoolean(host_->ShortScript().ResultValue)) << "handled and suppress are one variable";
+    host_->RunShortScript("begin Suppress := False; TeXt := 42; end;");
+    EXPECT_EQ(ScriptHandled, 0);
+    EXPECT_EQ(ScriptText, "42");
+    for (const char* refused : {"chan", "Users", "CURSERVER", "MNU_QUERY"}) {
+        EXPECT_THROW(host_->RunShortScript(std::string("begin ") + refused + " := 'x'; end;"), ERAI2Error) << refused;
+    }
+    EXPECT_EQ(ScriptUser, "partner");
+    windows.Link.SetActiveChild(nullptr);
+}
+
+TEST_F(ScriptHost, TheContextFollowsTheWindowThatWasActiveLast)
+{
+    Load("m.ops", "unit M;\nprocedure Ev; begin TestLog(IntToStr(curserver) + '|' + chan + '|' + user + '|' + users); end;\nend.\n");
+    wintest::WindowsFixture windows;
+    TServer* s = windows.AddSession("irc.example.org");
+    TWindow* channel = windows.AddChannel(s, "#chan");
+    auto* form = qobject_cast<TFrmChannel*>(channel->Form);
+    ASSERT_TRUE(form && form->NickList);
+    form->NickList->AddNick("@op", "", -1, -1, -1, nlOp, 0);
+    form->NickList->AddNick("+voice", "", -1, -1, -1, nlVoice, 0);
+    form->NickList->AddNick("plain", "", -1, -1, -1, nlNormal, 0);
+    form->NickList->setCurrentIndex(form->NickList->model()->index(1, 0));
+    // The session of a window as the script sees it.
+    const auto id = [](QWidget* w) {
+        auto* chat = qobject_cast<TFtmIRC*>(w);
+        return std::to_string(chat && chat->Server() ? chat->Server()->Handle() : 0);
+    };
+    QWidget* query = windows.AddQuery(s, "partner")->Form;
+    QWidget* dcc = windows.AddDccChat(s, "chatter")->Form;
+
+    struct Case {
+        QWidget* Window;
+        std::string Logged;
+    } cases[] = {
+        {form, id(form) + "|#chan|voice|op\r\nvoice\r\nplain\r\n"},
+        {query, id(query) + "||partner|"},
+        {StatusWindowOf(s), id(StatusWindowOf(s)) + "|||"},
+        {dcc, id(dcc) + "||chatter|"},
+        {nullptr, "0|||"},
+    };
+    for (const Case& c : cases) {
+        g_log.clear();
+        windows.Link.SetActiveChild(c.Window);
+        host_->FireScriptEvent("Ev", {});
+        ASSERT_EQ(g_log.size(), 1u);
+        EXPECT_EQ(g_log[0], c.Logged);
+    }
+
+    // The users text follows the list's changes.
+    windows.Link.SetActiveChild(form);
+    form->NickList->AddNick("newbie", "", -1, -1, -1, nlNormal, 0);
+    form->NickList->RemoveNick("plain");
+    g_log.clear();
+    host_->FireScriptEvent("Ev", {});
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_NE(g_log[0].find("|op\r\nvoice\r\nnewbie\r\n"), std::string::npos) << g_log[0];
+    windows.Link.SetActiveChild(nullptr);
+}
+
+TEST_F(ScriptHost, ANestedEventKeepsTheOuterAnswerAndContext)
+{
+    Load("m.ops", "unit M;\n"
+                  "procedure Outer; begin\n  handled := True;\n  TestLog('inner answered ' + IntToStr(TestFire('Inner')));\n"
+                  "  if handled then TestLog('outer kept ' + chan);\nend;\n"
+                  "procedure Inner; begin handled := False; TestLog('inner sees ' + user); end;\n"
+                  "end.\n");
+    wintest::WindowsFixture windows;
+    TServer* s = windows.AddSession("irc.example.org");
+    TWindow* channel = windows.AddChannel(s, "#outer");
+    windows.Link.SetActiveChild(channel->Form);
+    g_innerWindow = windows.AddQuery(s, "partner")->Form;
+    EXPECT_EQ(host_->FireScriptEvent("Outer", {}), 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"inner sees partner", "inner answered 0", "outer kept #outer"}));
+    EXPECT_EQ(ScriptChan, "#outer");
+    g_innerWindow = nullptr;
+    windows.Link.SetActiveChild(nullptr);
+}
+
+TEST_F(ScriptHost, NestingStopsAtItsCap)
+{
+    Load("m.ops", "unit M;\nprocedure Deep; begin TestLog('d'); TestFire('Deep'); end;\nend.\n");
+    host_->FireScriptEvent("Deep", {});
+    EXPECT_EQ(g_log.size(), size_t(TScriptHost::MaxEventDepth));
+    EXPECT_EQ(host_->EventDepth(), 0);
+}
+
+TEST_F(ScriptHost, ALoadWhileTheScriptRunsWaitsForTheOutermostCall)
+{
+    Write("b.ops", "unit B;\nprocedure Initialize; begin TestLog('init b'); end;\nend.\n");
+    Load("a.ops", "unit A;\nprocedure Go; begin TestLoad('b.ops'); TestLog('after load'); end;\n"
+                  "procedure Finalize; begin TestLog('fin a'); end;\n"
+                  "procedure Initialize; begin TestLoad('b.ops'); TestLog('init a'); end;\nend.\n");
+    // The load inside Initialize waited for the first load to end.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"init a", "fin a", "init b"}));
+    EXPECT_EQ(host_->ScriptFile(), ScriptsFolder + "b.ops");
+
+    Load("a.ops", "unit A;\nprocedure Go; begin TestLoad('b.ops'); TestLog('after load'); end;\n"
+                  "procedure Finalize; begin TestLog('fin a'); end;\nend.\n");
+    g_log.clear();
+    host_->FireScriptEvent("Go", {});
+    EXPECT_EQ(g_log, (std::vector<std::string>{"after load", "fin a", "init b"}));
+    EXPECT_EQ(host_->ScriptFile(), ScriptsFolder + "b.ops");
+}
+
+TEST_F(ScriptHost, UsedUnitsComeFromTheScriptsFolderFoundWithoutCase)
+{
+    const std::string folder = Dir() + "elsewhere/";
+    rtl::ForceDirectories(folder);
+    Write("HELPER.ops", "unit Helper;\nfunction Twice(X: Integer): Integer; begin Result := X * 2; end;\nend.\n", folder);
+    Write("Helper.ops", "unit Helper;\nfunction Twice(X: Integer): Integer; begin Result := 0; end;\nend.\n");
+    const std::string main = Write("main.ops", "unit Main;\nuses Helper;\nprocedure Ev; begin TestLog(IntToStr(Twice(21))); end;\nend.\n",
+                                   folder);
+    ASSERT_TRUE(host_->LoadScript(main, false, false));
+    host_->FireScriptEvent("Ev", {});
+    EXPECT_EQ(g_log, std::vector<std::string>{"42"});
+
+    std::string source = "x";
+    bool done = false;
+    host_->ScriptGetUnitSource("Missing", source, done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(source, "x") << "a missing unit gives no source";
+    host_->ScriptGetUnitSource("../main", source, done);
+    EXPECT_EQ(source, "x") << "a unit name is no path";
+}
+
+TEST_F(ScriptHost, ObjectsTheScriptLeftBehindGoWithIt)
+{
+    const rtl::TObjectId mark = rtl::LastObjectId();
+    Load("a.ops", "unit A;\nvar Kept: Exception;\n"
+                  "procedure Initialize; begin Kept := Exception.Create('left behind'); end;\nend.\n");
+    ASSERT_EQ(rtl::LiveObjectsOf(rtl::TObjectOwner::Script, mark).size(), 1u);
+    const rtl::TObjectId kept = rtl::LiveObjectsOf(rtl::TObjectOwner::Script, mark)[0];
+    Load("b.ops", "unit B;\nend.\n");
+    EXPECT_EQ(rtl::FindObject(kept), nullptr);
+    EXPECT_TRUE(rtl::LiveObjectsOf(rtl::TObjectOwner::Script, mark).empty());
+
+    host_->RunShortScript("Exception.Create('typed')");
+    EXPECT_EQ(rtl::LiveObjectsOf(rtl::TObjectOwner::Script, mark).size(), 1u);
+    host_.reset();
+    EXPECT_TRUE(rtl::LiveObjectsOf(rtl::TObjectOwner::Script, mark).empty()) << "the host frees the rest when it goes";
+}
+
+TEST_F(ScriptHost, StatementsLetWaitingMessagesRun)
+{
+    Load("m.ops", "unit M;\nprocedure Spin; begin repeat until TestFlag; end;\nend.\n");
+    QTimer::singleShot(20, [] { g_flag = true; });
+    host_->FireScriptEvent("Spin", {});
+    EXPECT_TRUE(g_flag) << "the timer never ran while the script looped";
+}
+
+TEST_F(ScriptHost, AbortEndsTheEventWithoutALine)
+{
+    Load("m.ops", "unit M;\nprocedure Stop; begin handled := True; Abort; TestLog('after'); end;\nend.\n");
+    EXPECT_THROW(host_->FireScriptEvent("Stop", {}), rtl::EAbort);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(host_->EventDepth(), 0);
+}
+
+} // namespace

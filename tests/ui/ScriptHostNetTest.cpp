@@ -1,0 +1,247 @@
+// The main window of this process with a script from its profile, against a
+// real ngircd and a raw second client: handled events hide their lines,
+// typed lines take the script's roads, a handler that sleeps while the peer
+// floods keeps its answer and loses no line, and errors print their lines.
+// Write, Sleep and TestLog are the tests' stand-ins (support/ScriptStandIns.h).
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Channels.h"
+#include "core/ServerList.h"
+#include "core/StartupProfile.h"
+#include "extension/RAI2All.h"
+#include "extension/ScriptUnit.h"
+#include "rtl/Application.h"
+#include "script/RAI2Adapter.h"
+#include "script/RAI2Convert.h"
+#include "support/ClientProcess.h"
+#include "support/NgircdServer.h"
+#include "support/RawIrcClient.h"
+#include "support/ScriptStandIns.h"
+#include "ui/ChatWindows.h"
+#include "ui/FrmKelvarnSource.h"
+#include "ui/IRCEdit.h"
+#include "ui/IRCWindows.h"
+#include "ui/SessionWidgets.h"
+#include "ui/gconsole.h"
+#include "utils/Output.h"
+
+namespace {
+
+constexpr int kNetTimeout = 20000;
+
+std::vector<std::string>& g_log = kvtest::ScriptLog();
+
+std::string ConsoleText(const TFtmIRC* form)
+{
+    std::string r;
+    if (form)
+        for (int i = 0; i < form->Viewer->Lines.Count(); ++i)
+            r += form->Viewer->Lines[i].Text() + "\n";
+    return r;
+}
+
+bool Contains(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+
+class ScriptHostNet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kvtest::DeclareScriptStandIns();
+        g_log.clear();
+        ASSERT_TRUE(ngircd_.Start()) << ngircd_.Error().toStdString();
+        ASSERT_TRUE(root_.isValid());
+        kvtest::MarkFirstRunDone(root_.path());
+        ASSERT_TRUE(watcher_.Register(ngircd_));
+        watcher_.Send("JOIN #kv");
+        ASSERT_TRUE(watcher_.WaitFor(" JOIN :#kv"));
+    }
+    void TearDown() override
+    {
+        if (frm_)
+            frm_->close();
+        frm_.reset();
+    }
+
+    void WriteScript(const std::string& name, const std::string& text)
+    {
+        kvtest::WriteDataFile(root_.path(), QString::fromStdString("Scripts/" + name), text);
+    }
+    // The main window with main.ops from the profile, logged on and in #kv.
+    void Start(const std::string& script)
+    {
+        WriteScript("main.ops", script);
+        kvtest::WriteDataFile(root_.path(), "Profiles/Default.dat",
+                              "[IRC]\r\nnick=kvscript\r\nUseIdent=0\r\n[Perform]\r\nShowChansOnCon=0\r\n"
+                              "[Script]\r\nFile=main.ops\r\nUse=1\r\n[Ask]\r\nScriptLoad=0\r\n");
+        frm_ = std::make_unique<TFrmKelvarn>(std::vector<std::string>{
+            "-r", root_.path().toStdString(), "-noregister", "-url",
+            "irc://127.0.0.1:" + std::to_string(ngircd_.Port()) + "/kv"});
+        ASSERT_FALSE(frm_->EndRequested());
+        frm_->resize(900, 600);
+        frm_->show();
+        server_ = CurrentServer();
+        ASSERT_NE(server_, nullptr);
+        ASSERT_TRUE(watcher_.WaitFor(":kvscript!", kNetTimeout));
+        ASSERT_TRUE(kvtest::WaitFor([&] {
+            TChannel* c = server_->Channels->FindChannel("#kv");
+            return c && c->Window && c->Window->Form && c->Window->Form->isVisible();
+        }, kNetTimeout));
+        channel_ = server_->Channels->FindChannel("#kv")->Window->Form;
+        ASSERT_TRUE(kvtest::WaitFor([&] { return frm_->LastChatWindow() == channel_; }, kNetTimeout));
+    }
+    void Type(const std::string& text, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        channel_->EdtCommand->SetText(text);
+        QTest::keyClick(channel_->EdtCommand, Qt::Key_Return, mods);
+    }
+    // A line the watcher says in #kv has come through.
+    bool Say(const std::string& text, const std::string& marker)
+    {
+        watcher_.Send("PRIVMSG #kv :" + text);
+        return kvtest::WaitFor([&] { return Contains(ConsoleText(channel_), marker); }, kNetTimeout);
+    }
+
+    kvtest::NgircdServer ngircd_;
+    QTemporaryDir root_;
+    kvtest::RawIrcClient watcher_;
+    std::unique_ptr<TFrmKelvarn> frm_;
+    TServer* server_ = nullptr;
+    TFtmIRC* channel_ = nullptr;
+};
+
+TEST_F(ScriptHostNet, HandledEventsHideTheirLines)
+{
+    Start("unit Main;\n"
+          "procedure OnChanMsg(Server: Integer; User: TIRCUser; Channel, Text: string);\n"
+          "begin\n  TestLog(User.Nick + '|' + User.Address + '|' + Channel + '|' + Text);\n"
+          "  if Pos('hide', Text) > 0 then handled := True;\nend;\n"
+          "procedure OnRaw(Server, Cmd: Integer; Nick, Address, Text: string);\n"
+          "begin\n  if Cmd = 372 then handled := True;\nend;\n"
+          "end.\n");
+    const std::string status = ConsoleText(StatusWindowOf(server_));
+    // The server's MOTD is the one 372 line "- "Kelvarn test server"".
+    EXPECT_TRUE(Contains(status, "of the day")) << status;
+    EXPECT_FALSE(Contains(status, "Kelvarn test server")) << status;
+
+    watcher_.Send("PRIVMSG #kv :please hide this");
+    ASSERT_TRUE(Say("show this", "show this"));
+    const std::string text = ConsoleText(channel_);
+    EXPECT_FALSE(Contains(text, "hide this")) << text;
+    ASSERT_EQ(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0], "watcher|~watcher@127.0.0.1|#kv|please hide this");
+}
+
+TEST_F(ScriptHostNet, TypedLinesTakeTheScriptsRoads)
+{
+    Start("unit Main;\n"
+          "procedure MyProc(Rest: string); begin TestLog('[' + Rest + ']'); end;\n"
+          "procedure F2(Shift: string); begin TestLog('f2 ' + Shift); end;\n"
+          "procedure Bare; begin TestLog('bare'); end;\n"
+          "procedure OnInput(Server: Integer; WinTitle: string; Shift: Variant);\n"
+          "begin\n  if text = 'swap me' then text := 'swapped';\n"
+          "  if text = 'drop me' then handled := True;\nend;\n"
+          "end.\n");
+    Type("//Write(IntToStr(6*7))");
+    EXPECT_TRUE(Contains(ConsoleText(channel_), "\n42\n")) << ConsoleText(channel_);
+    Type("/myproc a  b");
+    Type("/BARE with words");
+    QTest::keyClick(channel_->EdtCommand, Qt::Key_F2, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"[a  b]", "bare", "f2 sc"}));
+
+    Type("swap me");
+    Type("drop me");
+    ASSERT_TRUE(watcher_.WaitFor(":kvscript!~Kelvarn@127.0.0.1 PRIVMSG #kv :swapped", kNetTimeout));
+    Type("marker");
+    ASSERT_TRUE(watcher_.WaitFor("PRIVMSG #kv :marker", kNetTimeout));
+    EXPECT_FALSE(Contains(watcher_.Seen(), "drop me"));
+}
+
+TEST_F(ScriptHostNet, ASleepingHandlerKeepsItsAnswerWhileThePeerFloods)
+{
+    Start("unit Main;\nvar Sleeping: Boolean;\n"
+          "procedure OnChanMsg(Server: Integer; User: TIRCUser; Channel, Text: string);\n"
+          "begin\n  if Sleeping then TestLog('nested');\n"
+          "  if Text = 'sleep' then begin\n    handled := True;\n    Sleeping := True;\n"
+          "    TestLog('sleeping');\n    Sleep(1000);\n    Sleeping := False;\n"
+          "    if handled then TestLog('kept') else TestLog('lost');\n  end;\nend;\n"
+          "procedure OnInput(Server: Integer; WinTitle: string; Shift: Variant);\n"
+          "begin\n  if Sleeping then TestLog('nested ' + chan);\n  handled := False;\nend;\n"
+          "end.\n");
+    // The flood goes out from the sleeping handler's own message loop, and a
+    // line is typed there. The session's further lines wait for the handler
+    // (its socket hands on one batch at a time; the server passes the flood
+    // on a few lines a second); the typed line's OnInput runs inside it.
+    watcher_.Send("PRIVMSG #kv :sleep");
+    QTimer::singleShot(200, [&] {
+        for (int i = 0; i < 50; ++i)
+            watcher_.Send("PRIVMSG #kv :flood " + std::to_string(i) + " end");
+        Type("typed while asleep");
+    });
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !g_log.empty() && (g_log.back() == "kept" || g_log.back() == "lost"); }, kNetTimeout));
+    EXPECT_EQ(g_log.back(), "kept");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"sleeping", "nested #kv", "kept"}));
+    EXPECT_TRUE(watcher_.WaitFor("PRIVMSG #kv :typed while asleep", kNetTimeout));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return Contains(ConsoleText(channel_), "flood 49 end"); }, kNetTimeout));
+    const std::string text = ConsoleText(channel_);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_TRUE(Contains(text, "flood " + std::to_string(i) + " end")) << i;
+    EXPECT_FALSE(Contains(text, "> sleep")) << "the sleeping handler's answer hid its line";
+}
+
+TEST_F(ScriptHostNet, ErrorsPrintTheirLines)
+{
+    Start("unit Main;\n"
+          "procedure OnChanMsg(Server: Integer; User: TIRCUser; Channel, Text: string);\n"
+          "begin\n  if Text = 'fail' then Undeclared := 1;\n  if Text = 'stop' then Abort;\nend;\n"
+          "end.\n");
+    Type("/load gone.ops");
+    EXPECT_TRUE(Contains(ConsoleText(channel_), "* Error: Script Missing (gone.ops)")) << ConsoleText(channel_);
+
+    ASSERT_TRUE(Say("fail", "* Script "));
+    const std::string text = ConsoleText(channel_);
+    const size_t at = text.find("* Script ");
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_TRUE(Contains(line, "Undeclared")) << line;
+    EXPECT_TRUE(Contains(line, "Main")) << line;
+    EXPECT_TRUE(Contains(line, "4")) << line;
+
+    // Abort ends the handler and the line's handling without a word.
+    const size_t lines = channel_->Viewer->Lines.Count();
+    watcher_.Send("PRIVMSG #kv :stop");
+    ASSERT_TRUE(Say("after the stop", "after the stop"));
+    EXPECT_EQ(size_t(channel_->Viewer->Lines.Count()), lines + 1) << ConsoleText(channel_);
+
+    WriteScript("bad.ops", "unit Bad;\n\nprocedure X(;\nend.\n");
+    Type("/load bad.ops");
+    const std::string after = ConsoleText(channel_);
+    EXPECT_TRUE(Contains(after, "* Script ")) << after;
+    EXPECT_TRUE(Contains(after.substr(after.rfind("* Script ")), "Bad")) << after;
+}
+
+TEST_F(ScriptHostNet, APageReachesTheScriptAndThePager)
+{
+    Start("unit Main;\n"
+          "procedure OnPage(Server: Integer; Target, Nick, Address, Reason: string);\n"
+          "begin\n  TestLog(Target + '|' + Nick + '|' + Address + '|' + Reason);\n"
+          "  if Reason = 'quiet' then handled := True;\nend;\n"
+          "end.\n");
+    watcher_.Send("PRIVMSG kvscript :\x01PAGE quiet\x01");
+    watcher_.Send("PRIVMSG kvscript :\x01PAGE come here\x01");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return g_log.size() == 2; }, kNetTimeout));
+    EXPECT_EQ(g_log[0], "kvscript|watcher|~watcher@127.0.0.1|quiet");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return Contains(ConsoleText(channel_), "* You have been paged by watcher (come here)"); },
+                                kNetTimeout))
+        << ConsoleText(channel_);
+    EXPECT_FALSE(Contains(ConsoleText(channel_), "(quiet)"));
+    EXPECT_FALSE(Contains(ConsoleText(channel_), "PAGE]")) << "a page is no CTCP query line";
+}
+
+} // namespace
