@@ -21,6 +21,7 @@
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "ui/Echoes.h"
 #include "utils/ExtFuncs.h"
 #include "utils/IRCText.h"
@@ -227,11 +228,7 @@ void TFrmChanFolder::showEvent(QShowEvent* event)
 
 void TFrmChanFolder::FormShow()
 {
-    if (!AppFontName.empty()) {
-        QFont f = font();
-        f.setFamily(rtl::ToQString(AppFontName));
-        setFont(f);
-    }
+    TakeAppFont(this);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);

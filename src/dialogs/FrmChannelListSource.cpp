@@ -16,6 +16,7 @@
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "ui/Echoes.h"
 #include "ui/FtmIRCSource.h"
 #include "ui/PaintPacer.h"
@@ -197,11 +198,7 @@ TFrmChannelList::TFrmChannelList(QWidget* parent) : QWidget(parent, Qt::Window |
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu->popup(ListView1->viewport()->mapToGlobal(at)); });
-    if (!AppFontName.empty()) {
-        QFont f = font();
-        f.setFamily(rtl::ToQString(AppFontName));
-        setFont(f);
-    }
+    TakeAppFont(this);
     resize(560, 380);
     // A long listing changes the rows many times a second: paint at most
     // every tenth of a second.

@@ -20,21 +20,9 @@
 #include "core/DCC.h"
 #include "core/ServerList.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Version.h"
-
-namespace {
-
-void TakeAppFont(QWidget* w)
-{
-    if (AppFontName.empty())
-        return;
-    QFont f = w->font();
-    f.setFamily(rtl::ToQString(AppFontName));
-    w->setFont(f);
-}
-
-} // namespace
 
 // ---- the count-down -----------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "ui/gconsole.h"
 #include "utils/IRCText.h"
 #include "utils/Version.h"
@@ -235,11 +236,7 @@ void TFrmFinger::QueryDone(int Error)
 void TFrmFinger::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!AppFontName.empty()) {
-        QFont f = font();
-        f.setFamily(rtl::ToQString(AppFontName));
-        setFont(f);
-    }
+    TakeAppFont(this);
     if (VerdanaInstalled) {
         QFont f = FingerWin->font();
         f.setFamily(QStringLiteral("Verdana"));

@@ -8,6 +8,7 @@
 
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "utils/Version.h"
 
 namespace {
@@ -68,9 +69,5 @@ std::string TFrmJoin::Key() const { return rtl::FromQString(Edit2->text()); }
 void TFrmJoin::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!AppFontName.empty()) {
-        QFont f = font();
-        f.setFamily(rtl::ToQString(AppFontName));
-        setFont(f);
-    }
+    TakeAppFont(this);
 }

@@ -16,6 +16,7 @@
 #include "core/userprofile.h"
 #include "rtl/Application.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "utils/Version.h"
 
 namespace {
@@ -107,13 +108,8 @@ TFrmListOptions::TFrmListOptions(TServer* Server, QWidget* parent)
     buttons->addWidget(BtnCancel);
     root->addLayout(buttons);
 
+    TakeAppFont(this);
     QFont bold = LblTitle->font();
-    if (!AppFontName.empty()) {
-        QFont f = font();
-        f.setFamily(rtl::ToQString(AppFontName));
-        setFont(f);
-        bold.setFamily(f.family());
-    }
     bold.setBold(true);
     LblTitle->setFont(bold);
 

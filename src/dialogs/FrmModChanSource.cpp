@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "utils/IRCText.h"
 #include "utils/Version.h"
 
@@ -57,11 +58,7 @@ TFrmModChan::TFrmModChan(QWidget* parent) : QDialog(parent)
 void TFrmModChan::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!AppFontName.empty()) {
-        QFont f = font();
-        f.setFamily(rtl::ToQString(AppFontName));
-        setFont(f);
-    }
+    TakeAppFont(this);
     EditChange();
 }
 

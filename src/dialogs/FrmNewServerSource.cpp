@@ -13,6 +13,7 @@
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "ui/ServerControl.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
@@ -73,11 +74,7 @@ void TFrmNewServer::showEvent(QShowEvent* event)
 
 void TFrmNewServer::FormShow()
 {
-    if (!AppFontName.empty()) {
-        QFont f = font();
-        f.setFamily(rtl::ToQString(AppFontName));
-        setFont(f);
-    }
+    TakeAppFont(this);
     ComboBox1->clear();
     rtl::TStringList files;
     GetFilesByMask(ProfilesFolder + "*.dat", files);

@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "rtl/Application.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "utils/Version.h"
 
 namespace {
@@ -125,10 +126,8 @@ void TFrmNotifyAdd::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (AppFontName.empty())
         return;
-    QFont f = font();
-    f.setFamily(rtl::ToQString(AppFontName));
-    setFont(f);
-    QFont heading = f;
+    TakeAppFont(this);
+    QFont heading = font();
     heading.setBold(true);
     Label2->setFont(heading);
     Label2->setText(windowTitle());

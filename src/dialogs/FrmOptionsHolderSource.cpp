@@ -21,6 +21,7 @@
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "ui/Echoes.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
@@ -201,14 +202,9 @@ void TFrmOptionsHolder::showEvent(QShowEvent* event)
     shown_ = true;
     rtl::Application.Guard([&] {
         ChooseProfile();
-        if (!AppFontName.empty()) {
-            for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(Label23),
-                               static_cast<QWidget*>(Label24)}) {
-                QFont f = w->font();
-                f.setFamily(rtl::ToQString(AppFontName));
-                w->setFont(f);
-            }
-        }
+        for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(Label23),
+                           static_cast<QWidget*>(Label24)})
+            TakeAppFont(w);
         if (startPage_ > OptionPageCount - 1)
             startPage_ = 0;
         if (startPage_ >= 0) {

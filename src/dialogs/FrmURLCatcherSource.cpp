@@ -19,6 +19,7 @@
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "ui/IRCWindows.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Version.h"
@@ -308,15 +309,9 @@ void TFrmURLCatcher::accept()
 void TFrmURLCatcher::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!AppFontName.empty()) {
-        QFont f = font();
-        f.setFamily(rtl::ToQString(AppFontName));
-        setFont(f);
-        QFont bold = Label1->font();
-        bold.setFamily(f.family());
-        bold.setBold(true);
-        Label1->setFont(bold);
-    }
+    // The heading keeps its bold face.
+    TakeAppFont(this);
+    TakeAppFont(Label1);
 }
 
 void ShowURLCatcher(TServer* Active)

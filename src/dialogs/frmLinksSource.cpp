@@ -11,6 +11,7 @@
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "utils/Version.h"
 
 namespace {
@@ -122,11 +123,7 @@ void TfrmLinks::BuildLinksTree(const rtl::TStringList& Lines)
 void TfrmLinks::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!AppFontName.empty()) {
-        QFont f = font();
-        f.setFamily(rtl::ToQString(AppFontName));
-        setFont(f);
-    }
+    TakeAppFont(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

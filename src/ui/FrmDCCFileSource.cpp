@@ -20,6 +20,7 @@
 #include "core/ServerList.h"
 #include "core/userprofile.h"
 #include "rtl/Text.h"
+#include "ui/AppFont.h"
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
 #include "utils/ExtFuncs.h"
@@ -260,11 +261,7 @@ void TFrmDCCFile::resizeEvent(QResizeEvent* event)
 void TFrmDCCFile::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!AppFontName.empty()) {
-        QFont f = font();
-        f.setFamily(rtl::ToQString(AppFontName));
-        setFont(f);
-    }
+    TakeAppFont(this);
     lastRate_ = 0;
 }
 

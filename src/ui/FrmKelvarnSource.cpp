@@ -1,4 +1,5 @@
 #include "ui/FrmKelvarnSource.h"
+#include "ui/AppFont.h"
 #include "ui/PaintPacer.h"
 
 #include <QAction>
@@ -279,13 +280,6 @@ QLabel* Pane(const char* name, QWidget* parent)
     auto* pane = new QLabel(parent);
     pane->setObjectName(QString::fromLatin1(name));
     return pane;
-}
-
-void SetFontName(QWidget* w, const std::string& name)
-{
-    QFont f = w->font();
-    f.setFamily(rtl::ToQString(name));
-    w->setFont(f);
 }
 
 std::string ExecutableFolderWithoutSlash()
