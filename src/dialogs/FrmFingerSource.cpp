@@ -112,13 +112,6 @@ TFrmFinger::TFrmFinger(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Windo
     Address->setFocus();
 }
 
-TFrmFinger::~TFrmFinger()
-{
-    FingerCli1->OnSessionConnected = nullptr;
-    FingerCli1->OnDataAvailable = nullptr;
-    FingerCli1->OnQueryDone = nullptr;
-}
-
 void TFrmFinger::UpdateFingerButton()
 {
     const std::string text = rtl::FromQString(Address->currentText());

@@ -23,7 +23,6 @@ public:
     static constexpr const char* SampleAddress = "user@example.com";
 
     explicit TFrmFinger(QWidget* parent = nullptr);
-    ~TFrmFinger() override;
 
     QComboBox* Address = nullptr;
     QToolButton* BtnFinger = nullptr;

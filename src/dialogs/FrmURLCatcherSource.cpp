@@ -31,17 +31,16 @@ enum Column { colKind, colDescription, colFrom, colDate };
 constexpr int AddressRole = Qt::UserRole;
 constexpr int TitleRole = Qt::UserRole + 1;
 constexpr int DateRole = Qt::UserRole + 2;
-constexpr int ImageRole = Qt::UserRole + 3;
 
 } // namespace
 
-TURLKind URLKindOf(const std::string& Address)
+const char* URLKindOf(const std::string& Address)
 {
     if (Address.find("ftp") != std::string::npos)
-        return {"FTP Site", 1};
+        return "FTP Site";
     if (Address.find('@') != std::string::npos)
-        return {"E-mail Address", 2};
-    return {"Website", 0};
+        return "E-mail Address";
+    return "Website";
 }
 
 TFrmURLCatcher::TFrmURLCatcher(TServer* Server, QWidget* parent)
@@ -109,7 +108,7 @@ TFrmURLCatcher::TFrmURLCatcher(TServer* Server, QWidget* parent)
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     // The first, second, third and last entries have no action of their
     // own: the buttons do those jobs.
-    QAction* newURL = PopupMenu1->addAction(QStringLiteral("&New URL..."));
+    PopupMenu1->addAction(QStringLiteral("&New URL..."));
     QAction* editURL = PopupMenu1->addAction(QStringLiteral("&Edit URL..."));
     QAction* deleteURL = PopupMenu1->addAction(QStringLiteral("&Delete URL"));
     QAction* openURL = PopupMenu1->addAction(QStringLiteral("&Open URL..."));
@@ -117,7 +116,6 @@ TFrmURLCatcher::TFrmURLCatcher(TServer* Server, QWidget* parent)
     Sendto->setObjectName(QStringLiteral("Sendto"));
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(QStringLiteral("&Options..."));
-    (void)newURL;
 
     const auto guarded = [](auto f) { return [f] { rtl::Application.Guard(f); }; };
     connect(Button4, &QPushButton::clicked, this, guarded([this] { OpenSelected(); }));
@@ -184,9 +182,7 @@ double TFrmURLCatcher::DateOf(const QTreeWidgetItem* Row) { return Row->data(col
 void TFrmURLCatcher::SetRow(QTreeWidgetItem* Row, const std::string& Address, const std::string& Title,
                             const std::string& From, double Date)
 {
-    const TURLKind kind = URLKindOf(Address);
-    Row->setText(colKind, QString::fromLatin1(kind.Caption));
-    Row->setData(colKind, ImageRole, kind.Image);
+    Row->setText(colKind, QString::fromLatin1(URLKindOf(Address)));
     Row->setText(colDescription, rtl::ToQString(Title.empty() ? Address : Title));
     Row->setText(colFrom, rtl::ToQString(From));
     Row->setText(colDate, Date == 0 ? QString() : rtl::ToQString(rtl::DateToStr(Date)));

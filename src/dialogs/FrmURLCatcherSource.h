@@ -17,13 +17,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TServer;
 
-// "FTP Site" (image 1) for an address holding "ftp", else "E-mail Address"
-// (image 2) for one holding "@", else "Website" (image 0).
-struct TURLKind {
-    const char* Caption;
-    int Image;
-};
-TURLKind URLKindOf(const std::string& Address);
+// "FTP Site" for an address holding "ftp", else "E-mail Address" for one
+// holding "@", else "Website".
+const char* URLKindOf(const std::string& Address);
 
 class TFrmURLCatcher : public QDialog {
     Q_OBJECT
