@@ -17,7 +17,8 @@ jobs=$(nproc)
 if [ $quick -eq 0 ]; then
   san="$root/build-asan"
   # A folder configured with another compiler is made anew.
-  if [ -f "$san/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$san/CMakeCache.txt"; then
+  if [ -f "$san/CMakeCache.txt" ] && { ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$san/CMakeCache.txt" ||
+    ! grep -q '^CMAKE_C_COMPILER:.*clang' "$san/CMakeCache.txt"; }; then
     rm -rf "$san"
   fi
   CC=clang CXX=clang++ "$root/scripts/configure.sh" "$san" -DKELVARN_SANITIZE=ON -DKELVARN_FUZZ=ON \

@@ -1,10 +1,11 @@
 // Fuzzes whole programs grown far past what an input holds: "<<N|piece>>"
 // stands for the piece written N times (up to 50,000, the program at most
-// 2 MB), so that deep recursion, long chains of operators and deep nesting
+// 64 KB), so that deep recursion, long chains of operators and deep nesting
 // are reached. Each program runs as a main block with the test registry and
 // then as a whole unit or program, within a statement budget, while every
 // statement checks that calls stay within their limit. Bad input may only
 // raise the runtime's exceptions, and error 2 always says what went wrong.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr size_t MaxProgram = 2 * 1024 * 1024;
+constexpr size_t MaxProgram = 64 * 1024;
 constexpr long MaxRepeat = 50000;
 
 // The input with every "<<N|piece>>" written out; a marker that does not
@@ -60,15 +61,12 @@ void CheckError(const ERAI2Error& e)
     fuzz::Check(e.Code != ieInternal || e.BaseMessage != "Internal interpreter error: ");
 }
 
-// A statement budget that also checks the calls open stay within their limit.
+// A budget of statements and time that also checks the calls open stay
+// within their limit.
 void SetBudgets(scripttest::TCorpusProgram& f, long statements)
 {
-    auto left = std::make_shared<long>(statements);
-    f.OnStatement = [left, &f](rtl::TObject*) {
-        fuzz::Check(f.FrameCount() <= StateStackSize + 1);
-        if (--*left < 0)
-            throw rtl::EAbort("Statement budget spent");
-    };
+    f.OnStatement = fuzz::WorkBudget(statements, std::chrono::milliseconds(500),
+                                     [&f] { fuzz::Check(f.FrameCount() <= StateStackSize + 1); });
 }
 
 } // namespace

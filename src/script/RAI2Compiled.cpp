@@ -641,7 +641,9 @@ void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Va
             r = &right;
         }
         try {
-            if (!IntegerOperation(node.Kind, *l, *r, out))
+            if (l == &left)
+                BinaryOperationOwned(node.Kind, std::move(left), *r, out);
+            else if (!IntegerOperation(node.Kind, *l, *r, out))
                 out = BinaryOperation(node.Kind, *l, *r);
         } catch (...) {
             place = node.ErrorPosition;

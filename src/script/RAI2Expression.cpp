@@ -539,10 +539,10 @@ void TRAI2Expression::EvaluateLevel(int32_t pending, Variant& value)
                 value = Pop();
                 return;
             }
-            const Variant left = Pop();
+            Variant left = Pop();
             Variant right;
             EvaluateLevel(k, right);
-            value = BinaryOperation(k, left, right);
+            BinaryOperationOwned(k, std::move(left), right, value);
         } else if (k == tokPlus || k == tokMinus) {
             Variant t;
             EvaluateLevel(tokNot, t);

@@ -313,3 +313,13 @@ Variant BinaryOperation(int32_t opKind, const Variant& l, const Variant& r)
     default: RaiseInvalidVariantOp();
     }
 }
+
+void BinaryOperationOwned(int32_t opKind, Variant&& l, const Variant& r, Variant& out)
+{
+    if (opKind == tokPlus && (r.IsString() || r.IsEmpty()) && l.AppendText(r.Text())) {
+        out = std::move(l);
+        return;
+    }
+    if (!IntegerOperation(opKind, l, r, out))
+        out = BinaryOperation(opKind, l, r);
+}

@@ -36,6 +36,9 @@ bool VarEquals(const Variant& l, const Variant& r);
 
 // The binary operator of token kind OpKind (tokMultiply .. tokLessEqual).
 Variant BinaryOperation(int32_t opKind, const Variant& l, const Variant& r);
+// The same into Out, for a left operand nobody else holds: a string sum
+// appends to its text, so that a chain of "+" grows one string.
+void BinaryOperationOwned(int32_t opKind, Variant&& l, const Variant& r, Variant& out);
 
 [[noreturn]] void RaiseIntegerOverflow();
 

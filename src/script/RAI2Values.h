@@ -178,6 +178,16 @@ public:
     double FloatValue() const;
     // The text of a string kind; empty otherwise.
     const std::string& Text() const;
+    // Appends More to the text of a varString value in place; false (the
+    // value untouched) for any other kind.
+    bool AppendText(const std::string& more)
+    {
+        std::string* v = FKind == varString && FStore == stShared ? std::get_if<std::string>(&*FData) : nullptr;
+        if (!v)
+            return false;
+        v->append(more);
+        return true;
+    }
     std::shared_ptr<TRAI2Array> ArrayRef() const;
     std::shared_ptr<TRAI2RecHolder> RecordRef() const;
     std::shared_ptr<const TVarArray> VarArrayRef() const;
