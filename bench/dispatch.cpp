@@ -8,11 +8,12 @@
 // adds to it), the median beside it. Prints, for 1k, 10k and 100k lines, the
 // lines per second and the cost per line; then the cost per line of 10k
 // lines in a channel of 1k, 10k and 100k members, and what closing that
-// session costs; then the 100k lines and the 10k-member row again with a
-// script host whose script has an empty OnChanMsg, the channel window being
-// the active one; last, 100k lines with the sample plug-in's numeric and
-// command hooks loaded (answering 0) against the same lines without.
-// "bench_dispatch LINES [MEMBERS]" makes one run only (to profile it).
+// session costs; then the 100k lines with a script host whose script has an
+// empty OnChanMsg, the channel window being the active one, and the
+// 10k-member row with and without that script in turns; last, 100k lines
+// with the sample plug-in's numeric and command hooks loaded (answering 0)
+// against the same lines without. "bench_dispatch LINES [MEMBERS [script]]"
+// makes one run only (to profile it).
 // Lines whose handler is not written yet go raw to the status console,
 // which costs about what a handler's own line does.
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,7 +115,7 @@ struct Times {
 // A session joined to #bench with that many members, its windows shown
 // but never painted.
 struct BenchSession {
-    explicit BenchSession(int members)
+    BenchSession(int members, bool active)
     {
         const std::string path = dir.path().toStdString() + "/bench.dat";
         std::ofstream(path) << "[IRC]\r\nnick=me\r\nserver=irc.example.org\r\nUseIdent=0\r\n";
@@ -126,7 +128,7 @@ struct BenchSession {
             s->ReceiveText(Names(members));
         QApplication::processEvents();
         // With a script, the events see the channel window as the active one.
-        if (ScriptHost())
+        if (active)
             if (TChannel* c = s->Channels->FindChannel("#bench"); c && c->Window)
                 MainWindowLink()->SetActiveChild(c->Window->Form.data());
         // Shown, laid out, but never painted: update() of a widget whose
@@ -150,9 +152,9 @@ struct BenchSession {
     BenchServer* s = nullptr;
 };
 
-Times Run(int lines, int members)
+Times Run(int lines, int members, bool active = false)
 {
-    BenchSession b(members);
+    BenchSession b(members, active || ScriptHost());
     Times t;
     t.Flood = b.Feed(Flood(lines, members));
     const double closing = ThreadSeconds();
@@ -167,7 +169,7 @@ double QuitStorm(int members, int quits)
 {
     double best = 1e9;
     for (int k = 0; k < 3; ++k) {
-        BenchSession b(members);
+        BenchSession b(members, false);
         std::string bytes;
         const int step = std::max(1, members / quits);
         for (int q = 0; q < quits; ++q)
@@ -245,6 +247,20 @@ void ReportHooks(int lines)
 }
 #endif
 
+// A script host whose script has an empty OnChanMsg.
+struct BenchScript {
+    BenchScript()
+    {
+        RegisterAllBindings();
+        std::ofstream(file) << "unit Bench;\nprocedure OnChanMsg(Server: Integer; User: TIRCUser; Channel, Text: string);\n"
+                               "begin\nend;\nend.\n";
+        host.LoadScript(file, false, false);
+    }
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/bench.ops";
+    TScriptHost host;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -254,6 +270,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TWindowServices services; // the real windows and output routing
     if (argc > 1) { // one run of that many lines, for a profiler
+        std::unique_ptr<BenchScript> script;
+        if (argc > 3 && std::string(argv[3]) == "script") {
+            script = std::make_unique<BenchScript>();
+            SetScriptHost(&script->host);
+        }
         const int lines = std::max(1, std::atoi(argv[1]));
         const double seconds = Run(lines, argc > 2 ? std::atoi(argv[2]) : 0).Flood;
         std::printf("%7d lines: %10.0f lines/s  %6.0f ns per line\n", lines, lines / seconds,
@@ -264,12 +285,8 @@ int main(int argc, char** argv)
     for (int lines : {1000, 10000, 100000})
         Report(lines, 0);
     std::printf("10,000 lines in a channel of\n");
-    double plainMembers = 0;
-    for (int members : {1000, 10000, 100000}) {
-        const double best = Report(10000, members);
-        if (members == 10000)
-            plainMembers = best;
-    }
+    for (int members : {1000, 10000, 100000})
+        Report(10000, members);
     std::printf("members quitting a channel of\n");
     for (int members : {1000, 10000, 100000}) {
         const int quits = members / 5;
@@ -278,21 +295,27 @@ int main(int argc, char** argv)
     }
 
     // A script with an empty OnChanMsg (goal: 300,000 lines/s; the members
-    // row at most 1.3 times its time without a script).
-    RegisterAllBindings();
-    QTemporaryDir dir;
-    const std::string file = dir.path().toStdString() + "/bench.ops";
-    std::ofstream(file) << "unit Bench;\nprocedure OnChanMsg(Server: Integer; User: TIRCUser; Channel, Text: string);\n"
-                           "begin\nend;\nend.\n";
-    TScriptHost host;
-    IScriptHost* previous = SetScriptHost(&host);
-    host.LoadScript(file, false, false);
-    std::printf("with an empty OnChanMsg loaded\n");
-    Report(100000, 0);
-    const double scripted = Report(10000, 10000);
-    std::printf("  the 10,000-member row costs %.2fx its time without a script\n", scripted / plainMembers);
-    MainWindowLink()->SetActiveChild(nullptr);
-    SetScriptHost(previous);
+    // row at most 1.3 times its time without a script). Runs of the members
+    // row with and without the script take turns, both with the channel
+    // window active, so the machine's load falls on both alike.
+    {
+        BenchScript script;
+        IScriptHost* previous = SetScriptHost(&script.host);
+        std::printf("with an empty OnChanMsg loaded\n");
+        Report(100000, 0);
+        double without = 1e9, with = 1e9;
+        for (int k = 0; k < 12; ++k) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const bool scripted = (k % 4 == 1 || k % 4 == 2);
+            SetScriptHost(scripted ? &script.host : nullptr);
+            double& best = scripted ? with : without;
+            best = std::min(best, Run(10000, 10000, true).Flood);
+        }
+        std::printf("  10,000 members: %10.0f lines/s with the script, %10.0f without: %.2fx the time\n",
+                    10000 / with, 10000 / without, with / without);
+        MainWindowLink()->SetActiveChild(nullptr);
+        SetScriptHost(previous);
+    }
 #ifdef KV_SAMPLE_PLUGIN
     ReportHooks(100000);
 #endif

@@ -541,7 +541,7 @@ void TChannelList::ChangeNick(const std::string& OldNick, const std::string& Use
         if (!channel || !channel->Window || !channel->Users->FindMember(newNick))
             continue;
         uint8_t handled = 0;
-        if (ScriptHost()) {
+        if (HasScriptProcedure(eventName)) {
             TIRCUser user(oldNick, userHost, -1);
             handled = FireScriptEvent(eventName, {server->Handle(), &user, newNick});
         }

@@ -83,7 +83,8 @@ void TServer::CommandReceived(int Index, const std::string& Params, const std::s
     const std::weak_ptr<bool> alive = AliveToken();
     if (CallCommandHooks(this, line.Command, line.Nick, line.UserHost, line.Params) || alive.expired())
         return;
-    if (ScriptHost()) {
+    // A line's arguments are made only for a script that reads them.
+    if (HasScriptProcedure("OnCommand")) {
         const uint8_t handled = FireScriptEvent(
             "OnCommand", {Handle(), line.Command, line.Nick, line.UserHost, line.Params});
         if (handled || alive.expired())
@@ -118,7 +119,7 @@ void TServer::NumericReceived(int Numeric, const std::string& Params, const std:
     const std::weak_ptr<bool> alive = AliveToken();
     if (CallNumericHooks(this, Numeric, line.Nick, line.UserHost, line.Params) || alive.expired())
         return;
-    if (ScriptHost()) {
+    if (HasScriptProcedure("OnRaw")) {
         const uint8_t handled =
             FireScriptEvent("OnRaw", {Handle(), Numeric, line.Nick, line.UserHost, line.Params});
         if (handled || alive.expired())
@@ -159,7 +160,7 @@ void TServerList::HandleJoin(TServer* Server, const std::string& Channel, const 
 
     const std::weak_ptr<bool> alive = s.AliveToken();
     uint8_t handled = 0;
-    if (ScriptHost()) {
+    if (HasScriptProcedure("OnJoin")) {
         TIRCUser user(Nick, UserHost, 0);
         handled = FireScriptEvent("OnJoin", {s.Handle(), &user, Channel});
     }

@@ -216,7 +216,7 @@ void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, con
             return;
         s.AddRecentNick(nick);
         uint8_t handled = 0;
-        if (ScriptHost()) {
+        if (HasScriptProcedure("OnPrivMsg")) {
             TIRCUser user(nick, userHost, 0);
             handled = FireScriptEvent("OnPrivMsg", {s.Handle(), &user, text});
         }
@@ -250,7 +250,7 @@ void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, con
         member->LastSpoke = rtl::Now();
     }
     uint8_t handled = 0;
-    if (ScriptHost()) {
+    if (HasScriptProcedure("OnChanMsg")) {
         TIRCUser user(nick, userHost, 0);
         handled = FireScriptEvent("OnChanMsg", {s.Handle(), &user, target, text});
     }
@@ -325,7 +325,9 @@ void TServerList::HandleNotice(TServer* Server, const std::string& TextArg, cons
     if (!nick.empty()) {
         if (Ignored(s, nick, userHost, ikNotice))
             return;
-        const uint8_t handled = FireScriptEvent("OnNotice", {s.Handle(), nick, userHost, target, text});
+        const uint8_t handled = HasScriptProcedure("OnNotice")
+                                    ? FireScriptEvent("OnNotice", {s.Handle(), nick, userHost, target, text})
+                                    : 0;
         if (handled || alive.expired())
             return;
         s.Users->AddUser(nick, userHost, -1);
@@ -402,7 +404,7 @@ void TServerList::HandleAction(TServer* Server, const std::string& TargetArg, co
     EventIdentifiers.text = text;
     EventIdentifiers.chan = priv ? std::string() : target;
     EventIdentifiers.nick = priv ? nick : Shown(s, nick, false, target);
-    if (ScriptHost()) {
+    if (HasScriptProcedure("OnAction")) {
         const std::weak_ptr<bool> alive = s.AliveToken();
         const TIdentifiers ids = EventIdentifiers;
         TIRCUser user(nick, userHost, 0);

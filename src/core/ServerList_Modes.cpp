@@ -129,7 +129,7 @@ void TServerList::HandlePart(TServer* Server, const std::string& ChannelArg, con
         return;
     const std::weak_ptr<bool> alive = s.AliveToken();
     uint8_t handled = 0;
-    if (ScriptHost()) {
+    if (HasScriptProcedure("OnPart")) {
         TIRCUser user(nick, userHost, 0);
         handled = FireScriptEvent("OnPart", {s.Handle(), &user, channelName, reason});
     }
@@ -196,7 +196,7 @@ void TServerList::HandleQuit(TServer* Server, const std::string& NickArg, const 
     setIdentifiers();
     const std::weak_ptr<bool> alive = s.AliveToken();
     uint8_t handled = 0;
-    if (ScriptHost()) {
+    if (HasScriptProcedure("OnQuit")) {
         TIRCUser user(nick, userHost, 0);
         handled = FireScriptEvent("OnQuit", {s.Handle(), &user, r});
     }
@@ -324,7 +324,7 @@ void TServerList::HandleMode(TServer* Server, const std::string& NickArg, const 
     }
     const std::weak_ptr<bool> alive = s.AliveToken();
     uint8_t handled = 0;
-    {
+    if (HasScriptProcedure("OnChanModes")) {
         TIRCUser user(nick, userHost, 0);
         handled = FireScriptEvent("OnChanModes", {s.Handle(), &user, target, modeText});
     }

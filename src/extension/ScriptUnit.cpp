@@ -250,12 +250,32 @@ void TScriptHost::SetContextFromWindow()
     }
 }
 
+const TRAI2FunDesc* TScriptHost::FindProcedure(const std::string& Name)
+{
+    if (!script_->Compiled)
+        return nullptr;
+    // Any change of the registry may have moved or removed a procedure.
+    if (proceduresGeneration_ != RegistryGeneration() || procedures_.size() >= MaxCachedProcedures) {
+        procedures_.clear();
+        lastProcedure_ = nullptr;
+        proceduresGeneration_ = RegistryGeneration();
+    }
+    // A line asks whether there is a procedure, then fires it.
+    if (lastProcedure_ && lastProcedure_->first == Name)
+        return lastProcedure_->second;
+    auto it = procedures_.find(Name);
+    if (it == procedures_.end())
+        it = procedures_.emplace(Name, script_->OwnAdapter().FindScriptFunction({}, Name)).first;
+    lastProcedure_ = &*it;
+    return it->second;
+}
+
 uint8_t TScriptHost::FireScriptEvent(const std::string& Name, const TScriptArgs& Args)
 {
     if (depth_ >= MaxEventDepth)
         return 0;
     // An event the script does not define costs the look-up alone.
-    const TRAI2FunDesc* fun = script_->Compiled ? script_->OwnAdapter().FindScriptFunction({}, Name) : nullptr;
+    const TRAI2FunDesc* fun = FindProcedure(Name);
     if (!fun)
         return 0;
     const bool nested = depth_ > 0 || script_->Running() || shortScript_->Running();
@@ -296,14 +316,11 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, const TScriptArgs&
     };
     ++depth_;
     const TEventScope scope{*this, block, count, outer};
-    script_->InvokeFunction(Name, &block, {});
+    script_->InvokeFound(*fun, block);
     return ScriptHandled;
 }
 
-bool TScriptHost::HasScriptProcedure(const std::string& Name)
-{
-    return script_->Compiled && script_->OwnAdapter().FindScriptFunction({}, Name) != nullptr;
-}
+bool TScriptHost::HasScriptProcedure(const std::string& Name) { return FindProcedure(Name) != nullptr; }
 
 void TScriptHost::RunShortScript(const std::string& Source)
 {

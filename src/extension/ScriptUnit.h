@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/ExtensionServices.h"
@@ -27,6 +29,7 @@ class TArgs;
 class TFrmChannel;
 class TRAI2Program;
 class Variant;
+struct TRAI2FunDesc;
 
 // The answer of the running event: non-zero skips the client's default
 // handling. Reset to 0 at the start of every event.
@@ -41,6 +44,8 @@ class TScriptHost : public IScriptHost {
 public:
     // Events deeper than this are not fired.
     static constexpr int MaxEventDepth = 8;
+    // Names whose procedure look-up is kept (typed commands ask too).
+    static constexpr size_t MaxCachedProcedures = 512;
     // Scripts and units larger than this are refused.
     static constexpr int64_t MaxScriptBytes = 16 * 1024 * 1024;
 
@@ -96,6 +101,8 @@ private:
     };
 
     std::unique_ptr<TRAI2Program> MakeProgram();
+    // The main script's procedure Name, nullptr when it has none.
+    const TRAI2FunDesc* FindProcedure(const std::string& Name);
     TContext SaveContext() const;
     void RestoreContext(const TContext& Context);
     // The context of the chat window that was active last.
@@ -129,6 +136,12 @@ private:
     std::string cacheUsers_;
     // Dropped with the host: a retry from the event loop finds it gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // What FindProcedure found (nullptr: no such procedure), by the name as
+    // asked, while the registry stays as it was; every line asks for its
+    // events.
+    std::unordered_map<std::string, const TRAI2FunDesc*> procedures_;
+    uint64_t proceduresGeneration_ = 0;
+    const std::pair<const std::string, const TRAI2FunDesc*>* lastProcedure_ = nullptr;
     // The statement pump.
     uint32_t statements_ = 0;
     std::chrono::steady_clock::time_point lastPump_{};

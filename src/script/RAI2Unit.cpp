@@ -186,14 +186,31 @@ Variant TRAI2Unit::InvokeFunctionEx(int32_t instance, const std::string& unitNam
             own->Count = static_cast<int32_t>(params.size());
             args = own.get();
         }
-        // As every call: a parameter left out is an error, never a global.
-        CheckArgs(*args, fun->ParamCount, fun->ParamTypes);
-        FCurrentArgs = args;
-        BreakFlag = ContinueFlag = false;
-        CallScriptFunction(*fun);
+        CallEntry(*fun, *args);
         result = ResultValue;
     }
     return result;
+}
+
+Variant TRAI2Unit::InvokeFound(const TRAI2FunDesc& fun, TArgs& args)
+{
+    Variant result;
+    {
+        EntryGuard entry(*this);
+        Instance = 0;
+        CallEntry(fun, args);
+        result = ResultValue;
+    }
+    return result;
+}
+
+void TRAI2Unit::CallEntry(const TRAI2FunDesc& fun, TArgs& args)
+{
+    // As every call: a parameter left out is an error, never a global.
+    CheckArgs(args, fun.ParamCount, fun.ParamTypes);
+    FCurrentArgs = &args;
+    BreakFlag = ContinueFlag = false;
+    CallScriptFunction(fun);
 }
 
 bool TRAI2Unit::HasFunction(const std::string& unitName, const std::string& funName)

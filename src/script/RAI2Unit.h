@@ -39,6 +39,9 @@ public:
     Variant InvokeFunctionEx(int32_t instance, const std::string& unitName, const std::string& funName,
                              std::span<const Variant> params, TArgs* args) override;
     bool HasFunction(const std::string& unitName, const std::string& funName);
+    // InvokeFunctionEx (instance 0) of Fun, which FindScriptFunction of the
+    // own registry returned since the program was last compiled.
+    Variant InvokeFound(const TRAI2FunDesc& fun, TArgs& args);
 
     // The source of a used unit; false when the host has none.
     virtual bool FetchUnitSource(const std::string& unitName, std::string& source);
@@ -96,6 +99,8 @@ protected:
 
 private:
     void CompileBody();
+    // Checks Args against Fun and runs it as an entry's call.
+    void CallEntry(const TRAI2FunDesc& fun, TArgs& args);
 
     int FRunDepth = 0;
     bool FResetPending = false;

@@ -249,7 +249,7 @@ public:
         TScriptArgs Args;
         std::string UserNick; // of a TIRCUser argument, read during the call
     };
-    std::set<std::string> Procedures; // lower case
+    std::set<std::string> Procedures; // lower case: the commands and keys the script has
     std::map<std::string, uint8_t> Results;
     std::vector<Event> Events;
     std::function<void(const std::string&)> OnEvent;
@@ -266,9 +266,12 @@ public:
         auto it = Results.find(name);
         return it == Results.end() ? 0 : it->second;
     }
+    // Every event (a name starting "On") counts as defined, so the core
+    // fires them all; commands and keys only when named in Procedures.
     bool HasScriptProcedure(const std::string& name) override
     {
-        return Procedures.count(rtl::LowerCase(name)) != 0;
+        const std::string lower = rtl::LowerCase(name);
+        return lower.rfind("on", 0) == 0 || Procedures.count(lower) != 0;
     }
     bool LoadScript(const std::string&, bool, bool) override { return false; }
 

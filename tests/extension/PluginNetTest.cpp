@@ -38,7 +38,7 @@ public:
                 RawNumerics.push_back(*numeric);
         return 0;
     }
-    bool HasScriptProcedure(const std::string&) override { return false; }
+    bool HasScriptProcedure(const std::string& Name) override { return Name == "OnRaw"; }
     bool LoadScript(const std::string&, bool, bool) override { return false; }
     std::vector<int32_t> RawNumerics;
 
