@@ -265,6 +265,16 @@ TEST_F(ScriptMenus, IdsFindItemsInAnyPopupAndNothingElse)
     EXPECT_EQ(found->text(), "Renamed");
     EXPECT_FALSE(found->isEnabled());
     EXPECT_FALSE(found->isVisible());
+    // Under an item, AddMenuItemEx uses only the image index.
+    const int32_t exSub = id(Eval("AddMenuItemEx(" + g + ", 'Ex', 'Greet', '', False, True, True, True, 3, False, 7)"));
+    QAction* ex = FindScriptMenuItem(exSub);
+    ASSERT_NE(ex, nullptr);
+    EXPECT_TRUE(ex->isEnabled());
+    EXPECT_TRUE(ex->isVisible());
+    EXPECT_FALSE(ex->isChecked());
+    EXPECT_EQ(ex->actionGroup(), nullptr);
+    EXPECT_EQ(found->menu()->defaultAction(), nullptr);
+    EXPECT_EQ(ex->property("ImageIndex").toInt(), 7);
     // ID 0 and unknown IDs change nothing and read as unchecked.
     Do("SetMenuChecked(0, 1); SetMenuCaption(0, 'x'); RemoveMenuItem(0); SetMenuEnabled(999999, 1)");
     EXPECT_EQ(Eval("MenuChecked(0)"), "False");
