@@ -1,6 +1,9 @@
 #include "extension/RAI2All.h"
 
 #include "extension/RAI2ScriptClasses.h"
+#include "extension/RAI2ScriptMenus.h"
+#include "extension/RAI2ScriptServers.h"
+#include "extension/RAI2kelvConsts.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Bind.h"
 
@@ -13,7 +16,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     RegisterSysUtilsBindings(adapter);
     RegisterClassesBindings(adapter);
     // Graphics
-    // IRC script constants
+    RegisterIRCScriptConstants(adapter);
     // Controls
     // StdCtrls
     // ComCtrls
@@ -23,9 +26,9 @@ void RegisterBindings(TRAI2Adapter& adapter)
     // Menus
     RegisterIniFilesBindings(adapter);
     // IRC script functions
-    // Script menus
+    RegisterScriptMenusBindings(adapter);
     RegisterScriptClassesBindings(adapter);
-    // Script servers
+    RegisterScriptServersBindings(adapter);
     // Scripts may name every library unit in "uses", also those whose
     // bindings declare no unit of their own.
     bind::DeclareLibraryUnits(adapter);

@@ -1,44 +1,85 @@
 #include "extension/RAI2ScriptClasses.h"
 
-#include "core/ExtensionServices.h"
+#include <iterator>
+#include <span>
+#include <string>
+#include <type_traits>
+
+#include "extension/IRCServers.h"
 #include "script/RAI2Bind.h"
 #include "script/RAI2Errors.h"
 
 namespace {
 
 const char* const Unit = "ScriptClasses";
+using K = TRAI2MethodKind;
 
-// The user an event handed over; a freed one is an invalid pointer.
-TIRCUser& UserOf(const TArgs& a)
+// The object a field is read from or written to; a freed one or none is an
+// invalid pointer, another class an invalid cast.
+template <class C>
+C& Fields(const TArgs& a)
 {
     rtl::TObject* obj = VariantToObject(a.Obj);
-    auto* user = dynamic_cast<TIRCUser*>(obj);
-    if (!user) {
+    auto* self = dynamic_cast<C*>(obj);
+    if (!self) {
         if (obj)
             RaiseInvalidCast();
         RaiseInvalidPointer();
     }
-    return *user;
+    return *self;
 }
 
-void Nick(Variant& r, TArgs& a) { r = Variant(UserOf(a).Nick); }
-void SetNick(const Variant& v, TArgs& a) { UserOf(a).Nick = VarToString(v); }
-void Address(Variant& r, TArgs& a) { r = Variant(UserOf(a).Address); }
-void SetAddress(const Variant& v, TArgs& a) { UserOf(a).Address = VarToString(v); }
-void Level(Variant& r, TArgs& a) { r = Variant(UserOf(a).Level); }
-void SetLevel(const Variant& v, TArgs& a) { UserOf(a).Level = VarToInteger(v); }
+template <class C, auto Field>
+void Get(Variant& r, TArgs& a)
+{
+    r = Variant(Fields<C>(a).*Field);
+}
+
+template <class C, auto Field>
+void Set(const Variant& v, TArgs& a)
+{
+    auto& field = Fields<C>(a).*Field;
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, std::string>)
+        field = VarToString(v);
+    else
+        field = VarToInteger(v);
+}
+
+#define KV_FIELD(C, Name, Kind)                                                  \
+    {K::Getter, #Name, Get<C, &C::Name>, nullptr, 0, {}, Kind},                 \
+    {                                                                            \
+        K::Setter, #Name, nullptr, Set<C, &C::Name>, 0, {}, varEmpty            \
+    }
+
+const TRAI2MethodRow VersionFields[] = {
+    KV_FIELD(TVersionInfo, Major, varInteger),
+    KV_FIELD(TVersionInfo, Minor, varInteger),
+    KV_FIELD(TVersionInfo, Release, varInteger),
+    KV_FIELD(TVersionInfo, Build, varInteger),
+};
+const TRAI2MethodRow ServerFields[] = {
+    KV_FIELD(TIRCServer, ID, varInteger),
+    KV_FIELD(TIRCServer, Address, varString),
+    KV_FIELD(TIRCServer, Port, varInteger),
+};
+const TRAI2MethodRow UserFields[] = {
+    KV_FIELD(TIRCUser, Nick, varString),
+    KV_FIELD(TIRCUser, Address, varString),
+    KV_FIELD(TIRCUser, Level, varInteger),
+};
+
+#undef KV_FIELD
 
 } // namespace
 
 void RegisterScriptClassesBindings(TRAI2Adapter& adapter)
 {
-    const rtl::TClass user = TIRCUser::StaticClass();
     adapter.DeclareExternalUnit(Unit);
-    adapter.DeclareClass(Unit, user, "TIRCUser");
-    adapter.DeclareGet(user, "Nick", Nick, 0, {}, varString);
-    adapter.DeclareSet(user, "Nick", SetNick, 0, {});
-    adapter.DeclareGet(user, "Address", Address, 0, {}, varString);
-    adapter.DeclareSet(user, "Address", SetAddress, 0, {});
-    adapter.DeclareGet(user, "Level", Level, 0, {}, varInteger);
-    adapter.DeclareSet(user, "Level", SetLevel, 0, {});
+    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> fields) {
+        adapter.DeclareClass(Unit, cls, cls->Name);
+        adapter.DeclareMethods(cls, fields);
+    };
+    declare(TVersionInfo::StaticClass(), VersionFields);
+    declare(TIRCServer::StaticClass(), ServerFields);
+    declare(TIRCUser::StaticClass(), UserFields);
 }

@@ -1,8 +1,10 @@
 // The script unit "ScriptClasses": the small objects scripts receive from
-// the client's events, with their fields as properties.
+// the client's events and functions, with their fields as properties.
 #pragma once
 
 class TRAI2Adapter;
 
-// TIRCUser with Nick, Address and Level (each a getter, then a setter).
+// TVersionInfo (Major, Minor, Release, Build), TIRCServer (ID, Address,
+// Port) and TIRCUser (Nick, Address, Level), each field a getter, then a
+// setter.
 void RegisterScriptClassesBindings(TRAI2Adapter& adapter);

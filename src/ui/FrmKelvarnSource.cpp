@@ -42,6 +42,7 @@
 #include "dialogs/FrmNewServerSource.h"
 #include "dialogs/FrmProfileWizardSource.h"
 #include "extension/kelvPluginEngine.h"
+#include "extension/ScriptMenus.h"
 #include "extension/ScriptUnit.h"
 #include "platform/Colors.h"
 #include "platform/SingleInstance.h"
@@ -934,6 +935,7 @@ void ApplyAppFont()
         AppFontName = rtl::FromQString(frm->font().family());
     }
     VerdanaInstalled = IsFontInstalled("Verdana");
+    SetScriptPopups({frm->ChanPopup, frm->NickPopup, frm->QueryPopup, frm->DCCPopup, frm->StatusPopup});
     // Character sets do not apply to Qt fonts; the value is kept for scripts.
     AppFontCharset = profile->ReadKeyInteger("DISPLAY", "AppFontCharSet");
     const QColor flat = platform::ColorToQColor(BlendColors(platform::clWindow, platform::clBtnFace, 120));

@@ -21,6 +21,7 @@
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
 #include "dialogs/FrmAboutSource.h"
+#include "extension/ScriptMenus.h"
 #include "dialogs/FrmChanFolderSource.h"
 #include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmJoinChannel.h"
@@ -349,6 +350,10 @@ void TFrmKelvarn::BuildPopups()
     QueryPopup = popup("QueryPopup", TagQueryPopup);
     DCCPopup = popup("DCCPopup", TagDCCPopup);
     StatusPopup = popup("StatusPopup", TagStatusPopup);
+    SetScriptMenuClickHandler([frm = QPointer<TFrmKelvarn>(this)](QAction* item) {
+        if (frm)
+            frm->ScriptMenuItemClick(item);
+    });
 
     BuildNotifyMenu();
     BuildEdtMenu();

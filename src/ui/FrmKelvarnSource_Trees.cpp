@@ -27,6 +27,7 @@
 #include "core/userprofile.h"
 #include "dialogs/FrmCommandLineHistorySource.h"
 #include "dialogs/FrmNotifyAddSource.h"
+#include "extension/ScriptMenus.h"
 #include "platform/Colors.h"
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
@@ -469,8 +470,11 @@ void TFrmKelvarn::ScriptMenuItemClick(QAction* Item)
 {
     if (!Item)
         return;
-    const std::string procedure = rtl::FromQString(Item->toolTip());
-    if (!procedure.empty())
+    // A script item keeps its hint apart: an empty tool tip reads as the
+    // caption.
+    const std::string procedure = Item->property("Hint").isValid() ? ScriptMenuItemHint(Item)
+                                                                   : rtl::FromQString(Item->toolTip());
+    if (!procedure.empty() && HasScriptProcedure(procedure))
         FireScriptEvent(procedure, {std::monostate{}});
     TFtmIRC* chat = LastChatWindow();
     if (chat && qobject_cast<TFrmChannel*>(chat))
