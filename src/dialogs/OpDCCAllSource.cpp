@@ -48,8 +48,8 @@ TOpDCCAll::TOpDCCAll(QWidget* Owner) : TOptGeneral(Owner), Choosers(DesktopChoos
     QGroupBox* folder = Group("Downloads Folder", g);
     RzButtonEdit1 = Edit(folder, "RzButtonEdit1");
     Button1 = Button(folder, "Button1", "Browse...");
-    Button2 = Button(folder, "Button2", "&Default");
     CheckBox7 = Check(folder, "CheckBox7", "&Create Subfolders by Nickname");
+    Button2 = Button(folder, "Button2", "&Default");
     g->addWidget(Label(folder, "Put Downloaded Files Here:", RzButtonEdit1), 0, 0, 1, 2);
     g->addWidget(RzButtonEdit1, 1, 0);
     g->addWidget(Button1, 1, 1);

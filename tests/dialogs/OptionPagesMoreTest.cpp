@@ -211,21 +211,28 @@ TEST(SysTrayPage, AGoneIconKeepsItsNameUntilDefaultAndAChosenOneShows)
     EXPECT_FALSE(p.page.Image1->pixmap().isNull()); // the built-in icon
     p.Save();
     EXPECT_EQ(p.Key("Display", "ICOFile"), "/nowhere/gone.ico");
-    // A PNG of the user's own.
-    const std::string png = p.root.dir.path().toStdString() + "/tray.png";
+    // An icon of the user's own, in each of the three forms.
+    const std::string base = p.root.dir.path().toStdString() + "/tray";
     QPixmap red(32, 32);
     red.fill(Qt::red);
-    ASSERT_TRUE(red.save(QString::fromStdString(png)));
-    std::string title;
-    p.page.Choosers.File = [&](const std::string& t, const std::string&, const std::string&) {
-        title = t;
-        return png;
-    };
-    p.page.Button1->click();
-    EXPECT_EQ(title, "Select Kelvarn Icon");
-    EXPECT_EQ(p.page.Image1->pixmap().toImage().pixelColor(16, 16), QColor(Qt::red));
-    p.Save();
-    EXPECT_EQ(p.Key("Display", "ICOFile"), png);
+    ASSERT_TRUE(red.save(QString::fromStdString(base + ".png")));
+    ASSERT_TRUE(red.save(QString::fromStdString(base + ".ico"), "ICO"));
+    kvtest::WriteBytes(base + ".svg", "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32'>"
+                                      "<rect width='32' height='32' fill='#ff0000'/></svg>");
+    for (const char* kind : {".png", ".ico", ".svg"}) {
+        SCOPED_TRACE(kind);
+        const std::string icon = base + kind;
+        std::string title;
+        p.page.Choosers.File = [&](const std::string& t, const std::string&, const std::string&) {
+            title = t;
+            return icon;
+        };
+        p.page.Button1->click();
+        EXPECT_EQ(title, "Select Kelvarn Icon");
+        EXPECT_EQ(p.page.Image1->pixmap().toImage().pixelColor(16, 16), QColor(Qt::red));
+        p.Save();
+        EXPECT_EQ(p.Key("Display", "ICOFile"), icon);
+    }
     p.page.Button2->click();
     EXPECT_NE(p.page.Image1->pixmap().toImage().pixelColor(16, 16), QColor(Qt::red));
     p.Save();
@@ -623,7 +630,12 @@ TEST(NineOptionPages, OptionsDccOpensTheDccPageAndNoPageRaisesOnAnEmptyProfile)
     EXPECT_NE(qobject_cast<TOpDCCAll*>(dialog.Frame(19)), nullptr);
     for (const PageKeys& page : NinePages()) {
         dialog.ListBox1->setCurrentRow(page.Row);
-        EXPECT_NE(dialog.Frame(page.Row), nullptr) << page.Row;
+        ASSERT_NE(dialog.Frame(page.Row), nullptr) << page.Row;
+        // The page in the dialog at the dialog's own size.
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.grab().save(QString::fromStdString(std::string(KV_BUILD_DIR) + "/options-dialog-" +
+                                                              std::to_string(page.Row) + ".png")));
+        EXPECT_LE(dialog.Frame(page.Row)->minimumSizeHint().height(), dialog.FrameHolder->height()) << page.Row;
     }
     // Every page saves into the profile that had no file.
     dialog.OkClick();
