@@ -280,9 +280,9 @@ TEST_F(PagerSounds, TheListTheNoneTextAndTheBrowsedNames)
     };
     for (const auto& [chosen, shown] : browsed) {
         SCOPED_TRACE(chosen);
-        p.page.Choosers.File = [&](const std::string&, const std::string&, const std::string& start) {
+        p.page.Choosers.File = [&, file = chosen](const std::string&, const std::string&, const std::string& start) {
             EXPECT_EQ(start, sounds);
-            return chosen;
+            return file;
         };
         p.page.Button1->click();
         EXPECT_EQ(p.page.RzComboBox1->currentText().toStdString(), shown);
