@@ -41,11 +41,16 @@ private:
 
 } // namespace
 
-std::string DefaultBrowserPath()
+namespace {
+
+std::string Shown(const platform::TDesktopBrowser& Desktop)
 {
-    const platform::TDesktopBrowser desktop = platform::DesktopDefaultBrowser();
-    return desktop.Id.empty() ? std::string("xdg-open") : desktop.Name;
+    return Desktop.Id.empty() ? std::string("xdg-open") : Desktop.Name;
 }
+
+} // namespace
+
+std::string DefaultBrowserPath() { return Shown(platform::DesktopDefaultBrowser()); }
 
 TOpApplication::TOpApplication(QWidget* Owner) : TOptGeneral(Owner), Choosers(DesktopChoosers(this))
 {
@@ -116,9 +121,13 @@ void TOpApplication::LoadFromProfile(TUserProfile& Profile)
     CheckBox8->setChecked(Profile.ReadKeyBool("DISPLAY", "HideKey"));
     CheckBox9->setChecked(Profile.ReadKeyBool("EXTRAS", "URLNewWindow"));
     browser_ = Profile.ReadKeyString("urls", "browser");
-    if (browser_.empty())
-        shownDefault_ = DefaultBrowserPath();
     ShowBrowser();
+    // The desktop's answer comes when it comes; the dialog does not wait.
+    if (browser_.empty())
+        platform::QueryDesktopDefaultBrowser(this, [this](const platform::TDesktopBrowser& Desktop) {
+            shownDefault_ = Shown(Desktop);
+            ShowBrowser();
+        });
 }
 
 void TOpApplication::SaveToProfile(TUserProfile& Profile)

@@ -8,7 +8,8 @@
 
 // The browser used when the profile names none, as the page shows it: the
 // name of the desktop's default browser, or "xdg-open" (which hands URLs
-// to the desktop) when the desktop names none.
+// to the desktop) when the desktop names none. Waits for the desktop's
+// answer; the page itself asks without waiting.
 std::string DefaultBrowserPath();
 
 class TOpApplication : public TOptGeneral {
@@ -20,6 +21,9 @@ public:
 
     // The browser the user chose; empty for the desktop's default.
     const std::string& Browser() const { return browser_; }
+    // What the page shows for the desktop's default; empty until the
+    // desktop answered.
+    const std::string& ShownDefault() const { return shownDefault_; }
 
     QCheckBox* CheckBox1 = nullptr;  // strip all text codes
     QCheckBox* CheckBox2 = nullptr;  // prefix nicks with their mode

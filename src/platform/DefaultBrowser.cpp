@@ -1,15 +1,22 @@
 #include "platform/DefaultBrowser.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
+
+#include <memory>
 
 #include "rtl/Text.h"
 
 namespace platform {
 
 namespace {
+
+constexpr int kAnswerMs = 3000;
 
 // Name= and the program of Exec= of the [Desktop Entry] group of File.
 void ReadEntry(const QString& File, TDesktopBrowser& Browser)
@@ -37,21 +44,11 @@ void ReadEntry(const QString& File, TDesktopBrowser& Browser)
     }
 }
 
-} // namespace
-
-TDesktopBrowser DesktopDefaultBrowser()
+// What xdg-settings printed, as a browser.
+TDesktopBrowser BrowserOf(const QByteArray& Answer)
 {
     TDesktopBrowser browser;
-    QProcess p;
-    p.start(QStringLiteral("xdg-settings"), {QStringLiteral("get"), QStringLiteral("default-web-browser")});
-    if (!p.waitForStarted(3000))
-        return browser;
-    if (!p.waitForFinished(3000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return browser;
-    }
-    const QString id = QString::fromUtf8(p.readAllStandardOutput().left(1024)).trimmed();
+    const QString id = QString::fromUtf8(Answer.left(1024)).trimmed();
     if (!id.endsWith(QLatin1String(".desktop")) || id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\n')))
         return browser;
     browser.Id = rtl::FromQString(id);
@@ -61,6 +58,56 @@ TDesktopBrowser DesktopDefaultBrowser()
     if (browser.Name.empty())
         browser.Name = rtl::FromQString(id.chopped(8));
     return browser;
+}
+
+void Start(QProcess& p)
+{
+    p.start(QStringLiteral("xdg-settings"), {QStringLiteral("get"), QStringLiteral("default-web-browser")});
+}
+
+} // namespace
+
+TDesktopBrowser DesktopDefaultBrowser()
+{
+    QProcess p;
+    Start(p);
+    if (!p.waitForStarted(kAnswerMs))
+        return {};
+    if (!p.waitForFinished(kAnswerMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return {};
+    }
+    return BrowserOf(p.readAllStandardOutput());
+}
+
+void QueryDesktopDefaultBrowser(QObject* Owner, std::function<void(const TDesktopBrowser&)> Done)
+{
+    // Not the owner's child: a page closed before the answer leaves the
+    // question to end by itself (or with the application).
+    auto* p = new QProcess(QCoreApplication::instance());
+    auto answered = std::make_shared<bool>(false);
+    QPointer<QObject> owner(Owner);
+    auto finish = [p, owner, answered, Done](const TDesktopBrowser& browser) {
+        if (*answered)
+            return;
+        *answered = true;
+        p->disconnect(); // nothing more from it, not even while it is destroyed
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(1000);
+        }
+        p->deleteLater();
+        if (owner)
+            Done(browser);
+    };
+    QObject::connect(p, &QProcess::finished, p, [p, finish] { finish(BrowserOf(p->readAllStandardOutput())); });
+    QObject::connect(p, &QProcess::errorOccurred, p, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish({});
+    });
+    QTimer::singleShot(kAnswerMs, p, [finish] { finish({}); });
+    Start(*p);
 }
 
 } // namespace platform

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 
 #include <map>
@@ -443,6 +444,11 @@ TEST(AssortedPage, TheDesktopsBrowserIsShownAndNeverPinned)
     ASSERT_TRUE(rtl::FileExists("/usr/bin/xdg-settings")) << "xdg-settings (xdg-utils) is missing";
     SetDesktopBrowser("Kvtest Web");
     PageOn<TOpApplication> p("[urls]\r\n[EXTRAS]\r\nURLNewWindow=0\r\n");
+    // The page asks without waiting; the answer comes within 3 s.
+    for (int i = 0; i < 400 && p.page.ShownDefault().empty(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
     EXPECT_EQ(p.page.Label2->toolTip(), "Kvtest Web");
     EXPECT_FALSE(p.page.CheckBox9->isChecked());
     p.Save();
@@ -467,8 +473,17 @@ TEST(AssortedPage, WithoutTheDesktopsAnswerXdgOpenIsShown)
     const std::string path = std::getenv("PATH");
     ::setenv("PATH", "/nonexistent", 1);
     const std::string shown = DefaultBrowserPath();
+    // The page's own question fails to start the same way.
+    TOpApplication page(nullptr);
+    kvtest::TempProfile file("");
+    page.LoadFromProfile(file.Profile);
+    for (int i = 0; i < 400 && page.ShownDefault().empty(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(shown, "xdg-open");
+    EXPECT_EQ(page.Label2->toolTip(), "xdg-open");
 }
 
 // ---- Taskbar --------------------------------------------------------------------
