@@ -1,6 +1,9 @@
 #include "dialogs/FramOptGeneralSource.h"
 
 #include <QButtonGroup>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 
+#include "dialogs/BrowseFolder.h"
 #include "platform/Colors.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
@@ -84,6 +88,25 @@ QVBoxLayout* TOptGeneral::Column()
     root->setContentsMargins(4, 2, 4, 2);
     root->setSpacing(4);
     return root;
+}
+
+QGroupBox* TOptGeneral::OfferGroup(const char* Caption, const char* Ask, const char* Ignore, const char* Accept,
+                                   QRadioButton*& AskButton, QRadioButton*& IgnoreButton,
+                                   QRadioButton*& AcceptButton, QCheckBox*& Minimize)
+{
+    QGridLayout* g = nullptr;
+    QGroupBox* group = Group(Caption, g);
+    AskButton = Radio(group, "RadioButton1", Ask);
+    IgnoreButton = Radio(group, "RadioButton3", Ignore);
+    AcceptButton = Radio(group, "RadioButton2", Accept);
+    OneOf({AskButton, IgnoreButton, AcceptButton});
+    Minimize = Check(group, "CheckBox1", "&Minimize");
+    g->addWidget(AskButton, 0, 0, 1, 2);
+    g->addWidget(IgnoreButton, 1, 0, 1, 2);
+    g->addWidget(AcceptButton, 2, 0);
+    g->addWidget(Minimize, 2, 1);
+    g->setColumnStretch(2, 1);
+    return group;
 }
 
 void TOptGeneral::EditRows(QGridLayout* Grid, std::initializer_list<std::pair<const char*, QLineEdit*>> Rows)
@@ -161,6 +184,75 @@ int32_t FieldInteger(const QLineEdit* Edit, const std::string& Field, int32_t Mi
         throw EOptionPageError(Field + ": " + text + " is not between " + rtl::IntToStr(Min) + " and " +
                                rtl::IntToStr(Max));
     return value;
+}
+
+// ---- folders ----------------------------------------------------------------------------
+
+std::string ShownFolder(const std::string& Stored)
+{
+    if (Stored.size() > 1 && (Stored.back() == '/' || Stored.back() == '\\'))
+        return Stored.substr(0, Stored.size() - 1);
+    return Stored;
+}
+
+std::string CheckedFolder(const QLineEdit* Edit, const std::string& Field)
+{
+    std::string folder = rtl::Trim(rtl::FromQString(Edit->text()));
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    if (folder.empty() || rtl::DirectoryExists(folder))
+        return folder;
+    if (rtl::FileExists(folder) || !rtl::ForceDirectories(folder) || !rtl::DirectoryExists(folder))
+        throw EOptionPageError(Field + ": the folder '" + folder + "' cannot be made");
+    return folder;
+}
+
+// ---- choosers --------------------------------------------------------------------------
+
+namespace {
+
+// "Icon Files (*.ico)|*.ico|All Files (*.*)|*.*" as Qt writes it; "*.*"
+// is every file.
+QString QtFilter(const std::string& Filter)
+{
+    const QStringList parts = rtl::ToQString(Filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
+TPageChoosers DesktopChoosers(QWidget* Parent)
+{
+    TPageChoosers c;
+    c.File = [Parent](const std::string& Title, const std::string& Filter, const std::string& Start) {
+        return rtl::FromQString(QFileDialog::getOpenFileName(Parent, rtl::ToQString(Title), rtl::ToQString(Start),
+                                                             QtFilter(Filter), nullptr,
+                                                             QFileDialog::DontUseNativeDialog));
+    };
+    c.Folder = [Parent](const std::string& Title, const std::string& Start) {
+        TBrowseFolder picker;
+        picker.Title = Title;
+        picker.Directory = Start;
+        picker.OwnerWindow = Parent;
+        picker.Flags = BrowseFlag(bfFileSysDirsOnly) | BrowseFlag(bfStatusText) | BrowseFlag(bfEditBox) |
+                       BrowseFlag(bfUseNewUI);
+        return picker.Execute() ? picker.Directory : std::string();
+    };
+    c.Colour = [Parent](int32_t Start, int32_t& Chosen) {
+        const QColor colour = QColorDialog::getColor(platform::ColorToQColor(Start), Parent);
+        if (!colour.isValid())
+            return false;
+        Chosen = platform::RGB(colour.red(), colour.green(), colour.blue());
+        return true;
+    };
+    return c;
 }
 
 // ---- bounded spin edits ---------------------------------------------------------------

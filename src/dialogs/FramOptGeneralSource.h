@@ -1,12 +1,14 @@
 // TOptGeneral: the base frame of the option pages, and the helpers the
 // pages share (the enabling rule and its colours, radio groups as
-// integers, bounded spin edits, checked numbers of edits, the layout).
+// integers, bounded spin edits, checked numbers of edits, folders, the
+// file, folder and colour choosers, the layout).
 #pragma once
 
 #include <QFrame>
 #include <QSpinBox>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -61,6 +63,12 @@ protected:
     void OneOf(std::initializer_list<QRadioButton*> Buttons);
     // The page's layout: its groups one under the other.
     QVBoxLayout* Column();
+    // A group of an offer's three answers (ask, ignore, accept, named
+    // RadioButton1, RadioButton3 and RadioButton2) with "&Minimize"
+    // (CheckBox1) beside the last.
+    QGroupBox* OfferGroup(const char* Caption, const char* Ask, const char* Ignore, const char* Accept,
+                          QRadioButton*& AskButton, QRadioButton*& IgnoreButton, QRadioButton*& AcceptButton,
+                          QCheckBox*& Minimize);
     // Rows of a caption and its edit in Grid, from row 0.
     void EditRows(QGridLayout* Grid, std::initializer_list<std::pair<const char*, QLineEdit*>> Rows);
 };
@@ -81,6 +89,26 @@ void CheckRadio(std::initializer_list<QRadioButton*> Buttons, int Index);
 // The integer of Edit's text, which must lie in Min..Max; raises
 // EOptionPageError naming Field otherwise.
 int32_t FieldInteger(const QLineEdit* Edit, const std::string& Field, int32_t Min, int32_t Max);
+
+// A stored folder as a page shows it: one trailing "/" or "\\" removed.
+std::string ShownFolder(const std::string& Stored);
+// The folder of Edit as it is stored: trimmed, without trailing separators.
+// A folder that does not exist is made; one that cannot be made raises
+// EOptionPageError naming Field. An empty text stays empty.
+std::string CheckedFolder(const QLineEdit* Edit, const std::string& Field);
+
+// The modal choosers a page opens; tests put their own in place.
+struct TPageChoosers {
+    // A file to open: Title, a filter "Text|*.a|Text|*.b", the file or
+    // folder to start at; empty when cancelled.
+    std::function<std::string(const std::string& Title, const std::string& Filter, const std::string& Start)> File;
+    // A folder picker titled Title starting at Start; empty when cancelled.
+    std::function<std::string(const std::string& Title, const std::string& Start)> Folder;
+    // A colour dialog (full open) starting at Start; false when cancelled.
+    std::function<bool(int32_t Start, int32_t& Chosen)> Colour; // colour values
+};
+// The desktop's dialogs, with Parent as their owner.
+TPageChoosers DesktopChoosers(QWidget* Parent);
 
 // A spin edit that holds its range for what the user types or steps; a
 // value stored outside the range is shown as stored until the user changes

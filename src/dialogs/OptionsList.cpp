@@ -1,12 +1,21 @@
 #include "dialogs/OptionsList.h"
 
 #include "dialogs/FramOptGeneralSource.h"
+#include "dialogs/OPChannelOptionsSource.h"
 #include "dialogs/OPGeneralSource.h"
 #include "dialogs/OpAutoSource.h"
 #include "dialogs/OpConnectSource.h"
+#include "dialogs/OpDCCAllSource.h"
+#include "dialogs/OpDCCChatSource.h"
+#include "dialogs/OpDCCFilesSource.h"
+#include "dialogs/OpDisplayApplicationSource.h"
 #include "dialogs/OpFirewallSource.h"
 #include "dialogs/OpMouseSource.h"
+#include "dialogs/OpStringsSource.h"
+#include "dialogs/OpSysTraySource.h"
+#include "dialogs/OpTaskbarSource.h"
 #include "dialogs/OpTimeSource.h"
+#include "dialogs/OpUserConfigSource.h"
 
 namespace {
 
@@ -29,20 +38,20 @@ const TOption OptionPages[OptionPageCount] = {
     {4, " Miscellaneous", "Configure miscellaneous options", Make<TOpAuto>, OptionKeywords[4]},
     {5, "    Time Settings ", "Configure time settings", Make<TOpTime>, OptionKeywords[5]},
     {6, "    Scripts and Plugins", "Select scripts and plugins", Later, OptionKeywords[6]},
-    {7, "    System Tray", "Configure System Tray Settings", Later, OptionKeywords[7]},
-    {8, "    Logging and Finger", "Configure Logging and Finger Server", Later, OptionKeywords[8]},
+    {7, "    System Tray", "Configure System Tray Settings", Make<TOpSysTray>, OptionKeywords[7]},
+    {8, "    Logging and Finger", "Configure Logging and Finger Server", Make<TOpChanOpts>, OptionKeywords[8]},
     {9, "    Ignore List", "Configure Ignore List", Later, OptionKeywords[9]},
-    {10, "    Away and Pager", "Configure Away and Pager", Later, OptionKeywords[10]},
+    {10, "    Away and Pager", "Configure Away and Pager", Make<TOpUserConfig>, OptionKeywords[10]},
     {11, " Visual Settings", "Change display settings", Later, OptionKeywords[11]},
-    {12, "    Assorted Settings", "Configure application settings", Later, OptionKeywords[12]},
-    {13, "    Taskbar Settings", "Configure taskbar settings", Later, OptionKeywords[13]},
+    {12, "    Assorted Settings", "Configure application settings", Make<TOpApplication>, OptionKeywords[12]},
+    {13, "    Taskbar Settings", "Configure taskbar settings", Make<TOpTaskbar>, OptionKeywords[13]},
     {14, "    Nicklist Settings", "Configure nicklist settings", Later, OptionKeywords[14]},
     {15, "    Font Settings", "Configure default fonts", Later, OptionKeywords[15]},
     {16, "    Colour Settings", "Configure message colours", Later, OptionKeywords[16]},
-    {17, "    Text Settings", "Configure message text", Later, OptionKeywords[17]},
+    {17, "    Text Settings", "Configure message text", Make<TOpStrings>, OptionKeywords[17]},
     {18, "    Highlight Settings", "Configure filters", Later, OptionKeywords[18]},
-    {19, " DCC Send and Chat", "Configure DCC options", Later, OptionKeywords[19]},
-    {20, "    DCC File Settings", "Configure DCC file transfers", Later, OptionKeywords[20]},
-    {21, "    DCC Chat Settings", "Change DCC chat options", Later, OptionKeywords[21]},
+    {19, " DCC Send and Chat", "Configure DCC options", Make<TOpDCCAll>, OptionKeywords[19]},
+    {20, "    DCC File Settings", "Configure DCC file transfers", Make<TOpDCCFiles>, OptionKeywords[20]},
+    {21, "    DCC Chat Settings", "Change DCC chat options", Make<TOpDCCChat>, OptionKeywords[21]},
     {22, " Mouse Settings", "Configure Mouse settings", Make<TOpMouse>, OptionKeywords[22]},
 };

@@ -30,6 +30,7 @@
 #include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"
 #include "ui/ServerControl.h"
+#include "ui/TaskbarSettings.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
 
@@ -54,25 +55,6 @@ platform::TColor ReadColour(const TUserProfile* p, const std::string& section, c
 
 // The blend of the flat look's panels and buttons.
 platform::TColor FaceBlend() { return BlendColors(platform::clBtnFace, platform::clWindow, 55); }
-
-// [TaskCols] 0 to 12: the switch bar, its buttons' faces, fonts and borders
-// (normal, hot, down, hot and down).
-platform::TColor SwitchBarColourDefault(int Key)
-{
-    switch (Key) {
-    case 2: return 13811126;
-    case 3: return 14210516;
-    case 4: return 11899525;
-    case 5: return BlendColors(platform::clBtnText, platform::clWindow, 55);
-    case 6:
-    case 7: return platform::clBtnText;
-    case 8: return platform::clWindow;
-    case 10:
-    case 11:
-    case 12: return 6956042;
-    default: return FaceBlend();
-    }
-}
 
 } // namespace
 
@@ -215,10 +197,7 @@ void TFrmKelvarn::ApplyFlatStyle(bool Flat)
 void TFrmKelvarn::ApplyTaskbarSettings()
 {
     TUserProfile* p = Profile();
-    Taskbar->SetDitherButtons(p->ReadBool("display", "taskditherdown", true));
-    Taskbar->SetFlat(p->ReadBool("display", "TaskbarFlat", true));
-    Taskbar->SetHotTrack(p->ReadBool("DISPLAY", "TaskBarHot", true));
-    Taskbar->SetStretchButtons(p->ReadBool("DISPLAY", "TaskStretch", false));
+    ApplySwitchBarLooks(*Taskbar, ReadSwitchBarLooks(*p));
     const int place = p->ReadKeyInteger("DISPLAY", "TaskBarBottom");
     if (place >= 0 && place <= 3) { // other values leave the bar where it is
         const TAlign align[] = {alTop, alBottom, alLeft, alRight};
@@ -242,23 +221,7 @@ void TFrmKelvarn::ApplyTaskbarSettings()
     const int sort = p->ReadKeyInteger("DISPLAY", "TaskSort");
     if (sort >= 0 && sort <= 3)
         Taskbar->SetSortType(TTaskbarSortType(sort));
-    auto col = [&](int key) { return ReadColour(p, "TaskCols", rtl::IntToStr(key), SwitchBarColourDefault(key)); };
-    TFlatColors& c = Taskbar->FlatColors();
-    Taskbar->SetColor(col(0));
-    c.color = Taskbar->Color();
-    c.BtnNormal = col(1);
-    c.BtnHot = col(2);
-    c.BtnDown = col(3);
-    c.BtnHotDown = col(4);
-    c.FontNormal = col(5);
-    c.FontHot = col(6);
-    c.FontDown = col(7);
-    c.FontHotDown = col(8);
-    c.BorderNormal = col(9);
-    c.BorderHot = col(10);
-    c.BorderDown = col(11);
-    c.BorderHotDown = col(12);
-    Taskbar->update();
+    ApplySwitchBarColours(*Taskbar, ReadSwitchBarColours(*p));
 }
 
 void TFrmKelvarn::ApplyTrayOptions()

@@ -54,6 +54,7 @@
 #include "ui/IRCWindows.h"
 #include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"
+#include "ui/TaskbarSettings.h"
 #include "ui/MainWindowLink.h"
 #include "ui/ServerControl.h"
 #include "ui/IRCEdit.h"
@@ -493,6 +494,26 @@ TEST_F(MainWindow, TaskbarPlacementFollowsTheProfile)
         EXPECT_EQ(frm->Taskbar->Align(), c.Align) << c.Value;
         EXPECT_EQ(frm->TopPnl->isVisibleTo(frm.get()), c.TopPanel) << c.Value;
     }
+}
+
+TEST_F(MainWindow, TaskbarColoursAndLooksTakeTheSharedDefaults)
+{
+    // The same defaults the Taskbar page's "Default Colours" puts back.
+    frm->ApplyTaskbarSettings();
+    EXPECT_EQ(SwitchBarColoursOf(*frm->Taskbar), DefaultSwitchBarColours());
+    EXPECT_TRUE(frm->Taskbar->Flat());
+    EXPECT_TRUE(frm->Taskbar->HotTrack());
+    EXPECT_TRUE(frm->Taskbar->DitherButtons());
+    EXPECT_FALSE(frm->Taskbar->StretchButtons());
+    CurrentProfile()->WriteInteger("TaskCols", "4", 123);
+    CurrentProfile()->WriteBool("DISPLAY", "TaskbarFlat", false);
+    CurrentProfile()->WriteBool("DISPLAY", "TaskStretch", true);
+    frm->ApplyTaskbarSettings();
+    TSwitchBarColours expected = DefaultSwitchBarColours();
+    expected[4] = 123;
+    EXPECT_EQ(SwitchBarColoursOf(*frm->Taskbar), expected);
+    EXPECT_FALSE(frm->Taskbar->Flat());
+    EXPECT_TRUE(frm->Taskbar->StretchButtons());
 }
 
 
