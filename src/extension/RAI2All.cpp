@@ -3,6 +3,7 @@
 #include "extension/RAI2ScriptClasses.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Bind.h"
+#include "vcl/RAI2BindGraphics.h"
 
 void RegisterBindings(TRAI2Adapter& adapter)
 {
@@ -12,7 +13,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     RegisterWindowsBindings(adapter);
     RegisterSysUtilsBindings(adapter);
     RegisterClassesBindings(adapter);
-    // Graphics
+    RegisterGraphicsBindings(adapter);
     // IRC script constants
     // Controls
     // StdCtrls
