@@ -30,6 +30,24 @@ void CheckImageSize(int64_t width, int64_t height)
                                        " is too large");
 }
 
+namespace {
+int64_t LivePixels = 0;
+}
+
+TPixelShare::~TPixelShare() { LivePixels -= held_; }
+
+void TPixelShare::Hold(int64_t width, int64_t height)
+{
+    const int64_t pixels = width * height;
+    if (LivePixels - held_ + pixels > MaxLivePixels)
+        throw EInvalidGraphicOperation("Images in use leave no room for " + rtl::IntToStr(width) + " x " +
+                                       rtl::IntToStr(height) + " more pixels");
+    LivePixels += pixels - held_;
+    held_ = pixels;
+}
+
+int64_t TPixelShare::InUse() { return LivePixels; }
+
 int32_t HandleOf(const rtl::TObject* obj) { return rtl::RegisterObject(const_cast<rtl::TObject*>(obj)); }
 
 namespace {
@@ -690,11 +708,20 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style)
             --left;
         while (right < w - 1 && !mask.pixelIndex(right + 1, q.y()) && inside(right + 1, q.y()))
             ++right;
-        for (int i = left; i <= right; ++i) {
+        for (int i = left; i <= right; ++i)
             mask.setPixel(i, q.y(), 1);
-            for (int ny : {q.y() - 1, q.y() + 1})
-                if (ny >= 0 && ny < h && !mask.pixelIndex(i, ny) && inside(i, ny))
+        // One seed for each run of the rows above and below, so the stack
+        // stays near the number of runs.
+        for (int ny : {q.y() - 1, q.y() + 1}) {
+            if (ny < 0 || ny >= h)
+                continue;
+            bool inRun = false;
+            for (int i = left; i <= right; ++i) {
+                const bool open = !mask.pixelIndex(i, ny) && inside(i, ny);
+                if (open && !inRun)
                     stack.push_back({i, ny});
+                inRun = open;
+            }
         }
     }
     QPainter& p = Painter();
@@ -1011,6 +1038,7 @@ void TBitmap::SetSize(int32_t width, int32_t height)
     if (width == width_ && height == height_)
         return;
     canvas_->EndPainting();
+    share_.Hold(width, height);
     QImage grown;
     if (width > 0 && height > 0) {
         grown = QImage(width, height, QImage::Format_RGB32);
@@ -1032,6 +1060,7 @@ void TBitmap::SetImage(const QImage& image, TPixelFormat format)
 {
     CheckImageSize(image.width(), image.height());
     canvas_->EndPainting();
+    share_.Hold(image.width(), image.height());
     image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
     width_ = image_.width();
     height_ = image_.height();
@@ -1313,6 +1342,7 @@ void TIcon::Assign(const rtl::TPersistent& Source)
 void TIcon::SetImage(const QImage& image)
 {
     CheckImageSize(image.width(), image.height());
+    share_.Hold(image.width(), image.height());
     image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
     Changed();
 }

@@ -70,8 +70,27 @@ constexpr int64_t MaxImagePixels = int64_t(1) << 27;
 // The most bytes a picture read from a stream may take.
 constexpr int64_t MaxPictureBytes = int64_t(1) << 28;
 
+// The pixels all bitmaps and icons may hold together.
+constexpr int64_t MaxLivePixels = int64_t(1) << 28;
+
 // Raises EInvalidGraphicOperation for a size beyond the limits above.
 void CheckImageSize(int64_t width, int64_t height);
+
+// The share of MaxLivePixels one picture holds.
+class TPixelShare {
+public:
+    TPixelShare() = default;
+    TPixelShare(const TPixelShare&) = delete;
+    TPixelShare& operator=(const TPixelShare&) = delete;
+    ~TPixelShare();
+    // Holds Width x Height pixels in place of the former share; raises
+    // EInvalidGraphicOperation, keeping the former, when they do not fit.
+    void Hold(int64_t width, int64_t height);
+    static int64_t InUse();
+
+private:
+    int64_t held_ = 0;
+};
 
 // The live id of Obj (registered for the client on first use).
 int32_t HandleOf(const rtl::TObject* obj);
@@ -443,6 +462,7 @@ private:
     void Reduce();
 
     int32_t width_ = 0, height_ = 0;
+    TPixelShare share_;
     QImage image_;
     std::unique_ptr<TCanvas> canvas_;
     std::unique_ptr<TBitmap> mask_;
@@ -476,6 +496,7 @@ public:
     void SetImage(const QImage& image);
 
 private:
+    TPixelShare share_;
     QImage image_;
 };
 

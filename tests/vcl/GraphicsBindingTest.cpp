@@ -228,3 +228,33 @@ TEST(GraphicsBindings, HostilePictureFilesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// All pictures together hold at most MaxLivePixels: with the room taken
+// (by a share alone, so nothing big is made) a bitmap and an icon are
+// refused and keep what they had; once it is given back they grow again.
+TEST(GraphicsBindings, PicturesShareOneBoundedPixelBudget)
+{
+    vcl::TBitmap bitmap;
+    bitmap.SetSize(4, 4);
+    const int64_t before = vcl::TPixelShare::InUse();
+    {
+        vcl::TPixelShare taken;
+        taken.Hold(1, vcl::MaxLivePixels - before);
+        EXPECT_THROW(bitmap.SetSize(8, 8), vcl::EInvalidGraphicOperation);
+        EXPECT_EQ(bitmap.Width() * 10 + bitmap.Height(), 44);
+        vcl::TIcon icon;
+        QImage small(2, 2, QImage::Format_ARGB32);
+        small.fill(Qt::red);
+        EXPECT_THROW(icon.SetImage(small), vcl::EInvalidGraphicOperation);
+        EXPECT_TRUE(icon.Empty());
+        bitmap.SetSize(2, 2);  // shrinking always fits
+        EXPECT_THROW(taken.Hold(1, vcl::MaxLivePixels), vcl::EInvalidGraphicOperation);
+    }
+    bitmap.SetSize(8, 8);
+    EXPECT_EQ(bitmap.Width(), 8);
+    EXPECT_EQ(vcl::TPixelShare::InUse(), before - 16 + 64);
+}
+
+} // namespace
