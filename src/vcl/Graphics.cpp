@@ -412,7 +412,7 @@ void TCanvas::SetHandle(int32_t handle)
 {
     EndPainting();
     TCanvas* t = FromHandle<TCanvas>(handle);
-    target_ = t == this ? 0 : t ? handle : -1;
+    target_ = t && t != this ? handle : 0;
 }
 
 void TCanvas::Unlock()

@@ -259,8 +259,9 @@ public:
 
     TCanvasRect ClipRect();
     int32_t Handle() const { return HandleOf(this); }
-    // A handle naming another canvas makes this one draw where it draws; 0
-    // (or anything else) makes it draw nowhere.
+    // A handle naming another canvas makes this one draw where it draws;
+    // any other (0 among them) gives it back its own device, which for a
+    // canvas made on its own is none.
     void SetHandle(int32_t handle);
     int32_t CopyMode() const { return copyMode_; }
     void SetCopyMode(int32_t v) { copyMode_ = v; }
@@ -388,6 +389,8 @@ public:
 
     // Draws the graphic stretched over Dest.
     virtual void DrawOn(QPainter& painter, const QRect& dest) const = 0;
+    // What assigning no graphic does: this one becomes empty.
+    virtual void MakeEmpty() = 0;
 
 protected:
     void Changed();
@@ -416,6 +419,7 @@ public:
     void SetHeight(int32_t v) override { SetSize(width_, v); }
     void SetSize(int32_t width, int32_t height);
     void DrawOn(QPainter& painter, const QRect& dest) const override;
+    void MakeEmpty() override { SetImage(QImage(), pixelFormat_); }
 
     TCanvas& Canvas() { return *canvas_; }
     int32_t Handle() const { return HandleOf(this); }
@@ -487,6 +491,7 @@ public:
     void SetHeight(int32_t) override;
     bool Transparent() const override { return true; }
     void DrawOn(QPainter& painter, const QRect& dest) const override;
+    void MakeEmpty() override { SetImage(QImage()); }
 
     int32_t Handle() const { return HandleOf(this); }
     void SetHandle(int32_t handle);
@@ -517,6 +522,7 @@ public:
     void SetWidth(int32_t v) override;
     void SetHeight(int32_t v) override;
     void DrawOn(QPainter& painter, const QRect& dest) const override;
+    void MakeEmpty() override { Clear(); }
 
     void Clear();
     int32_t Handle() const { return HandleOf(this); }

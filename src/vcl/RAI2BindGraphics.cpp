@@ -26,6 +26,29 @@ void Create(Variant& r, TArgs& a)
 
 Variant Int(int32_t v) { return Variant(v); }
 
+// Assign(Source) of a graphic or picture: no source empties it.
+void AssignGraphic(Variant& r, TArgs& a)
+{
+    rtl::TPersistent& self = Self<rtl::TPersistent>(a);
+    if (ObjectArg<rtl::TPersistent>(a, 0))
+        return AssignPersistent(r, a);
+    if (auto* g = dynamic_cast<TGraphic*>(&self))
+        g->MakeEmpty();
+    else if (auto* p = dynamic_cast<TPicture*>(&self))
+        p->SetGraphic(nullptr);
+}
+
+// The canvas's own font, pen or brush takes Value, as Assign does.
+template <class T, void (TCanvas::*Set)(const T&)>
+void SetCanvasObject(const Variant& v, TArgs& a)
+{
+    TCanvas& c = Self<TCanvas>(a);
+    T* value = dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
+    if (!value)
+        throw rtl::EConvertError(std::string("Cannot assign a nil to a ") + T::StaticClass()->Name);
+    (c.*Set)(*value);
+}
+
 // A handle the library hands over (a released one, clipboard data) names
 // an object of the calling program's, freed with it when the script does not.
 Variant Handed(int32_t id, TArgs& a)
@@ -260,37 +283,13 @@ const TRAI2MethodRow CanvasMembers[] = {
      0, {}, varEmpty},
     {K::Getter, "Brush", G([](Variant& r, TArgs& a) { HostObjectResult(&Canvas(a).Brush(), r); }), nullptr, 0, {},
      varEmpty},
-    {K::Setter, "Brush", nullptr,
-     S([](const Variant& v, TArgs& a) {
-         TCanvas& c = Canvas(a);
-         if (TBrush* b = ObjectValue<TBrush>(v))
-             c.SetBrush(*b);
-         else
-             RaiseNoObject();
-     }),
-     0, {}, varEmpty},
+    {K::Setter, "Brush", nullptr, SetCanvasObject<TBrush, &TCanvas::SetBrush>, 0, {}, varEmpty},
     {K::Getter, "Font", G([](Variant& r, TArgs& a) { HostObjectResult(&Canvas(a).Font(), r); }), nullptr, 0, {},
      varEmpty},
-    {K::Setter, "Font", nullptr,
-     S([](const Variant& v, TArgs& a) {
-         TCanvas& c = Canvas(a);
-         if (TFont* f = ObjectValue<TFont>(v))
-             c.SetFont(*f);
-         else
-             RaiseNoObject();
-     }),
-     0, {}, varEmpty},
+    {K::Setter, "Font", nullptr, SetCanvasObject<TFont, &TCanvas::SetFont>, 0, {}, varEmpty},
     {K::Getter, "Pen", G([](Variant& r, TArgs& a) { HostObjectResult(&Canvas(a).Pen(), r); }), nullptr, 0, {},
      varEmpty},
-    {K::Setter, "Pen", nullptr,
-     S([](const Variant& v, TArgs& a) {
-         TCanvas& c = Canvas(a);
-         if (TPen* p = ObjectValue<TPen>(v))
-             c.SetPen(*p);
-         else
-             RaiseNoObject();
-     }),
-     0, {}, varEmpty},
+    {K::Setter, "Pen", nullptr, SetCanvasObject<TPen, &TCanvas::SetPen>, 0, {}, varEmpty},
 };
 static_assert(std::size(CanvasMembers) == 42);
 
@@ -387,7 +386,7 @@ const TRAI2MethodRow PictureMembers[] = {
          r = Variant(TPicture::SupportsClipboardFormat(I(a, 0)));
      }),
      nullptr, 1, {varEmpty}, varEmpty},
-    {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
+    {K::Getter, "Assign", AssignGraphic, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Bitmap", G([](Variant& r, TArgs& a) { HostObjectResult(&Picture(a).Bitmap(), r); }), nullptr, 0,
      {}, varEmpty},
     {K::Setter, "Bitmap", nullptr,
@@ -434,7 +433,7 @@ const TRAI2MethodRow MetafileMembers[] = {
     {K::Getter, "SaveToFile", SaveToFile<TMetafile>, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "LoadFromClipboardFormat", LoadFromClipboard<TMetafile>, nullptr, 3, Three, varEmpty},
     {K::Getter, "SaveToClipboardFormat", SaveToClipboard<TMetafile>, nullptr, 3, ThreeByRef, varEmpty},
-    {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
+    {K::Getter, "Assign", AssignGraphic, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "ReleaseHandle", G([](Variant& r, TArgs& a) { r = Handed(Metafile(a).ReleaseHandle(), a); }), nullptr, 0,
      {}, varEmpty},
     {K::Getter, "CreatedBy", G([](Variant& r, TArgs& a) { r = Variant(Metafile(a).CreatedBy()); }), nullptr, 0, {},
@@ -479,7 +478,7 @@ void ScanLine(Variant& r, TArgs& a)
 
 const TRAI2MethodRow BitmapMembers[] = {
     {K::Getter, "Create", Create<TBitmap>, nullptr, 0, {}, varEmpty},
-    {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
+    {K::Getter, "Assign", AssignGraphic, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Dormant", G([](Variant&, TArgs& a) { Bitmap(a).Dormant(); }), nullptr, 0, {}, varEmpty},
     {K::Getter, "FreeImage", G([](Variant&, TArgs& a) { Bitmap(a).FreeImage(); }), nullptr, 0, {}, varEmpty},
     {K::Getter, "LoadFromClipboardFormat", LoadFromClipboard<TBitmap>, nullptr, 3, Three, varEmpty},
@@ -539,7 +538,7 @@ TIcon& Icon(const TArgs& a) { return Self<TIcon>(a); }
 
 const TRAI2MethodRow IconMembers[] = {
     {K::Getter, "Create", Create<TIcon>, nullptr, 0, {}, varEmpty},
-    {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
+    {K::Getter, "Assign", AssignGraphic, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "LoadFromStream", LoadFromStream, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "SaveToStream", SaveToStream, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "ReleaseHandle", G([](Variant& r, TArgs& a) { r = Handed(Icon(a).ReleaseHandle(), a); }), nullptr, 0, {},
