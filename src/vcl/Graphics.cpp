@@ -130,7 +130,7 @@ void TFont::Assign(const rtl::TPersistent& Source)
     if (!f)
         return TGraphicsObject::Assign(Source);
     name_ = f->name_;
-    size_ = f->size_;
+    height_ = f->height_;
     pixelsPerInch_ = f->pixelsPerInch_;
     charset_ = f->charset_;
     color_ = f->color_;
@@ -160,14 +160,28 @@ void TFont::SetColor(TColor v)
     color_ = v;
     Changed();
 }
-int32_t TFont::Height() const { return -int32_t(std::lround(double(size_) * pixelsPerInch_ / 72)); }
-void TFont::SetHeight(int32_t v) { SetSize(-int32_t(std::lround(double(v) * 72 / pixelsPerInch_))); }
+namespace {
+// A * B / C rounded to the nearest, as the library's MulDiv.
+int32_t MulDiv(int64_t a, int64_t b, int64_t c)
+{
+    const int64_t n = a * b;
+    return int32_t((n >= 0 ? n + c / 2 : n - c / 2) / c);
+}
+} // namespace
+
+int32_t TFont::Size() const { return -MulDiv(height_, 72, pixelsPerInch_); }
 void TFont::SetSize(int32_t v)
 {
-    // Sizes are points; a negative one is a pixel height, as in Height.
-    if (v < -4096 || v > 4096)
+    // Either way no character is taller than a large bitmap.
+    if (v < -16384 || v > 16384)
         RaiseRangeError();
-    size_ = v < 0 ? int32_t(std::lround(double(-v) * 72 / pixelsPerInch_)) : v;
+    SetHeight(-MulDiv(v, pixelsPerInch_, 72));
+}
+void TFont::SetHeight(int32_t v)
+{
+    if (v < -16384 || v > 16384)
+        RaiseRangeError();
+    height_ = v;
     Changed();
 }
 void TFont::SetName(const std::string& v)
@@ -189,7 +203,7 @@ void TFont::SetStyle(uint32_t v)
 QFont TFont::ToQFont() const
 {
     QFont f(rtl::ToQString(name_));
-    f.setPixelSize(std::max(1, int(std::lround(double(size_) * pixelsPerInch_ / 72))));
+    f.setPixelSize(std::max(1, std::abs(height_)));
     f.setBold(style_ & (1u << fsBold));
     f.setItalic(style_ & (1u << fsItalic));
     f.setUnderline(style_ & (1u << fsUnderline));

@@ -130,9 +130,10 @@ public:
     TColor Color() const { return color_; }
     void SetColor(TColor v);
     // Negative: the character height in pixels; positive: the cell height.
-    int32_t Height() const;
+    int32_t Height() const { return height_; }
     void SetHeight(int32_t v);
-    int32_t Size() const { return size_; }
+    // Points at PixelsPerInch: -Height * 72 / PixelsPerInch, rounded.
+    int32_t Size() const;
     void SetSize(int32_t v);
     std::string Name() const { return name_; }
     void SetName(const std::string& v);
@@ -146,7 +147,7 @@ public:
 
 private:
     std::string name_ = "MS Sans Serif";
-    int32_t size_ = 8;
+    int32_t height_ = -11;
     int32_t pixelsPerInch_ = 96;
     uint8_t charset_ = 1;
     TColor color_ = platform::clWindowText;
