@@ -336,7 +336,7 @@ void TBrush::SetBitmap(TBitmap* v)
 QBrush TBrush::ToQBrush() const
 {
     if (TBitmap* b = Bitmap(); b && !b->Empty())
-        return QBrush(b->Image());
+        return QBrush(b->Picture());
     static constexpr Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,      Qt::HorPattern,
                                                 Qt::VerPattern,   Qt::FDiagPattern, Qt::BDiagPattern,
                                                 Qt::CrossPattern, Qt::DiagCrossPattern};
@@ -830,22 +830,28 @@ void TCanvas::BrushCopy(const TCanvasRect& dest, TBitmap* bitmap, const TCanvasR
     p.drawImage(ToQRect(dest).normalized(), part);
 }
 
-void TCanvas::StretchDraw(const TCanvasRect& r, TGraphic* graphic)
+void TCanvas::DrawGraphic(TGraphic* graphic, const QRect& dest)
 {
     if (!graphic || graphic->Empty())
         return;
+    // A bitmap drawn where it is itself being drawn is drawn from a copy.
+    std::unique_ptr<TBitmap> copy;
+    if (auto* b = dynamic_cast<TBitmap*>(graphic); b && b->Canvas().Target() == Target()) {
+        copy = std::make_unique<TBitmap>();
+        copy->Assign(*b);
+        graphic = copy.get();
+    }
     QPainter& p = Painter();
     Prepare(p, false, false);
-    graphic->DrawOn(p, ToQRect(r));
+    graphic->DrawOn(p, dest);
 }
+
+void TCanvas::StretchDraw(const TCanvasRect& r, TGraphic* graphic) { DrawGraphic(graphic, ToQRect(r)); }
 
 void TCanvas::Draw(int x, int y, TGraphic* graphic)
 {
-    if (!graphic || graphic->Empty())
-        return;
-    QPainter& p = Painter();
-    Prepare(p, false, false);
-    graphic->DrawOn(p, QRect(x, y, graphic->Width(), graphic->Height()));
+    if (graphic)
+        DrawGraphic(graphic, QRect(x, y, graphic->Width(), graphic->Height()));
 }
 
 void TCanvas::DrawTextAt(int x, int y, const std::string& text, const QRect* clip)
@@ -1165,7 +1171,8 @@ TColor TBitmap::TransparentColor()
         return transparentColor_;
     if (Monochrome())
         return platform::clWhite;
-    const QImage& image = Image();
+    // Read as it stands: a painter at work on it writes straight into it.
+    const QImage& image = image_;
     return image.isNull() ? platform::clDefault : FromQRgb(image.pixel(0, image.height() - 1)) | 0x02000000;
 }
 
@@ -1276,7 +1283,7 @@ void TBitmap::SaveToClipboardFormat(int32_t& format, int32_t& data, int32_t& pal
 void TBitmap::DrawOn(QPainter& painter, const QRect& dest) const
 {
     auto& self = const_cast<TBitmap&>(*this);
-    const QImage& image = self.Image();
+    const QImage& image = image_;
     if (!Transparent())
         return painter.drawImage(dest, image);
     // The transparent colour's pixels leave what lies beneath.

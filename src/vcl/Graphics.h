@@ -292,6 +292,8 @@ protected:
 
 private:
     QPainter& Painter();
+    // The canvas whose device this one draws on (itself unless its Handle
+    // names another); nullptr when that one is gone.
     TCanvas* Target();
     void Prepare(QPainter& p, bool withPen, bool withBrush);
     // An arc (0), chord (1) or pie (2) from the radials towards (X3, Y3)
@@ -304,6 +306,7 @@ private:
     void Fresh(QPainter& p);
     void SetRasterMode(QPainter& p, int32_t mode, const char* what);
     void DrawImage(const QRect& dest, const QImage& image, const QRect& source);
+    void DrawGraphic(TGraphic* graphic, const QRect& dest);
     void DrawTextAt(int x, int y, const std::string& text, const QRect* clip);
     [[noreturn]] void NoDrawing() const;
 
@@ -459,6 +462,9 @@ public:
 
     // The picture, painting ended first.
     const QImage& Image();
+    // The picture as it stands, painting left going (the raster painter
+    // writes straight into it).
+    const QImage& Picture() const { return image_; }
     void SetImage(const QImage& image, TPixelFormat format);
 
 private:
