@@ -384,6 +384,8 @@ QPainter& TCanvas::Painter()
         NoDrawing();
     if (t->event_)
         return *t->event_;
+    if (t->own_ && t->DeviceResized())
+        t->EndPainting();
     if (!t->own_) {
         QImage* device = t->Device();
         if (!device || device->isNull())
@@ -906,7 +908,9 @@ TCanvasRect TCanvas::ClipRect()
                                                  : t->event_->viewport();
         return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     }
-    QImage* image = t ? t->Device() : nullptr;
+    // A device is asked for only while nothing paints on it (a widget's
+    // overlay follows the widget's size).
+    QImage* image = t ? t->Image() : nullptr;
     if (!image)
         return {};
     return {0, 0, image->width(), image->height()};
@@ -950,6 +954,8 @@ QImage* TWidgetCanvas::Device()
     }
     return &overlay_;
 }
+
+bool TWidgetCanvas::DeviceResized() const { return widget_ && widget_->size() != overlay_.size(); }
 
 void TWidgetCanvas::Drawn()
 {

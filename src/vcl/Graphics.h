@@ -286,9 +286,12 @@ public:
 
 protected:
     // The image the canvas paints on; nullptr when it draws on nothing.
+    // Asked only while the canvas's own painter is not at work.
     virtual QImage* Device() { return nullptr; }
     // Called after drawing ended (a widget's overlay asks for a repaint).
     virtual void Drawn() {}
+    // True when the device's size no longer is that of the image painted on.
+    virtual bool DeviceResized() const { return false; }
 
 private:
     QPainter& Painter();
@@ -357,6 +360,7 @@ public:
 protected:
     QImage* Device() override;
     void Drawn() override;
+    bool DeviceResized() const override;
 
 private:
     QPointer<QWidget> widget_;

@@ -84,3 +84,22 @@ TEST(WidgetCanvas, AGoneWidgetTakesNoDrawing)
 }
 
 } // namespace
+
+namespace {
+
+// The overlay follows the widget's size; what was drawn stays where it was.
+TEST(WidgetCanvas, TheOverlayFollowsTheWidgetsSize)
+{
+    CanvasHost host;
+    host.Canvas.Brush().SetColor(platform::clRed);
+    host.Canvas.FillRect({0, 0, 10, 10});
+    host.resize(200, 150);
+    host.Canvas.FillRect({190, 140, 200, 150});
+    const vcl::TCanvasRect clip = host.Canvas.ClipRect();
+    EXPECT_EQ(clip.Right * 1000 + clip.Bottom, 200150);
+    EXPECT_EQ(At(host, 5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(At(host, 195, 145), qRgb(255, 0, 0));
+    EXPECT_EQ(At(host, 100, 100), qRgb(230, 230, 230));
+}
+
+} // namespace
