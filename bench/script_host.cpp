@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,18 +15,12 @@
 #include <fstream>
 #include <string>
 
+#include "CpuTime.h"
 #include "extension/RAI2All.h"
 #include "extension/ScriptUnit.h"
 #include "script/RAI2Program.h"
 
 namespace {
-
-double ThreadSeconds()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 constexpr int Runs = 5;
 
@@ -46,13 +39,7 @@ std::string Unit(const char* body)
 template <class F>
 double Best(F run)
 {
-    double best = 1e9;
-    for (int k = 0; k < Runs; ++k) {
-        const double start = ThreadSeconds();
-        run();
-        best = std::min(best, ThreadSeconds() - start);
-    }
-    return best;
+    return benchtime::Best(run, Runs);
 }
 
 } // namespace

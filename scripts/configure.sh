@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: configure.sh BUILD_DIR [cmake options...]
+# (KELVARN_JOBS jobs, all cores unless set)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; shift
@@ -9,4 +10,4 @@ build=$1; shift
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${KELVARN_JOBS:-$(nproc)}"

@@ -6,6 +6,7 @@
 #include "extension/RAI2kelvConsts.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Bind.h"
+#include "vcl/RAI2BindGraphics.h"
 
 void RegisterBindings(TRAI2Adapter& adapter)
 {
@@ -15,7 +16,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     RegisterWindowsBindings(adapter);
     RegisterSysUtilsBindings(adapter);
     RegisterClassesBindings(adapter);
-    // Graphics
+    RegisterGraphicsBindings(adapter);
     RegisterIRCScriptConstants(adapter);
     // Controls
     // StdCtrls

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "rtl/Classes.h"
 #include "script/RAI2Errors.h"
 #include "script/RAI2Expression.h"
 
@@ -126,6 +127,15 @@ void ScriptObjectResult(rtl::TObject* obj, TArgs& args, Variant& result)
     ObjectToVariant(obj, result, rtl::TObjectOwner::Script);
     if (args.Caller)
         args.Caller->AdoptObject(rtl::TObjectId(result.Payload()));
+}
+
+void AssignPersistent(Variant&, TArgs& args)
+{
+    rtl::TPersistent& self = Self<rtl::TPersistent>(args);
+    rtl::TPersistent* source = ObjectArg<rtl::TPersistent>(args, 0);
+    if (!source)
+        throw rtl::EConvertError("Cannot assign a nil to a " + self.ClassName());
+    self.Assign(*source);
 }
 
 void RaiseMemberNotImplemented(const char* className, const TArgs& args)

@@ -116,6 +116,10 @@ void NewObjectResult(std::unique_ptr<T> obj, TArgs& args, Variant& result)
     obj.release();
 }
 
+// Assign(Source) of a persistent instance; a nil source raises the
+// library's "Cannot assign a nil to a TX".
+void AssignPersistent(Variant& result, TArgs& args);
+
 // An interface value holding none (no interface objects exist here).
 inline Variant NoInterface() { return Variant::Dispatch(nullptr); }
 

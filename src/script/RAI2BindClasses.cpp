@@ -116,18 +116,10 @@ static_assert(std::size(ListMembers) == 23);
 
 // ---- TPersistent --------------------------------------------------------------------
 
-void Assign(Variant&, TArgs& a)
-{
-    rtl::TPersistent& self = Self<rtl::TPersistent>(a);
-    rtl::TPersistent* source = ObjectArg<rtl::TPersistent>(a, 0);
-    if (!source)
-        throw rtl::EConvertError("Cannot assign a nil to a " + self.ClassName());
-    self.Assign(*source);
-}
 void GetNamePath(Variant& r, TArgs& a) { r = Variant(Self<rtl::TPersistent>(a).GetNamePath()); }
 
 const TRAI2MethodRow PersistentMembers[] = {
-    {K::Getter, "Assign", Assign, nullptr, 1, {varEmpty}, varEmpty},
+    {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "GetNamePath", GetNamePath, nullptr, 0, {}, varEmpty},
 };
 
@@ -188,7 +180,7 @@ void SetCollectionItems(const Variant& v, TArgs& a)
 const TRAI2MethodRow CollectionMembers[] = {
     {K::Getter, "Create", CollectionCreate, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Add", CollectionAdd, nullptr, 0, {}, varEmpty},
-    {K::Getter, "Assign", Assign, nullptr, 1, {varEmpty}, varEmpty},
+    {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "BeginUpdate", CollectionBeginUpdate, nullptr, 0, {}, varEmpty},
     {K::Getter, "Clear", CollectionClear, nullptr, 0, {}, varEmpty},
     {K::Getter, "EndUpdate", CollectionEndUpdate, nullptr, 0, {}, varEmpty},
@@ -303,7 +295,7 @@ const TRAI2MethodRow StringsMembers[] = {
     {K::Getter, "AddObject", StringsAddObject, nullptr, 2, {varEmpty, varEmpty}, varEmpty},
     {K::Getter, "Append", StringsAppend, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "AddStrings", StringsAddStrings, nullptr, 1, {varEmpty}, varEmpty},
-    {K::Getter, "Assign", Assign, nullptr, 1, {varEmpty}, varEmpty},
+    {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "BeginUpdate", StringsBeginUpdate, nullptr, 0, {}, varEmpty},
     {K::Getter, "Clear", StringsClear, nullptr, 0, {}, varEmpty},
     {K::Getter, "Delete", StringsDelete, nullptr, 1, {varEmpty}, varEmpty},

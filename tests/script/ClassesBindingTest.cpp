@@ -24,15 +24,7 @@
 
 namespace {
 
-std::vector<std::string> FixtureLines(const std::string& name)
-{
-    std::ifstream in(KV_FIXTURES_DIR "/script/" + name);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
-            lines.push_back(line);
-    return lines;
-}
+using scripttest::FixtureLines;
 
 TEST(ClassesBindings, EveryDeclarationInItsOrderAndByKind)
 {
