@@ -3,10 +3,13 @@
 #include "dialogs/FramOptGeneralSource.h"
 #include "dialogs/OPGeneralSource.h"
 #include "dialogs/OpAutoSource.h"
+#include "dialogs/OpColoursSource.h"
 #include "dialogs/OpConnectSource.h"
 #include "dialogs/OpFirewallSource.h"
+#include "dialogs/OpFontsSource.h"
 #include "dialogs/OpMouseSource.h"
 #include "dialogs/OpTimeSource.h"
+#include "dialogs/OpVisualSource.h"
 
 namespace {
 
@@ -33,12 +36,12 @@ const TOption OptionPages[OptionPageCount] = {
     {8, "    Logging and Finger", "Configure Logging and Finger Server", Later, OptionKeywords[8]},
     {9, "    Ignore List", "Configure Ignore List", Later, OptionKeywords[9]},
     {10, "    Away and Pager", "Configure Away and Pager", Later, OptionKeywords[10]},
-    {11, " Visual Settings", "Change display settings", Later, OptionKeywords[11]},
+    {11, " Visual Settings", "Change display settings", Make<TOpVisual>, OptionKeywords[11]},
     {12, "    Assorted Settings", "Configure application settings", Later, OptionKeywords[12]},
     {13, "    Taskbar Settings", "Configure taskbar settings", Later, OptionKeywords[13]},
     {14, "    Nicklist Settings", "Configure nicklist settings", Later, OptionKeywords[14]},
-    {15, "    Font Settings", "Configure default fonts", Later, OptionKeywords[15]},
-    {16, "    Colour Settings", "Configure message colours", Later, OptionKeywords[16]},
+    {15, "    Font Settings", "Configure default fonts", Make<TOpFonts>, OptionKeywords[15]},
+    {16, "    Colour Settings", "Configure message colours", Make<TOpColours>, OptionKeywords[16]},
     {17, "    Text Settings", "Configure message text", Later, OptionKeywords[17]},
     {18, "    Highlight Settings", "Configure filters", Later, OptionKeywords[18]},
     {19, " DCC Send and Chat", "Configure DCC options", Later, OptionKeywords[19]},

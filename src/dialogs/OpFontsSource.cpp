@@ -1,0 +1,157 @@
+#include "dialogs/OpFontsSource.h"
+
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "core/StartupProfile.h"
+#include "core/userprofile.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+
+namespace {
+
+constexpr std::pair<int, const char*> Charsets[] = {
+    {0, "Western"},       {1, "Default"},       {2, "Symbol"},
+    {77, "Macintosh"},    {128, "Shift-jis"},   {129, "Wansung"},
+    {130, "Johab"},       {134, "Simplified Chinese"}, {136, "Traditional Chinese"},
+    {161, "Greek"},       {162, "Turkish"},     {163, "Vietnamese"},
+    {177, "Hebrew"},      {178, "Arabic"},      {186, "Baltic"},
+    {204, "Cyrillic"},    {222, "Thai"},        {238, "Central European"},
+    {255, "OEM"},
+};
+
+// The font of a field at the edit's usual size.
+QFont EditFont(const TFontField& Field)
+{
+    QFont f = Field.Edit->parentWidget() ? Field.Edit->parentWidget()->font() : Field.Edit->font();
+    f.setFamily(rtl::ToQString(Field.Name));
+    f.setBold(!Field.App && (Field.Style & FontStyleBold));
+    f.setItalic(!Field.App && (Field.Style & FontStyleItalic));
+    return f;
+}
+
+} // namespace
+
+std::string CharsetName(int Charset)
+{
+    for (const auto& [number, name] : Charsets)
+        if (number == Charset)
+            return name;
+    return "Unknown";
+}
+
+TOpFonts::TOpFonts(QWidget* Owner) : TOptGeneral(Owner)
+{
+    QVBoxLayout* root = Column();
+    QGridLayout* g = nullptr;
+    QGroupBox* fonts = Group("Default Fonts", g);
+    const std::pair<TFontField*, const char*> rows[] = {
+        {&Edit14, "Global Font:"}, {&Edit15, "Channel Font:"}, {&Edit16, "Status Font:"},
+        {&Edit17, "Query/Chat Font:"}, {&Edit1, "Application Font:"},
+    };
+    const char* names[] = {"Edit14", "Edit15", "Edit16", "Edit17", "Edit1"};
+    int row = 0;
+    for (const auto& [field, caption] : rows) {
+        field->Edit = Edit(fonts, names[row]);
+        field->Edit->setReadOnly(true);
+        field->Edit->setContextMenuPolicy(Qt::NoContextMenu);
+        field->Button = Button(fonts, (std::string("FontButton") + std::to_string(row + 1)).c_str(), "...");
+        field->Button->setToolTip(QStringLiteral("Choose a font"));
+        field->Button->setFixedWidth(field->Button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+        g->addWidget(Label(fonts, caption, field->Button), row, 0);
+        g->addWidget(field->Edit, row, 1);
+        g->addWidget(field->Button, row, 2);
+        TFontField* f = field;
+        connect(field->Button, &QPushButton::clicked, this, [this, f] { ChooseFont(*f); });
+        ++row;
+    }
+    Edit1.App = true;
+    root->addWidget(fonts);
+    root->addStretch();
+}
+
+void TOpFonts::Show(TFontField& Field)
+{
+    Field.Edit->setFont(EditFont(Field));
+    const std::string script = " / " + CharsetName(Field.Charset);
+    Field.Edit->setText(rtl::ToQString(Field.App ? Field.Name + script
+                                                 : rtl::IntToStr(Field.Size) + " pt. " + Field.Name + script));
+    Field.Edit->setCursorPosition(0);
+}
+
+void TOpFonts::LoadFromProfile(TUserProfile& Profile)
+{
+    for (auto [field, key] : {std::pair{&Edit14, "Def"}, {&Edit15, "DefChan"}, {&Edit16, "DefStat"},
+                              {&Edit17, "DefQuery"}}) {
+        TFontInfo info;
+        try {
+            Profile.ReadFontInfo(key, "", info);
+        } catch (const rtl::EConvertError&) {
+            // A character set that is no number: the rest of the text holds.
+        }
+        field->Name = info.Name;
+        field->Size = info.Size;
+        field->Style = info.Style;
+        field->Charset = info.Charset;
+        Show(*field);
+    }
+    const TUserProfile* current = CurrentProfile();
+    Edit1.Name = current ? current->ReadString("Display", "AppFont", "Tahoma") : "Tahoma";
+    Edit1.Charset = uint8_t(current ? current->ReadInteger("Display", "AppFontCharSet", 1) : 1);
+    Show(Edit1);
+}
+
+std::string TOpFonts::FontText(const TFontField& Field)
+{
+    return Field.Name + "," + rtl::IntToStr(Field.Size) + "," + rtl::IntToStr(Field.Style) + "," +
+           rtl::IntToStr(Field.Charset);
+}
+
+void TOpFonts::SaveToProfile(TUserProfile& Profile)
+{
+    if (TUserProfile* current = CurrentProfile()) {
+        current->WriteString("Display", "AppFont", Edit1.Name);
+        current->WriteInteger("Display", "AppFontCharSet", Edit1.Charset);
+    }
+    Profile.SetDefFont(FontText(Edit14));
+    Profile.SetDefChanFont(FontText(Edit15));
+    Profile.SetDefStatFont(FontText(Edit16));
+    Profile.SetDefQueryFont(FontText(Edit17));
+}
+
+void TOpFonts::TakeFont(TFontField& Field, const QFont& Font)
+{
+    Field.Name = rtl::FromQString(Font.family());
+    if (!Field.App) {
+        if (Font.pointSize() > 0)
+            Field.Size = Font.pointSize();
+        Field.Style = uint8_t((Font.bold() ? FontStyleBold : 0) | (Font.italic() ? FontStyleItalic : 0));
+    }
+    Show(Field);
+}
+
+void TOpFonts::ChooseFont(TFontField& Field)
+{
+    QFont start = EditFont(Field);
+    if (!Field.App)
+        start.setPointSize(Field.Size > 0 ? Field.Size : 8);
+    QFontDialog dialog(start, this);
+    dialog.setObjectName(QStringLiteral("FontDialog"));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    // No effects: only the face, its size and bold and italic.
+    for (QCheckBox* effect : dialog.findChildren<QCheckBox*>())
+        if (auto* box = qobject_cast<QGroupBox*>(effect->parentWidget()))
+            box->hide();
+        else
+            effect->hide();
+    if (dialog.exec() == QDialog::Accepted)
+        TakeFont(Field, dialog.selectedFont());
+}
