@@ -49,6 +49,8 @@ TColorComboBox::TColorComboBox(QWidget* Parent, const char* Name, bool ShowNone)
     for (const TNamedColor& c : StandardColors)
         addItem(Swatch(c.Color, true), QString::fromLatin1(c.Name), c.Color);
     addItem(Swatch(clBlack, false), QStringLiteral("Custom..."), clBlack);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(9);
     setCurrentIndex(0);
     connect(this, &QComboBox::activated, this, &TColorComboBox::Chosen);
 }

@@ -74,6 +74,9 @@ std::vector<std::string> ThemeFilesIn(const std::string& Folder)
         } while (rtl::FindNext(f) == 0);
         rtl::FindClose(f);
     }
-    std::sort(files.begin(), files.end());
+    // In name order without regard to case, as a folder lists them.
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        return rtl::LowerCase(a) < rtl::LowerCase(b);
+    });
     return files;
 }

@@ -28,5 +28,5 @@ void WriteColourTheme(const std::string& FileName, const std::string& Title, con
 // title is left for a name.
 std::string ThemeFileFor(const std::string& Folder, const std::string& Title);
 // The files of Folder whose extension is ".thm" (without regard to case),
-// by name.
+// in name order without regard to case.
 std::vector<std::string> ThemeFilesIn(const std::string& Folder);

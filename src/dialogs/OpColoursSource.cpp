@@ -120,15 +120,16 @@ TOpColours::TOpColours(QWidget* Owner) : TOptGeneral(Owner)
     Viewer->SetTimeStampString("[hh:nn] ");
     Viewer->SetWrapIndent(10);
     Viewer->SetLeftIndent(2);
-    Viewer->setMinimumHeight(120);
-    g->addWidget(ListBox1, 0, 0, 4, 1);
+    SetPreviewFont(QStringLiteral(""));
+    ListBox1->setFixedHeight(ListBox1->fontMetrics().height() * 7 + 8);
+    g->addWidget(ListBox1, 0, 0, 4, 1, Qt::AlignTop);
     g->addWidget(Panel2, 0, 1);
     g->addWidget(Button1, 1, 1);
     g->addWidget(Button2, 2, 1);
     g->setRowStretch(3, 1);
     g->addWidget(Viewer, 4, 0, 1, 2);
     g->setColumnStretch(0, 1);
-    g->setRowStretch(4, 2);
+    g->setRowStretch(4, 1);
     root->addWidget(colours, 1);
 
     auto* themeRow = new QHBoxLayout;
@@ -164,6 +165,18 @@ TOpColours::TOpColours(QWidget* Owner) : TOptGeneral(Owner)
     };
 }
 
+void TOpColours::SetPreviewFont(const QString& Family)
+{
+    // The size of the chat windows' default font; the ten sample lines
+    // fit without scrolling.
+    QFont f = Viewer->font();
+    if (!Family.isEmpty())
+        f.setFamily(Family);
+    f.setPointSize(8);
+    Viewer->SetFont(f);
+    Viewer->setMinimumHeight(QFontMetrics(f).height() * 11 + 6);
+}
+
 TColor TOpColours::RowColour(int Row) const
 {
     return ColorSetField(colours_, ColourRows.at(size_t(Row)).Field);
@@ -194,11 +207,8 @@ int TOpColours::RowOfLineType(int Kind)
 
 void TOpColours::LoadFromProfile(TUserProfile& Profile)
 {
-    if (VerdanaInstalled) {
-        QFont f = Viewer->font();
-        f.setFamily(QStringLiteral("Verdana"));
-        Viewer->SetConsoleFont(f);
-    }
+    if (VerdanaInstalled)
+        SetPreviewFont(QStringLiteral("Verdana"));
     ownNick_ = Profile.Nick();
     LoadColorSet(Profile, colours_);
     ListBox1->setCurrentRow(0); // the Action colour on the swatch, the preview filled

@@ -81,6 +81,7 @@ public:
     void PreviewClick(int X, int Y);
 
 private:
+    void SetPreviewFont(const QString& Family);
     void FillThemes();
     void FillPreview();
     void ApplyColours();

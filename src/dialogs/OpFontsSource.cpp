@@ -85,6 +85,7 @@ void TOpFonts::Show(TFontField& Field)
     Field.Edit->setText(rtl::ToQString(Field.App ? Field.Name + script
                                                  : rtl::IntToStr(Field.Size) + " pt. " + Field.Name + script));
     Field.Edit->setCursorPosition(0);
+    Field.Edit->setToolTip(Field.Edit->text()); // the whole text where the edit is too narrow
 }
 
 void TOpFonts::LoadFromProfile(TUserProfile& Profile)
