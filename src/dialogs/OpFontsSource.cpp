@@ -1,6 +1,8 @@
 #include "dialogs/OpFontsSource.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <utility>
 
 #include "core/StartupProfile.h"
@@ -36,6 +39,74 @@ QFont EditFont(const TFontField& Field)
     f.setBold(!Field.App && (Field.Style & FontStyleBold));
     f.setItalic(!Field.App && (Field.Style & FontStyleItalic));
     return f;
+}
+
+using WS = QFontDatabase::WritingSystem;
+
+// The script a character set writes; Any for the default and OEM sets.
+WS WritingSystemOf(int Charset)
+{
+    switch (Charset) {
+    case 0: case 77: case 162: case 186: case 238: return QFontDatabase::Latin;
+    case 2: return QFontDatabase::Symbol;
+    case 128: return QFontDatabase::Japanese;
+    case 129: case 130: return QFontDatabase::Korean;
+    case 134: return QFontDatabase::SimplifiedChinese;
+    case 136: return QFontDatabase::TraditionalChinese;
+    case 161: return QFontDatabase::Greek;
+    case 163: return QFontDatabase::Vietnamese;
+    case 177: return QFontDatabase::Hebrew;
+    case 178: return QFontDatabase::Arabic;
+    case 204: return QFontDatabase::Cyrillic;
+    case 222: return QFontDatabase::Thai;
+    default: return QFontDatabase::Any;
+    }
+}
+
+// The character set of a script chosen anew.
+uint8_t CharsetOf(WS System)
+{
+    if (System == QFontDatabase::Any)
+        return 1;
+    for (const auto& [number, name] : Charsets)
+        if (number != 1 && WritingSystemOf(number) == System)
+            return uint8_t(number);
+    return 1;
+}
+
+// The font dialog's script box: its entries are the writing systems in
+// their order. Null when the dialog has none.
+QComboBox* ScriptBox(QFontDialog& Dialog)
+{
+    for (QComboBox* box : Dialog.findChildren<QComboBox*>())
+        if (box->count() > QFontDatabase::Greek &&
+            box->itemText(QFontDatabase::Greek) == QFontDatabase::writingSystemName(QFontDatabase::Greek))
+            return box;
+    return nullptr;
+}
+
+// The face of Family nearest to bold and italic as asked (the dialog
+// would otherwise guess a face by its name, and may guess wrong).
+QString StyleNameFor(const QString& Family, bool Bold, bool Italic)
+{
+    const int want = Bold ? QFont::Bold : QFont::Normal;
+    QString best;
+    int distance = 0;
+    for (const QString& style : QFontDatabase::styles(Family)) {
+        // An oblique face is slanted too (the database calls only italic ones so).
+        if ((QFontDatabase::font(Family, style, 10).style() != QFont::StyleNormal) != Italic)
+            continue;
+        // Of faces as heavy, the one of the usual width.
+        int d = 2 * std::abs(QFontDatabase::weight(Family, style) - want);
+        for (const char* width : {"Condensed", "Narrow", "Expanded", "Wide"})
+            if (style.contains(QLatin1String(width), Qt::CaseInsensitive))
+                d += 1;
+        if (best.isEmpty() || d < distance) {
+            best = style;
+            distance = d;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -144,6 +215,9 @@ void TOpFonts::ChooseFont(TFontField& Field)
     QFont start = EditFont(Field);
     if (!Field.App)
         start.setPointSize(Field.Size > 0 ? Field.Size : 8);
+    const QString face = StyleNameFor(start.family(), start.bold(), start.italic());
+    if (!face.isEmpty())
+        start.setStyleName(face);
     QFontDialog dialog(start, this);
     dialog.setObjectName(QStringLiteral("FontDialog"));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
@@ -153,6 +227,29 @@ void TOpFonts::ChooseFont(TFontField& Field)
             box->hide();
         else
             effect->hide();
-    if (dialog.exec() == QDialog::Accepted)
-        TakeFont(Field, dialog.selectedFont());
+    // The script shown is the character set's; it does not narrow the
+    // faces offered until the user picks one.
+    QComboBox* script = ScriptBox(dialog);
+    const WS stored = WritingSystemOf(Field.Charset);
+    if (script) {
+        const QSignalBlocker quiet(script);
+        script->setCurrentIndex(stored);
+    }
+    // The dialog may show a stored face in another style than its own
+    // (a regular face it knows only by a style name such as "Book" comes
+    // up oblique): a font left as the dialog showed it keeps what it was.
+    const QFont shown = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QFont chosen = dialog.selectedFont();
+    const bool unchanged = chosen.family() == shown.family() && chosen.pointSize() == shown.pointSize() &&
+                           chosen.bold() == shown.bold() && chosen.italic() == shown.italic();
+    // Another script takes its character set; the same one keeps the
+    // stored number (Central European stays so under Latin).
+    if (script && script->currentIndex() != stored)
+        Field.Charset = CharsetOf(WS(script->currentIndex()));
+    if (unchanged)
+        Show(Field);
+    else
+        TakeFont(Field, chosen);
 }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -205,16 +206,27 @@ TEST_F(FontsPageOn, FontTextsShowAndRoundTripWithStyleAndCharset)
     EXPECT_EQ(KeyOf(current->GetFileName(), "Display", "AppFontCharSet"), "204");
 }
 
-TEST_F(FontsPageOn, TheFontDialogHasNoEffectsAndKeepsTheCharset)
+// The font dialog's script box (its one combo box).
+QComboBox* ScriptBoxOf(QFontDialog* d)
 {
-    kvtest::TempProfile file("[Fonts]\r\nDefChan=DejaVu Sans,10,0,161\r\n");
+    const auto boxes = d->findChildren<QComboBox*>();
+    return boxes.size() == 1 ? boxes[0] : nullptr;
+}
+
+TEST_F(FontsPageOn, TheFontDialogHasNoEffectsAndSetsTheScript)
+{
+    kvtest::TempProfile file("[Fonts]\r\nDefChan=DejaVu Sans,10,0,161\r\nDefStat=DejaVu Sans,10,0,238\r\n");
     TOpFonts page(nullptr);
     page.LoadFromProfile(file.Profile);
     dialogtest::WhenModal<QFontDialog>([](QFontDialog* d) {
         EXPECT_EQ(d->currentFont().family(), "DejaVu Sans");
         EXPECT_EQ(d->currentFont().pointSize(), 10);
+        EXPECT_FALSE(d->currentFont().italic()) << d->currentFont().styleName().toStdString();
         for (QCheckBox* effect : d->findChildren<QCheckBox*>())
             EXPECT_FALSE(effect->isVisibleTo(d)) << effect->text().toStdString();
+        ASSERT_NE(ScriptBoxOf(d), nullptr);
+        EXPECT_EQ(ScriptBoxOf(d)->currentText(), "Greek");
+        EXPECT_TRUE(d->grab().save(QStringLiteral(KV_BUILD_DIR "/colour-page-font-dialog.png")));
         QFont f(QStringLiteral("DejaVu Sans Mono"));
         f.setPointSize(14);
         f.setItalic(true);
@@ -224,6 +236,26 @@ TEST_F(FontsPageOn, TheFontDialogHasNoEffectsAndKeepsTheCharset)
     page.Edit15.Button->click();
     EXPECT_EQ(page.Edit15.Edit->text(), "14 pt. DejaVu Sans Mono / Greek");
     EXPECT_TRUE(page.Edit15.Edit->font().italic());
+
+    // Another script takes its character set; Latin keeps Central European.
+    const std::pair<const char*, const char*> scripts[] = {
+        {"Latin", "10 pt. DejaVu Sans / Central European"},
+        {"Cyrillic", "10 pt. DejaVu Sans / Cyrillic"},
+        {"Any", "10 pt. DejaVu Sans / Default"},
+        {"Latin", "10 pt. DejaVu Sans / Western"},
+    };
+    for (const auto& [script, shown] : scripts) {
+        SCOPED_TRACE(script);
+        dialogtest::WhenModal<QFontDialog>([script = QString::fromLatin1(script)](QFontDialog* d) {
+            QComboBox* box = ScriptBoxOf(d);
+            ASSERT_NE(box, nullptr);
+            box->setCurrentIndex(box->findText(script));
+            d->accept();
+        });
+        page.Edit16.Button->click();
+        EXPECT_EQ(page.Edit16.Edit->text(), shown);
+        EXPECT_EQ(page.Edit16.Style, 0);
+    }
 
     dialogtest::WhenModal<QFontDialog>([](QFontDialog* d) {
         QFont f(QStringLiteral("DejaVu Serif"));
@@ -236,6 +268,7 @@ TEST_F(FontsPageOn, TheFontDialogHasNoEffectsAndKeepsTheCharset)
     EXPECT_EQ(page.Edit1.Edit->text(), "DejaVu Serif / Cyrillic"); // name and script only
     page.SaveToProfile(file.Profile);
     EXPECT_EQ(KeyOf(file.Profile.GetFileName(), "Fonts", "DefChan"), "DejaVu Sans Mono,14,2,161");
+    EXPECT_EQ(KeyOf(file.Profile.GetFileName(), "Fonts", "DefStat"), "DejaVu Sans,10,0,0");
     EXPECT_EQ(KeyOf(current->GetFileName(), "Display", "AppFont"), "DejaVu Serif");
     EXPECT_EQ(KeyOf(current->GetFileName(), "Display", "AppFontCharSet"), "204");
 }
