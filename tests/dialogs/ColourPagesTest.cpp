@@ -36,6 +36,9 @@
 #include "support/ClientProcess.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TestFiles.h"
+#include "ui/ChatWindows.h"
+#include "ui/Echoes.h"
+#include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/Global.h"
 
@@ -535,6 +538,47 @@ TEST_F(ColourPageOn, ClickingASampleLineSelectsItsRow)
         EXPECT_EQ(page->SwatchColour(), page->RowColour(row));
     }
     EXPECT_EQ(TOpColours::RowOfLineType(ltKick), -1);
+}
+
+// The real dialog in the real main window: a scheme chosen and OK reach
+// the session's windows.
+class ColourPageInTheDialog : public ::testing::Test, public dialogtest::MainWindowWithOptions {
+protected:
+    void SetUp() override
+    {
+        kvtest::MarkFirstRunDone(root.path());
+        kvtest::WriteDataFile(root.path(), "Profiles/Default.dat",
+                              "[IRC]\r\nnick=tester\r\nserver=127.0.0.1\r\nport=1\r\n"
+                              "[Perform]\r\nAutoConnect=0\r\n[ColorSet]\r\nTHEME=Terminal\r\n");
+        StartMain({"-r", root.path().toStdString(), "-noregister"});
+        ASSERT_NE(FindActiveServer(), nullptr);
+    }
+    void TearDown() override { CloseAll(); }
+
+    QTemporaryDir root;
+    kvtest::RecordingMessageBox boxes;
+};
+
+TEST_F(ColourPageInTheDialog, ASchemeChosenAndOkColoursTheOpenWindows)
+{
+    TFrmStatus* status = StatusWindowOf(FindActiveServer());
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->Viewer->BGColor(), clWindow);
+    TFrmOptionsHolder* d = Open(16);
+    ASSERT_NE(d, nullptr);
+    auto* page = qobject_cast<TOpColours*>(d->Frame(16));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->RzComboBox1->currentText(), "Terminal"); // only shown
+    EXPECT_EQ(page->Colours().AViewer, clWindow);
+    const int night = page->RzComboBox1->findText("Night Sky");
+    page->RzComboBox1->setCurrentIndex(night);
+    emit page->RzComboBox1->activated(night);
+    d->Button1->click();
+    wintest::Settle();
+    EXPECT_EQ(OpenOptionsDialog(), nullptr);
+    EXPECT_EQ(status->Viewer->BGColor(), clBlack);
+    EXPECT_EQ(status->Viewer->Colors().Action, BuiltInSchemeNamed("Night Sky")->action);
+    EXPECT_EQ(KeyOf(CurrentProfile()->GetFileName(), "ColorSet", "THEME"), "Night Sky");
 }
 
 // ---- pictures ---------------------------------------------------------------------------
