@@ -177,7 +177,7 @@ void TOpFonts::LoadFromProfile(TUserProfile& Profile)
     }
     const TUserProfile* current = CurrentProfile();
     Edit1.Name = current ? current->ReadString("Display", "AppFont", "Tahoma") : "Tahoma";
-    Edit1.Charset = uint8_t(current ? current->ReadInteger("Display", "AppFontCharSet", 1) : 1);
+    Edit1.Charset = current ? current->ReadInteger("Display", "AppFontCharSet", 1) : 1;
     Show(Edit1);
 }
 

@@ -23,7 +23,7 @@ struct TFontField {
     std::string Name;
     int Size = 8;      // points (not shown by the edit's font)
     uint8_t Style = 0; // FontStyleBold | FontStyleItalic
-    uint8_t Charset = 1;
+    int Charset = 1;   // as stored, also outside 0..255
     bool App = false;  // the application font: name and script only
 };
 

@@ -411,6 +411,33 @@ TEST_F(ColourPageOn, TheStoredThemeIsSelectedWithoutTouchingTheColours)
     }
 }
 
+TEST_F(ColourPageOn, EachBoxEntryAppliesTheSchemeOfItsName)
+{
+    Load("[IRC]\r\nnick=me\r\n");
+    struct Row {
+        const char* entry;
+        TColor action, whois, background;
+    };
+    const Row rows[] = {
+        {"Factory Settings", clPurple, clNavy, clWindow},
+        {"Factory Settings (High Colour)", RGB(94, 19, 140), RGB(0, 106, 157), clWindow},
+        {"Sky", RGB(92, 87, 202), RGB(0, 64, 128), RGB(249, 253, 255)},
+        {"Night Sky", RGB(203, 157, 230), RGB(1, 199, 241), clBlack},
+        {"Terminal", clSilver, clSilver, clBlack},
+        {"High Contrast", RGB(255, 128, 255), clAqua, clBlack},
+    };
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(rows[i].entry);
+        EXPECT_EQ(page->RzComboBox1->itemText(i), rows[i].entry);
+        Choose(rows[i].entry);
+        EXPECT_EQ(page->Colours().action, rows[i].action);
+        EXPECT_EQ(page->Colours().whois, rows[i].whois);
+        EXPECT_EQ(page->Viewer->BGColor(), rows[i].background);
+        EXPECT_EQ(page->Viewer->Colors().Action, rows[i].action);
+        EXPECT_EQ(page->SwatchColour(), rows[i].action); // row 0 stays selected
+    }
+}
+
 TEST_F(ColourPageOn, ChoosingSkyAndOkWritesItsColoursAndName)
 {
     Load("[IRC]\r\nnick=me\r\n");
