@@ -42,6 +42,7 @@ constexpr std::array<std::pair<const char*, const char*>, ColourRowCount> RowTex
     {"Message Snippets", "snippet"},
 }};
 
+// ColorSetKeys is constant-initialised, so it is there for this table.
 std::array<TColourRow, ColourRowCount> MakeRows()
 {
     std::array<TColourRow, ColourRowCount> rows{};
@@ -49,8 +50,6 @@ std::array<TColourRow, ColourRowCount> MakeRows()
         rows[i] = {RowTexts[i].first, RowTexts[i].second, ColorSetFieldOf(RowTexts[i].second)};
     return rows;
 }
-
-const TColourRow& RowOfKey(std::string_view Key);
 
 // Text wrapped in the colour code of Colour.
 std::string Coloured(TColor Colour, const std::string& Text)
