@@ -4,18 +4,21 @@
 #include "dialogs/OPChannelOptionsSource.h"
 #include "dialogs/OPGeneralSource.h"
 #include "dialogs/OpAutoSource.h"
+#include "dialogs/OpColoursSource.h"
 #include "dialogs/OpConnectSource.h"
 #include "dialogs/OpDCCAllSource.h"
 #include "dialogs/OpDCCChatSource.h"
 #include "dialogs/OpDCCFilesSource.h"
 #include "dialogs/OpDisplayApplicationSource.h"
 #include "dialogs/OpFirewallSource.h"
+#include "dialogs/OpFontsSource.h"
 #include "dialogs/OpMouseSource.h"
 #include "dialogs/OpStringsSource.h"
 #include "dialogs/OpSysTraySource.h"
 #include "dialogs/OpTaskbarSource.h"
 #include "dialogs/OpTimeSource.h"
 #include "dialogs/OpUserConfigSource.h"
+#include "dialogs/OpVisualSource.h"
 
 namespace {
 
@@ -42,12 +45,12 @@ const TOption OptionPages[OptionPageCount] = {
     {8, "    Logging and Finger", "Configure Logging and Finger Server", Make<TOpChanOpts>, OptionKeywords[8]},
     {9, "    Ignore List", "Configure Ignore List", Later, OptionKeywords[9]},
     {10, "    Away and Pager", "Configure Away and Pager", Make<TOpUserConfig>, OptionKeywords[10]},
-    {11, " Visual Settings", "Change display settings", Later, OptionKeywords[11]},
+    {11, " Visual Settings", "Change display settings", Make<TOpVisual>, OptionKeywords[11]},
     {12, "    Assorted Settings", "Configure application settings", Make<TOpApplication>, OptionKeywords[12]},
     {13, "    Taskbar Settings", "Configure taskbar settings", Make<TOpTaskbar>, OptionKeywords[13]},
     {14, "    Nicklist Settings", "Configure nicklist settings", Later, OptionKeywords[14]},
-    {15, "    Font Settings", "Configure default fonts", Later, OptionKeywords[15]},
-    {16, "    Colour Settings", "Configure message colours", Later, OptionKeywords[16]},
+    {15, "    Font Settings", "Configure default fonts", Make<TOpFonts>, OptionKeywords[15]},
+    {16, "    Colour Settings", "Configure message colours", Make<TOpColours>, OptionKeywords[16]},
     {17, "    Text Settings", "Configure message text", Make<TOpStrings>, OptionKeywords[17]},
     {18, "    Highlight Settings", "Configure filters", Later, OptionKeywords[18]},
     {19, " DCC Send and Chat", "Configure DCC options", Make<TOpDCCAll>, OptionKeywords[19]},
