@@ -1,5 +1,6 @@
 #include "extension/RAI2All.h"
 
+#include "extension/RAI2IRCScript.h"
 #include "extension/RAI2ScriptClasses.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Bind.h"
@@ -22,7 +23,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     // Dialogs
     // Menus
     RegisterIniFilesBindings(adapter);
-    // IRC script functions
+    RegisterIRCScriptBindings(adapter);
     // Script menus
     RegisterScriptClassesBindings(adapter);
     // Script servers

@@ -2,7 +2,7 @@
 // real ngircd and a raw second client: handled events hide their lines,
 // typed lines take the script's roads, a handler that sleeps while the peer
 // floods keeps its answer and loses no line, and errors print their lines.
-// Write, Sleep and TestLog are the tests' stand-ins (support/ScriptStandIns.h).
+// TestLog is the tests' recorder (support/ScriptStandIns.h).
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
