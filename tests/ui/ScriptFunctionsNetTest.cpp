@@ -17,6 +17,7 @@
 #include "support/RawIrcClient.h"
 #include "ui/ScriptHostNetFixture.h"
 #include "ui/ServerControl.h"
+#include "ui/SessionWidgets.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ const char* const ProbeScript =
     "    + GetProfileFile(G) + ']');\n"
     "  if AmAway(G) or IsPagerOn(G) or ServerISIRCX(G) or NewbieMode(G) then TestLog('some true')\n"
     "  else TestLog('all false');\n"
+    "end;\n"
+    "procedure Check;\nbegin\n"
+    "  if FunctionExists('JOIN') and not FunctionExists('probe') then TestLog('yes') else TestLog('no');\n"
+    "  if (GetIRCTime(ActiveServer) >= 0) and (GetIRCTime(ActiveServer) < GetIRCTime(0)) then TestLog('ok');\n"
     "end;\n"
     "end.\n";
 
@@ -151,6 +156,59 @@ TEST_F(ScriptHostNet, IdsOfNoLiveSessionSendNothingAndAnswerEmptyValues)
         EXPECT_FALSE(Contains(seen, never)) << never << "\n" << seen;
     EXPECT_EQ(AllServers->Count(), sessions);
     EXPECT_EQ(server_->Windows->FindWindow("watcher"), nullptr) << "no query window opened";
+}
+
+// The rest of the connection and message functions on the live session.
+TEST_F(ScriptHostNet, ConnectionAndMessageFunctionsOfTheActiveSession)
+{
+    Start(ProbeScript);
+    g_log.clear();
+    // Built-in commands only, one per line, matched without case.
+    Type("//TestLog(Copy(GetFunctionNames, 1, 9))");
+    Type("/check");
+    const TCommandList& commands = AllServers->Commands();
+    EXPECT_EQ(g_log, (std::vector<std::string>{(commands.GetCommand(0)->Name + "\r\n" + commands.GetCommand(1)->Name)
+                                                   .substr(0, 9),
+                                               "yes", "ok"}));
+
+    Type("//AMsg(ActiveServer, 'to every channel')");
+    Type("//AMe(ActiveServer, 'acts everywhere')");
+    // The watcher is the op of #kv: the notice to its ops is refused.
+    Type("//Onotice(ActiveServer, '#kv', 'for the ops')");
+    Type("//Onotice(ActiveServer, '#notjoined', 'for nobody')");
+    Type("//DCCSend(ActiveServer, 'watcher', '/no/such/file.txt')");
+    Type("//Query(ActiveServer, 'watcher')");
+    ASSERT_TRUE(watcher_.WaitFor(Me + "PRIVMSG #kv :\x01" "ACTION acts everywhere\x01\r\n", kNetTimeout));
+    EXPECT_EQ(Count(watcher_.Seen(), Me + "PRIVMSG #kv :to every channel\r\n"), 1u);
+    const std::string text = ConsoleText(channel_);
+    EXPECT_TRUE(Contains(text, "* You don't have op or subop status")) << text;
+    EXPECT_TRUE(Contains(text, "* No such file: /no/such/file.txt")) << text;
+    EXPECT_NE(server_->Windows->FindWindow("watcher"), nullptr);
+
+    // In a status window there is nobody to talk or act to.
+    TFtmIRC* status = StatusWindowOf(server_);
+    BringUpStatusWindow(server_);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return frm_->ActiveChild() == status; }, kNetTimeout));
+    status->EdtCommand->SetText("//Say('said to nobody')");
+    QTest::keyClick(status->EdtCommand, Qt::Key_Return);
+    status->EdtCommand->SetText("//Act('acts for nobody')");
+    QTest::keyClick(status->EdtCommand, Qt::Key_Return);
+    const std::string statusText = ConsoleText(status);
+    EXPECT_TRUE(Contains(statusText, "* You can't talk in a status window")) << statusText;
+    EXPECT_TRUE(Contains(statusText, "* You can't act in a status window")) << statusText;
+
+    Type("//Msg(ActiveServer, 'watcher', 'the end')");
+    ASSERT_TRUE(watcher_.WaitFor(Me + "PRIVMSG watcher :the end", kNetTimeout));
+    for (const char* never : {"for the ops", "for nobody", "DCC SEND", "to nobody", "for nobody"})
+        EXPECT_FALSE(Contains(watcher_.Seen(), never)) << never;
+
+    // A new connection from a script: a session of its own, connecting.
+    const int sessions = AllServers->Count();
+    Type("//Nserver('127.0.0.1', '', " + std::to_string(ngircd_.Port()) + ")");
+    ASSERT_EQ(AllServers->Count(), sessions + 1);
+    TServer* added = AllServers->GetServer(sessions);
+    EXPECT_EQ(added->ConnectHost(), "127.0.0.1");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return added->IsLoggedOn(); }, kNetTimeout));
 }
 
 double CpuSeconds()
