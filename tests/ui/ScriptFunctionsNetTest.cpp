@@ -166,10 +166,15 @@ TEST_F(ScriptHostNet, ConnectionAndMessageFunctionsOfTheActiveSession)
     // Built-in commands only, one per line, matched without case.
     Type("//TestLog(Copy(GetFunctionNames, 1, 9))");
     Type("/check");
+    // The main window's start tick is on the tick count's clock.
+    Type("//TestLog(IntToStr(GetTickCount - AppTime))");
     const TCommandList& commands = AllServers->Commands();
-    EXPECT_EQ(g_log, (std::vector<std::string>{(commands.GetCommand(0)->Name + "\r\n" + commands.GetCommand(1)->Name)
-                                                   .substr(0, 9),
-                                               "yes", "ok"}));
+    ASSERT_EQ(g_log.size(), 4u);
+    const std::string firstNames = commands.GetCommand(0)->Name + "\r\n" + commands.GetCommand(1)->Name;
+    EXPECT_EQ(std::vector<std::string>(g_log.begin(), g_log.begin() + 3),
+              (std::vector<std::string>{firstNames.substr(0, 9), "yes", "ok"}));
+    const int32_t uptime = std::stoi(g_log[3]);
+    EXPECT_TRUE(uptime >= 0 && uptime < 10 * 60 * 1000) << uptime;
 
     Type("//AMsg(ActiveServer, 'to every channel')");
     Type("//AMe(ActiveServer, 'acts everywhere')");
