@@ -1,5 +1,6 @@
 #include "extension/RAI2All.h"
 
+#include "extension/RAI2IRCScript.h"
 #include "extension/RAI2ScriptClasses.h"
 #include "extension/RAI2ScriptMenus.h"
 #include "extension/RAI2ScriptServers.h"
@@ -26,7 +27,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     // Dialogs
     // Menus
     RegisterIniFilesBindings(adapter);
-    // IRC script functions
+    RegisterIRCScriptBindings(adapter);
     RegisterScriptMenusBindings(adapter);
     RegisterScriptClassesBindings(adapter);
     RegisterScriptServersBindings(adapter);

@@ -957,8 +957,14 @@ bool TSessionWindows::SendDccChatText(TServer* Server, const std::string& Nick, 
 
 void TSessionWindows::SayText(const std::string& Text)
 {
-    if (auto* chat = qobject_cast<TFtmIRC*>(Link()->ActiveChild()))
-        chat->SendText(Text);
+    auto* chat = qobject_cast<TFtmIRC*>(Link()->ActiveChild());
+    if (!chat)
+        return;
+    if (chat->IsStatusWindow()) {
+        EchoActive("* You can't talk in a status window", ltServer);
+        return;
+    }
+    chat->SendText(Text);
 }
 
 bool TSessionWindows::ShowWindowAs(TServer* Server, TWindowCommand Command, const std::string& Name)

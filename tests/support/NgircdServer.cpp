@@ -30,7 +30,9 @@ bool NgircdServer::WriteConfig()
                               {"@DIR@", dir_.path()},
                               {"@IDENT@", ident},
                               {"@DNS@", ident},
-                              {"@MAXPENALTY@", options_.Penalties ? "-1" : "0"}},
+                              {"@MAXPENALTY@", options_.Penalties ? "-1" : "0"},
+                              {"@PINGTIMEOUT@", QString::number(options_.PingTimeout)},
+                              {"@PONGTIMEOUT@", QString::number(options_.PongTimeout)}},
                              &error_);
 }
 

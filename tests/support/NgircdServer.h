@@ -15,6 +15,10 @@ public:
         // Flood penalties slow each connection's commands down; without them
         // a test can send hundreds of commands at once.
         bool Penalties = true;
+        // Seconds of silence before the server sends PING, and seconds it
+        // waits for the PONG before it drops the client.
+        int PingTimeout = 120;
+        int PongTimeout = 20;
     };
 
     NgircdServer();

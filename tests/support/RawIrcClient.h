@@ -1,5 +1,6 @@
 // A second IRC client written raw against the test server: registers with
-// a nick, sends lines and waits for what it receives.
+// a nick, sends lines and waits for what it receives. It answers the
+// server's PINGs whenever the event loop runs, as a client must.
 #pragma once
 
 #include <QTcpSocket>
@@ -13,7 +14,10 @@ namespace kvtest {
 
 class RawIrcClient {
 public:
-    explicit RawIrcClient(std::string nick = "watcher") : nick_(std::move(nick)) {}
+    explicit RawIrcClient(std::string nick = "watcher") : nick_(std::move(nick))
+    {
+        QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { Seen(); });
+    }
 
     bool Register(const NgircdServer& server)
     {
@@ -44,6 +48,9 @@ public:
     const std::string& Seen()
     {
         seen_ += socket_.readAll().toStdString();
+        for (size_t end; (end = seen_.find('\n', answered_)) != std::string::npos; answered_ = end + 1)
+            if (seen_.compare(answered_, 5, "PING ") == 0)
+                Send("PONG " + seen_.substr(answered_ + 5, end - answered_ - 5 - (seen_[end - 1] == '\r')));
         return seen_;
     }
 
@@ -51,6 +58,7 @@ private:
     std::string nick_;
     QTcpSocket socket_;
     std::string seen_;
+    size_t answered_ = 0; // the start of the first line not looked at for PING
 };
 
 } // namespace kvtest

@@ -1,18 +1,14 @@
-// Routines the tests' scripts call, declared into the shared registry once
-// per test program (after the program's own bindings): TestLog(S) records
-// S in ScriptLog(), Write(S) prints S in the active window and Sleep(Ms)
-// waits with messages. They stand in for the script function library,
-// which is not part of this build.
+// The tests' recorder, declared into the shared registry once per test
+// program (after the program's own bindings, the script function library
+// among them): a script's TestLog(S) records S in ScriptLog().
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "extension/RAI2All.h"
-#include "rtl/Application.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Convert.h"
-#include "utils/Output.h"
 
 namespace kvtest {
 
@@ -31,11 +27,6 @@ inline void DeclareScriptStandIns()
     RegisterAllBindings();
     TRAI2Adapter& a = SharedAdapter();
     a.DeclareFunction("Test", "TestLog", [](Variant&, TArgs& args) { ScriptLog().push_back(VarToString(args.Values[0])); },
-                      1, {varEmpty}, varEmpty);
-    a.DeclareFunction("Test", "Write", [](Variant&, TArgs& args) { EchoActive(VarToString(args.Values[0]), ltNormal); },
-                      1, {varEmpty}, varEmpty);
-    a.DeclareFunction("Test", "Sleep",
-                      [](Variant&, TArgs& args) { rtl::Application.SleepWithMessages(VarToInteger(args.Values[0])); },
                       1, {varEmpty}, varEmpty);
 }
 

@@ -1,0 +1,334 @@
+// The script unit "kelvIRCScript" without a connection: its 170 entries,
+// the names it shares with other units, the functions not built yet, the
+// time functions, the registry roots and the empty answers for ids that
+// name no session.
+#include "extension/RAI2IRCScript.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "extension/RAI2All.h"
+#include "extension/kelvIRCScript.h"
+#include "rtl/SysUtils.h"
+#include "script/RAI2Adapter.h"
+#include "script/RAI2Convert.h"
+#include "script/RAI2Errors.h"
+#include "script/RAI2Program.h"
+
+namespace {
+
+// The unit's list as the client documents it: name, parameter kinds ("any"
+// for an untyped one), and the kind of the result.
+const char* const Documented =
+    "SendMessage(any, any, any, any) -> Integer; PostMessage(any, any, any, any) -> Boolean; "
+    "FlashTopic(Integer, string); ScrollTopic(Integer, string); DNS(Integer, string); "
+    "GetFunctionNames() -> string; FunctionExists(string) -> Boolean; cline(Integer, string, string, string, Integer); "
+    "GetPosition(Integer, string, string) -> Integer; AwayReason(Integer) -> string; AmAway(Integer) -> Boolean; "
+    "IsPagerOn(Integer) -> Boolean; MatchHost(string, string) -> Boolean; MyHost(Integer) -> string; "
+    "MyIP(Integer) -> string; GetUserInfo(Integer, string) -> TIRCUser; Cmd(Integer, string); SetTitle(string); "
+    "SetCaption(Integer, string, string); UTC() -> TDateTime; NetBeats() -> string; GetNetBeats(any, Integer) -> string; "
+    "Sleep(Integer); GetTickCount() -> Integer; GetSelectedUsers(Integer, string) -> string; "
+    "GetChanUsers(Integer, string) -> string; GetChanUsersEx(Integer, string) -> string; GetChannels(Integer) -> string; "
+    "GetIRCTime(Integer) -> Integer; Duration(Integer) -> string; Nserver(string, string, Integer); "
+    "server(string, string, Integer); ServerEx(string, string, string, Integer); NServerEx(string, string, string, Integer); "
+    "Say(string); Act(string); Msg(Integer, string, string); AMe(Integer, string); AMsg(Integer, string); "
+    "ShortOS() -> string; OS() -> string; GetProfileFile(Integer) -> string; DCCChat(Integer, string); "
+    "DCCSend(Integer, string, string); GetTopic(Integer, string) -> string; GetActiveWindowType() -> Integer; "
+    "IsIP(string) -> Boolean; GetServerName(Integer) -> string; LongOS() -> string; NiceDate(any) -> string; Run(string); "
+    "SetIcon(string); PluginDir() -> string; ProfileDir() -> string; ScriptDir() -> string; kelvIRCDir() -> string; "
+    "GetTimeZone() -> string; GetTimeZoneLong() -> string; Raw(Integer, string); Quote(Integer, string); Halt(); "
+    "Prompt(string) -> string; PromptEx(string, string, string) -> string; Echo(string, string, string, string, Integer); "
+    "EchoEx(any, string, string, string, Integer); Write(string); GetCountry(string) -> string; "
+    "GetMajorVersion() -> string; GetMinorVersion() -> string; GetBuildVersion() -> string; "
+    "GetReleaseVersion() -> string; GetProfile() -> string; GetSysColors() -> Integer; Random(Integer) -> Integer; "
+    "SendCTCPReply(string, string, string, Integer); GetBCol(any) -> string; GetBColPref(any) -> string; "
+    "GetCol(any) -> string; FindWindow(string, string) -> Integer; SizeOf(any) -> Integer; "
+    "GetWindowText(any, var string, Integer); ScanF(any, any, Integer) -> Integer; ScanFF(any, any, Integer) -> Integer; "
+    "ScanR(any, any, Integer) -> Integer; ScanW(any, any, var Integer) -> Integer; ScanOR(any, any, Integer) -> Integer; "
+    "ScanRX(any, any, var Integer) -> Integer; GetToken(any, Integer) -> string; GetTokenCnt(any) -> Integer; "
+    "GetFirstToken(string) -> string; GetNextToken() -> string; GetRemainingTokens() -> string; "
+    "StripNonAlpha(string) -> string; TitleCase(any) -> string; ReplaceSC(any, any, any, Boolean) -> string; "
+    "ReplaceC(any, any, any) -> string; DeleteC(any, any) -> string; hFile(string, string, string) -> string; "
+    "sDir(string, string) -> string; Dir(string, string, string) -> string; GetWinDir() -> string; "
+    "GetSysDir() -> string; GetTmpDir() -> string; GetPCName() -> string; GetLanguage() -> string; "
+    "GetWinVer() -> Integer; GetClipText() -> string; SetClipText(any) -> Boolean; GetUser() -> string; "
+    "GetNetUser() -> string; ActiveServer() -> Integer; IsOp(Integer, string, string) -> Boolean; "
+    "IsVoice(Integer, string, string) -> Boolean; IsSubop(Integer, string, string) -> Boolean; "
+    "IsOn(Integer, string, string) -> Boolean; IsReg(Integer, string, string) -> Boolean; "
+    "IsOwner(Integer, string, string) -> Boolean; Channel(string); Query(Integer, string); "
+    "CTCP(Integer, string, string, string); Onotice(Integer, string, string); Me() -> string; "
+    "Join(Integer, string, string); GetChanModes(Integer, string) -> string; GetchanLimit(Integer, string) -> Integer; "
+    "GetChanKey(Integer, string) -> string; Ban(Integer, string, string, any); Kick(Integer, string, string, string); "
+    "GetUserCount(Integer, string) -> Integer; GetOpCount(Integer, string) -> Integer; "
+    "GetSubopCount(Integer, string) -> Integer; GetVoiceCount(Integer, string) -> Integer; "
+    "GetNormalCount(Integer, string) -> Integer; GetOwnerCount(Integer, string) -> Integer; "
+    "AddFavorite(string, string, string, Boolean); SPlay(string); Ignore(Integer, string, string, Integer); "
+    "IgnoreMatch(Integer, string) -> Boolean; IgnoreMatchEx(Integer, string, string) -> Boolean; "
+    "ServerISIRCX(Integer) -> Boolean; GetStyle() -> string; Close(string); CloseEx(Integer, string); "
+    "minimize(string); minimizeEx(Integer, string); maximize(string); maximizeEx(Integer, string); restore(string); "
+    "restoreEx(Integer, string); tile(); Cascade(); NewbieMode(Integer) -> Boolean; HasPluginByGUID(string) -> Boolean; "
+    "HasPlugin(string) -> Boolean; DDE(any, string, string, string, string) -> string; "
+    "IncludeTrailingBackslash(string) -> string; GetNetworkEx(Integer) -> string; GetNetwork(string) -> string; "
+    "CreateNewKey(any, string) -> Integer; SetKeyValue(any, string, string, string) -> Integer; "
+    "SetBinaryKeyValue(any, string, string, var string, Integer) -> Integer; "
+    "QueryValue(any, string, string, string) -> string; DelValue(any, string, string) -> Integer; "
+    "DelKey(any, string) -> Integer; FileSize(string) -> Integer; CreateHostmask(string, any) -> string; "
+    "UnixTimeToDateTime(Double, Boolean) -> TDateTime; ByteSize(Integer) -> string; "
+    "ForceDirectories(string) -> Boolean; AppTime() -> Integer.";
+
+struct Entry {
+    std::string Name;
+    std::vector<TVarKind> Params;
+    std::string Result;
+};
+
+std::vector<Entry> DocumentedEntries()
+{
+    static const std::regex item(R"((\w+)\(([^)]*)\)(?: -> (\w+))?)");
+    std::vector<Entry> r;
+    const std::string text = Documented;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), item); it != std::sregex_iterator(); ++it) {
+        Entry e{(*it)[1], {}, (*it)[3]};
+        std::string params = (*it)[2];
+        for (size_t start = 0; !params.empty() && start <= params.size();) {
+            size_t end = params.find(", ", start);
+            const std::string p = params.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            const bool byRef = p.rfind("var ", 0) == 0;
+            const std::string type = byRef ? p.substr(4) : p;
+            TVarKind kind = type == "Integer" ? varInteger
+                            : type == "string" ? varString
+                            : type == "Double" ? varDouble
+                            : type == "Boolean" ? varBoolean
+                                                : varEmpty;
+            EXPECT_TRUE(kind != varEmpty || type == "any") << type;
+            e.Params.push_back(byRef ? TVarKind(varByRef | kind) : kind);
+            if (end == std::string::npos)
+                break;
+            start = end + 2;
+        }
+        r.push_back(std::move(e));
+    }
+    return r;
+}
+
+// Runs Body as a function on the shared registry; its result.
+Variant RunBody(const std::string& body)
+{
+    RegisterAllBindings();
+    TRAI2Program p;
+    p.SetSource("unit T;\nfunction main: variant;\nbegin\n  " + body + "\nend;\nend.\n");
+    p.Execute();
+    return p.ResultValue;
+}
+Variant Eval(const std::string& expression) { return RunBody("Result := " + expression + ";"); }
+std::string EvalText(const std::string& expression) { return VarToString(Eval(expression)); }
+
+TEST(IRCScriptBindings, RegistersTheDocumentedEntriesInOrder)
+{
+    const std::vector<Entry> documented = DocumentedEntries();
+    ASSERT_EQ(documented.size(), 170u);
+    TRAI2Adapter a;
+    RegisterIRCScriptBindings(a);
+    ASSERT_EQ(a.FunList.Count(), 170);
+    for (int i = 0; i < 170; ++i) {
+        const auto* m = static_cast<const TRAI2Method*>(a.FunList[i]);
+        const Entry& e = documented[size_t(i)];
+        SCOPED_TRACE(e.Name);
+        EXPECT_EQ(m->Name, e.Name);  // letter for letter
+        ASSERT_EQ(m->ParamCount, int(e.Params.size()));
+        for (size_t k = 0; k < e.Params.size(); ++k)
+            EXPECT_EQ(m->ParamTypes[k], e.Params[k]) << "parameter " << k;
+        EXPECT_EQ(m->ResultType, varEmpty);
+        EXPECT_NE(m->Func, nullptr);
+    }
+    // Scripts may name the unit in "uses".
+    EXPECT_NE(a.ExtUnitList.FindFirst("kelvIRCScript"), nullptr);
+}
+
+// The kind each built function gives, called in lower case (the
+// interpreter matches names without regard to case); no session exists in
+// this program, so every connection argument names none.
+TEST(IRCScriptBindings, LowerCaseCallsReachTheFunctionsAndTheirResultKinds)
+{
+    struct Case {
+        std::string Call;
+        TVarKind Kind;
+        std::string Text;  // the value as text; "*" for any
+    };
+    const Case cases[] = {
+        {"duration(3661000)", varString, "1 hr 1 min 1 sec"},
+        {"utc", varDate, "*"},
+        {"unixtimetodatetime(0, true)", varDate, "*"},
+        {"netbeats", varString, "*"},
+        {"gettickcount", varInteger, "*"},
+        {"apptime", varInteger, "*"},
+        {"activeserver", varInteger, "0"},
+        {"me", varString, ""},
+        {"getfunctionnames", varString, ""},
+        {"functionexists('join')", varBoolean, "False"},
+        {"amaway(1)", varBoolean, "False"},
+        {"awayreason(0)", varString, ""},
+        {"getircTIME(12345) - gettickcount < 1000", varBoolean, "True"},
+        {"myhost(7)", varString, ""},
+        {"getservername(0)", varString, ""},
+        {"serverisircx(0)", varBoolean, "False"},
+        {"newbiemode(0)", varBoolean, "False"},
+        {"getprofilefile(0)", varString, ""},
+        {"getnetworkex(0)", varString, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Call);
+        const Variant v = Eval(c.Call);
+        EXPECT_EQ(v.Kind(), c.Kind);
+        if (c.Text != "*")
+            EXPECT_EQ(VarToString(v), c.Text);
+    }
+    // Procedures on no session do nothing, the one that needs none neither.
+    for (const char* call : {"Msg(0, '#x', 'y')", "Quote(5, 'QUIT')", "Raw(0, 'QUIT')", "Cmd(0, '/quit')",
+                             "Join(0, '#x', '')", "SendCTCPReply('n', 'ping', '1', 0)", "Say('x')", "Act('x')",
+                             "DNS(0, 'nick')", "Kick(0, '#x', 'n', 'r')"})
+        EXPECT_NO_THROW(RunBody(std::string(call) + "; Result := 1;")) << call;
+    // A connection given as a text that is no number stops the script.
+    EXPECT_THROW(Eval("AmAway('abc')"), rtl::Exception);
+}
+
+TEST(IRCScriptBindings, FunctionsNotBuiltYetRaiseNotImplemented)
+{
+    for (const char* call : {"getuserinfo(0, 'x')", "GetChanUsers(0, '#a')", "ShortOS", "ScanF('a', 'b', 1)",
+                             "SetTitle('x')", "CreateNewKey(2147483649.0, 'x')"}) {
+        SCOPED_TRACE(call);
+        try {
+            Eval(call);
+            ADD_FAILURE() << "no error";
+        } catch (const ERAI2Error& e) {
+            EXPECT_EQ(e.Code, ieInternal);
+            std::string name = call;
+            name = name.substr(0, name.find('('));
+            EXPECT_NE(rtl::LowerCase(e.Message).find("kelvircscript." + rtl::LowerCase(name) + " not implemented"),
+                      std::string::npos)
+                << e.Message;
+        }
+    }
+}
+
+// Names this unit shares with the units registered before it: the first
+// registration wins, so a script's Random is System's.
+TEST(IRCScriptBindings, SharedNamesAreListedAndTheEarlierUnitWins)
+{
+    TRAI2Adapter mine;
+    RegisterIRCScriptBindings(mine);
+    TRAI2Adapter all;
+    RegisterBindings(all);
+    std::vector<std::string> shared;
+    for (int i = 0; i < mine.FunList.Count(); ++i) {
+        const std::string& name = mine.FunList[i]->Name;
+        int found = 0;
+        for (int k = 0; k < all.FunList.Count(); ++k)
+            found += rtl::SameText(all.FunList[k]->Name, name);
+        if (found > 1 || all.ConstList.FindFirst(name) || all.ClassList.FindFirst(name))
+            shared.push_back(name);
+    }
+    EXPECT_EQ(shared, std::vector<std::string>{"Random"});
+    // kelvIRCScript's Random is not built; System's answers.
+    EXPECT_EQ(EvalText("Random(1)"), "0");
+    const int32_t r = VarToInteger(Eval("Random(10)"));
+    EXPECT_TRUE(r >= 0 && r < 10) << r;
+}
+
+// The time zone is set for the call; the original comes back afterwards.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* tz)
+    {
+        if (const char* old = std::getenv("TZ"))
+            old_ = old, hadOld_ = true;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~ZoneScope()
+    {
+        if (hadOld_)
+            ::setenv("TZ", old_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+TEST(IRCScriptBindings, TimeFunctions)
+{
+    ZoneScope zone("KST-9");
+    struct Case {
+        std::string Call;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"Duration(3661000)", "1 hr 1 min 1 sec"},
+        {"Duration(7200000)", "2 hrs"},
+        {"Duration(999)", ""},
+        {"Duration(694861000)", "1 wk 1 day 1 hr 1 min 1 sec"},
+        {"Duration(1209600000 + 2 * 86400000 + 120000)", "2 wks 2 days 2 mins"},
+        {"Duration(-5000)", ""},
+        {"GetNetBeats(EncodeTime(23, 0, 0, 0), 0)", "@000"},
+        {"GetNetBeats(EncodeTime(11, 0, 0, 0), 0)", "@500"},
+        {"GetNetBeats(EncodeTime(12, 0, 0, 0), 2)", "@541.67"},
+        {"GetNetBeats(EncodeDate(2004, 1, 5) + EncodeTime(22, 30, 0, 0), 1)", "@979.2"},
+        {"NiceDate(EncodeDate(2004, 1, 5))", "Monday, 5 January 2004"},
+        {"NiceDate(EncodeDate(1999, 12, 31) + 0.75)", "Friday, 31 December 1999"},
+        {"FormatDateTime('yyyy-mm-dd hh:nn', UnixTimeToDateTime(0, True))", "1970-01-01 00:00"},
+        {"FormatDateTime('yyyy-mm-dd hh:nn', UnixTimeToDateTime(0, False))", "1970-01-01 09:00"},
+        {"FormatDateTime('yyyy-mm-dd hh:nn:ss', UnixTimeToDateTime(1073297045.0, True))", "2004-01-05 10:04:05"},
+        {"GetTimeZone", "KST"},
+        {"GetTimeZoneLong", "KST"},
+        {"IntToStr(Round((Now - UTC) * 24))", "9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EvalText(c.Call), c.Expected) << c.Call;
+    ZoneScope gdt("GDT0");
+    EXPECT_EQ(EvalText("GetTimeZone"), "BST");
+    EXPECT_EQ(EvalText("GetTimeZoneLong"), "GDT");
+}
+
+// Sleep lets the event loop run: a timer due within the wait fires inside
+// it; Sleep(0) and a negative wait make one pass.
+TEST(IRCScriptBindings, SleepRunsTheEventLoop)
+{
+    for (int wait : {0, -5, 50}) {
+        SCOPED_TRACE(wait);
+        bool fired = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        RunBody("Sleep(" + std::to_string(wait) + "); Result := 1;");
+        EXPECT_TRUE(fired);
+    }
+    bool late = false;
+    QTimer::singleShot(30, [&] { late = true; });
+    RunBody("Sleep(300); Result := 1;");
+    EXPECT_TRUE(late);
+}
+
+// Registry roots arrive as numbers of 2^31 and more.
+TEST(IRCScriptBindings, RegistryRootsAreReadWiderThan32Bits)
+{
+    using kelvscript::RegistryRoot;
+    EXPECT_EQ(RegistryRoot(Variant(2147483649.0)), rtl::HKEY_CURRENT_USER);
+    EXPECT_EQ(RegistryRoot(Variant(2147483648.0)), rtl::HKEY_CLASSES_ROOT);
+    EXPECT_EQ(RegistryRoot(Variant(int32_t(-2147483646))), rtl::HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(RegistryRoot(Variant(std::string("2147483649"))), rtl::HKEY_CURRENT_USER);
+    EXPECT_EQ(RegistryRoot(Variant(int32_t(0))), 0u);
+    for (const Variant& bad : {Variant(4294967296.0), Variant(1.5), Variant(-2147483649.0)})
+        EXPECT_THROW(RegistryRoot(bad), rtl::Exception) << VarToString(bad);
+    EXPECT_THROW(RegistryRoot(Variant(std::string("HKCU"))), rtl::Exception);
+}
+
+} // namespace
