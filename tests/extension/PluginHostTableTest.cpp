@@ -358,6 +358,25 @@ TEST_F(PluginToolbar, UnloadingThePluginTakesItsButtonsAndCommandsAlong)
     EXPECT_EQ(sample.LogWith("button id=").back(), "sample.so button id=2 menu=kept");
 }
 
+TEST_F(PluginToolbar, ACommandOrButtonThatThrowsIsReportedAndTheClientGoesOn)
+{
+    InstallPlugin(root.path(), "throwhooks");
+    StartWithSample();
+    ASSERT_TRUE(Record("throwhooks.so")->Loaded);
+    ExecuteCommand(server, "/throwcmd now");
+    ExecuteCommand(server, "/throwcmd button");
+    ASSERT_EQ(frm->ButtonList->Count(), 1);
+    QToolButton* b = frm->ButtonList->Items(0)->Button();
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    std::vector<std::string> reports;
+    for (const auto& [text, kind] : LinesWith(StatusWindowOf(server), "* Plugin throwhooks.so"))
+        reports.push_back(text);
+    EXPECT_EQ(reports, (std::vector<std::string>{"* Plugin throwhooks.so: command failed: command refused",
+                                                 "* Plugin throwhooks.so: button click failed: click refused"}));
+    ExecuteCommand(server, "/samplecmd still here");
+    EXPECT_EQ(sample.LogWith("params=still here").size(), 1u);
+}
+
 TEST_F(PluginToolbar, ServerStatesMapToZeroOneOrMinusOne)
 {
     StartWithSample();
