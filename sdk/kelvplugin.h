@@ -11,10 +11,15 @@
  * and every hook is called on the client's main thread, in the platform's C
  * calling convention, with its arguments in the order given here.
  *
- * Handles. Windows, connections, menus and bitmaps are named by positive
- * 32-bit ids of the client's handle table, never by addresses; 0 names
- * none, and an id whose object is gone finds nothing. Texts are
- * zero-terminated UTF-8.
+ * Handles. Windows, connections and menus are named by positive 32-bit
+ * ids of the client's handle table, never by addresses; 0 names none, and
+ * an id whose object is gone finds nothing. A menu id is opaque: the
+ * plug-in's menu callback gets it when that menu is about to show. A glyph
+ * is the address of a BMP file image in memory ("BM" first); its size is
+ * read from its file header and must not exceed KV_GLYPH_MAX_BYTES, nor
+ * the picture KV_GLYPH_MAX_SIDE pixels a side; the client copies it, so
+ * the plug-in keeps its own. Magenta (0xFF00FF) pixels are transparent.
+ * Texts are zero-terminated UTF-8.
  *
  * Faults. The client catches C++ exceptions that leave an export, a hook or
  * a callback, reports them and goes on with the next plug-in. A crash inside
@@ -156,37 +161,91 @@ typedef void (*KvCommandCallback)(int32_t Server, const char* Params);
 typedef void (*KvButtonClick)(int32_t Id);
 typedef void (*KvButtonMenu)(int32_t Menu, int32_t Id);
 
+#define KV_GLYPH_MAX_BYTES (1u << 20)
+#define KV_GLYPH_MAX_SIDE 256
+
 /* The 25 functions a plug-in may call, as Load hands them in (arguments 2
    to 26, slot 0 first). A slot the client does not offer is null: test a
-   slot before calling it. This version of the client offers none of them
-   yet; every slot is null. A text a function returns is valid until the
-   next call of any function that returns one: copy what you keep. */
+   slot before calling it. Main thread only: call them from inside the
+   client's calls of the plug-in (Load, a hook, a callback ...). Commands and
+   buttons are recorded with the plug-in whose call added them and go when
+   it is unloaded.
+
+   Connection ids come from the hooks, the command callback or
+   GetActiveServer; an id of no live connection acts as 0 (none). A fault
+   inside a function is reported by the client and gives its empty answer
+   ("" or 0; -1 for GetServerState).
+
+   Texts returned: GetServerHost answers a copy kept per connection that
+   stays until GetServerHost is called again for it. The others that
+   answer a text (GetMainFontName, GetDefaultFontName, GetMainCaption,
+   GetMainIniFile, GetActiveProfileFile, GetCurrentProfileFile,
+   GetActiveWindowName, GetServerNick, GetServerChannels) share one buffer:
+   a text stays valid until the next of them answers: copy what you keep.
+   Their "" answers (and GetDefaultFontName's "MS Sans Serif") are
+   constants that leave the buffer as it is. */
+/*  0: Line to Server, or (ToAll non-zero) to every connection; nothing
+       to a disconnected one. */
 typedef void (*KvSendRaw)(int32_t Server, const char* Line, int16_t ToAll);
+/*  1: the main window's status-bar text (cleared again after a while). */
 typedef void (*KvSetStatusText)(const char* Text);
+/*  2: the server host name the connection uses; "" for none. */
 typedef const char* (*KvGetServerHost)(int32_t Server);
+/*  3: a slash command: "/Name args" calls Callback (connection, args)
+       before script procedures and built-in commands. A name registered
+       again (in any letter case) gets the new callback. */
 typedef void (*KvRegisterCommand)(const char* Name, KvCommandCallback Callback);
+/*  4: the main window's font. */
 typedef const char* (*KvGetMainFontName)(void);
+/*  5: "Verdana" when that font is installed, else "MS Sans Serif". */
 typedef const char* (*KvGetDefaultFontName)(void);
+/*  6: prints Text, time-stamped, in the active chat window; the low byte
+       of LineType is the line type (beyond the last known: normal). */
 typedef void (*KvEchoActive)(const char* Text, int32_t LineType);
+/*  7: prints "* /Name Usage" in the active chat window. */
 typedef void (*KvShowUsage)(const char* Name, const char* Usage);
+/*  8: reserved; answers -1. */
 typedef int32_t (*KvReserved)(void);
+/*  9: 0 disconnected, 1 connecting, -1 any other state or no connection. */
 typedef int32_t (*KvGetServerState)(int32_t Server);
+/* 10 and 11: the main window's caption (11 sets the program's title too). */
 typedef const char* (*KvGetMainCaption)(void);
 typedef void (*KvSetMainCaption)(const char* Text);
+/* 12: a button on the main toolbar; answers its id (counting from 1, never
+       reused; 0 when none was made). OnClick gets the id on a click. *Menu
+       holding 0 asks for a drop-down menu: its id is written back, and
+       OnMenu (menu id, button id) is called each time it is about to
+       show; another value (or a null Menu) gives none. DropdownCombo makes
+       a split button; DropdownArrow (without it) shows the menu's arrow.
+       Bitmap: a glyph, see Handles; null for none. Reserved: pass 0. */
 typedef int32_t (*KvAddToolbarButton)(KvButtonClick OnClick, KvButtonMenu OnMenu, const char* Caption,
-                                      const char* Hint, int32_t Bitmap, int32_t* Menu, int16_t DropdownCombo,
+                                      const char* Hint, const void* Bitmap, int32_t* Menu, int16_t DropdownCombo,
                                       int16_t DropdownArrow, int32_t Reserved);
+/* 13: removes the command of that name; none, no effect. */
 typedef void (*KvUnregisterCommand)(const char* Name);
+/* 14: the button's hint; an unknown id, no effect. */
 typedef void (*KvSetButtonHint)(int32_t Id, const char* Text);
+/* 15: the program file's path with ".ini" for its extension. */
 typedef const char* (*KvGetMainIniFile)(void);
+/* 16: removes the button; an unknown id, no effect. */
 typedef void (*KvRemoveToolbarButton)(int32_t Id);
+/* 17: the profile file of the active window's connection; "" for none. */
 typedef const char* (*KvGetActiveProfileFile)(void);
+/* 18: the current profile's file. */
 typedef const char* (*KvGetCurrentProfileFile)(void);
+/* 19: the active chat window's name (channel or nick); "" for none. */
 typedef const char* (*KvGetActiveWindowName)(void);
+/* 20: "PRIVMSG Target :Text" on the connection; nothing is printed. */
 typedef void (*KvSendPrivMsg)(int32_t Server, const char* Target, const char* Text);
+/* 21: the connection of the active window; 0 for none. */
 typedef int32_t (*KvGetActiveServer)(void);
+/* 22: the nick set in the connection's profile; "" for none. */
 typedef const char* (*KvGetServerNick)(int32_t Server);
+/* 23: runs Line as if typed on the connection (plug-in command, script
+       procedure, built-in command, else sent as it stands); nothing
+       without a connection. */
 typedef void (*KvExecuteLine)(int32_t Server, const char* Line);
+/* 24: the connection's channels, each followed by CR LF; "" for none. */
 typedef const char* (*KvGetServerChannels)(int32_t Server);
 
 #define KV_HOST_FUNCTION_COUNT 25

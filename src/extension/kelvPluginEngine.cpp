@@ -22,9 +22,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "core/ServerList.h"
 #include "core/userprofile.h"
+#include "extension/PluginCommands.h"
 #include "rtl/Application.h"
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
@@ -177,9 +179,20 @@ bool PluginFileIsSafe(const std::string& FileName, std::string& Why)
 
 // ---- TPluginRec ------------------------------------------------------------------
 
+namespace {
+std::unordered_set<const TPluginRec*>& LiveRecords()
+{
+    static std::unordered_set<const TPluginRec*> live;
+    return live;
+}
+} // namespace
+
+TPluginRec* TPluginRec::calling_ = nullptr;
+
 TPluginRec::TPluginRec(TPluginRecList* Owner, std::string FileName_, int32_t Id)
     : FileName(std::move(FileName_)), owner_(Owner), id_(Id)
 {
+    LiveRecords().insert(this);
 }
 
 TPluginRec::~TPluginRec()
@@ -188,7 +201,19 @@ TPluginRec::~TPluginRec()
         UnloadModule();
     } catch (...) {
     }
+    try {
+        Closing(); // a library left open by a failed close keeps nothing either
+    } catch (...) {
+    }
+    LiveRecords().erase(this);
 }
+
+bool TPluginRec::IsLoaded(const TPluginRec* Rec)
+{
+    return Rec && LiveRecords().count(Rec) && Rec->Loaded && Rec->Module;
+}
+
+void TPluginRec::Closing() { ForgetPluginEntries(this); }
 
 void TPluginRec::ClearExports()
 {
@@ -204,8 +229,10 @@ void TPluginRec::CloseLibrary()
 {
     ClearExports();
     Hooks = {};
-    if (Module)
+    if (Module) {
+        Closing();
         ::dlclose(Module);
+    }
     Module = nullptr;
 }
 
@@ -339,6 +366,7 @@ bool TPluginRec::UnloadModule()
             return false;
         ClearExports();
         Hooks = {};
+        Closing();
         if (::dlclose(Module) != 0) {
             Loaded = true;
             return false;
@@ -723,7 +751,12 @@ void TKelvPluginEngine::ForEachLoaded(F&& f)
     }
 }
 
-IPluginCommand* TKelvPluginEngine::FindCommand(const std::string&) { return nullptr; }
+IPluginCommand* TKelvPluginEngine::FindCommand(const std::string& Name)
+{
+    // A command whose plug-in is on its way out is no command any more.
+    TPluginCommand* command = PluginCommandList ? PluginCommandList->FindCommand(Name) : nullptr;
+    return command && TPluginRec::IsLoaded(command->Plugin()) ? command : nullptr;
+}
 
 bool TKelvPluginEngine::CallCommandHooks(TServer* Server, const std::string& Command, const std::string& Nick,
                                          const std::string& Address, const std::string& Params)

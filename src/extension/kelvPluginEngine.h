@@ -94,6 +94,11 @@ public:
     // it threw (the exception is reported, nothing else happens).
     template <class F>
     bool Call(const char* What, F&& f);
+    // The record whose call is running innermost; null outside every call.
+    // What a plug-in registers is recorded with it.
+    static TPluginRec* Calling() { return calling_; }
+    // Rec is a live record whose library is loaded.
+    static bool IsLoaded(const TPluginRec* Rec);
 
 private:
     friend class TPluginRecList;
@@ -102,7 +107,10 @@ private:
     void CloseLibrary();
     void Report(const char* What, std::exception_ptr e) const;
     void CallEnded();
+    // Before the library is closed: what the plug-in registered goes.
+    void Closing();
 
+    static TPluginRec* calling_;
     TPluginRecList* owner_;
     int32_t id_;
     int depth_ = 0;
@@ -243,12 +251,27 @@ bool MessageOfEvent(QObject* Receiver, const QEvent* Event, int32_t HostWindow, 
 // link, leading to a file of its own folder. False with the reason.
 bool PluginFileIsSafe(const std::string& FileName, std::string& Why);
 
+// Runs F, a call of What into Plugin's library, when Plugin is a live record
+// whose library is loaded; false when it is not or F threw.
+template <class F>
+bool CallPlugin(const TPluginRec* Plugin, const char* What, F&& f)
+{
+    if (!TPluginRec::IsLoaded(Plugin))
+        return false;
+    return const_cast<TPluginRec*>(Plugin)->Call(What, std::forward<F>(f));
+}
+
+// Frees the commands and tool buttons Plugin registered (PluginMethods.cpp).
+void ForgetPluginEntries(const TPluginRec* Plugin);
+
 template <class F>
 bool TPluginRec::Call(const char* What, F&& f)
 {
     // Empty while the record is being destroyed (its last Unload).
     const std::shared_ptr<TPluginRec> hold = weak_from_this().lock();
     ++depth_;
+    TPluginRec* const outer = calling_;
+    calling_ = this;
     bool ok = true;
     try {
         f();
@@ -256,6 +279,7 @@ bool TPluginRec::Call(const char* What, F&& f)
         ok = false;
         Report(What, std::current_exception());
     }
+    calling_ = outer;
     CallEnded();
     return ok;
 }

@@ -41,6 +41,9 @@
 #include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmNewServerSource.h"
 #include "dialogs/FrmProfileWizardSource.h"
+#include "extension/PluginCommands.h"
+#include "extension/PluginMethods.h"
+#include "extension/kelvButtons.h"
 #include "extension/kelvPluginEngine.h"
 #include "extension/ScriptMenus.h"
 #include "extension/ScriptUnit.h"
@@ -314,7 +317,12 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
         if (!Address.empty())
             form->StartFinger(Address);
     });
+    InitPluginMethods();
     PluginEngine = new TKelvPluginEngine(this);
+    PluginEngine->SetHostTable(PluginHostTable);
+    PluginCommandList = new TPluginCommandList;
+    ButtonList = std::make_unique<TkelvButtonList>(kelvTools, PlugSep);
+    ButtonList->Lighten = false;
     PluginEngine->AboutMenu = Plugins1;
     PluginEngine->MenuHandler = TKelvPluginEngine::mhHide;
     PluginEngine->AboutMenuHandler = TKelvPluginEngine::mhHide;
@@ -893,7 +901,11 @@ void TFrmKelvarn::Shutdown()
     UTCTimer->stop();
     LogTimer->stop();
     FingerServer->Deactivate();
+    ClearPluginMethods();
     rtl::Application.Guard([this] { PluginEngine->FreePlugins(); });
+    delete PluginCommandList;
+    PluginCommandList = nullptr;
+    ButtonList.reset();
     // Each session sends its QUIT while it goes.
     rtl::Application.Guard([] { FreeServerList(); });
     FreeCurrentProfile();

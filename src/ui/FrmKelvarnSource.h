@@ -30,6 +30,7 @@ class QTreeWidgetItem;
 class TFingerServer;
 class TFtmIRC;
 class TKelvPluginEngine;
+class TkelvButtonList;
 class TKelvSwitchbar;
 class TMainLink;
 class TNotify;
@@ -123,6 +124,10 @@ public:
     std::unique_ptr<TFingerServer> FingerServer;
     // The plug-in host; its About items go to Help > Plugins.
     TKelvPluginEngine* PluginEngine = nullptr;
+    // The plug-ins' toolbar buttons, after the separator PlugSep (shown
+    // while any exists).
+    QAction* PlugSep = nullptr;
+    std::unique_ptr<TkelvButtonList> ButtonList;
 
     // ---- fields ---------------------------------------------------------------
     uint64_t StartTick = 0;

@@ -306,6 +306,9 @@ void TFrmKelvarn::BuildMenus()
     kelvTools->addSeparator();
     button(tile, "BtnTile", "Tile", "Tile Windows");
     button(cascade, "BtnCascade", "Cascade", "Cascade Windows");
+    PlugSep = kelvTools->addSeparator();
+    PlugSep->setObjectName(QStringLiteral("PlugSep"));
+    PlugSep->setVisible(false);
     addToolBar(Qt::TopToolBarArea, kelvTools);
     connect(kelvTools, &QToolBar::topLevelChanged, this, [this](bool floating) {
         if (!floating && Profile())

@@ -81,7 +81,9 @@ TEST(PluginNet, NumericHookClaimingTheMotdHidesItOnlyWhenItAnswersOne)
             "-r", root.path().toStdString(), "-noregister", "-url",
             "irc://127.0.0.1:" + std::to_string(ngircd.Port()) + "/"});
         ASSERT_FALSE(frm->EndRequested());
-        RecordingScriptHost script;
+        // Goes before the window: it puts back the window's script host.
+        auto recording = std::make_unique<RecordingScriptHost>();
+        RecordingScriptHost& script = *recording;
         frm->show();
         TServer* server = CurrentServer();
         ASSERT_NE(server, nullptr);
@@ -95,6 +97,7 @@ TEST(PluginNet, NumericHookClaimingTheMotdHidesItOnlyWhenItAnswersOne)
         EXPECT_EQ(StatusText(server).find("Kelvarn test server") == std::string::npos, c.Hidden) << StatusText(server);
         EXPECT_EQ(Has(script.RawNumerics, 372), !c.Hidden);
         EXPECT_TRUE(Has(script.RawNumerics, 375));
+        recording.reset();
         frm->close();
         frm.reset();
         QApplication::processEvents();

@@ -18,6 +18,17 @@
  *                       with the line "unload" when the table offers it
  * Execute sets the message hook through the block's address kept from Load.
  *
+ * When the table offers RegisterCommand, Load registers "/samplecmd". Its
+ * callback logs "samplecmd server=<id> params=<args>" and acts on its
+ * arguments:
+ *   slots               calls all 25 host functions, logging each answer
+ *   button STYLE TEXT   adds a toolbar button captioned TEXT with a glyph;
+ *                       STYLE is "plain", "arrow", "combo", "comboarrow"
+ *                       (each of those three asks for a drop-down menu) or
+ *                       "nomenu" (an arrow asked for, a menu not)
+ *   unbutton ID         removes that button
+ * A button's click logs "click id=<id>", its menu "menu menu=<id> id=<id>".
+ *
  * Built without Configure (KV_SAMPLE_NO_CONFIGURE) it is a file the client
  * must refuse.
  */
@@ -40,6 +51,7 @@ static KvHookBlock* hookBlock;
 static int callOut;
 static const char* numericAnswers;
 static const char* commandAnswers;
+static KvHostTable host;
 
 static void Log(const char* format, ...)
 {
@@ -112,6 +124,169 @@ static int IsZero(const void* p, size_t n)
     return 1;
 }
 
+/* ---- the command and its buttons --------------------------------------- */
+
+/* A 16x16 24-bit BMP file image: a blue square with a red diagonal on the
+   transparent magenta. */
+#define GLYPH_SIDE 16
+#define GLYPH_ROW (GLYPH_SIDE * 3)
+#define GLYPH_BYTES (14 + 40 + GLYPH_ROW * GLYPH_SIDE)
+static unsigned char glyph[GLYPH_BYTES];
+
+static void Put32(unsigned char* p, uint32_t v)
+{
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+    p[2] = (unsigned char)(v >> 16);
+    p[3] = (unsigned char)(v >> 24);
+}
+
+static const void* Glyph(void)
+{
+    int x, y;
+    memset(glyph, 0, sizeof glyph);
+    glyph[0] = 'B';
+    glyph[1] = 'M';
+    Put32(glyph + 2, GLYPH_BYTES);
+    Put32(glyph + 10, 14 + 40);
+    Put32(glyph + 14, 40);
+    Put32(glyph + 18, GLYPH_SIDE);
+    Put32(glyph + 22, GLYPH_SIDE);
+    glyph[26] = 1;  /* planes */
+    glyph[28] = 24; /* bits per pixel */
+    Put32(glyph + 34, GLYPH_ROW * GLYPH_SIDE);
+    for (y = 0; y < GLYPH_SIDE; ++y)
+        for (x = 0; x < GLYPH_SIDE; ++x) {
+            unsigned char* px = glyph + 54 + y * GLYPH_ROW + x * 3; /* blue, green, red */
+            int inside = x >= 2 && x < 14 && y >= 2 && y < 14;
+            if (inside && x == y) {
+                px[0] = 0x00, px[1] = 0x00, px[2] = 0xD0;
+            } else if (inside) {
+                px[0] = 0xC0, px[1] = 0x60, px[2] = 0x10;
+            } else {
+                px[0] = 0xFF, px[1] = 0x00, px[2] = 0xFF;
+            }
+        }
+    return glyph;
+}
+
+static void ButtonClick(int32_t id) { Log("click id=%d", (int)id); }
+
+static void ButtonMenu(int32_t menu, int32_t id) { Log("menu menu=%s id=%d", menu > 0 ? "set" : "none", (int)id); }
+
+static void AddButton(const char* args)
+{
+    char style[16] = "";
+    const char* caption = strchr(args, ' ');
+    int32_t menu, id;
+    int combo, arrow;
+    size_t n = caption ? (size_t)(caption - args) : strlen(args);
+    if (n >= sizeof style)
+        n = sizeof style - 1;
+    memcpy(style, args, n);
+    style[n] = 0;
+    caption = caption ? caption + 1 : "";
+    combo = strncmp(style, "combo", 5) == 0;
+    arrow = strstr(style, "arrow") != NULL || strcmp(style, "nomenu") == 0;
+    menu = strcmp(style, "nomenu") == 0 || strcmp(style, "plain") == 0 ? 7 : 0;
+    id = host.AddToolbarButton(ButtonClick, ButtonMenu, caption, "A sample button", Glyph(), &menu,
+                               (int16_t)combo, (int16_t)arrow, 0);
+    Log("button id=%d menu=%s", (int)id, menu == 7 ? "kept" : menu > 0 ? "set" : "none");
+}
+
+/* A text with its line breaks shown. */
+static const char* Escaped(const char* s)
+{
+    static char out[1024];
+    size_t o = 0;
+    for (; s && *s && o + 3 < sizeof out; ++s) {
+        if (*s == '\r' || *s == '\n') {
+            out[o++] = '\\';
+            out[o++] = *s == '\r' ? 'r' : 'n';
+        } else
+            out[o++] = *s;
+    }
+    out[o] = 0;
+    return out;
+}
+
+static void SampleCommand(int32_t server, const char* params);
+
+/* Every host function once, in slot order, each answer logged. */
+static void RunSlots(int32_t server)
+{
+    char nick[64], line[160];
+    const char *font, *fallback, *caption, *ini, *host2;
+    int32_t id, menu = 0;
+
+    snprintf(nick, sizeof nick, "%s", host.GetServerNick(server));
+    snprintf(line, sizeof line, "PRIVMSG %s :slot 0", nick);
+    host.SendRaw(server, line, 0);
+    snprintf(line, sizeof line, "PRIVMSG %s :slot 0 to all", nick);
+    host.SendRaw(0, line, 1);
+    Log("slot 0 sent");
+    host.SetStatusText("sample status");
+    Log("slot 1 done");
+    host2 = host.GetServerHost(server);
+    Log("slot 2 host=%s unknown=%s", host2, host.GetServerHost(999999));
+    host.RegisterCommand("samplecmd2", SampleCommand);
+    Log("slot 3 done");
+    font = host.GetMainFontName();
+    Log("slot 4 font=%s", font);
+    fallback = host.GetDefaultFontName();
+    Log("slot 5 default=%s shared=%d", fallback, fallback == font);
+    host.EchoActive("sample echo", 0x100 | 21);
+    Log("slot 6 done");
+    host.ShowUsage("samplecmd", "<what>");
+    Log("slot 7 done");
+    Log("slot 8 answer=%d", (int)host.Reserved());
+    Log("slot 9 state=%d none=%d unknown=%d", (int)host.GetServerState(server), (int)host.GetServerState(0),
+        (int)host.GetServerState(999999));
+    caption = host.GetMainCaption();
+    Log("slot 10 caption=%s", caption);
+    host.SetMainCaption("Sample Caption");
+    Log("slot 11 caption=%s", host.GetMainCaption());
+    id = host.AddToolbarButton(ButtonClick, ButtonMenu, "Slots", "first hint", NULL, &menu, 1, 0, 0);
+    Log("slot 12 id=%d menu=%s", (int)id, menu > 0 ? "set" : "none");
+    host.UnregisterCommand("samplecmd3"); /* never registered */
+    Log("slot 13 done");
+    host.SetButtonHint(id, "second hint");
+    Log("slot 14 done");
+    caption = host.GetMainCaption();
+    ini = host.GetMainIniFile();
+    /* One buffer: the caption's text is gone, the path is in its place. */
+    Log("slot 15 ini=%s shared=%d", ini, ini == caption);
+    host.RemoveToolbarButton(id);
+    Log("slot 16 done");
+    Log("slot 17 profile=%s", host.GetActiveProfileFile());
+    Log("slot 18 profile=%s", host.GetCurrentProfileFile());
+    Log("slot 19 window=%s", host.GetActiveWindowName());
+    host.SendPrivMsg(server, nick, "slot 20");
+    Log("slot 20 sent");
+    Log("slot 21 server=%s", host.GetActiveServer() == server ? "same" : "other");
+    Log("slot 22 nick=%s", host.GetServerNick(server));
+    host.ExecuteLine(server, "/SAMPLECMD2 from slot 23");
+    Log("slot 23 done");
+    Log("slot 24 channels=%s none=[%s]", Escaped(host.GetServerChannels(server)), host.GetServerChannels(0));
+    Log("slot 2 again=%s kept=%d", host2, host.GetServerHost(server) == host2);
+    host.UnregisterCommand("samplecmd2");
+    host.ExecuteLine(server, "/samplecmd2 gone");
+    Log("slot 13 again done");
+}
+
+static void SampleCommand(int32_t server, const char* params)
+{
+    Log("samplecmd server=%d params=%s", (int)server, Text(params));
+    if (!params)
+        return;
+    if (strcmp(params, "slots") == 0 && host.GetServerNick)
+        RunSlots(server);
+    else if (strncmp(params, "button ", 7) == 0 && host.AddToolbarButton)
+        AddButton(params + 7);
+    else if (strncmp(params, "unbutton ", 9) == 0 && host.RemoveToolbarButton)
+        host.RemoveToolbarButton(atoi(params + 9));
+}
+
 void Load(int32_t HostWindow, KvSendRaw SendRaw, KvSetStatusText SetStatusText, KvGetServerHost GetServerHost,
           KvRegisterCommand RegisterCommand, KvGetMainFontName GetMainFontName,
           KvGetDefaultFontName GetDefaultFontName, KvEchoActive EchoActive, KvShowUsage ShowUsage,
@@ -146,6 +321,31 @@ void Load(int32_t HostWindow, KvSendRaw SendRaw, KvSetStatusText SetStatusText, 
     callOut = out && strcmp(out, "1") == 0;
     executeLine = ExecuteLine;
     hookBlock = Hooks;
+    host.SendRaw = SendRaw;
+    host.SetStatusText = SetStatusText;
+    host.GetServerHost = GetServerHost;
+    host.RegisterCommand = RegisterCommand;
+    host.GetMainFontName = GetMainFontName;
+    host.GetDefaultFontName = GetDefaultFontName;
+    host.EchoActive = EchoActive;
+    host.ShowUsage = ShowUsage;
+    host.Reserved = Reserved;
+    host.GetServerState = GetServerState;
+    host.GetMainCaption = GetMainCaption;
+    host.SetMainCaption = SetMainCaption;
+    host.AddToolbarButton = AddToolbarButton;
+    host.UnregisterCommand = UnregisterCommand;
+    host.SetButtonHint = SetButtonHint;
+    host.GetMainIniFile = GetMainIniFile;
+    host.RemoveToolbarButton = RemoveToolbarButton;
+    host.GetActiveProfileFile = GetActiveProfileFile;
+    host.GetCurrentProfileFile = GetCurrentProfileFile;
+    host.GetActiveWindowName = GetActiveWindowName;
+    host.SendPrivMsg = SendPrivMsg;
+    host.GetActiveServer = GetActiveServer;
+    host.GetServerNick = GetServerNick;
+    host.ExecuteLine = ExecuteLine;
+    host.GetServerChannels = GetServerChannels;
 
     const int present[KV_HOST_FUNCTION_COUNT] = {
         SendRaw != NULL, SetStatusText != NULL, GetServerHost != NULL, RegisterCommand != NULL,
@@ -162,6 +362,8 @@ void Load(int32_t HostWindow, KvSendRaw SendRaw, KvSetStatusText SetStatusText, 
              IsZero(Caption, KV_TEXT_BUFFER_SIZE) && IsZero(Hint, KV_TEXT_BUFFER_SIZE) && *HasMenuItem == 0 &&
              *CanConfigure == 0 && IsZero(Guid, sizeof *Guid);
     Log("Load host=%d functions=%d answers=%s", (int)HostWindow, offered, zeroed ? "zeroed" : "dirty");
+    if (RegisterCommand)
+        RegisterCommand("samplecmd", SampleCommand);
 
     if (!hooks || strcmp(hooks, "keep") != 0) {
         if (!hooks)

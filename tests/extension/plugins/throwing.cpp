@@ -1,10 +1,12 @@
 // A plug-in in C++ that throws. Built with KV_THROW_IN_LOAD its Load throws;
 // built without, it loads, and its numeric and command hooks and Converse
-// throw.
+// throw; so does its command "/throwcmd", except "/throwcmd button", which
+// adds a toolbar button whose click throws.
 #define KV_PLUGIN_DECLARE_EXPORTS
 #include "kelvplugin.h"
 
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -18,13 +20,26 @@ uint8_t ThrowingCommand(int32_t, const char*, const char*, const char*, const ch
     throw std::runtime_error("command hook refused");
 }
 
+KvAddToolbarButton addButton;
+
+void ThrowingClick(int32_t) { throw std::runtime_error("click refused"); }
+
+[[maybe_unused]] void ThrowingCommandCallback(int32_t, const char* Params)
+{
+    if (std::string_view(Params) == "button" && addButton) {
+        addButton(ThrowingClick, nullptr, "Throws", "", nullptr, nullptr, 0, 0, 0);
+        return;
+    }
+    throw std::runtime_error("command refused");
+}
+
 } // namespace
 
 extern "C" {
 
-void Load(int32_t, KvSendRaw, KvSetStatusText, KvGetServerHost, KvRegisterCommand, KvGetMainFontName,
-          KvGetDefaultFontName, KvEchoActive, KvShowUsage, KvReserved, KvGetServerState, KvGetMainCaption,
-          KvSetMainCaption, KvAddToolbarButton, KvUnregisterCommand, KvSetButtonHint, KvGetMainIniFile,
+void Load(int32_t, KvSendRaw, KvSetStatusText, KvGetServerHost, KvRegisterCommand RegisterCommand,
+          KvGetMainFontName, KvGetDefaultFontName, KvEchoActive, KvShowUsage, KvReserved, KvGetServerState,
+          KvGetMainCaption, KvSetMainCaption, KvAddToolbarButton AddToolbarButton, KvUnregisterCommand, KvSetButtonHint, KvGetMainIniFile,
           KvRemoveToolbarButton, KvGetActiveProfileFile, KvGetCurrentProfileFile, KvGetActiveWindowName,
           KvSendPrivMsg, KvGetActiveServer, KvGetServerNick, KvExecuteLine, KvGetServerChannels, KvHookBlock* Hooks,
           char* Name, char* Caption, char* Hint, uint8_t* HasMenuItem, uint8_t* CanConfigure, KvGuid* Guid)
@@ -37,6 +52,9 @@ void Load(int32_t, KvSendRaw, KvSetStatusText, KvGetServerHost, KvRegisterComman
 #else
     Hooks->NumericHook = ThrowingNumeric;
     Hooks->CommandHook = ThrowingCommand;
+    addButton = AddToolbarButton;
+    if (RegisterCommand)
+        RegisterCommand("throwcmd", ThrowingCommandCallback);
     Name[0] = 'T';
     Caption[0] = 'T';
     *Guid = KvGuid{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};

@@ -1,0 +1,518 @@
+// The host functions, plug-in commands and toolbar buttons with the sample
+// plug-in in the main window: every slot called from its command (against
+// a real ngircd), the command dispatch order, the buttons with their menus,
+// ids and separator (a picture of the toolbar is written for a visual
+// check), and what goes when the plug-in is unloaded.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <stdexcept>
+
+#include "PluginTestSupport.h"
+#include "PluginWindowFixture.h"
+#include "core/ServerList.h"
+#include "core/StartupProfile.h"
+#include "core/userprofile.h"
+#include "extension/PluginCommands.h"
+#include "extension/PluginMethods.h"
+#include "extension/kelvButtons.h"
+#include "extension/kelvPluginEngine.h"
+#include "rtl/Application.h"
+#include "rtl/Text.h"
+#include "support/ClientProcess.h"
+#include "support/NgircdServer.h"
+#include "support/RecordingOutput.h"
+#include "ui/ChatWindows.h"
+#include "ui/FtmIRCSource.h"
+#include "ui/SessionWidgets.h"
+#include "ui/gconsole.h"
+#include "utils/ExtFuncs.h"
+
+namespace {
+
+using plugtest::InstallPlugin;
+using plugtest::SampleSettings;
+using plugtest::Settle;
+
+constexpr int kNetTimeout = 20000;
+
+// Records the script procedures the dispatch runs. It stands in for the
+// script host, whose procedures need a script file and library functions
+// that are no part of this suite; the dispatch order is the core's.
+class ProcedureHost : public IScriptHost {
+public:
+    explicit ProcedureHost(std::string procedure) : procedure_(std::move(procedure)), previous_(SetScriptHost(this)) {}
+    ~ProcedureHost() override { SetScriptHost(previous_); }
+    uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args) override
+    {
+        if (rtl::SameText(Name, procedure_))
+            Runs.push_back(Args.empty() ? "" : std::get<std::string>(Args[0]));
+        return 0;
+    }
+    bool HasScriptProcedure(const std::string& Name) override { return rtl::SameText(Name, procedure_); }
+    bool LoadScript(const std::string&, bool, bool) override { return false; }
+    std::vector<std::string> Runs;
+
+private:
+    std::string procedure_;
+    IScriptHost* previous_;
+};
+
+std::string ConsoleText(TFtmIRC* window)
+{
+    std::string r;
+    for (int i = 0; window && i < window->Viewer->Lines.Count(); ++i)
+        r += window->Viewer->Lines[i].Text() + "\n";
+    return r;
+}
+
+// The lines of Window whose text contains Part, with their line types.
+std::vector<std::pair<std::string, TLineType>> LinesWith(TFtmIRC* window, const std::string& part)
+{
+    std::vector<std::pair<std::string, TLineType>> r;
+    for (int i = 0; window && i < window->Viewer->Lines.Count(); ++i)
+        if (window->Viewer->Lines[i].Text().find(part) != std::string::npos)
+            r.emplace_back(window->Viewer->Lines[i].Text(), window->Viewer->Lines[i].Kind());
+    return r;
+}
+
+// The main window on a real ngircd with the sample loaded, logged on.
+class PluginOnServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ngircd.Start()) << ngircd.Error().toStdString();
+        kvtest::MarkFirstRunDone(root.path());
+        kvtest::WriteDataFile(root.path(), "Profiles/Default.dat",
+                              "[IRC]\r\nnick=slotter\r\nUseIdent=0\r\n[Perform]\r\nShowChansOnCon=0\r\n");
+        InstallPlugin(root.path(), "sample");
+        frm = std::make_unique<TFrmKelvarn>(std::vector<std::string>{
+            "-r", root.path().toStdString(), "-noregister", "-url",
+            "irc://127.0.0.1:" + std::to_string(ngircd.Port()) + "/"});
+        ASSERT_FALSE(frm->EndRequested());
+        frm->resize(900, 500);
+        frm->show();
+        server = CurrentServer();
+        ASSERT_NE(server, nullptr);
+        ASSERT_TRUE(kvtest::WaitFor([&] { return server->IsLoggedOn() && server->MotdDone; }, kNetTimeout))
+            << ConsoleText(StatusWindowOf(server));
+    }
+    void TearDown() override
+    {
+        if (frm)
+            frm->close();
+        frm.reset();
+        Settle();
+    }
+    // Log lines of the sample (without its file name) that start with Part.
+    std::vector<std::string> Logged(const std::string& part) const
+    {
+        std::vector<std::string> r;
+        for (const std::string& line : sample.Log())
+            if (line.rfind("sample.so " + part, 0) == 0)
+                r.push_back(line.substr(10));
+        return r;
+    }
+
+    SampleSettings sample{{"KELVSAMPLE_HOOKS", "nc"}};
+    kvtest::NgircdServer ngircd;
+    QTemporaryDir root;
+    std::unique_ptr<TFrmKelvarn> frm;
+    TServer* server = nullptr;
+};
+
+TEST_F(PluginOnServer, TheSampleCallsEverySlotFromItsCommand)
+{
+    ExecuteCommand(server, "/join #kvslots");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return server->Channels->FindChannel("#kvslots") != nullptr; }, kNetTimeout));
+    Settle();
+    auto* channel = qobject_cast<TFtmIRC*>(frm->ActiveChild());
+    ASSERT_NE(channel, nullptr);
+    ASSERT_EQ(channel->Name, "#kvslots");
+    const std::string caption = rtl::FromQString(frm->windowTitle());
+    const std::string font = rtl::FromQString(frm->font().family());
+    const bool verdana = IsFontInstalled("Verdana");
+    const std::string id = std::to_string(server->Handle());
+    const std::string host = server->Host; // the name the server gave itself
+    EXPECT_EQ(host, "irc.kelvarn.test");
+
+    ExecuteCommand(server, "/samplecmd slots");
+
+    const std::vector<std::string> expected = {
+        "samplecmd server=" + id + " params=slots",
+        "slot 0 sent",
+        "slot 1 done",
+        "slot 2 host=" + host + " unknown=",
+        "slot 3 done",
+        "slot 4 font=" + font,
+        std::string(verdana ? "slot 5 default=Verdana shared=1" : "slot 5 default=MS Sans Serif shared=0"),
+        "slot 6 done",
+        "slot 7 done",
+        "slot 8 answer=-1",
+        "slot 9 state=-1 none=-1 unknown=-1",
+        "slot 10 caption=" + caption,
+        "slot 11 caption=Sample Caption",
+        "slot 12 id=1 menu=set",
+        "slot 13 done",
+        "slot 14 done",
+        "slot 15 ini=" + rtl::ChangeFileExt(rtl::FromQString(QCoreApplication::applicationFilePath()), ".ini") +
+            " shared=1",
+        "slot 16 done",
+        "slot 17 profile=" + server->GetProfile()->GetFileName(),
+        "slot 18 profile=" + CurrentProfile()->GetFileName(),
+        "slot 19 window=#kvslots",
+        "slot 20 sent",
+        "slot 21 server=same",
+        "slot 22 nick=slotter",
+        "samplecmd server=" + id + " params=from slot 23",
+        "slot 23 done",
+        "slot 24 channels=#kvslots\\r\\n none=[]",
+        "slot 2 again=" + host + " kept=1",
+        "slot 13 again done",
+    };
+    std::vector<std::string> got;
+    for (const std::string& line : sample.Log())
+        if (line.rfind("sample.so slot ", 0) == 0 || line.rfind("sample.so samplecmd ", 0) == 0)
+            got.push_back(line.substr(10));
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(CurrentProfile()->GetFileName().empty());
+
+    // What the slots did: the caption and title, the lines in the active
+    // window (line type from the low byte), the button gone again.
+    EXPECT_EQ(frm->windowTitle(), "Sample Caption");
+    EXPECT_EQ(rtl::Application.Title, "Sample Caption");
+    EXPECT_EQ(LinesWith(channel, "sample echo").size(), 1u);
+    EXPECT_EQ(LinesWith(channel, "sample echo").at(0).second, ltError);
+    EXPECT_EQ(LinesWith(channel, "* /samplecmd <what>").size(), 1u);
+    EXPECT_EQ(LinesWith(channel, "* /samplecmd <what>").at(0).second, ltInfo);
+    EXPECT_EQ(frm->ButtonList->Count(), 0);
+    EXPECT_EQ(frm->ButtonList->NextID(), 2);
+    EXPECT_FALSE(frm->PlugSep->isVisible());
+
+    // The server got the raw lines: its echoes of the messages to ourselves
+    // reach the command hook, and the command sent raw after it was
+    // unregistered is answered as unknown.
+    const auto echoed = [&](const std::string& text) {
+        return Logged("Command server=" + id + " command=PRIVMSG nick=slotter address=").size() > 0 &&
+               !sample.LogWith("params=slotter :" + text).empty();
+    };
+    EXPECT_TRUE(kvtest::WaitFor([&] { return echoed("slot 0") && echoed("slot 0 to all") && echoed("slot 20"); },
+                                kNetTimeout))
+        << plugtest::Joined(sample.Log());
+    EXPECT_TRUE(kvtest::WaitFor([&] { return !sample.LogWith("numeric=421").empty(); }, kNetTimeout));
+    EXPECT_NE(sample.LogWith("numeric=421").at(0).find("params=slotter samplecmd2 :"), std::string::npos)
+        << sample.LogWith("numeric=421").at(0);
+}
+
+TEST_F(PluginOnServer, ItsCommandComesBeforeAScriptProcedureAndGoesRawOnceUnloaded)
+{
+    ProcedureHost script("samplecmd");
+    ExecuteCommand(server, "/samplecmd a b");
+    EXPECT_EQ(Logged("samplecmd"), std::vector<std::string>{"samplecmd server=" + std::to_string(server->Handle()) +
+                                                            " params=a b"});
+    EXPECT_TRUE(script.Runs.empty());
+    // In any letter case.
+    ExecuteCommand(server, "/SampleCmd  c");
+    EXPECT_EQ(Logged("samplecmd").size(), 2u);
+    EXPECT_EQ(Logged("samplecmd").back(), "samplecmd server=" + std::to_string(server->Handle()) + " params=c");
+
+    TPluginRecList& list = frm->PluginEngine->Plugins();
+    ASSERT_EQ(list.Count(), 1);
+    ASSERT_TRUE(frm->PluginEngine->UnloadAndNotify(0, false));
+    EXPECT_EQ(PluginCommandList->Count(), 0);
+    ExecuteCommand(server, "/samplecmd a b");
+    EXPECT_EQ(script.Runs, std::vector<std::string>{"a b"});
+    EXPECT_EQ(Logged("samplecmd").size(), 2u);
+
+    // Without the procedure it is a raw line; the server's answer shows it.
+    ProcedureHost none("nothing");
+    ExecuteCommand(server, "/samplecmd a b");
+    EXPECT_TRUE(kvtest::WaitFor(
+        [&] { return ConsoleText(StatusWindowOf(server)).find("* /samplecmd no such command") != std::string::npos; },
+        kNetTimeout))
+        << ConsoleText(StatusWindowOf(server));
+}
+
+class PluginToolbar : public plugtest::PluginMainWindow {
+protected:
+    void StartWithSample()
+    {
+        InstallPlugin(root.path(), "sample");
+        Start();
+        ASSERT_NE(Record("sample.so"), nullptr);
+        ASSERT_TRUE(Record("sample.so")->Loaded) << Record("sample.so")->LastError;
+        server = AllServers->GetServer(0);
+    }
+    QToolButton* Button(int32_t id)
+    {
+        TkelvButton* b = frm->ButtonList->FindButton(id);
+        return b ? b->Button() : nullptr;
+    }
+    SampleSettings sample;
+    TServer* server = nullptr;
+};
+
+TEST_F(PluginToolbar, ButtonsFollowTheSeparatorWithTheirMenusAndKeepTheirIds)
+{
+    StartWithSample();
+    EXPECT_FALSE(frm->PlugSep->isVisible());
+    ExecuteCommand(server, "/samplecmd button arrow Sample");
+    ExecuteCommand(server, "/samplecmd button combo A caption far too long for any toolbar button to show whole");
+    ExecuteCommand(server, "/samplecmd button nomenu Plain");
+    ExecuteCommand(server, "/samplecmd button comboarrow Both");
+    EXPECT_EQ(sample.LogWith("button id="), (std::vector<std::string>{
+                                                 "sample.so button id=1 menu=set", "sample.so button id=2 menu=set",
+                                                 "sample.so button id=3 menu=kept", "sample.so button id=4 menu=set"}));
+    Settle();
+    EXPECT_TRUE(frm->PlugSep->isVisible());
+
+    // The buttons come after the separator, in order.
+    const QList<QAction*> actions = frm->kelvTools->actions();
+    const qsizetype sep = actions.indexOf(frm->PlugSep);
+    ASSERT_GE(sep, 0);
+    ASSERT_EQ(actions.size(), sep + 5);
+    for (int32_t id = 1; id <= 4; ++id)
+        EXPECT_EQ(frm->kelvTools->widgetForAction(actions[sep + id]), Button(id)) << id;
+
+    struct Case {
+        int32_t Id;
+        QToolButton::ToolButtonPopupMode Mode;
+        bool HasMenu;
+    };
+    for (const Case& c : std::vector<Case>{{1, QToolButton::InstantPopup, true},
+                                           {2, QToolButton::MenuButtonPopup, true},
+                                           {3, QToolButton::DelayedPopup, false},
+                                           {4, QToolButton::MenuButtonPopup, true}}) {
+        QToolButton* b = Button(c.Id);
+        ASSERT_NE(b, nullptr) << c.Id;
+        EXPECT_EQ(b->popupMode(), c.Mode) << c.Id;
+        EXPECT_EQ(b->menu() != nullptr, c.HasMenu) << c.Id;
+        EXPECT_EQ(b->toolTip(), "A sample button") << c.Id;
+        EXPECT_FALSE(b->icon().isNull()) << c.Id;
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << c.Id;
+    }
+    EXPECT_EQ(Button(1)->text(), "Sample");
+    // The long caption is cut to fit.
+    EXPECT_TRUE(Button(2)->text().endsWith(QChar(0x2026))) << Button(2)->text().toStdString();
+    EXPECT_LE(Button(2)->fontMetrics().horizontalAdvance(Button(2)->text()), TkelvButtonList::MaxCaptionWidth);
+
+    // A click reaches the plug-in with the id; the menu tells it when it is
+    // about to show.
+    QTest::mouseClick(Button(2), Qt::LeftButton, {}, QPoint(6, Button(2)->height() / 2));
+    EXPECT_EQ(sample.LogWith("click"), std::vector<std::string>{"sample.so click id=2"});
+    QMenu* menu = Button(1)->menu();
+    menu->addAction(QStringLiteral("(the plug-in's items)"))->setEnabled(false); // for the picture only
+    menu->popup(Button(1)->mapToGlobal(QPoint(0, Button(1)->height())));
+    Settle();
+    EXPECT_EQ(sample.LogWith("so menu "), std::vector<std::string>{"sample.so menu menu=set id=1"});
+    // Wide enough that no button is in the toolbar's overflow.
+    frm->resize(1500, 500);
+    Settle();
+    EXPECT_TRUE(frm->kelvTools->grab().save(QDir(KV_BUILD_DIR).filePath("plugins-toolbar.png")));
+    EXPECT_TRUE(menu->grab().save(QDir(KV_BUILD_DIR).filePath("plugins-toolbar-menu.png")));
+    menu->hide();
+
+    // Ids are never reused; the separator goes with the last button.
+    ExecuteCommand(server, "/samplecmd unbutton 1");
+    ExecuteCommand(server, "/samplecmd unbutton 3");
+    ExecuteCommand(server, "/samplecmd unbutton 99"); // no such button
+    Settle();
+    EXPECT_EQ(frm->ButtonList->Count(), 2);
+    EXPECT_EQ(frm->ButtonList->Items(0)->ID, 2);
+    EXPECT_EQ(frm->ButtonList->Items(1)->ID, 4);
+    EXPECT_TRUE(frm->PlugSep->isVisible());
+    ExecuteCommand(server, "/samplecmd button plain Again");
+    EXPECT_EQ(sample.LogWith("button id=").back(), "sample.so button id=5 menu=kept");
+    for (const char* id : {"2", "4", "5"})
+        ExecuteCommand(server, std::string("/samplecmd unbutton ") + id);
+    Settle();
+    EXPECT_EQ(frm->ButtonList->Count(), 0);
+    EXPECT_FALSE(frm->PlugSep->isVisible());
+    EXPECT_EQ(frm->kelvTools->actions().size(), sep + 1);
+}
+
+TEST_F(PluginToolbar, UnloadingThePluginTakesItsButtonsAndCommandsAlong)
+{
+    StartWithSample();
+    ExecuteCommand(server, "/samplecmd button combo Mine");
+    ASSERT_EQ(frm->ButtonList->Count(), 1);
+    QPointer<QToolButton> button = Button(1);
+    ASSERT_NE(PluginCommandList->FindCommand("SAMPLECMD"), nullptr);
+
+    ASSERT_TRUE(frm->PluginEngine->UnloadAndNotify(0, false));
+    Settle();
+    EXPECT_EQ(frm->ButtonList->Count(), 0);
+    EXPECT_TRUE(button.isNull());
+    EXPECT_FALSE(frm->PlugSep->isVisible());
+    EXPECT_EQ(PluginCommandList->Count(), 0);
+    EXPECT_EQ(FindPluginCommand("samplecmd"), nullptr);
+
+    // Loaded again it starts over with ids that go on counting.
+    ASSERT_TRUE(frm->PluginEngine->LoadPlugin(0));
+    ExecuteCommand(server, "/samplecmd button plain Again");
+    EXPECT_EQ(sample.LogWith("button id=").back(), "sample.so button id=2 menu=kept");
+}
+
+TEST_F(PluginToolbar, ACommandOrButtonThatThrowsIsReportedAndTheClientGoesOn)
+{
+    InstallPlugin(root.path(), "throwhooks");
+    StartWithSample();
+    ASSERT_TRUE(Record("throwhooks.so")->Loaded);
+    ExecuteCommand(server, "/throwcmd now");
+    ExecuteCommand(server, "/throwcmd button");
+    ASSERT_EQ(frm->ButtonList->Count(), 1);
+    QToolButton* b = frm->ButtonList->Items(0)->Button();
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    std::vector<std::string> reports;
+    for (const auto& [text, kind] : LinesWith(StatusWindowOf(server), "* Plugin throwhooks.so"))
+        reports.push_back(text);
+    EXPECT_EQ(reports, (std::vector<std::string>{"* Plugin throwhooks.so: command failed: command refused",
+                                                 "* Plugin throwhooks.so: button click failed: click refused"}));
+    ExecuteCommand(server, "/samplecmd still here");
+    EXPECT_EQ(sample.LogWith("params=still here").size(), 1u);
+}
+
+TEST_F(PluginToolbar, ServerStatesMapToZeroOneOrMinusOne)
+{
+    StartWithSample();
+    ASSERT_NE(PluginHostTable.GetServerState, nullptr);
+    struct Case {
+        TConnectionState State;
+        int32_t Answer;
+    };
+    for (const Case& c : std::vector<Case>{
+             {csDisconnected, 0}, {csConnecting, 1}, {csLoggingOn, -1}, {csLoggedOn, -1}, {csDisconnected, 0}}) {
+        server->SetState(c.State);
+        EXPECT_EQ(PluginHostTable.GetServerState(server->Handle()), c.Answer) << int(c.State);
+    }
+    // The table is empty again once the window goes.
+    frm->close();
+    frm.reset();
+    EXPECT_EQ(PluginHostTable.GetServerState, nullptr);
+}
+
+// An output routing whose every line throws.
+class ThrowingOutput : public kvtest::RecordingOutput {
+public:
+    void EchoActive(const std::string&, TLineType) override { throw std::runtime_error("echo broke"); }
+    void SetStatusText(const std::string&) override { throw std::runtime_error("status broke"); }
+};
+
+TEST(PluginHostFunctions, AFaultInsideASlotIsReportedAndNeverReachesThePlugin)
+{
+    InitPluginMethods();
+    plugtest::ReportedErrors reported;
+    ThrowingOutput output;
+    const KvHostTable& t = PluginHostTable;
+    EXPECT_NO_THROW(t.EchoActive("x", ltInfo));
+    EXPECT_NO_THROW(t.ShowUsage("x", "y"));
+    EXPECT_NO_THROW(t.SetStatusText("x"));
+    EXPECT_EQ(reported.Messages, (std::vector<std::string>{"echo broke", "echo broke", "status broke"}));
+    // Without a window or connections every answer is the empty one.
+    EXPECT_STREQ(t.GetServerHost(12345), "");
+    EXPECT_STREQ(t.GetServerNick(12345), "");
+    EXPECT_STREQ(t.GetServerChannels(0), "");
+    EXPECT_EQ(t.GetServerState(12345), -1);
+    EXPECT_EQ(t.GetActiveServer(), 0);
+    EXPECT_EQ(t.Reserved(), -1);
+    // A button or command from outside any call of a plug-in is refused.
+    int32_t menu = 0;
+    EXPECT_EQ(t.AddToolbarButton(nullptr, nullptr, "x", "", nullptr, &menu, 0, 0, 0), 0);
+    EXPECT_EQ(menu, 0);
+    ClearPluginMethods();
+}
+
+// A BMP file image of Width x Height 24-bit pixels of one colour (0xRRGGBB)
+// with a magenta first pixel; Size overrides the size in its header.
+std::vector<unsigned char> Bmp(int32_t width, int32_t height, uint32_t colour, int64_t size = -1)
+{
+    const uint32_t row = uint32_t((width * 3 + 3) / 4 * 4);
+    const uint32_t total = 54 + row * uint32_t(height > 0 ? height : -height);
+    std::vector<unsigned char> b(std::max<uint32_t>(total, 64), 0);
+    const auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, size >= 0 ? uint32_t(size) : total);
+    put(10, 54);
+    put(14, 40);
+    put(18, uint32_t(width));
+    put(22, uint32_t(height));
+    b[26] = 1;
+    b[28] = 24;
+    for (uint32_t y = 0; y < uint32_t(height > 0 ? height : 0); ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            unsigned char* p = &b[54 + y * row + uint32_t(x) * 3];
+            const uint32_t c = x == 0 && y == 0 ? 0xFF00FF : colour;
+            p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
+        }
+    return b;
+}
+
+TEST(PluginGlyph, ABmpImageIsReadWithinItsBoundsAndLightenedOnRequest)
+{
+    struct Case {
+        const char* What;
+        std::vector<unsigned char> Bytes;
+        bool Read;
+    };
+    std::vector<unsigned char> notBmp = Bmp(4, 4, 0x102030);
+    notBmp[0] = 'X';
+    const std::vector<Case> cases = {
+        {"a 4x4 picture", Bmp(4, 4, 0x102030), true},
+        {"not a BMP", notBmp, false},
+        {"a size below any BMP", Bmp(4, 4, 0x102030, 20), false},
+        {"a size beyond the bound", Bmp(4, 4, 0x102030, int64_t(MaxGlyphBytes) + 1), false},
+        {"too wide", Bmp(MaxGlyphSide + 1, 1, 0x102030), false},
+        {"too high", Bmp(1, MaxGlyphSide + 1, 0x102030), false},
+        {"no height", Bmp(4, 0, 0x102030), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!GlyphOfBmp(c.Bytes.data()).isNull(), c.Read) << c.What;
+    EXPECT_TRUE(GlyphOfBmp(nullptr).isNull());
+
+    const QImage glyph = GlyphOfBmp(Bmp(4, 4, 0x102030).data());
+    ASSERT_EQ(glyph.size(), QSize(4, 4));
+    // Rows are stored bottom up: the first stored pixel is the bottom left.
+    const QImage light = LightenedGlyph(glyph);
+    EXPECT_EQ(qAlpha(light.pixel(0, 3)), 0);
+    const auto blend = [](int c) { return (c * (255 - 70)) / 256 + (255 * 70) / 256; };
+    EXPECT_EQ(light.pixel(1, 1) & 0xFFFFFF, uint32_t(qRgb(blend(0x10), blend(0x20), blend(0x30)) & 0xFFFFFF));
+    const QImage plain = TransparentGlyph(glyph);
+    EXPECT_EQ(qAlpha(plain.pixel(0, 3)), 0);
+    EXPECT_EQ(plain.pixel(1, 1) & 0xFFFFFF, 0x102030u);
+}
+
+TEST(PluginCommandList, OneCommandPerNameInAnyCaseSpelledAsFirstRegistered)
+{
+    TPluginCommandList list;
+    const auto first = [](int32_t, const char*) {};
+    const auto second = [](int32_t, const char*) {};
+    KvCommandCallback a = first, b = second;
+    ASSERT_TRUE(list.Register("Hello", a, nullptr));
+    ASSERT_TRUE(list.Register("HELLO", b, nullptr));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Items(0)->Name(), "Hello");
+    EXPECT_EQ(list.Items(0)->Callback, b);
+    EXPECT_EQ(list.FindCommand("hello"), list.Items(0));
+    list.Unregister("never");
+    EXPECT_EQ(list.Count(), 1);
+    list.Unregister("hELLo");
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.FindCommand("hello"), nullptr);
+    // Bounded: the one past the limit is refused, a replacement is not.
+    for (std::size_t i = 0; i < TPluginCommandList::MaxCommands; ++i)
+        ASSERT_TRUE(list.Register("c" + std::to_string(i), a, nullptr));
+    EXPECT_FALSE(list.Register("one more", a, nullptr));
+    EXPECT_TRUE(list.Register("C0", b, nullptr));
+    EXPECT_EQ(list.Count(), int(TPluginCommandList::MaxCommands));
+}
+
+} // namespace
