@@ -162,7 +162,7 @@ TEST_F(DccNet, FinishedTransfersTellThePlugins)
     kvtest::WriteBytes(file, RandomBytes(300000));
     RecordingServer* a = Session("alice");
     Session("bobby");
-    Transfer(a, file, "told.bin");
+    ASSERT_NO_FATAL_FAILURE(Transfer(a, file, "told.bin"));
     ASSERT_TRUE(kvtest::WaitFor([&] { return plugins.Transfers.size() == 2 && !plugins.Sends.empty(); }, kTimeout));
     // The transfer hooks of both ends, then the send's own notification.
     std::sort(plugins.Transfers.begin(), plugins.Transfers.end());
@@ -188,7 +188,7 @@ TEST_F(DccNet, TenMegabytesArriveByteForByte)
         output_.Lines.clear();
         RecordingServer* a = Session("alice", turbo ? "Turbo=1\r\n" : "");
         RecordingServer* b = Session("bobby");
-        Transfer(a, file, "source file.bin");
+        ASSERT_NO_FATAL_FAILURE(Transfer(a, file, "source file.bin"));
         EXPECT_TRUE(kvtest::ReadBytes(downloads_ + "source file.bin") == data);
         TDccSocket* got = dcc_.Of("alice").back();
         EXPECT_EQ(got->Turbo, turbo);
@@ -209,7 +209,7 @@ TEST_F(DccNet, ResumeFromTheMiddle)
     kvtest::WriteBytes(downloads_ + "resume.bin", data.substr(0, 5 * 1024 * 1024 + 7));
     RecordingServer* a = Session("alice");
     RecordingServer* b = Session("bobby");
-    Transfer(a, file, "resume.bin");
+    ASSERT_NO_FATAL_FAILURE(Transfer(a, file, "resume.bin"));
     EXPECT_TRUE(kvtest::ReadBytes(downloads_ + "resume.bin") == data);
     EXPECT_NE(b->Sent.find("\x01" "DCC RESUME file.ext "), std::string::npos);
     EXPECT_NE(a->Sent.find("\x01" "DCC ACCEPT file.ext "), std::string::npos);
@@ -229,7 +229,7 @@ TEST_F(DccNet, ProgressGoesToTheWindowsInHundredthsNotPerBlock)
     RecordingServer* b = Session("bobby");
     QElapsedTimer clock;
     clock.start();
-    Transfer(a, file, "big.bin");
+    ASSERT_NO_FATAL_FAILURE(Transfer(a, file, "big.bin"));
     const int64_t ms = clock.elapsed();
     ASSERT_EQ(kvtest::ReadBytes(downloads_ + "big.bin").size(), size_t(size));
     const auto& got = dcc_.Entries[dcc_.Of("alice").back()];
