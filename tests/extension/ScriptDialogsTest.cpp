@@ -14,14 +14,31 @@
 #include <functional>
 #include <string>
 
-#include "dialogs/DialogTestSupport.h"
 #include "extension/kelvIRCScriptWindows.h"
 
 namespace {
 
 using namespace kelvscript;
 
-using dialogtest::WhenModal;
+// Answer gets the shown dialog of type D once it is up (every 10 ms), even
+// when a window an earlier test left is the active modal one.
+template <class D>
+void WhenModal(std::function<void(D*)> answer)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<D*>(w);
+            if (d && d->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                answer(d);
+                return;
+            }
+        }
+    });
+    poll->start(10);
+}
 
 TEST(ScriptDialogs, PromptGivesTheTextOrTheDefault)
 {

@@ -271,4 +271,46 @@ TEST_F(ScriptChannelNet, EchoColoursReachTheConsoleOnce)
     EXPECT_EQ(g_log, (std::vector<std::string>{"yes", "no", "yes"}));
 }
 
+TEST_F(ScriptChannelNet, WindowFunctionsActOnNamedWindows)
+{
+    Start(ChannelScript);
+    watcher_.Send("TOPIC #kv :flash me");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return server_->Channels->FindChannel("#kv")->Topic == "flash me"; }, kNetTimeout));
+    auto caption = [&] { return channel_->windowTitle().toStdString(); };
+
+    // The topic flashes in the caption and stays at the end.
+    Type("//FlashTopic(ActiveServer, '#kv')");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return !Contains(caption(), "flash me"); }, 3000)) << caption();
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Contains(caption(), "flash me"); }, 3000)) << caption();
+    QTest::qWait(3600);
+    EXPECT_TRUE(Contains(caption(), "flash me")) << caption();
+
+    Type("//SetCaption(ActiveServer, '#kv', 'A new caption')");
+    EXPECT_EQ(caption(), "A new caption");
+    Type("//SetCaption(ActiveServer, '#notopen', 'elsewhere')");
+    EXPECT_EQ(caption(), "A new caption");
+    Type("//SetTitle('Script title')");
+    EXPECT_EQ(frm_->windowTitle().toStdString(), "Script title");
+
+    // The status window ("." names it) is maximised, restored and
+    // minimised (a minimised chat window leaves the screen).
+    QWidget* status = StatusWindowOf(server_);
+    ASSERT_NE(status, nullptr);
+    Type("//maximizeEx(ActiveServer, '.')");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return (status->windowState() & Qt::WindowMaximized) != 0; }, 3000));
+    Type("//restoreEx(ActiveServer, 'x.y')");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return (status->windowState() & Qt::WindowMaximized) == 0; }, 3000));
+    Type("//minimizeEx(ActiveServer, '.')");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return !status->isVisible(); }, 3000));
+
+    // Close by name on the active window's session.
+    Type("//Query(ActiveServer, 'watcher')");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return server_->Windows->FindWindow("watcher") != nullptr; }, 3000));
+    channel_->activateWindow();
+    Type("//CloseEx(ActiveServer, 'watcher')");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return server_->Windows->FindWindow("watcher") == nullptr; }, 3000));
+    Type("//CloseEx(ActiveServer, 'nosuchwindow')");
+    EXPECT_NE(server_->Windows->FindWindow("#kv"), nullptr);
+}
+
 } // namespace
