@@ -80,6 +80,14 @@ void UserInfo(Variant& r, TArgs& a)
         r = Variant::Object(0);
 }
 
+// -1 also without a session: no channel of it is joined.
+void Position(Variant& r, TArgs& a)
+{
+    TServer* server = FindSession(ArgInt(a, 0));
+    const std::string channel = ArgText(a, 1), nick = ArgText(a, 2);
+    r = Make(server ? GetPosition(*server, channel, nick) : int32_t(-1));
+}
+
 DateResult UTCDate() { return {UTC()}; }
 DateResult UnixDate(double seconds, bool asUTC) { return {UnixTimeToDateTime(seconds, asUTC)}; }
 
@@ -93,7 +101,7 @@ const TRAI2FunctionRow Functions[] = {
     {"GetFunctionNames", Forward<GetFunctionNames>, 0, {}, varEmpty},
     {"FunctionExists", Forward<FunctionExists>, 1, {varString}, varEmpty},
     {"cline", OnServer<cline>, 5, {varInteger, varString, varString, varString, varInteger}, varEmpty},
-    {"GetPosition", OnServer<GetPosition>, 3, {varInteger, varString, varString}, varEmpty},
+    {"GetPosition", Position, 3, {varInteger, varString, varString}, varEmpty},
     {"AwayReason", OnServer<AwayReason>, 1, {varInteger}, varEmpty},
     {"AmAway", OnServer<AmAway>, 1, {varInteger}, varEmpty},
     {"IsPagerOn", OnServer<IsPagerOn>, 1, {varInteger}, varEmpty},

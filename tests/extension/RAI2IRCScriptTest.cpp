@@ -186,6 +186,7 @@ TEST(IRCScriptBindings, LowerCaseCallsReachTheFunctionsAndTheirResultKinds)
         {"getchanusers(4, '#a')", varString, ""},
         {"getopcount(0, '#a')", varInteger, "0"},
         {"isop(0, 'n', '#a')", varBoolean, "False"},
+        {"getposition(0, '#a', 'n')", varInteger, "-1"},
         {"getstyle", varString, "None"},
         {"getactivewindowtype", varInteger, "5"},
         {"createhostmask('n!~u@h1.example.org', 12)", varString, "*!*@h?.example.org"},
