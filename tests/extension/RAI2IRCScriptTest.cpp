@@ -182,6 +182,15 @@ TEST(IRCScriptBindings, LowerCaseCallsReachTheFunctionsAndTheirResultKinds)
         {"newbiemode(0)", varBoolean, "False"},
         {"getprofilefile(0)", varString, ""},
         {"getnetworkex(0)", varString, ""},
+        {"getchannels(0)", varString, ""},
+        {"getchanusers(4, '#a')", varString, ""},
+        {"getopcount(0, '#a')", varInteger, "0"},
+        {"isop(0, 'n', '#a')", varBoolean, "False"},
+        {"getposition(0, '#a', 'n')", varInteger, "-1"},
+        {"getstyle", varString, "None"},
+        {"getactivewindowtype", varInteger, "5"},
+        {"createhostmask('n!~u@h1.example.org', 12)", varString, "*!*@h?.example.org"},
+        {"matchhost('n!*@*', 'n!u@h')", varBoolean, "True"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Call);
@@ -193,7 +202,9 @@ TEST(IRCScriptBindings, LowerCaseCallsReachTheFunctionsAndTheirResultKinds)
     // Procedures on no session do nothing, the one that needs none neither.
     for (const char* call : {"Msg(0, '#x', 'y')", "Quote(5, 'QUIT')", "Raw(0, 'QUIT')", "Cmd(0, '/quit')",
                              "Join(0, '#x', '')", "SendCTCPReply('n', 'ping', '1', 0)", "Say('x')", "Act('x')",
-                             "DNS(0, 'nick')", "Kick(0, '#x', 'n', 'r')"})
+                             "DNS(0, 'nick')", "Kick(0, '#x', 'n', 'r')",
+                             "cline(0, '#x', '4', '4', 0)", "Ban(0, '#x', 'n', 2)", "Echo('4', '', '', 'x', 0)",
+                             "EchoEx(99, '', 'x', 'y', 0)", "tile", "Cascade"})
         EXPECT_NO_THROW(RunBody(std::string(call) + "; Result := 1;")) << call;
     // A connection given as a text that is no number stops the script.
     EXPECT_THROW(Eval("AmAway('abc')"), rtl::Exception);
@@ -201,8 +212,8 @@ TEST(IRCScriptBindings, LowerCaseCallsReachTheFunctionsAndTheirResultKinds)
 
 TEST(IRCScriptBindings, FunctionsNotBuiltYetRaiseNotImplemented)
 {
-    for (const char* call : {"getuserinfo(0, 'x')", "GetChanUsers(0, '#a')", "ShortOS", "ScanF('a', 'b', 1)",
-                             "SetTitle('x')", "CreateNewKey(2147483649.0, 'x')"}) {
+    for (const char* call : {"ShortOS", "ScanF('a', 'b', 1)", "SendMessage(1, 2, 3, 4)", "PostMessage(1, 2, 3, 4)",
+                             "CreateNewKey(2147483649.0, 'x')"}) {
         SCOPED_TRACE(call);
         try {
             Eval(call);
