@@ -5,8 +5,14 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -149,4 +155,50 @@ TEST(ScriptEditorLink, FramesArriveWholeAndOversizedOnesEndTheConnection)
     peer.flush();
     EXPECT_TRUE(kvtest::WaitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 2000));
     EXPECT_EQ(got.size(), 3u);
+}
+
+TEST(ScriptEditorLink, APeerOfAnotherUserIsDropped)
+{
+    // Needs a second user: root's tests connect as "nobody" through a socket
+    // opened wide, so only the peer check stands in the way.
+    ASSERT_EQ(::getuid(), 0u) << "this test runs as root to connect as another user";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+    platform::TCopyDataLink link;
+    const uint64_t id = 800000000ull + uint64_t(::getpid());
+    ASSERT_TRUE(link.Listen(id));
+    qputenv("XDG_RUNTIME_DIR", previous);
+    const std::string path = link.Path().toStdString();
+    ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+    int messages = 0;
+    link.OnMessage = [&](QLocalSocket*, uint32_t, const QByteArray&) { ++messages; };
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Connects as nobody, sends a reload and waits for the end (exit 0).
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            ::_exit(3);
+        const char frame[8] = {0x02, 0x50, 0, 0, 0, 0, 0, 0};
+        (void)!::write(fd, frame, sizeof frame);
+        timeval limit {5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char c;
+        const ssize_t n = ::read(fd, &c, 1);
+        ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 4);
+    }
+    int status = -1;
+    ASSERT_TRUE(kvtest::WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the peer was not dropped";
+    EXPECT_EQ(messages, 0);
 }
