@@ -49,8 +49,13 @@ TCopyDataLink::TCopyDataLink(QObject* Parent) : QObject(Parent) {}
 
 TCopyDataLink::~TCopyDataLink()
 {
-    if (server_)
-        server_->close(); // removes the socket file
+    if (!server_)
+        return;
+    // The connections go with the server, telling this object nothing.
+    for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>())
+        socket->disconnect(this);
+    server_->close(); // removes the socket file
+    delete server_;
 }
 
 bool TCopyDataLink::Listen(uint64_t Handle)
