@@ -60,6 +60,7 @@
 #include "ui/IRCWindows.h"
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
+#include "ui/ScriptEditorLink.h"
 #include "ui/ServerControl.h"
 #include "ui/SessionState.h"
 #include "ui/SessionWidgets.h"
@@ -175,6 +176,8 @@ void MainExceptionHandler(std::exception_ptr e)
     } catch (const ERAI2Error& error) {
         kind = ltError;
         line = (error.UnitName.empty() ? "* " : "* Script ") + error.Message;
+        if (!error.UnitName.empty() && FrmKelvarn && FrmKelvarn->EditorLink())
+            FrmKelvarn->EditorLink()->ReportScriptError(error);
     } catch (...) {
         line = "* " + rtl::ExceptionMessage(e);
     }
@@ -330,6 +333,7 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
     scriptHost_ = std::make_unique<TScriptHost>();
     scriptHost_->ConfirmScriptLoad = [this] { return ConfirmScriptLoad(); };
     previousScriptHost_ = SetScriptHost(scriptHost_.get());
+    editorLink_ = std::make_unique<TScriptEditorLink>(*scriptHost_);
     FormCreate();
 }
 
@@ -343,6 +347,7 @@ TFrmKelvarn::~TFrmKelvarn()
     Shutdown();
     if (ScriptHost() == scriptHost_.get())
         SetScriptHost(previousScriptHost_);
+    editorLink_.reset();
     scriptHost_.reset();
     SetFingerStarter({});
     notifyTree_.reset();
@@ -835,6 +840,7 @@ void TFrmKelvarn::closeEvent(QCloseEvent* event)
     if (!shutDown_) {
         // Close query, then close: the splitter and the session state are
         // written while every session and window still lives.
+        rtl::Application.Guard([&] { editorLink_->ClientClosing(); });
         rtl::Application.Guard([&] { FormCloseQuery(); });
         rtl::Application.Guard([&] { SaveSessionState(MDIArea); });
     }
@@ -927,6 +933,16 @@ bool TFrmKelvarn::ConfirmScriptLoad()
     if ((profile = Profile()))
         profile->SetAskScriptLoad(askNext);
     return yes;
+}
+
+void TFrmKelvarn::ScriptEditor1Click()
+{
+    TServer* first = AllServers && AllServers->Count() > 0 ? AllServers->GetServer(0) : nullptr;
+    TUserProfile* profile = first && first->GetProfile() ? first->GetProfile() : Profile();
+    if (!profile)
+        return;
+    editorLink_->StartEditor(profile->ScriptEditor(), uint64_t(winId()),
+                             Profile() ? Profile()->ReadKeyBool("DISPLAY", "Flat") : true);
 }
 
 // ---- application font ----------------------------------------------------------------

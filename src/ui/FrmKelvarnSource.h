@@ -36,6 +36,7 @@ class TMainLink;
 class TNotify;
 class TNotifyTreeView;
 class TScriptHost;
+class TScriptEditorLink;
 class TServer;
 class TWindow;
 class TWindowServices;
@@ -204,6 +205,10 @@ public:
     // The warning before a script is loaded (when the profile asks for it);
     // true when the user answered Yes.
     bool ConfirmScriptLoad();
+    // Starts the external script editor with the script and this window's id.
+    void ScriptEditor1Click();
+    // The link with the script editor.
+    TScriptEditorLink* EditorLink() const { return editorLink_.get(); }
 
     // ---- notify tree and status bar ------------------------------------------
     // The entry a notify-tree node stands for; null for other nodes.
@@ -263,6 +268,7 @@ private:
     std::unique_ptr<class TFilterEffects> filterEffects_;
     std::unique_ptr<TScriptHost> scriptHost_;
     class IScriptHost* previousScriptHost_ = nullptr;
+    std::unique_ptr<TScriptEditorLink> editorLink_;
     QPointer<TFtmIRC> lastChatWindow_;
     std::shared_ptr<TNotifyTreeView> notifyTree_; // (its type is private to the trees' file)
     QPointer<QLineEdit> nickEdit_;

@@ -198,7 +198,7 @@ void TFrmKelvarn::BuildMenus()
     // ---- Tools (the dialogs that come later are shown disabled)
     Tools1 = bar->addMenu(QStringLiteral("&Tools"));
     Tools1->setObjectName(QStringLiteral("Tools1"));
-    Pending(Tools1, "ScriptEditor1", "&Script Editor...");
+    Item(Tools1, "ScriptEditor1", "&Script Editor...", [this] { ScriptEditor1Click(); });
     Tools1->addSeparator();
     Pending(Tools1, "DCCSendFile1", "DCC S&end File...", QKeySequence(Qt::ALT | Qt::Key_S));
     Pending(Tools1, "DCCChat1", "DCC &Chat...", QKeySequence(Qt::ALT | Qt::Key_C));

@@ -442,14 +442,14 @@ TEST_F(MainWindow, ExceptionHandlerPrintsOneLineAndNeverReentersItself)
 
 TEST_F(MainWindow, MenusOfLaterDialogsArePresentAndDisabled)
 {
-    for (const char* name : {"DCCSendFile1", "DCCChat1", "ScriptEditor1"}) {
+    for (const char* name : {"DCCSendFile1", "DCCChat1"}) {
         auto* a = frm->findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_FALSE(a->isEnabled()) << name;
     }
     for (const char* name : {"Connect1", "Disconnect1", "Server1", "JoinChannel1", "FavouriteChannels1", "Tile1",
                              "Cascade1", "About1", "Exit1", "URLCatcher1", "Finger1", "Options1",
-                             "ListChannels1"}) {
+                             "ListChannels1", "ScriptEditor1"}) {
         auto* a = frm->findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_TRUE(a->isEnabled()) << name;
