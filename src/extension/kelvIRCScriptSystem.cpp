@@ -11,10 +11,12 @@
 #include "core/DdeSounds.h"
 #include "core/IRCCommands.h"
 #include "extension/kelvIRCScript.h"
+#include "extension/kelvPluginEngine.h"
 #include "rtl/Registry.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "script/RAI2Bind.h"
+#include "ui/FrmKelvarnSource.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
 #include "utils/Version.h"
@@ -46,6 +48,44 @@ bool OnRegistry(const Variant& root, F&& work)
     } catch (const rtl::Exception&) {
         return false;
     }
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", hex digits of either case.
+bool ParseGuid(std::string_view text, KvGuid& guid)
+{
+    static constexpr std::string_view Shape = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+    if (text.size() != Shape.size())
+        return false;
+    uint8_t bytes[16] = {};
+    size_t n = 0;
+    for (size_t i = 0; i < Shape.size(); ++i) {
+        if (Shape[i] != 'X') {
+            if (text[i] != Shape[i])
+                return false;
+            continue;
+        }
+        const int d = HexDigit(text[i]);
+        if (d < 0)
+            return false;
+        bytes[n / 2] = uint8_t(bytes[n / 2] << 4 | d);
+        ++n;
+    }
+    guid.Data1 = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    guid.Data2 = uint16_t(bytes[4] << 8 | bytes[5]);
+    guid.Data3 = uint16_t(bytes[6] << 8 | bytes[7]);
+    std::copy(bytes + 8, bytes + 16, guid.Data4);
+    return true;
 }
 
 } // namespace
@@ -166,6 +206,7 @@ std::string PluginDir() { return WithoutSlash(PluginsFolder); }
 
 std::string GetPCName() { return GetComputerNameText().substr(0, MaxPCName); }
 std::string GetUser() { return GetUserNameText().substr(0, MaxUserName); }
+std::string GetNetUser() { return GetUser(); }
 std::string GetLanguage() { return GetUserLanguageName(); }
 
 int32_t GetWinVer() { return 0; }
@@ -202,12 +243,33 @@ void Run(const std::string& Target)
 
 void SPlay(const std::string& FileName) { PlayWaveFile(FileName); }
 
+std::string DDE(int32_t Mode, const std::string& Service, const std::string& Topic, const std::string& Item,
+                const std::string& Data)
+{
+    std::string result;
+    DdeConversation(Mode, Service, Topic, Item, Data, result);
+    return result;
+}
+
 // ---- the client -------------------------------------------------------------------
 
 std::string GetMajorVersion() { return GetVersionMajor(); }
 std::string GetMinorVersion() { return GetVersionMinor(); }
 std::string GetReleaseVersion() { return GetVersionRelease(); }
 std::string GetBuildVersion() { return GetVersionBuild(); }
+
+bool HasPlugin(const std::string& FileName)
+{
+    return FrmKelvarn && FrmKelvarn->PluginEngine && FrmKelvarn->PluginEngine->HasPluginFile(FileName);
+}
+
+bool HasPluginByGUID(const std::string& GUID)
+{
+    KvGuid guid{};
+    if (!ParseGuid(GUID, guid))
+        throw rtl::EConvertError("'" + GUID + "' is not a valid GUID value");
+    return FrmKelvarn && FrmKelvarn->PluginEngine && FrmKelvarn->PluginEngine->HasPluginGUID(guid);
+}
 
 void Halt() { throw rtl::EAbort("Operation aborted"); }
 

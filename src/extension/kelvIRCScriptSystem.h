@@ -55,6 +55,8 @@ std::string PluginDir();
 // ---- the machine and the user ------------------------------------------------------
 std::string GetPCName();
 std::string GetUser();
+// The login name: there is no separate network user here.
+std::string GetNetUser();
 std::string GetLanguage();
 // The Windows version code: 0, unknown, on this system.
 int32_t GetWinVer();
@@ -70,12 +72,21 @@ bool SetClipText(const std::string& Text);
 // otherwise a program and its arguments, never through a shell.
 void Run(const std::string& Target);
 void SPlay(const std::string& FileName);
+// One DDE conversation: Mode 0 pokes Data into Item, 1 requests Item and
+// returns it, 2 executes Item; "" when nothing comes back.
+std::string DDE(int32_t Mode, const std::string& Service, const std::string& Topic, const std::string& Item,
+                const std::string& Data);
 
 // ---- the client -------------------------------------------------------------------
 std::string GetMajorVersion();
 std::string GetMinorVersion();
 std::string GetReleaseVersion();
 std::string GetBuildVersion();
+// A plug-in of that file is loaded (the folder is not compared).
+bool HasPlugin(const std::string& FileName);
+// A loaded plug-in reported this GUID, given as "{XXXXXXXX-XXXX-XXXX-XXXX-
+// XXXXXXXXXXXX}"; any other text raises the conversion error.
+bool HasPluginByGUID(const std::string& GUID);
 // Ends the running script silently.
 [[noreturn]] void Halt();
 

@@ -208,7 +208,7 @@ TEST(IRCScriptBindings, LowerCaseCallsReachTheFunctionsAndTheirResultKinds)
 
 TEST(IRCScriptBindings, FunctionsNotBuiltYetRaiseNotImplemented)
 {
-    for (const char* call : {"getuserinfo(0, 'x')", "GetChanUsers(0, '#a')", "GetNetUser", "DDE(0, 'a', 'b', 'c', 'd')",
+    for (const char* call : {"getuserinfo(0, 'x')", "GetChanUsers(0, '#a')", "SendMessage(0, 0, 0, 0)", "PostMessage(0, 0, 0, 0)",
                              "SetTitle('x')", "FindWindow('a', 'b')"}) {
         SCOPED_TRACE(call);
         try {
