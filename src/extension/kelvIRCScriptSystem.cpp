@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <charconv>
 
 #include "core/DdeSounds.h"
 #include "core/IRCCommands.h"
@@ -50,17 +51,6 @@ bool OnRegistry(const Variant& root, F&& work)
     }
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", hex digits of either case.
 bool ParseGuid(std::string_view text, KvGuid& guid)
 {
@@ -75,11 +65,12 @@ bool ParseGuid(std::string_view text, KvGuid& guid)
                 return false;
             continue;
         }
-        const int d = HexDigit(text[i]);
-        if (d < 0)
+        // Two digits make a byte.
+        const char* first = text.data() + i;
+        const auto [end, error] = std::from_chars(first, first + 2, bytes[n++], 16);
+        if (error != std::errc() || end != first + 2)
             return false;
-        bytes[n / 2] = uint8_t(bytes[n / 2] << 4 | d);
-        ++n;
+        ++i;
     }
     guid.Data1 = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
     guid.Data2 = uint16_t(bytes[4] << 8 | bytes[5]);
