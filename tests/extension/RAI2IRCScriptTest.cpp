@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/IRCSocket.h"
 #include "extension/RAI2All.h"
 #include "extension/kelvIRCScript.h"
 #include "rtl/Registry.h"
@@ -485,4 +486,16 @@ TEST(IRCScriptBindings, ClipboardAndHalt)
     EXPECT_EQ(EvalText("GetClipText"), "from a script");
     // Halt ends the script with the silent abort: nothing after it runs.
     EXPECT_THROW(RunBody("Result := 1; Halt; Write('not reached'); Result := 2;"), rtl::EAbort);
+}
+
+// The tokenizer line is the client's one line: a server line handled while
+// the script waits replaces it, GetToken is not touched.
+TEST(IRCScriptBindings, AServerLineReplacesTheTokenizerLine)
+{
+    TIRCSocket connection;
+    QTimer::singleShot(0, [&] { connection.HandleLine(":irc.example.org NOTICE tester :hello there"); });
+    EXPECT_EQ(VarToString(RunWithLocals("d := 'a,b c'; Result := GetFirstToken('one two three'); Sleep(50); "
+                                        "Result := Result + '|' + GetNextToken + '|' + GetToken(d, 3);")),
+              "one|:irc.example.org|b c");
+    EXPECT_EQ(EvalText("GetNextToken + '|' + GetRemainingTokens"), "NOTICE|tester :hello there");
 }
