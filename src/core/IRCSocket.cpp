@@ -13,6 +13,7 @@
 #include "rtl/Text.h"
 #include "rtl/Timer.h"
 #include "utils/Output.h"
+#include "utils/Token.h"
 
 const char* const IRCCommandNames[IRCCommandCount] = {
     "PRIVMSG", "NOTICE", "JOIN",    "PART",  "KICK",  "MODE",   "NICK",  "QUIT", "INVITE",
@@ -414,6 +415,8 @@ void TIRCSocket::HandleLine(const std::string& Line)
 {
     // The settings this line reads look at the clock once.
     const rtl::TIniClockHold clock;
+    // Every server line becomes the client's one tokenizer line.
+    TokenLine.assign(Line);
     ParseLine(Line);
     if (Command.empty())
         return;

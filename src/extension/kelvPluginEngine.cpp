@@ -604,7 +604,7 @@ bool TKelvPluginEngine::HasPluginFile(const std::string& FileName) const
 {
     const std::string name = rtl::LowerCase(rtl::ExtractFileName(FileName));
     for (const auto& rec : list_.items_)
-        if (rtl::LowerCase(rtl::ExtractFileName(rec->FileName)) == name)
+        if (TPluginRec::IsLoaded(rec.get()) && rtl::LowerCase(rtl::ExtractFileName(rec->FileName)) == name)
             return true;
     return false;
 }

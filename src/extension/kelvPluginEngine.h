@@ -197,7 +197,8 @@ public:
     virtual void AboutItemClick(QAction* Sender);
     // A record whose Load succeeded carries that GUID.
     bool HasPluginGUID(const KvGuid& GUID) const;
-    // A record's file name (without folder) equals that of FileName, without case.
+    // A loaded plug-in's file name (without folder) equals that of FileName,
+    // without case.
     bool HasPluginFile(const std::string& FileName) const;
 
     // Start-up: lists every shared object of Folder and loads those that

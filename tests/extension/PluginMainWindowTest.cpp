@@ -22,6 +22,7 @@
 #include "core/ServerList.h"
 #include "core/SessionWindows.h"
 #include "core/StartupProfile.h"
+#include "extension/kelvIRCScriptSystem.h"
 #include "extension/kelvPluginEngine.h"
 #include "rtl/Application.h"
 #include "support/ClientProcess.h"
@@ -185,3 +186,23 @@ TEST(PluginProgram, TheRealProgramLoadsTheSampleAtStartUpAndUnloadsItAtTheEnd)
 }
 
 } // namespace
+
+// The scripts' plug-in questions: a plug-in whose load failed is not loaded,
+// and a GUID must be given in its braced text form.
+TEST_F(PluginMainWindow, ScriptsAskForLoadedPluginsByFileAndGUID)
+{
+    SampleSettings sample;
+    InstallPlugin(root.path(), "sample");
+    InstallPlugin(root.path(), "throwload");
+    Start();
+    ASSERT_NE(Record("throwload.so"), nullptr);
+    EXPECT_TRUE(kelvscript::HasPlugin("sample.so"));
+    EXPECT_TRUE(kelvscript::HasPlugin("/elsewhere/SAMPLE.SO"));
+    EXPECT_FALSE(kelvscript::HasPlugin("throwload.so"));
+    EXPECT_FALSE(kelvscript::HasPlugin("missing.so"));
+    EXPECT_TRUE(kelvscript::HasPluginByGUID("{6B656C76-6172-6E20-7361-6D706C650001}"));
+    EXPECT_TRUE(kelvscript::HasPluginByGUID("{6b656c76-6172-6e20-7361-6d706c650001}"));
+    EXPECT_FALSE(kelvscript::HasPluginByGUID("{6B656C76-6172-6E20-7361-6D706C650002}"));
+    for (const char* bad : {"", "sample", "6B656C76-6172-6E20-7361-6D706C650001", "{6B656C76-6172-6E20-7361-6D706C65000G}"})
+        EXPECT_THROW(kelvscript::HasPluginByGUID(bad), rtl::EConvertError) << bad;
+}

@@ -8,19 +8,27 @@
 
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "core/IRCSocket.h"
 #include "extension/RAI2All.h"
 #include "extension/kelvIRCScript.h"
+#include "rtl/Registry.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Text.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 #include "script/RAI2Program.h"
+#include "support/RecordingLauncher.h"
+#include "support/TestEnvironment.h"
+#include "utils/Global.h"
+#include "utils/Version.h"
 
 namespace {
 
@@ -212,8 +220,7 @@ TEST(IRCScriptBindings, LowerCaseCallsReachTheFunctionsAndTheirResultKinds)
 
 TEST(IRCScriptBindings, FunctionsNotBuiltYetRaiseNotImplemented)
 {
-    for (const char* call : {"ShortOS", "ScanF('a', 'b', 1)", "SendMessage(1, 2, 3, 4)", "PostMessage(1, 2, 3, 4)",
-                             "CreateNewKey(2147483649.0, 'x')"}) {
+    for (const char* call : {"SendMessage(0, 0, 0, 0)", "PostMessage(0, 0, 0, 0)", "FindWindow('a', 'b')"}) {
         SCOPED_TRACE(call);
         try {
             Eval(call);
@@ -247,7 +254,7 @@ TEST(IRCScriptBindings, SharedNamesAreListedAndTheEarlierUnitWins)
             shared.push_back(name);
     }
     EXPECT_EQ(shared, std::vector<std::string>{"Random"});
-    // kelvIRCScript's Random is not built; System's answers.
+    // System's Random answers.
     EXPECT_EQ(EvalText("Random(1)"), "0");
     const int32_t r = VarToInteger(Eval("Random(10)"));
     EXPECT_TRUE(r >= 0 && r < 10) << r;
@@ -343,3 +350,162 @@ TEST(IRCScriptBindings, RegistryRootsAreReadWiderThan32Bits)
 }
 
 } // namespace
+
+// Runs Body as a function with the variables S, N (Integer) and D (string).
+static Variant RunWithLocals(const std::string& body)
+{
+    RegisterAllBindings();
+    TRAI2Program p;
+    p.SetSource("unit T;\nfunction main: variant;\nvar s, n: Integer; d: string;\nbegin\n  " + body +
+                "\nend;\nend.\n");
+    p.Execute();
+    return p.ResultValue;
+}
+
+// The text functions as scripts call them: Start variables are set, texts
+// are converted, and the tokenizer line is the client's.
+TEST(IRCScriptBindings, TextFunctionsFromScripts)
+{
+    struct Case {
+        const char* Body;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"s := 1; n := ScanW('say hello', 'h*o', s); Result := IntToStr(n) + '@' + IntToStr(s);", "5@5"},
+        {"s := 1; n := ScanW('say', 'x', s); Result := IntToStr(n) + '@' + IntToStr(s);", "0@0"},
+        {"s := -1; n := ScanRX('x12Y', 'y$', s); Result := IntToStr(n) + '@' + IntToStr(s);", "1@4"},
+        {"s := 1; n := ScanRX('abc', 'z', s); Result := IntToStr(n) + '@' + IntToStr(s);", "0@4"},
+        {"Result := ScanF(12345, 3, 1);", "3"},
+        {"Result := GetToken('a,b,c', 3) + IntToStr(GetTokenCnt('a,b,c'));", "b3"},
+        {"Result := TitleCase('hELLO wORLD') + DeleteC('a-b-c', '-') + ReplaceC('a.b', '.', '_');", "Hello Worldabca_b"},
+        {"Result := ReplaceSC('aXbx', 'x', '-', True) + StripNonAlpha('a b!1');", "a-b-ab1"},
+        {"Result := SizeOf('a long text') + SizeOf(1);", "32"},
+        {"Result := IsIP('10.0.0.1') and not IsIP('irc.example.org');", "True"},
+        {"Result := GetCountry('.de');", "Germany"},
+        {"Result := ByteSize(1000);", "1000 Bytes"},
+        {"Result := GetFirstToken('  one two  three') + '|' + GetRemainingTokens + '|' + GetNextToken + '|' + "
+         "GetNextToken + '|' + GetNextToken + '|';",
+         "one|two  three|two|three||"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VarToString(RunWithLocals(c.Body)), c.Expected) << c.Body;
+}
+
+// The registry functions over the test store, the roots given as the
+// scripts' HKEY constants.
+TEST(IRCScriptBindings, RegistryRoundTripInTheStore)
+{
+    RegisterAllBindings();
+    const char* key = "'Software\\ScriptTest'";
+    auto run = [&](const std::string& expression) {
+        std::string e = expression;
+        for (size_t at; (at = e.find("%K")) != std::string::npos;)
+            e.replace(at, 2, key);
+        return EvalText(e);
+    };
+    EXPECT_EQ(run("QueryValue(HKEY_CURRENT_USER, %K, 'Name', 'none')"), "none");
+    EXPECT_EQ(run("DelValue(HKEY_CURRENT_USER, %K, 'Name')"), "0");
+    EXPECT_EQ(run("CreateNewKey(HKEY_CURRENT_USER, %K)"), "1");
+    EXPECT_EQ(run("SetKeyValue(HKEY_CURRENT_USER, %K, 'Name', 'value one')"), "1");
+    EXPECT_EQ(run("QueryValue(HKEY_CURRENT_USER, %K, 'Name', 'none')"), "value one");
+    EXPECT_EQ(run("DelValue(HKEY_CURRENT_USER, %K, 'Name')"), "1");
+    EXPECT_EQ(run("QueryValue(HKEY_CURRENT_USER, %K, 'Name', 'gone')"), "gone");
+    EXPECT_EQ(run("DelKey(HKEY_CURRENT_USER, %K)"), "1");
+    EXPECT_EQ(run("DelKey(HKEY_CURRENT_USER, %K)"), "0");
+    // QueryValue made the key it did not find.
+    EXPECT_EQ(run("QueryValue(HKEY_LOCAL_MACHINE, %K, 'x', 'd')"), "d");
+    {
+        rtl::TRegistry reg;
+        reg.SetRootKey(rtl::HKEY_LOCAL_MACHINE);
+        EXPECT_TRUE(reg.KeyExists("Software\\ScriptTest"));
+    }
+
+    // Binary data: never more than the text holds, nothing for a negative size.
+    EXPECT_EQ(VarToString(RunWithLocals("d := 'abc'; Result := SetBinaryKeyValue(HKEY_CURRENT_USER, " + std::string(key) +
+                                  ", 'Bin', d, 100);")),
+              "1");
+    EXPECT_EQ(VarToString(RunWithLocals("d := 'abc'; Result := SetBinaryKeyValue(HKEY_CURRENT_USER, " + std::string(key) +
+                                  ", 'Neg', d, -1);")),
+              "0");
+    rtl::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\ScriptTest", false));
+    EXPECT_EQ(reg.GetDataSize("Bin"), 3);
+    char bytes[8] = {};
+    EXPECT_EQ(reg.ReadBinaryData("Bin", bytes, sizeof bytes), 3);
+    EXPECT_EQ(std::string(bytes, 3), "abc");
+    EXPECT_FALSE(reg.ValueExists("Neg"));
+    // A root that is no number stops the script.
+    EXPECT_THROW(run("CreateNewKey('HKCU', %K)"), rtl::Exception);
+}
+
+TEST(IRCScriptBindings, FilesAndFolders)
+{
+    const std::string dir = rtl::FromQString(kvtest::TestHome()) + "/filesize";
+    ASSERT_TRUE(rtl::ForceDirectories(dir));
+    const std::string empty = dir + "/empty.txt", full = dir + "/full.txt";
+    std::FILE* f = std::fopen(empty.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    f = std::fopen(full.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("12345", f);
+    std::fclose(f);
+    const struct {
+        std::string Call, Expected;
+    } cases[] = {
+        {"FileSize('" + dir + "/missing.txt')", "-1"},
+        {"FileSize('" + empty + "')", "0"},
+        {"FileSize('" + full + "')", "5"},
+        {"FileSize('" + dir + "')", "-1"},
+        {"ForceDirectories('" + dir + "/a/b')", "True"},
+        {"IncludeTrailingBackslash('x')", "x\\"},
+        {"IncludeTrailingBackslash('x\\')", "x\\"},
+        {"GetWinDir + GetSysDir", ""},
+        {"IntToStr(GetWinVer) + ShortOS + OS + LongOS", "0UnknownUnknownUnknown"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EvalText(c.Call), c.Expected) << c.Call;
+    EXPECT_TRUE(rtl::DirectoryExists(dir + "/a/b"));
+    EXPECT_EQ(EvalText("ScriptDir"), rtl::ExcludeTrailingPathDelimiter(ScriptsFolder));
+    EXPECT_EQ(EvalText("ProfileDir"), rtl::ExcludeTrailingPathDelimiter(ProfilesFolder));
+    EXPECT_EQ(EvalText("PluginDir"), rtl::ExcludeTrailingPathDelimiter(PluginsFolder));
+    const std::string exe = EvalText("kelvIRCDir");
+    EXPECT_FALSE(exe.empty());
+    EXPECT_NE(exe.back(), '/');
+    EXPECT_EQ(EvalText("GetMajorVersion + '.' + GetMinorVersion + '.' + GetReleaseVersion + '.' + GetBuildVersion"),
+              GetFileVersion());
+}
+
+// Run hands a URL to the opener and a program its arguments; no shell
+// reads the text.
+TEST(IRCScriptBindings, RunGoesTheRunCommandsWay)
+{
+    kvtest::RecordingLauncher launcher;
+    kvtest::LauncherInstall install(launcher);
+    RunBody("Run(' (www.example.org) '); Run('mytool $(x) a;b|c'); Run('   '); Result := 1;");
+    EXPECT_EQ(launcher.URLs, std::vector<std::string>{"http://www.example.org"});
+    ASSERT_EQ(launcher.Programs, std::vector<std::string>{"mytool"});
+    EXPECT_EQ(launcher.Args[0], (std::vector<std::string>{"$(x)", "a;b|c"}));
+}
+
+TEST(IRCScriptBindings, ClipboardAndHalt)
+{
+    EXPECT_EQ(EvalText("SetClipText('from a script')"), "True");
+    EXPECT_EQ(EvalText("GetClipText"), "from a script");
+    EXPECT_EQ(EvalText("SetClipText('')"), "False");
+    EXPECT_EQ(EvalText("GetClipText"), "from a script");
+    // Halt ends the script with the silent abort: nothing after it runs.
+    EXPECT_THROW(RunBody("Result := 1; Halt; Write('not reached'); Result := 2;"), rtl::EAbort);
+}
+
+// The tokenizer line is the client's one line: a server line handled while
+// the script waits replaces it, GetToken is not touched.
+TEST(IRCScriptBindings, AServerLineReplacesTheTokenizerLine)
+{
+    TIRCSocket connection;
+    QTimer::singleShot(0, [&] { connection.HandleLine(":irc.example.org NOTICE tester :hello there"); });
+    EXPECT_EQ(VarToString(RunWithLocals("d := 'a,b c'; Result := GetFirstToken('one two three'); Sleep(50); "
+                                        "Result := Result + '|' + GetNextToken + '|' + GetToken(d, 3);")),
+              "one|:irc.example.org|b c");
+    EXPECT_EQ(EvalText("GetNextToken + '|' + GetRemainingTokens"), "NOTICE|tester :hello there");
+}

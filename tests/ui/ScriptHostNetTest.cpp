@@ -147,6 +147,23 @@ TEST_F(ScriptHostNet, ErrorsPrintTheirLines)
     EXPECT_TRUE(Contains(after.substr(after.rfind("* Script ")), "Bad")) << after;
 }
 
+// Halt in a handler ends it and the line's handling: the line stays
+// unshown and nothing is printed.
+TEST_F(ScriptHostNet, HaltEndsTheHandlerSilently)
+{
+    Start("unit Main;\n"
+          "procedure OnChanMsg(Server: Integer; User: TIRCUser; Channel, Text: string);\n"
+          "begin\n  if Text = 'halt here' then Halt;\n  TestLog(Text);\nend;\n"
+          "end.\n");
+    const size_t lines = channel_->Viewer->Lines.Count();
+    watcher_.Send("PRIVMSG #kv :halt here");
+    ASSERT_TRUE(Say("after the halt", "after the halt"));
+    EXPECT_EQ(size_t(channel_->Viewer->Lines.Count()), lines + 1) << ConsoleText(channel_);
+    EXPECT_FALSE(Contains(ConsoleText(channel_), "halt here")) << ConsoleText(channel_);
+    EXPECT_FALSE(Contains(ConsoleText(StatusWindowOf(server_)), "aborted"));
+    EXPECT_EQ(g_log, std::vector<std::string>{"after the halt"});
+}
+
 TEST_F(ScriptHostNet, APageReachesTheScriptAndThePager)
 {
     Start("unit Main;\n"
