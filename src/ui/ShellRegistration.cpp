@@ -232,14 +232,23 @@ bool RegisterScriptFileType(const std::string& Editor, const TShellPlaces& Place
                                  "    <glob pattern=\"*.ops\"/>\n"
                                  "  </mime-type>\n"
                                  "</mime-info>\n";
-        const std::string entryFile = rtl::IncludeTrailingPathDelimiter(Places.ApplicationsFolder) + ScriptDesktopEntry;
-        WriteWhenChanged(entryFile, entry);
-        ok = ok && ReadAll(entryFile) == entry;
         if (WriteWhenChanged(rtl::IncludeTrailingPathDelimiter(Places.MimeFolder) + ScriptMimePackage, mime))
             UpdateMimeDatabase(Places);
+        const std::string entryFile = rtl::IncludeTrailingPathDelimiter(Places.ApplicationsFolder) + ScriptDesktopEntry;
         rtl::ForceDirectories(rtl::ExtractFilePath(Places.MimeAppsFile));
         rtl::TIniFile mimeApps(Places.MimeAppsFile);
-        if (mimeApps.ReadString(DefaultsSection, ScriptFileMimeType, "") != ScriptDesktopEntry)
+        const bool ours = mimeApps.ReadString(DefaultsSection, ScriptFileMimeType, "") == ScriptDesktopEntry;
+        if (QStandardPaths::findExecutable(rtl::ToQString(Editor)).isEmpty()) {
+            // An editor that is not there (the stored default among them):
+            // scripts open in the desktop's text editor.
+            rtl::DeleteFile(entryFile);
+            if (ours)
+                mimeApps.DeleteKey(DefaultsSection, ScriptFileMimeType);
+            return ok;
+        }
+        WriteWhenChanged(entryFile, entry);
+        ok = ok && ReadAll(entryFile) == entry;
+        if (!ours)
             mimeApps.WriteString(DefaultsSection, ScriptFileMimeType, ScriptDesktopEntry);
     } catch (...) {
         return false;

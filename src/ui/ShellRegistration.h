@@ -40,8 +40,10 @@ inline constexpr const char* ScriptFileMimeType = "text/x-ops-kelvarn";
 std::string ScriptEditorCommand(const std::string& Editor);
 // Registers ".ops" scripts for Editor: the registry store's class, a MIME
 // type (glob *.ops), a desktop entry that runs Editor on the file and the
-// user's default application for the type. An empty Editor registers
-// nothing. False when something could not be written.
+// user's default application for the type. An Editor that is not an
+// executable (by path or on PATH) leaves scripts to the desktop's text
+// editor: the MIME type stays, our entry and default go. An empty Editor
+// registers nothing. False when something could not be written.
 bool RegisterScriptFileType(const std::string& Editor, const TShellPlaces& Places);
 
 // Writes the registration unless Params hold "-noregister". Failures end

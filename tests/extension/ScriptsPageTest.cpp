@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ public:
 private:
     IScriptHost* previous_ = nullptr;
 };
+
+std::string ReadText(const std::string& file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // The value of Key in the desktop entry File as it stands on disk.
 std::string EntryLine(const std::string& file, const std::string& key)
@@ -240,28 +247,36 @@ TEST_F(ScriptsPage, SavingLoadsAChangedScriptOnlyAndRegistersTheEditor)
     EXPECT_FALSE(kvtest::RegistryKeyExists(rtl::HKEY_CLASSES_ROOT, ".ops"));
 
     // An editor with a blank in its path is quoted wherever it is run.
-    page.RzButtonEdit2->setText(QStringLiteral("/opt/My Editor/edit"));
+    const std::string spaced = folder.Write("My Editor", "#!/bin/sh\n", 0755);
+    page.RzButtonEdit2->setText(QString::fromStdString(spaced));
     page.SaveToProfile(profile);
-    EXPECT_EQ(profile.ScriptEditor(), "/opt/My Editor/edit");
+    EXPECT_EQ(profile.ScriptEditor(), spaced);
     EXPECT_EQ(kvtest::RegistryValue(rtl::HKEY_CLASSES_ROOT, ".ops", ""), "opsfile");
     EXPECT_EQ(kvtest::RegistryValue(rtl::HKEY_CLASSES_ROOT, "opsfile", ""), "Object Pascal Script");
-    EXPECT_EQ(kvtest::RegistryValue(rtl::HKEY_CLASSES_ROOT, "opsfile\\DefaultIcon", ""), "/opt/My Editor/edit,1");
+    EXPECT_EQ(kvtest::RegistryValue(rtl::HKEY_CLASSES_ROOT, "opsfile\\DefaultIcon", ""), spaced + ",1");
     EXPECT_EQ(kvtest::RegistryValue(rtl::HKEY_CLASSES_ROOT, "opsfile\\Shell\\Open\\command", ""),
-              "\"/opt/My Editor/edit\" \"%1\"");
-    EXPECT_EQ(EntryLine(entry, "Exec"), "\"/opt/My Editor/edit\" %f");
+              "\"" + spaced + "\" \"%1\"");
+    EXPECT_EQ(EntryLine(entry, "Exec"), "\"" + spaced + "\" %f");
     EXPECT_EQ(EntryLine(entry, "MimeType"), std::string(ScriptFileMimeType) + ";");
-    rtl::TIniFile apps(page.Places.MimeAppsFile);
-    EXPECT_EQ(apps.ReadString("Default Applications", ScriptFileMimeType, ""), ScriptDesktopEntry);
-    QFile mime(QString::fromStdString(page.Places.MimeFolder + "/packages/kelvarn-ops.xml"));
-    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.ops\"/>"));
+    const std::string mimeFile = page.Places.MimeFolder + "/packages/kelvarn-ops.xml";
+    EXPECT_NE(ReadText(mimeFile).find("<glob pattern=\"*.ops\"/>"), std::string::npos);
+    EXPECT_EQ(EntryLine(page.Places.MimeAppsFile, ScriptFileMimeType), ScriptDesktopEntry);
 
     // A changed editor rewrites the entry.
-    page.RzButtonEdit2->setText(QStringLiteral("/usr/bin/gedit"));
+    const std::string plain = folder.Write("editor", "#!/bin/sh\n", 0755);
+    page.RzButtonEdit2->setText(QString::fromStdString(plain));
     page.SaveToProfile(profile);
-    EXPECT_EQ(EntryLine(entry, "Exec"), "/usr/bin/gedit %f");
+    EXPECT_EQ(EntryLine(entry, "Exec"), plain + " %f");
     EXPECT_EQ(kvtest::RegistryValue(rtl::HKEY_CLASSES_ROOT, "opsfile\\Shell\\Open\\command", ""),
-              "/usr/bin/gedit \"%1\"");
+              plain + " \"%1\"");
+
+    // An editor that is not there (the stored default) leaves scripts to
+    // the desktop's text editor.
+    page.RzButtonEdit2->setText(QStringLiteral("notepad.exe"));
+    page.SaveToProfile(profile);
+    EXPECT_FALSE(rtl::FileExists(entry));
+    EXPECT_EQ(EntryLine(page.Places.MimeAppsFile, ScriptFileMimeType), "<none>");
+    EXPECT_TRUE(rtl::FileExists(mimeFile));
 }
 
 TEST_F(ScriptsPage, ScriptingRuleAndPicture)
@@ -276,7 +291,7 @@ TEST_F(ScriptsPage, ScriptingRuleAndPicture)
         EXPECT_TRUE(page.RzButtonEdit2->isEnabled());
         EXPECT_TRUE(page.EditorBrowse->isEnabled());
     }
-    page.RzButtonEdit2->setText(QStringLiteral("/usr/bin/gedit"));
+    page.RzButtonEdit2->setText(QStringLiteral("/usr/bin/editor"));
     const QString png = QStringLiteral(KV_BUILD_DIR "/options-scripts-page.png");
     EXPECT_TRUE(page.grab().save(png)) << png.toStdString();
 }
