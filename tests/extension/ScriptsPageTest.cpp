@@ -153,6 +153,11 @@ TEST_F(ScriptsPage, RowsShowTheEngineSortedByFileNameWithTheirLoadedState)
     EXPECT_FALSE(page.btnConfig->isEnabled());
     page.PlugList->setCurrentItem(page.PlugList->topLevelItem(2));
     EXPECT_TRUE(page.btnConfig->isEnabled());
+    page.btnConfig->click();
+    EXPECT_EQ(sample.LogWith("Configure"), (std::vector<std::string>{"c.so Configure begin", "c.so Configure end"}));
+    // Without a selection the button turns itself off.
+    page.PlugList->clearSelection();
+    EXPECT_FALSE(page.btnConfig->isEnabled());
 }
 
 TEST_F(ScriptsPage, UntickedRowsAreUnloadedAndNamedInUnloadPlugsAtOnce)
