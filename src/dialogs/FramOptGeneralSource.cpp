@@ -245,6 +245,15 @@ TPageChoosers DesktopChoosers(QWidget* Parent)
                        BrowseFlag(bfUseNewUI);
         return picker.Execute() ? picker.Directory : std::string();
     };
+    c.Program = [Parent](const std::string& Title, const std::string& Start) {
+        QFileDialog dialog(Parent, rtl::ToQString(Title), rtl::ToQString(Start));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? rtl::FromQString(dialog.selectedFiles().first())
+                   : std::string();
+    };
     c.Colour = [Parent](int32_t Start, int32_t& Chosen) {
         const QColor colour = QColorDialog::getColor(platform::ColorToQColor(Start), Parent);
         if (!colour.isValid())

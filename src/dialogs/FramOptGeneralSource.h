@@ -104,6 +104,9 @@ struct TPageChoosers {
     std::function<std::string(const std::string& Title, const std::string& Filter, const std::string& Start)> File;
     // A folder picker titled Title starting at Start; empty when cancelled.
     std::function<std::string(const std::string& Title, const std::string& Start)> Folder;
+    // A program file (only executables listed) titled Title starting at
+    // Start; empty when cancelled.
+    std::function<std::string(const std::string& Title, const std::string& Start)> Program;
     // A colour dialog (full open) starting at Start; false when cancelled.
     std::function<bool(int32_t Start, int32_t& Chosen)> Colour; // colour values
 };

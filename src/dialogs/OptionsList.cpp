@@ -13,6 +13,7 @@
 #include "dialogs/OpFirewallSource.h"
 #include "dialogs/OpFontsSource.h"
 #include "dialogs/OpMouseSource.h"
+#include "dialogs/OpScriptsSource.h"
 #include "dialogs/OpStringsSource.h"
 #include "dialogs/OpSysTraySource.h"
 #include "dialogs/OpTaskbarSource.h"
@@ -40,7 +41,7 @@ const TOption OptionPages[OptionPageCount] = {
     {3, "    Firewall and IP", "Configure firewall and IP", Make<TOpFirewall>, OptionKeywords[3]},
     {4, " Miscellaneous", "Configure miscellaneous options", Make<TOpAuto>, OptionKeywords[4]},
     {5, "    Time Settings ", "Configure time settings", Make<TOpTime>, OptionKeywords[5]},
-    {6, "    Scripts and Plugins", "Select scripts and plugins", Later, OptionKeywords[6]},
+    {6, "    Scripts and Plugins", "Select scripts and plugins", Make<TOpScripts>, OptionKeywords[6]},
     {7, "    System Tray", "Configure System Tray Settings", Make<TOpSysTray>, OptionKeywords[7]},
     {8, "    Logging and Finger", "Configure Logging and Finger Server", Make<TOpChanOpts>, OptionKeywords[8]},
     {9, "    Ignore List", "Configure Ignore List", Later, OptionKeywords[9]},

@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* AboutUrlsKey = "Software\\Microsoft\\Internet Explorer\\AboutURLs";
 constexpr const char* MimePackage = "packages/kelvarn.xml";
+constexpr const char* ScriptMimePackage = "packages/kelvarn-ops.xml";
 constexpr const char* DefaultsSection = "Default Applications";
 constexpr const char* DesktopShortcut = "Kelvarn IRC Client.desktop";
 
@@ -194,6 +195,65 @@ void RegisterAssociations(const std::vector<std::string>& Params, const TShellPl
         RegistryWriteString(HKEY_CLASSES_ROOT, "irc\\Shell\\Open\\Command", "", exe + " -url \"%1\"");
         WriteDesktopFiles(Places);
     });
+}
+
+std::string ScriptEditorCommand(const std::string& Editor)
+{
+    const bool blank = Editor.find_first_of(" \t") != std::string::npos;
+    return (blank ? "\"" + Editor + "\"" : Editor) + " \"%1\"";
+}
+
+bool RegisterScriptFileType(const std::string& Editor, const TShellPlaces& Places)
+{
+    if (Editor.empty())
+        return false;
+    TFileTypeRec rec;
+    rec.Description = "Object Pascal Script";
+    rec.Extension = "ops";
+    rec.ProgramPath = Editor;
+    rec.IconFile = Editor;
+    rec.IconIndex = 1;
+    rec.Verb = "Open";
+    rec.Command = ScriptEditorCommand(Editor);
+    bool ok = RegisterFileType(rec);
+    try {
+        const std::string entry = "[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Name=Object Pascal Script Editor\n"
+                                  "Exec=" + DesktopExecArgument(Editor) + " %f\n"
+                                  "Terminal=false\n"
+                                  "NoDisplay=true\n"
+                                  "MimeType=" + std::string(ScriptFileMimeType) + ";\n";
+        const std::string mime = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                 "  <mime-type type=\"" + std::string(ScriptFileMimeType) + "\">\n"
+                                 "    <comment>Object Pascal Script</comment>\n"
+                                 "    <sub-class-of type=\"text/plain\"/>\n"
+                                 "    <glob pattern=\"*.ops\"/>\n"
+                                 "  </mime-type>\n"
+                                 "</mime-info>\n";
+        if (WriteWhenChanged(rtl::IncludeTrailingPathDelimiter(Places.MimeFolder) + ScriptMimePackage, mime))
+            UpdateMimeDatabase(Places);
+        const std::string entryFile = rtl::IncludeTrailingPathDelimiter(Places.ApplicationsFolder) + ScriptDesktopEntry;
+        rtl::ForceDirectories(rtl::ExtractFilePath(Places.MimeAppsFile));
+        rtl::TIniFile mimeApps(Places.MimeAppsFile);
+        const bool ours = mimeApps.ReadString(DefaultsSection, ScriptFileMimeType, "") == ScriptDesktopEntry;
+        if (QStandardPaths::findExecutable(rtl::ToQString(Editor)).isEmpty()) {
+            // An editor that is not there (the stored default among them):
+            // scripts open in the desktop's text editor.
+            rtl::DeleteFile(entryFile);
+            if (ours)
+                mimeApps.DeleteKey(DefaultsSection, ScriptFileMimeType);
+            return ok;
+        }
+        WriteWhenChanged(entryFile, entry);
+        ok = ok && ReadAll(entryFile) == entry;
+        if (!ours)
+            mimeApps.WriteString(DefaultsSection, ScriptFileMimeType, ScriptDesktopEntry);
+    } catch (...) {
+        return false;
+    }
+    return ok;
 }
 
 void UninstallFiles(const TShellPlaces& Places)

@@ -31,6 +31,21 @@ inline constexpr const char* UrlDesktopEntry = "kelvarn.desktop";
 inline constexpr const char* FileDesktopEntry = "kelvarn-ircfile.desktop";
 inline constexpr const char* IrcFileMimeType = "text/x-irc-kelvarn";
 
+// The MIME type and desktop entry of ".ops" scripts.
+inline constexpr const char* ScriptDesktopEntry = "kelvarn-opsfile.desktop";
+inline constexpr const char* ScriptFileMimeType = "text/x-ops-kelvarn";
+
+// The registry command that opens a script in Editor: the editor (in
+// double quotes when it holds a blank) and "%1" in double quotes.
+std::string ScriptEditorCommand(const std::string& Editor);
+// Registers ".ops" scripts for Editor: the registry store's class, a MIME
+// type (glob *.ops), a desktop entry that runs Editor on the file and the
+// user's default application for the type. An Editor that is not an
+// executable (by path or on PATH) leaves scripts to the desktop's text
+// editor: the MIME type stays, our entry and default go. An empty Editor
+// registers nothing. False when something could not be written.
+bool RegisterScriptFileType(const std::string& Editor, const TShellPlaces& Places);
+
 // Writes the registration unless Params hold "-noregister". Failures end
 // it quietly; what was written stays.
 void RegisterAssociations(const std::vector<std::string>& Params, const TShellPlaces& Places);
