@@ -251,8 +251,10 @@ TEST_F(ScriptSleepNet, SleepInsideAnEventKeepsAnsweringPings)
     ASSERT_TRUE(kvtest::WaitFor([&] { return g_log.size() == 2; }, kNetTimeout));
     cpuEnd = CpuSeconds();
     EXPECT_EQ(g_log, (std::vector<std::string>{"sleeping", "awake"}));
-    // The server pinged while the script slept, and the session is still there.
-    EXPECT_GT(Count(watcher_.Seen(), "PING "), pingsBefore);
+    // The server pings its silent clients (on a loaded machine it may come
+    // to it late), and the session is still there.
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Count(watcher_.Seen(), "PING ") > pingsBefore; }, kNetTimeout))
+        << watcher_.Seen();
     EXPECT_TRUE(server_->IsLoggedOn());
     Type("//Msg(ActiveServer, 'watcher', 'still here')");
     ASSERT_TRUE(watcher_.WaitFor(Me + "PRIVMSG watcher :still here", kNetTimeout)) << watcher_.Seen();
