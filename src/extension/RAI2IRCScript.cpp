@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* Unit = "kelvIRCScript";
 
-// A function whose part of the library is not built yet.
-void NotBuilt(Variant&, TArgs& a) { RaiseNotImplemented(std::string(Unit) + "." + a.Identifier); }
 
 // ---- routines on a connection -------------------------------------------------
 
@@ -92,13 +90,35 @@ void Position(Variant& r, TArgs& a)
     r = Make(server ? GetPosition(*server, channel, nick) : int32_t(-1));
 }
 
+// Window handles and messages are read as integers; LParam stays a value,
+// since WM_SETTEXT carries the caption there.
+void SendMessageCall(Variant& r, TArgs& a)
+{
+    r = Make(SendMessage(ArgInt(a, 0), ArgInt(a, 1), ArgInt(a, 2), Arg(a, 3)));
+}
+void PostMessageCall(Variant& r, TArgs& a)
+{
+    r = Make(PostMessage(ArgInt(a, 0), ArgInt(a, 1), ArgInt(a, 2), Arg(a, 3)));
+}
+
+// The caption goes into the second argument only when there is one.
+void GetWindowTextCall(Variant&, TArgs& a)
+{
+    try {
+        const std::string caption = GetWindowText(ArgInt(a, 0));
+        if (!caption.empty())
+            a.Values[1] = Variant(caption);
+    } catch (const std::exception&) {
+    }
+}
+
 DateResult UTCDate() { return {UTC()}; }
 DateResult UnixDate(double seconds, bool asUTC) { return {UnixTimeToDateTime(seconds, asUTC)}; }
 
-// In registration order. Filling in a function is replacing NotBuilt in its row.
+// In registration order.
 const TRAI2FunctionRow Functions[] = {
-    {"SendMessage", NotBuilt, 4, {varEmpty, varEmpty, varEmpty, varEmpty}, varEmpty},
-    {"PostMessage", NotBuilt, 4, {varEmpty, varEmpty, varEmpty, varEmpty}, varEmpty},
+    {"SendMessage", SendMessageCall, 4, {varEmpty, varEmpty, varEmpty, varEmpty}, varEmpty},
+    {"PostMessage", PostMessageCall, 4, {varEmpty, varEmpty, varEmpty, varEmpty}, varEmpty},
     {"FlashTopic", OnServer<FlashTopic>, 2, {varInteger, varString}, varEmpty},
     {"ScrollTopic", OnServer<ScrollTopic>, 2, {varInteger, varString}, varEmpty},
     {"DNS", OnServer<DNS>, 2, {varInteger, varString}, varEmpty},
@@ -175,9 +195,9 @@ const TRAI2FunctionRow Functions[] = {
     {"GetBCol", Forward<GetBCol>, 1, {varEmpty}, varEmpty},
     {"GetBColPref", Forward<GetBColPref>, 1, {varEmpty}, varEmpty},
     {"GetCol", Forward<GetCol>, 1, {varEmpty}, varEmpty},
-    {"FindWindow", NotBuilt, 2, {varString, varString}, varEmpty},
+    {"FindWindow", Forward<FindWindow>, 2, {varString, varString}, varEmpty},
     {"SizeOf", SizeOfCall, 1, {varEmpty}, varEmpty},
-    {"GetWindowText", NotBuilt, 3, {varEmpty, varByRef | varString, varInteger}, varEmpty},
+    {"GetWindowText", GetWindowTextCall, 3, {varEmpty, varByRef | varString, varInteger}, varEmpty},
     {"ScanF", Forward<scripttext::ScanF>, 3, {varEmpty, varEmpty, varInteger}, varEmpty},
     {"ScanFF", Forward<scripttext::ScanFF>, 3, {varEmpty, varEmpty, varInteger}, varEmpty},
     {"ScanR", Forward<scripttext::ScanR>, 3, {varEmpty, varEmpty, varInteger}, varEmpty},

@@ -1,7 +1,11 @@
 #include "extension/kelvIRCScriptSystem.h"
 
 #include <QClipboard>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 #include <sys/stat.h>
 
@@ -18,6 +22,7 @@
 #include "rtl/Text.h"
 #include "script/RAI2Bind.h"
 #include "ui/FrmKelvarnSource.h"
+#include "ui/FtmIRCSource.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
 #include "utils/Version.h"
@@ -263,5 +268,85 @@ bool HasPluginByGUID(const std::string& GUID)
 }
 
 void Halt() { throw rtl::EAbort("Operation aborted"); }
+
+// ---- the client's own windows ----------------------------------------------------
+
+namespace {
+
+constexpr int32_t WM_SETTEXT = 0x000C;
+constexpr int32_t WM_GETTEXTLENGTH = 0x000E;
+constexpr int32_t WM_CLOSE = 0x0010;
+constexpr int MaxCaption = 259;
+
+bool Honoured(int32_t Msg) { return Msg == WM_SETTEXT || Msg == WM_GETTEXTLENGTH || Msg == WM_CLOSE; }
+
+bool SameText(const QString& a, const std::string& b)
+{
+    return a.compare(rtl::ToQString(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+int32_t WindowHandleOf(const QWidget* Window)
+{
+    auto* object = dynamic_cast<const rtl::TObject*>(Window);
+    return object ? rtl::RegisterObject(const_cast<rtl::TObject*>(object)) : 0;
+}
+
+QWidget* WindowOfHandle(int32_t Handle)
+{
+    return Handle > 0 ? dynamic_cast<QWidget*>(rtl::FindObject(Handle)) : nullptr;
+}
+
+int32_t SendMessage(int32_t Wnd, int32_t Msg, int32_t, const Variant& LParam)
+{
+    QWidget* window = WindowOfHandle(Wnd);
+    if (!window || !Honoured(Msg))
+        return 0;
+    switch (Msg) {
+    case WM_SETTEXT:
+        window->setWindowTitle(rtl::ToQString(VarToString(LParam)));
+        return 1;
+    case WM_GETTEXTLENGTH:
+        return int32_t(window->windowTitle().size());
+    default:
+        // Closing at once could free the window whose event runs the script.
+        PostClose(window);
+        return 0;
+    }
+}
+
+bool PostMessage(int32_t Wnd, int32_t Msg, int32_t, const Variant& LParam)
+{
+    QWidget* window = WindowOfHandle(Wnd);
+    if (!window || !Honoured(Msg))
+        return false;
+    if (Msg == WM_CLOSE) {
+        PostClose(window);
+    } else if (Msg == WM_SETTEXT) {
+        QTimer::singleShot(0, window, [target = QPointer<QWidget>(window), caption = rtl::ToQString(VarToString(LParam))] {
+            if (target)
+                target->setWindowTitle(caption);
+        });
+    }
+    return true;
+}
+
+int32_t FindWindow(const std::string& ClassName, const std::string& WindowName)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!dynamic_cast<rtl::TObject*>(window) || !SameText(QString::fromLatin1(window->metaObject()->className()), ClassName))
+            continue;
+        if (WindowName.empty() || SameText(window->windowTitle(), WindowName))
+            return WindowHandleOf(window);
+    }
+    return 0;
+}
+
+std::string GetWindowText(int32_t Wnd)
+{
+    QWidget* window = WindowOfHandle(Wnd);
+    return window ? rtl::FromQString(window->windowTitle().left(MaxCaption)) : std::string();
+}
 
 } // namespace kelvscript

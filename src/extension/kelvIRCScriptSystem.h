@@ -8,6 +8,8 @@
 
 #include "script/RAI2Adapter.h"
 
+class QWidget;
+
 namespace kelvscript {
 
 // ---- registry (Root converted by RegistryRoot) ----------------------------------
@@ -89,5 +91,20 @@ bool HasPlugin(const std::string& FileName);
 bool HasPluginByGUID(const std::string& GUID);
 // Ends the running script silently.
 [[noreturn]] void Halt();
+
+// ---- the client's own windows ----------------------------------------------------
+// A window handle is the live-object id of one of the client's windows; any
+// other number finds nothing. The messages honoured are WM_SETTEXT (LParam
+// is the new caption), WM_GETTEXTLENGTH and WM_CLOSE (the window closes once
+// the running event is over); everything else answers 0 or false.
+int32_t WindowHandleOf(const QWidget* Window);
+QWidget* WindowOfHandle(int32_t Handle);
+int32_t SendMessage(int32_t Wnd, int32_t Msg, int32_t WParam, const Variant& LParam);
+bool PostMessage(int32_t Wnd, int32_t Msg, int32_t WParam, const Variant& LParam);
+// The top-level window whose class is ClassName and, when WindowName is not
+// empty, whose caption is WindowName (both in any case); 0 when none.
+int32_t FindWindow(const std::string& ClassName, const std::string& WindowName);
+// The window's caption, at most 259 characters; "" for no window.
+std::string GetWindowText(int32_t Wnd);
 
 } // namespace kelvscript

@@ -1,7 +1,6 @@
 // The script unit "kelvIRCScript" without a connection: its 170 entries,
-// the names it shares with other units, the functions not built yet, the
-// time functions, the registry roots and the empty answers for ids that
-// name no session.
+// the names it shares with other units, the time functions, the registry
+// roots and the empty answers for ids that name no session.
 #include "extension/RAI2IRCScript.h"
 
 #include <gtest/gtest.h>
@@ -204,8 +203,9 @@ TEST(IRCScriptBindings, LowerCaseCallsReachTheFunctionsAndTheirResultKinds)
         SCOPED_TRACE(c.Call);
         const Variant v = Eval(c.Call);
         EXPECT_EQ(v.Kind(), c.Kind);
-        if (c.Text != "*")
+        if (c.Text != "*") {
             EXPECT_EQ(VarToString(v), c.Text);
+        }
     }
     // Procedures on no session do nothing, the one that needs none neither.
     for (const char* call : {"Msg(0, '#x', 'y')", "Quote(5, 'QUIT')", "Raw(0, 'QUIT')", "Cmd(0, '/quit')",
@@ -216,24 +216,6 @@ TEST(IRCScriptBindings, LowerCaseCallsReachTheFunctionsAndTheirResultKinds)
         EXPECT_NO_THROW(RunBody(std::string(call) + "; Result := 1;")) << call;
     // A connection given as a text that is no number stops the script.
     EXPECT_THROW(Eval("AmAway('abc')"), rtl::Exception);
-}
-
-TEST(IRCScriptBindings, FunctionsNotBuiltYetRaiseNotImplemented)
-{
-    for (const char* call : {"SendMessage(0, 0, 0, 0)", "PostMessage(0, 0, 0, 0)", "FindWindow('a', 'b')"}) {
-        SCOPED_TRACE(call);
-        try {
-            Eval(call);
-            ADD_FAILURE() << "no error";
-        } catch (const ERAI2Error& e) {
-            EXPECT_EQ(e.Code, ieInternal);
-            std::string name = call;
-            name = name.substr(0, name.find('('));
-            EXPECT_NE(rtl::LowerCase(e.Message).find("kelvircscript." + rtl::LowerCase(name) + " not implemented"),
-                      std::string::npos)
-                << e.Message;
-        }
-    }
 }
 
 // Names this unit shares with the units registered before it: the first
