@@ -110,12 +110,12 @@ TFrmDCCFile::TFrmDCCFile(TServer* Server, TDccSocket* Dcc, TWindow* Window, QWid
     connect(RateTimer, &QTimer::timeout, this, &TFrmDCCFile::RateTick);
     connect(BtnCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(BtnOpen, &QPushButton::clicked, this, [this] {
-        OpenURL(path_);
+        OpenLocalFile(path_);
         close();
     });
     connect(BtnOpenFolder, &QPushButton::clicked, this, [this] {
         const size_t slash = path_.rfind('/');
-        OpenURL(slash == std::string::npos ? std::string(".") : path_.substr(0, slash + 1));
+        OpenLocalFile(slash == std::string::npos ? std::string(".") : path_.substr(0, slash + 1));
         close();
     });
     connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) {

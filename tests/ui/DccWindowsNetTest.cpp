@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QProgressBar>
@@ -26,6 +27,7 @@
 #include "core/DCC.h"
 #include "core/SessionTestSupport.h"
 #include "support/NgircdServer.h"
+#include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "dialogs/FrmDCCReqSource.h"
@@ -152,10 +154,18 @@ TEST_F(DccWindowsNet, TransferWindowShowsProgressWhileItRuns)
     EXPECT_EQ(form->ButtonText(), "Get alice (100% of x.bin)");
     EXPECT_TRUE(form->BtnOpen->isEnabled());
     EXPECT_EQ(kvtest::ReadBytes(DownloadsFolder + "x.bin").size(), 10u * 1024 * 1024);
-    // Closing the window frees the transfer and the registry entry.
+    // Open hands the received file to the desktop as a local file (never
+    // as a URL) and closes the window, which frees the transfer and the
+    // registry entry.
+    kvtest::RecordingLauncher launcher;
+    kvtest::LauncherInstall install(launcher);
     const std::string name = w->Name;
-    form->close();
+    form->BtnOpen->click();
     wintest::Settle();
+    ASSERT_EQ(launcher.Files.size(), 1u);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(launcher.Files[0])).canonicalFilePath(),
+              QFileInfo(QString::fromStdString(DownloadsFolder + "x.bin")).canonicalFilePath());
+    EXPECT_TRUE(launcher.URLs.empty());
     EXPECT_EQ(b->Windows->FindDCCFile(name), nullptr);
 }
 
@@ -186,6 +196,14 @@ TEST_F(DccWindowsNet, TransferWindowShowsItsTextsWhole)
                                                       << l->text().toStdString();
         EXPECT_TRUE(l->isVisible());
     }
+    // Open Folder hands over the downloads folder.
+    kvtest::RecordingLauncher launcher;
+    kvtest::LauncherInstall install(launcher);
+    form->BtnOpenFolder->click();
+    wintest::Settle();
+    ASSERT_EQ(launcher.Files.size(), 1u);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(launcher.Files[0])).canonicalFilePath(),
+              QFileInfo(QString::fromStdString(DownloadsFolder)).canonicalFilePath());
     Link.SetMdiArea(nullptr);
 }
 
