@@ -63,6 +63,8 @@ std::string UrlEntry(const TShellPlaces& places)
            "Comment=Chat on IRC\n"
            "Exec=" + ExecLine(places, "-url %u") + "\n"
            "Terminal=false\n"
+           // The menu entry is the setup's; this one only handles irc: links.
+           "NoDisplay=true\n"
            "Categories=Network;IRCClient;\n"
            "MimeType=x-scheme-handler/irc;\n";
 }

@@ -83,6 +83,8 @@ TEST_F(ShellRegistration, WritesTheFileTypesAndTheDesktopDefaults)
               std::string::npos)
         << urlEntry;
     EXPECT_NE(urlEntry.find("\nMimeType=x-scheme-handler/irc;\n"), std::string::npos);
+    // The link handler is no second menu entry beside the setup's.
+    EXPECT_NE(urlEntry.find("\nNoDisplay=true\n"), std::string::npos);
     const std::string fileEntry = ReadDataFile(Home(), "share/applications/kelvarn-ircfile.desktop");
     EXPECT_NE(fileEntry.find(" -ircfile %f\n"), std::string::npos) << fileEntry;
     EXPECT_NE(fileEntry.find("\nMimeType=text/x-irc-kelvarn;\n"), std::string::npos);
