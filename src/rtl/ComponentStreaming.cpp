@@ -239,7 +239,8 @@ public:
     };
     Value ReadValue()
     {
-        Value v{TValueType(Byte())};
+        Value v;
+        v.Type = TValueType(Byte());
         switch (v.Type) {
         case vaInt8: v.Ordinal = Raw<int8_t>(); break;
         case vaInt16: v.Ordinal = Raw<int16_t>(); break;

@@ -91,8 +91,9 @@ TEST(Components, NamesAreIdentifiersUniqueWithinTheirOwner)
     EXPECT_EQ(c->Owner(), nullptr);
     delete c;
     // Name and Tag are published.
-    TPropValue v;
-    GetPropInfo(TComponent::StaticClass(), "tag")->Set(a, TPropValue{7});
+    TPropValue v, seven;
+    seven.Ordinal = 7;
+    GetPropInfo(TComponent::StaticClass(), "tag")->Set(a, seven);
     GetPropInfo(TComponent::StaticClass(), "NAME")->Get(a, v);
     EXPECT_EQ(a->Tag(), 7);
     EXPECT_EQ(v.Text, "button1");
