@@ -31,6 +31,7 @@ namespace {
 
 TFrmOptionsHolder* g_open = nullptr;
 
+constexpr int HeaderMinWidth = 357;
 constexpr uint32_t MB_ICONERROR = 0x10;
 
 void Paint(QWidget* w, platform::TColor colour, QPalette::ColorRole role = QPalette::Window)
@@ -97,7 +98,7 @@ TFrmOptionsHolder::TFrmOptionsHolder(QWidget* parent) : QDialog(parent)
     auto* header = new QFrame(this);
     HeaderStrip = header;
     header->setObjectName(QStringLiteral("Panel2"));
-    header->setMinimumWidth(357);
+    header->setMinimumWidth(HeaderMinWidth);
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(1, 1, 1, 1);
     auto* inner = new QWidget(header);
@@ -106,6 +107,7 @@ TFrmOptionsHolder::TFrmOptionsHolder(QWidget* parent) : QDialog(parent)
     headerLayout->addWidget(inner);
     auto* innerLayout = new QHBoxLayout(inner);
     innerLayout->setContentsMargins(6, 2, 6, 2);
+    innerLayout->setSpacing(16);
     Label23 = new QLabel(QStringLiteral("General Settings"), inner);
     Label23->setObjectName(QStringLiteral("Label23"));
     QFont bold = Label23->font();
@@ -256,6 +258,14 @@ void TFrmOptionsHolder::SelectCategory()
     const int index = int(row - OptionPages);
     Label23->setText(ListBox1->item(selected)->text().trimmed());
     Label24->setText(QString::fromUtf8(row->Description));
+    // Both texts whole: the labels ask for their full width, and the strip's
+    // own minimum would hide what they ask.
+    for (QLabel* l : {Label23, Label24})
+        l->setMinimumWidth(l->sizeHint().width());
+    HeaderStrip->setMinimumWidth(std::max(HeaderMinWidth, HeaderStrip->layout()->minimumSize().width()));
+    layout()->activate();
+    if (width() < minimumSizeHint().width())
+        resize(minimumSizeHint().width(), height());
     try {
         profile_->WriteInteger("Extras", "OptionsPg", index);
     } catch (...) {

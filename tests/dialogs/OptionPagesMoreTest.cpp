@@ -651,6 +651,10 @@ TEST(NineOptionPages, OptionsDccOpensTheDccPageAndNoPageRaisesOnAnEmptyProfile)
         EXPECT_TRUE(dialog.grab().save(QString::fromStdString(std::string(KV_BUILD_DIR) + "/options-dialog-" +
                                                               std::to_string(page.Row) + ".png")));
         EXPECT_LE(dialog.Frame(page.Row)->minimumSizeHint().height(), dialog.FrameHolder->height()) << page.Row;
+        // The header's title and description are whole and apart.
+        for (QLabel* l : {dialog.Label23, dialog.Label24})
+            EXPECT_GE(l->width(), l->sizeHint().width()) << page.Row << ": " << l->text().toStdString();
+        EXPECT_LT(dialog.Label23->geometry().right(), dialog.Label24->geometry().left()) << page.Row;
     }
     // Every page saves into the profile that had no file.
     dialog.OkClick();
