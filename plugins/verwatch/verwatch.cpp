@@ -160,7 +160,9 @@ void Check(bool atLoad)
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        Echo(QStringLiteral("* Version check: not an http or https address: ") + Shown(text), kLineTypeError);
+        Echo(QStringLiteral("* Version check: not an http or https address: ")
+                 + Shown(url.isValid() ? url.toDisplayString() : text),
+             kLineTypeError);
         return;
     }
     if (g_running) {

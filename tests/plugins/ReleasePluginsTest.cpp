@@ -79,6 +79,11 @@ TEST_F(ReleasePlugins, AllFourLoadFromThePluginsFolderWithoutAnError)
         EXPECT_NE(PluginsItem(p.Caption), nullptr) << p.File;
     }
     EXPECT_EQ(StatusLines().find("* Plugin"), std::string::npos) << StatusLines();
+    // Help > Plugins as a user sees it.
+    frm->Plugins1->popup(frm->mapToGlobal(QPoint(40, 40)));
+    Settle();
+    EXPECT_TRUE(frm->Plugins1->grab().save(QDir(KV_BUILD_DIR).filePath("release-plugins-menu.png")));
+    frm->Plugins1->hide();
     // Without an address the version check stays silent at start-up.
     EXPECT_EQ(StatusLines().find("ersion"), std::string::npos) << StatusLines();
 }

@@ -95,6 +95,28 @@ TEST_F(TuneDeck, WhatAPlayerReportsIsCleanedAndCut)
     EXPECT_EQ(Tune("/tune"), "* Now playing: EvilQUIT :bye4 - " + std::string(200, 't') + " (odd)");
 }
 
+TEST_F(TuneDeck, AHangingPlayerNeitherStopsTheClientNorOutlivesTheUnload)
+{
+    ASSERT_TRUE(bus.AddPlayer("stuck", "Hang", {"A|B|"})) << bus.Error().toStdString();
+    Start();
+    // The command does not wait for the player: nothing is printed yet when
+    // Enter returns; the answer comes when the call gives up.
+    const int before = LineCount();
+    Status()->EdtCommand->setFocus();
+    QTest::keyClicks(Status()->EdtCommand, "/tune");
+    QTest::keyClick(Status()->EdtCommand, Qt::Key_Return);
+    EXPECT_EQ(LineCount(), before);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return LineCount() > before; }, 10000));
+    EXPECT_EQ(Status()->Viewer->Lines[before].Text(), "* No media player answered");
+    // Unloaded while a call waits, it leaves nothing behind that could call
+    // into the closed file when the call gives up.
+    QTest::keyClicks(Status()->EdtCommand, "/tune");
+    QTest::keyClick(Status()->EdtCommand, Qt::Key_Return);
+    frm->close();
+    frm.reset();
+    kvtest::WaitFor([] { return false; }, 4000);
+}
+
 TEST_F(TuneDeck, WithoutAPlayerItSaysSo)
 {
     Start();

@@ -6,7 +6,8 @@
 //
 // connects to the bus at ADDRESS, takes org.mpris.MediaPlayer2.NAME, prints
 // "ready" and then "called <Method>" for each call. Next and Previous move
-// through the tracks; Play, Pause and Stop set the status.
+// through the tracks; Play, Pause and Stop set the status. With STATUS
+// "Hang" it answers nothing at all, as a player that hangs.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -28,6 +29,8 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         const QString member = message.member();
+        if (status_ == QLatin1String("Hang"))
+            return true;
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
             const QVariantMap all = Properties();
             if (member == QLatin1String("GetAll"))
