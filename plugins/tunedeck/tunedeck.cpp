@@ -29,8 +29,6 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -265,9 +263,6 @@ void TuneCommand(int32_t server, const char* params)
 void Start(int32_t, const KvHostTable* table, KvHookBlock*, KvLoadAnswers* answers)
 {
     static const KvGuid guid = {0x51c3a9e8, 0x7d24, 0x4b1f, {0xa3, 0x90, 0x54, 0x55, 0x4e, 0x45, 0x44, 0x4b}};
-    // The D-Bus library keeps threads and state of its own: it stays loaded
-    // when this file is closed.
-    dlopen("libQt6DBus.so.6", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     host = *table;
     g_owner = std::make_unique<QObject>();
     KvAnswer(answers, "Kelvarn Tune Deck", "Tune Deck", "Shows and steers what your media player plays", 0, 0, guid);
