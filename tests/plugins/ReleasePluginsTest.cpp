@@ -183,6 +183,16 @@ TEST_F(ReleasePlugins, VersionCheckComparesTheVersionFileWithThisVersion)
     }
 }
 
+TEST_F(ReleasePlugins, VersionCheckUnloadedWhileItWaitsLeavesNothingBehind)
+{
+    plugintest::OneFileServer silent; // takes the connection, never answers
+    InstallPlugin(root.path(), "verwatch");
+    Start("[VersionCheck]\r\nAddress=" + silent.Url() + "\r\n");
+    frm->close();
+    frm.reset();
+    kvtest::WaitFor([] { return false; }, 500);
+}
+
 TEST_F(ReleasePlugins, VersionCheckFetchesOnlyHttpAddresses)
 {
     for (const std::string address : {"file:///etc/passwd", "ftp://127.0.0.1/version.txt", "not an address"}) {
