@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "OneFileServer.h"
 #include "PluginWindowFixture.h"
 #include "core/ServerList.h"
+#include "support/ClientProcess.h"
 #include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
 #include "ui/ChatWindows.h"
@@ -202,6 +204,25 @@ TEST_F(ReleasePlugins, VersionCheckFetchesOnlyHttpAddresses)
             << StatusLines();
         TearDown();
     }
+}
+
+TEST(ReleasePluginsProgram, TheRealProgramRunsWithAllFourAndEndsCleanly)
+{
+    // The version check's fetch at load shows the plug-ins were loaded.
+    plugintest::OneFileServer http;
+    http.Answer("200 OK", "0.0.1\n");
+    QTemporaryDir root;
+    kvtest::MarkFirstRunDone(root.path());
+    kvtest::WriteDataFile(root.path(), "Profiles/Default.dat",
+                          "[IRC]\r\nnick=tester\r\nserver=127.0.0.1\r\nport=1\r\n[Perform]\r\nAutoConnect=0\r\n"
+                          "[VersionCheck]\r\nAddress=" + http.Url() + "\r\n");
+    for (const char* plugin : {"helpbook", "wordfix", "verwatch", "tunedeck"})
+        InstallPlugin(root.path(), plugin);
+    kvtest::ClientProcess client;
+    ASSERT_TRUE(client.Start({"-r", root.path(), "-noregister"}));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !http.Requests.empty(); }, 20000)) << client.Output();
+    EXPECT_TRUE(client.Running());
+    EXPECT_EQ(client.Close(), 0) << client.Output();
 }
 
 } // namespace
