@@ -22,6 +22,7 @@ need finger /usr/bin/finger
 need lua5.4 /usr/bin/lua5.4
 need pulseaudio /usr/bin/pulseaudio
 need xdg-utils /usr/bin/xdg-open
+need dbus-daemon /usr/bin/dbus-daemon
 need file /usr/bin/file
 need fonts-dejavu-core /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 need fonts-wqy-microhei /usr/share/fonts/truetype/wqy/wqy-microhei.ttc

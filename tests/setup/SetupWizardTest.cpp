@@ -52,6 +52,17 @@ int64_t PayloadSize(TPayloadBox box)
     return size;
 }
 
+// The shipped plug-ins, whose boxes start checked.
+constexpr TPayloadBox PluginBoxes[] = {TPayloadBox::PlayerRemote, TPayloadBox::UserManual, TPayloadBox::Correct,
+                                       TPayloadBox::Update};
+int64_t PluginsSize()
+{
+    int64_t size = 0;
+    for (TPayloadBox box : PluginBoxes)
+        size += PayloadSize(box);
+    return size;
+}
+
 class SetupWizard : public ::testing::Test {
 protected:
     void SetUp() override
@@ -109,7 +120,9 @@ TEST_F(SetupWizard, ClicksThroughAndInstallsTheFilesTheEntriesAndTheRecord)
     EXPECT_EQ(form->FinishTitle->text(), "Setup Complete");
     EXPECT_EQ(form->ClientPath, Path("opt/Kelvarn/kelvarn"));
     EXPECT_EQ(form->ReadmePath, Path("opt/Kelvarn/readme.txt"));
-    EXPECT_EQ(form->Total, PayloadSize(TPayloadBox::Always) + PayloadSize(TPayloadBox::Script));
+    EXPECT_EQ(form->Total, PayloadSize(TPayloadBox::Always) + PayloadSize(TPayloadBox::Script) + PluginsSize());
+    for (TPayloadBox box : PluginBoxes)
+        EXPECT_TRUE(PayloadHas(box));
 
     // Every file of the payload, byte for byte, with its mode.
     for (const TPayloadFile& f : PayloadFiles()) {
@@ -223,7 +236,7 @@ TEST_F(SetupWizard, PagesFollowTheStepTableAndTheirEnablingRules)
     form->Next->click();
     EXPECT_EQ(form->Next->text(), "&Install");
     EXPECT_FALSE(form->CheckBox2->isEnabled());
-    EXPECT_EQ(form->ProgressBar->maximum(), PayloadSize(TPayloadBox::Always));
+    EXPECT_EQ(form->ProgressBar->maximum(), PayloadSize(TPayloadBox::Always) + PluginsSize());
 
     // After the install the unchecked script box still keeps the backup box off.
     form->Next->click();
@@ -238,7 +251,7 @@ TEST_F(SetupWizard, PagesFollowTheStepTableAndTheirEnablingRules)
 
     // A second run starts its total afresh.
     form->Next->click();
-    EXPECT_EQ(form->Total, PayloadSize(TPayloadBox::Always));
+    EXPECT_EQ(form->Total, PayloadSize(TPayloadBox::Always) + PluginsSize());
 }
 
 TEST_F(SetupWizard, WithoutARegisteredPathTheUsersDataFolderIsProposed)
