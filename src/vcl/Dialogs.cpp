@@ -35,18 +35,6 @@ namespace {
 QString Q(const std::string& s) { return rtl::ToQString(s); }
 std::string S(const QString& s) { return rtl::FromQString(s); }
 
-// Marks a dialog open for the time of one modal run.
-class TOpenWhile {
-public:
-    explicit TOpenWhile(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TOpenWhile() { flag_ = false; }
-    TOpenWhile(const TOpenWhile&) = delete;
-    TOpenWhile& operator=(const TOpenWhile&) = delete;
-
-private:
-    bool& flag_;
-};
-
 // The printer every print dialog sets up, as the library's one printer.
 QPrinter& Printer()
 {
@@ -57,6 +45,17 @@ QPrinter& Printer()
 } // namespace
 
 int32_t TCommonDialog::Handle() const { return open_ ? HandleOf(this) : 0; }
+
+TCommonDialog::TModalEnd TCommonDialog::RunModal(QDialog& box)
+{
+    const rtl::TObjectId id = rtl::RegisterObject(this);
+    open_ = true;
+    const bool accepted = box.exec() == QDialog::Accepted;
+    if (rtl::FindObject(id) != this)
+        return TModalEnd::Freed;
+    open_ = false;
+    return accepted ? TModalEnd::Accepted : TModalEnd::Rejected;
+}
 
 // ---- open and save -------------------------------------------------------------------
 
@@ -101,12 +100,7 @@ bool TOpenDialog::Run(bool save)
     if (!fileName_.empty())
         box.selectFile(Q(fileName_));
 
-    bool accepted;
-    {
-        TOpenWhile open(open_);
-        accepted = box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty();
-    }
-    if (!accepted)
+    if (RunModal(box) != TModalEnd::Accepted || box.selectedFiles().isEmpty())
         return false;
     files_->Clear();
     for (const QString& f : box.selectedFiles())
@@ -152,12 +146,10 @@ bool TColorDialog::Execute()
     }
     QColorDialog box(platform::ColorToQColor(color_, platform::clBlack));
     box.setOption(QColorDialog::DontUseNativeDialog);
-    bool accepted;
-    {
-        TOpenWhile open(open_);
-        accepted = box.exec() == QDialog::Accepted;
-    }
-    if (accepted)
+    const TModalEnd end = RunModal(box);
+    if (end == TModalEnd::Freed)
+        return false;
+    if (end == TModalEnd::Accepted)
         color_ = TColor(ToColorRef(box.selectedColor()));
     for (int i = 0; i < CustomColorCount; ++i) {
         char hex[8];
@@ -167,7 +159,7 @@ bool TColorDialog::Execute()
         std::transform(text.begin(), text.end(), text.begin(), [](char c) { return char(std::toupper(c)); });
         customColors_->SetValue(CustomColorName(i), text);
     }
-    return accepted;
+    return end == TModalEnd::Accepted;
 }
 
 // ---- font ----------------------------------------------------------------------------
@@ -193,12 +185,7 @@ bool TFontDialog::Execute()
     if (options_ & (Bit(fdScalableOnly) | Bit(fdTrueTypeOnly)))
         options |= QFontDialog::ScalableFonts;
     box.setOptions(options);
-    bool accepted;
-    {
-        TOpenWhile open(open_);
-        accepted = box.exec() == QDialog::Accepted;
-    }
-    if (!accepted)
+    if (RunModal(box) != TModalEnd::Accepted)
         return false;
     const QFont f = box.selectedFont();
     int size = f.pointSize() > 0 ? f.pointSize() : font_->Size();
@@ -224,8 +211,7 @@ bool TFontDialog::Execute()
 bool TPrinterSetupDialog::Execute()
 {
     QPageSetupDialog box(&Printer());
-    TOpenWhile open(open_);
-    return box.exec() == QDialog::Accepted;
+    return RunModal(box) == TModalEnd::Accepted;
 }
 
 bool TPrintDialog::Execute()
@@ -250,12 +236,7 @@ bool TPrintDialog::Execute()
     static constexpr QAbstractPrintDialog::PrintRange Ranges[] = {
         QAbstractPrintDialog::AllPages, QAbstractPrintDialog::Selection, QAbstractPrintDialog::PageRange};
     box.setPrintRange(Ranges[printRange_]);
-    bool accepted;
-    {
-        TOpenWhile open(open_);
-        accepted = box.exec() == QDialog::Accepted;
-    }
-    if (!accepted)
+    if (RunModal(box) != TModalEnd::Accepted)
         return false;
     collate_ = printer.collateCopies();
     copies_ = printer.copyCount();

@@ -60,6 +60,11 @@ public:
     void SetHelpContext(int32_t v) { helpContext_ = v; }
 
 protected:
+    enum class TModalEnd { Accepted, Rejected, Freed };
+    // Runs Box modally while the dialog counts as open. Freed: a handler
+    // that ran meanwhile freed this dialog, whose members are gone.
+    TModalEnd RunModal(QDialog& box);
+
     bool open_ = false;
 
 private:

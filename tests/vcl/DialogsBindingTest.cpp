@@ -1,21 +1,27 @@
 // The binding unit Dialogs: what it declares, in order and by kind; scripts
 // showing the real dialogs offscreen, each answered from a timer inside the
-// dialog's own event loop (message boxes, input boxes, file dialogs), and the
-// non-modal find and replace windows pressed while the script runs.
+// dialog's own event loop (message boxes, input boxes, file, colour, font and
+// print dialogs), and the non-modal find and replace windows pressed while
+// the script runs.
 #include <deque>
 #include <functional>
 #include <map>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -50,9 +56,15 @@ private:
     void Look()
     {
         QWidget* w = QApplication::activeModalWidget();
+        if (w && w == last_ && ++stuck_ > 2000) {
+            // An answer that did not close its dialog: closed after some 10 s.
+            ADD_FAILURE() << "a dialog stayed open after its answer";
+            w->close();
+        }
         if (!w || w == last_)
             return;
         last_ = w;
+        stuck_ = 0;
         ++seen_;
         if (actions_.empty()) {
             if (auto* d = qobject_cast<QDialog*>(w))
@@ -67,6 +79,7 @@ private:
     std::deque<TAction> actions_;
     QPointer<QWidget> last_;
     int seen_ = 0;
+    int stuck_ = 0;
     QTimer timer_;
 };
 
@@ -90,28 +103,28 @@ std::string ButtonNames(QWidget* dialog)
     return names;
 }
 
-// Press(What, Text): in the open find or replace window, types Text into
-// the find box (unless empty), ticks "Match case" when What ends in "!",
-// and presses the button What names.
+// Press(Dialog, What, Text): in the open window of the find or replace
+// dialog, types Text into the find box (unless empty), ticks "Match case"
+// when What ends in "!", and presses the button What names.
 void Press(Variant&, TArgs& a)
 {
-    std::string what = bind::ArgText(a, 0);
-    const std::string text = bind::ArgText(a, 1);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* form = qobject_cast<vcl::TFindForm*>(w);
-        if (!form || !form->isVisible())
-            continue;
-        if (!text.empty())
-            form->FindEdit->setText(QString::fromStdString(text));
-        if (!what.empty() && what.back() == '!') {
-            form->MatchCase->setChecked(true);
-            what.pop_back();
-        }
-        Click(form, what.c_str());
-        return;
+    vcl::TFindForm* form = bind::ObjectRef<vcl::TFindDialog>(a, 0).Form();
+    if (!form || !form->isVisible())
+        throw rtl::Exception("the find window is not open");
+    std::string what = bind::ArgText(a, 1);
+    const std::string text = bind::ArgText(a, 2);
+    if (!text.empty())
+        form->FindEdit->setText(QString::fromStdString(text));
+    if (!what.empty() && what.back() == '!') {
+        form->MatchCase->setChecked(true);
+        what.pop_back();
     }
-    throw rtl::Exception("no find window is open");
+    Click(form, what.c_str());
 }
+
+// Remember(Obj): keeps the object's id for the test.
+rtl::TObjectId Remembered = 0;
+void Remember(Variant&, TArgs& a) { Remembered = rtl::RegisterObject(bind::ObjectArg<rtl::TObject>(a, 0)); }
 
 TRAI2Adapter& DialogsHost()
 {
@@ -120,7 +133,8 @@ TRAI2Adapter& DialogsHost()
         scripttest::DeclareScriptLayerUnits(host);
         RegisterGraphicsBindings(host);
         RegisterDialogsBindings(host);
-        host.DeclareFunction("", "Press", Press, 2, {varEmpty, varEmpty}, varEmpty);
+        host.DeclareFunction("", "Press", Press, 3, {varEmpty, varEmpty, varEmpty}, varEmpty);
+        host.DeclareFunction("", "Remember", Remember, 1, {varEmpty}, varEmpty);
     }
     return host;
 }
@@ -220,6 +234,9 @@ TEST(DialogsBindings, ShowMessageFmtTakesOnlyAnArray)
         {"Null", "Type mistmatch"},
         {"1.5", "Variant is not an array"},
         {"['Ann']", "Format '%s joined %d channels' invalid or incompatible with argument"},
+        {"['Ann', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,"
+         " 28, 29, 30, 31, 32, 33]",
+         "Too many actual parameters"},
     };
     for (const auto& c : wrong) {
         std::tie(output, error) = RunProgram(std::string("begin ShowMessageFmt('%s joined %d channels', ") + c.Params +
@@ -337,11 +354,11 @@ TEST(DialogsBindings, FindAndReplaceWindowsFireTheirEventsWithoutBlocking)
         handlers +
         "begin\n  D := TFindDialog.Create(nil);\n  D.OnFind := Found;\n  D.FindText := 'nick';\n"
         "  Print(D.Handle = 0);\n  Print(D.Execute);\n  Print(D.Handle <> 0);\n"
-        "  Press('FindButton', '');\n  Press('FindButton!', 'topic');\n"
+        "  Press(D, 'FindButton', '');\n  Press(D, 'FindButton!', 'topic');\n"
         "  D.Options := [frHideUpDown];\n  D.CloseDialog;\n  Print(D.Handle = 0);\n"
         "  R := TReplaceDialog.Create(nil);\n  R.OnReplace := Replaced;\n  R.ReplaceText := 'Bea';\n"
-        "  R.Execute;\n  Press('ReplaceButton', 'Ann');\n  Press('ReplaceAllButton', '');\n"
-        "  D.OnFind := Gone;\n  D.Execute;\n  Press('FindButton', '');\n  R.Free;\nend.");
+        "  R.Execute;\n  Press(R, 'ReplaceButton', 'Ann');\n  Press(R, 'ReplaceAllButton', '');\n"
+        "  D.OnFind := Gone;\n  D.Execute;\n  Press(D, 'FindButton', '');\n  R.Free;\nend.");
     EXPECT_EQ(error, "");
     EXPECT_EQ(output,
               "True\nTrue\nTrue\nfind nick 3\nfind topic 35\nTrue\nreplace Ann by Bea 513\nreplace Ann by Bea 1025\nfreed\n");
@@ -358,6 +375,83 @@ TEST(DialogsBindings, FindAndReplaceWindowsFireTheirEventsWithoutBlocking)
     EXPECT_TRUE(replace.Form()->MatchCase->isChecked());
     EXPECT_FALSE(replace.Form()->FindButton->isEnabled()) << "nothing to find yet";
     Shot(replace.Form(), "dialogs-replace.png");
+}
+
+TEST(DialogsBindings, ColourFontAndPrintDialogsTakeAndGiveTheirSettings)
+{
+    QColor customShown;
+    QString familyShown;
+    int printFrom = 0, printTo = 0, copies = 0;
+    TAnswers answers({[&](QWidget* w) {
+                          auto* box = qobject_cast<QColorDialog*>(w);
+                          ASSERT_NE(box, nullptr);
+                          customShown = QColorDialog::customColor(0);
+                          box->setCurrentColor(QColor(0x40, 0x80, 0xFF));
+                          box->accept();
+                      },
+                      [&](QWidget* w) { qobject_cast<QColorDialog*>(w)->reject(); },
+                      [&](QWidget* w) {
+                          auto* box = qobject_cast<QFontDialog*>(w);
+                          ASSERT_NE(box, nullptr);
+                          familyShown = box->currentFont().family();
+                          QFont f("DejaVu Sans");
+                          f.setPointSize(15);
+                          f.setBold(true);
+                          box->setCurrentFont(f);
+                          box->accept();
+                      },
+                      [&](QWidget* w) {
+                          auto* box = qobject_cast<QPrintDialog*>(w);
+                          ASSERT_NE(box, nullptr);
+                          printFrom = box->printer()->fromPage();
+                          printTo = box->printer()->toPage();
+                          copies = box->printer()->copyCount();
+                          box->accept();
+                      },
+                      [&](QWidget* w) {
+                          ASSERT_NE(qobject_cast<QPageSetupDialog*>(w), nullptr);
+                          qobject_cast<QDialog*>(w)->accept();
+                      }});
+    const auto [output, error] = RunProgram(
+        "var C: TColorDialog; F: TFontDialog; P: TPrintDialog; S: TPrinterSetupDialog;\nbegin\n"
+        "  C := TColorDialog.Create(nil);\n  C.CustomColors.Add('ColorA=0000FF');\n  C.Color := $0000FF;\n"
+        "  Print(C.Execute);\n  Print(C.Color = $00FF8040);\n  Print(C.CustomColors.Count);\n"
+        "  Print(C.CustomColors.Values['ColorA']);\n  Print(C.Execute);\n  Print(C.Color = $00FF8040);\n"
+        "  F := TFontDialog.Create(nil);\n  F.Font.Name := 'DejaVu Serif';\n  F.Options := [fdLimitSize];\n"
+        "  F.MinFontSize := 8;\n  F.MaxFontSize := 12;\n  Print(F.Execute);\n"
+        "  Print(F.Font.Name + ' ' + IntToStr(F.Font.Size));\n  Print(F.Font.Style = [fsBold]);\n"
+        "  P := TPrintDialog.Create(nil);\n  P.Options := [poPageNums];\n  P.MinPage := 1;\n  P.MaxPage := 9;\n"
+        "  P.FromPage := 2;\n  P.ToPage := 4;\n  P.Copies := 3;\n  P.PrintRange := prPageNums;\n  Print(P.Execute);\n"
+        "  Print(P.Copies);\n  Print(P.PrintRange);\n"
+        "  S := TPrinterSetupDialog.Create(nil);\n  Print(S.Execute);\n"
+        "  C.Free;\n  F.Free;\n  P.Free;\n  S.Free;\nend.");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(output, "True\nTrue\n16\n0000FF\nFalse\nTrue\nTrue\nDejaVu Sans 12\nTrue\nTrue\n3\n2\nTrue\n");
+    EXPECT_EQ(customShown, QColor(0xFF, 0, 0));
+    EXPECT_EQ(familyShown, "DejaVu Serif");
+    EXPECT_EQ(printFrom * 10 + printTo, 24);
+    EXPECT_EQ(copies, 3);
+    EXPECT_EQ(answers.Left(), 0u);
+}
+
+// Events of the client run while a modal dialog is open, and a script's
+// handler may free the dialog then: Execute gives False and touches nothing.
+TEST(DialogsBindings, ADialogFreedWhileItIsOpenEndsItsExecute)
+{
+    for (const char* cls : {"TOpenDialog", "TSaveDialog", "TColorDialog", "TFontDialog", "TPrintDialog",
+                            "TPrinterSetupDialog"}) {
+        const size_t before = rtl::LiveObjectCount();
+        TAnswers answers({[&](QWidget* w) {
+            delete rtl::FindObject(Remembered);
+            qobject_cast<QDialog*>(w)->reject();
+        }});
+        const auto [output, error] = RunProgram(std::string("var D: TCommonDialog;\nbegin D := ") + cls +
+                                                ".Create(nil); Remember(D); Print(D.Execute); Print('after'); end.");
+        EXPECT_EQ(error, "") << cls;
+        EXPECT_EQ(output, "False\nafter\n") << cls;
+        EXPECT_EQ(answers.Left(), 0u) << cls;
+        EXPECT_EQ(rtl::LiveObjectCount(), before) << cls;
+    }
 }
 
 TEST(DialogsBindings, PositionsAreRecordsAndSubObjectsTakeOnlyTheirClass)
