@@ -311,8 +311,9 @@ rtl::TObject* TFindDialog::MethodOf(const rtl::TNotifyEvent& event, rtl::TObject
 
 bool TFindDialog::Execute()
 {
+    // Kept above the window that was active, and gone with it.
     if (!form_)
-        form_ = new TFindForm(*this, Replacing());
+        form_ = new TFindForm(*this, Replacing(), QApplication::activeWindow());
     if (!form_->isVisible()) {
         form_->Load(findText_, replaceText_, options_);
         if (position_.x() >= 0 && position_.y() >= 0)
@@ -389,7 +390,8 @@ void TFindDialog::Fire(const rtl::TNotifyEvent& event)
     rtl::Application.Guard([&] { handler(this); });
 }
 
-TFindForm::TFindForm(TFindDialog& owner, bool replacing) : owner_(rtl::RegisterObject(&owner))
+TFindForm::TFindForm(TFindDialog& owner, bool replacing, QWidget* parent)
+    : QDialog(parent), owner_(rtl::RegisterObject(&owner))
 {
     setWindowTitle(replacing ? QStringLiteral("Replace") : QStringLiteral("Find"));
     setObjectName(replacing ? QStringLiteral("ReplaceDialog") : QStringLiteral("FindDialog"));

@@ -300,7 +300,7 @@ protected:
 class TFindForm : public QDialog {
     Q_OBJECT
 public:
-    TFindForm(TFindDialog& owner, bool replacing);
+    TFindForm(TFindDialog& owner, bool replacing, QWidget* parent = nullptr);
 
     QLineEdit* FindEdit = nullptr;
     QLineEdit* ReplaceEdit = nullptr;  // null in a find dialog
