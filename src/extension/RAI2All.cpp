@@ -7,6 +7,7 @@
 #include "extension/RAI2kelvConsts.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Bind.h"
+#include "vcl/RAI2BindDialogs.h"
 #include "vcl/RAI2BindGraphics.h"
 
 void RegisterBindings(TRAI2Adapter& adapter)
@@ -24,7 +25,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     // ComCtrls
     // Extctrls
     // Forms
-    // Dialogs
+    RegisterDialogsBindings(adapter);
     // Menus
     RegisterIniFilesBindings(adapter);
     RegisterIRCScriptBindings(adapter);

@@ -19,17 +19,10 @@ char ArgChar(const TArgs& args, int i)
 
 rtl::Currency ArgCurrency(const TArgs& args, int i) { return VarAsType(Arg(args, i), varCurrency).Payload(); }
 
-std::vector<rtl::FormatArg> ArgOpenList(const TArgs& args, int i)
+namespace {
+
+std::vector<rtl::FormatArg> FormatArgs(std::span<const Variant> items)
 {
-    const Variant& list = Arg(args, i);
-    std::vector<Variant> items;
-    if (const auto a = list.IsVarArray() ? list.VarArrayRef() : nullptr) {
-        items = a->Items;
-        if (!items.empty() && items.back().IsEmpty())
-            items.pop_back();  // the spare element behind the last
-    } else {
-        items.push_back(list);
-    }
     std::vector<rtl::FormatArg> out;
     out.reserve(items.size());
     for (const Variant& v : items) {
@@ -48,6 +41,35 @@ std::vector<rtl::FormatArg> ArgOpenList(const TArgs& args, int i)
         }
     }
     return out;
+}
+
+} // namespace
+
+std::vector<rtl::FormatArg> ArgOpenList(const TArgs& args, int i)
+{
+    const Variant& list = Arg(args, i);
+    if (const auto a = list.IsVarArray() ? list.VarArrayRef() : nullptr) {
+        std::span<const Variant> items = a->Items;
+        if (!items.empty() && items.back().IsEmpty())
+            items = items.first(items.size() - 1);  // the spare element behind the last
+        return FormatArgs(items);
+    }
+    return FormatArgs(std::span<const Variant>(&list, 1));
+}
+
+std::vector<rtl::FormatArg> ArgOpenArray(const TArgs& args, int i)
+{
+    const Variant& list = Arg(args, i);
+    if ((KindNumber(list.Kind()) & 0x14) == 0)
+        RaiseScriptError(ieTypeMismatch, -1);
+    const auto a = list.IsVarArray() ? list.VarArrayRef() : nullptr;
+    if (!a)
+        throw rtl::EVariantError("Variant is not an array");
+    // Up to the high bound: the spare element of a bracketed array is left out.
+    const size_t count = a->Items.empty() ? 0 : a->Items.size() - 1;
+    if (count > size_t(MaxArgs))
+        RaiseRangeError();
+    return FormatArgs(std::span<const Variant>(a->Items).first(count));
 }
 
 Variant WholeNumber(int64_t v)

@@ -35,6 +35,12 @@ rtl::Currency ArgCurrency(const TArgs& args, int i);
 // The elements of the array value in entry I as Format arguments, the spare
 // last element left out. A value that is no array is a list of one.
 std::vector<rtl::FormatArg> ArgOpenList(const TArgs& args, int i);
+// The same by the interpreter's open-array conversion, for routines that
+// take nothing but an array: the elements up to the array's high bound. An
+// integer, a text, a Boolean, Empty or Null raises error 53, any other
+// value that is no array the variant error "Variant is not an array", more than 33
+// elements the range error.
+std::vector<rtl::FormatArg> ArgOpenArray(const TArgs& args, int i);
 
 // Date-time and currency parameters of forwarded routines.
 struct DateArg {
