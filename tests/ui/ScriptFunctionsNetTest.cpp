@@ -131,7 +131,7 @@ TEST_F(ScriptHostNet, IdsOfNoLiveSessionSendNothingAndAnswerEmptyValues)
     ASSERT_TRUE(kvtest::WaitFor([&] { return AllServers->FindServer(gone) == nullptr; }, kNetTimeout));
     const int sessions = AllServers->Count();
 
-    for (const std::string id : {std::string("0"), std::to_string(gone)}) {
+    for (const std::string& id : {std::string("0"), std::to_string(gone)}) {
         SCOPED_TRACE(id);
         for (const std::string& call :
              {"Msg(" + id + ", 'watcher', 'no msg')", "Quote(" + id + ", 'PRIVMSG watcher :no quote')",

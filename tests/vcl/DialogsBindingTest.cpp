@@ -204,8 +204,9 @@ TEST(DialogsBindings, MessageDialogsShowTheirButtonsAndGiveThePressedOnesResult)
         EXPECT_EQ(output, std::string(c.Result) + "\n") << c.Call;
         EXPECT_EQ(buttons, c.Buttons) << c.Call;
         EXPECT_EQ(answers.Left(), 0u) << c.Call;
-        if (std::string(c.Call).find("Pos") != std::string::npos)
+        if (std::string(c.Call).find("Pos") != std::string::npos) {
             EXPECT_EQ(place, QPoint(30, 40)) << c.Call;
+        }
     }
 }
 
