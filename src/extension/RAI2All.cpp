@@ -8,6 +8,7 @@
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Bind.h"
 #include "vcl/RAI2BindGraphics.h"
+#include "vcl/RAI2BindMenus.h"
 
 void RegisterBindings(TRAI2Adapter& adapter)
 {
@@ -25,7 +26,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     // Extctrls
     // Forms
     // Dialogs
-    // Menus
+    RegisterMenusBindings(adapter);
     RegisterIniFilesBindings(adapter);
     RegisterIRCScriptBindings(adapter);
     RegisterScriptMenusBindings(adapter);
