@@ -1,6 +1,7 @@
 #include "vcl/Menus.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -510,6 +511,17 @@ void TMenuItem::Changed()
     action_->setText(text);
     action_->setSeparator(IsLine());
     action_->setEnabled(enabled_);
+    // A radio item's action stands in an exclusive group of its own, which
+    // gives it the round mark; the items keep their groups themselves.
+    if (radioItem_ && !action_->actionGroup()) {
+        auto* group = new QActionGroup(action_);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        group->addAction(action_);
+    } else if (!radioItem_ && action_->actionGroup()) {
+        QActionGroup* group = action_->actionGroup();
+        group->removeAction(action_);
+        delete group;
+    }
     action_->setCheckable(checked_ || radioItem_);
     action_->setChecked(checked_);
     QFont font = action_->font();

@@ -14,12 +14,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "rtl/Application.h"
+#include "extension/RAI2All.h"
 #include "script/BindingTables.h"
+#include "script/RAI2Program.h"
 #include "script/RecordingAdapter.h"
 #include "vcl/Menus.h"
 #include "vcl/RAI2BindMenus.h"
@@ -122,6 +125,22 @@ void Look(Variant&, TArgs& args)
     menu.AttachMenuBar(nullptr);
 }
 
+// Press(MainMenu, Keys): puts the menu on an active window and types the
+// shortcut Keys there; the clicks it makes run before it returns.
+void Press(Variant&, TArgs& args)
+{
+    vcl::TMainMenu& menu = bind::ObjectRef<vcl::TMainMenu>(args, 0);
+    const QKeySequence keys = vcl::KeySequenceOf(vcl::TextToShortCut(bind::ArgText(args, 1)));
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    menu.AttachMenuBar(window.menuBar());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(&window, keys[0].key(), keys[0].keyboardModifiers());
+    QCoreApplication::processEvents();
+    menu.AttachMenuBar(nullptr);
+}
+
 TRAI2Adapter& MenusHost()
 {
     static TRAI2Adapter host;
@@ -132,6 +151,7 @@ TRAI2Adapter& MenusHost()
         host.DeclareFunction("", "ProcessMessages", ProcessMessages, 0, {}, varEmpty);
         host.DeclareFunction("", "IsLive", IsLive, 1, {varEmpty}, varEmpty);
         host.DeclareFunction("", "Look", Look, 1, {varEmpty}, varEmpty);
+        host.DeclareFunction("", "Press", Press, 2, {varEmpty, varEmpty}, varEmpty);
     }
     return host;
 }
@@ -168,6 +188,21 @@ TEST(MenusBindings, EveryDeclarationInItsOrderAndByKind)
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(rtl::GetClass("TPopupMenu"), vcl::TPopupMenu::StaticClass());
     EXPECT_EQ(rtl::GetClass("TMenuItem"), vcl::TMenuItem::StaticClass());
+}
+
+// The client's start-up registration carries the unit: a program on the
+// shared registry names it in "uses" and builds a menu.
+TEST(MenusBindings, TheSharedRegistryCarriesTheUnit)
+{
+    RegisterAllBindings();
+    TRAI2Program p;
+    p.SetSource("unit T;\nuses Menus;\nfunction main: variant;\nvar M: TPopupMenu;\nbegin\n"
+                "  M := TPopupMenu.Create(nil);\n"
+                "  M.Items.Add(NewItem('Cut', TextToShortCut('Ctrl+X'), False, True, nil, 0, 'CutItem'));\n"
+                "  Result := M.Items.Items[0].Name + ' ' + ShortCutToText(M.Items.Items[0].ShortCut);\n"
+                "  M.Free;\nend;\nend.\n");
+    p.Execute();
+    EXPECT_EQ(VarToString(p.ResultValue), "CutItem Ctrl+X");
 }
 
 TEST(MenusBindings, ScriptsTable) { scripttest::RunBindingTable("bind-menus.txt", MenusHost()); }
@@ -225,12 +260,14 @@ TEST(MenusBindings, ShortCutTextsRoundTrip)
 }
 
 // Popup waits until the menu closes; the item the user picked is clicked
-// once it has, and the menu stood where the script asked.
+// once it has, and the menu stood where the script asked (popup.png shows
+// it).
 TEST(MenusBindings, PopupBlocksUntilAnItemIsPickedAndClicksAfter)
 {
     QPoint shownAt;
     PopupWatcher watcher([&](QMenu& menu) {
         shownAt = menu.pos();
+        EXPECT_TRUE(menu.grab().save(QDir::temp().filePath("popup.png")));
         Choose(menu, ActionCaptioned(menu, "&Second"));
     });
     const auto [output, error] = RunProgram(
@@ -264,6 +301,24 @@ TEST(MenusBindings, UserClicksRunInsideTheApplicationsGuard)
     EXPECT_EQ(error, "");
     EXPECT_EQ(output, "queued\nclicked\nwent on\n");
     EXPECT_EQ(handled, std::vector<std::string>{"handler failed"});
+}
+
+// A shortcut typed in the window clicks the main menu's item of it, also
+// in a sub-menu; a disabled or hidden item's shortcut does nothing.
+TEST(MenusBindings, ShortcutsTypedInTheWindowClickTheirItems)
+{
+    const auto [output, error] = RunProgram(
+        "program P;\nvar M: TMainMenu; F, S: TMenuItem;\n\nprocedure Clicked(Sender: TObject);\nbegin\n"
+        "  Print('clicked ' + TMenuItem(Sender).Caption);\nend;\n\nbegin\n  M := TMainMenu.Create(nil);\n"
+        "  F := NewItem('&File', 0, False, True, nil, 0, '');\n  M.Items.Add(F);\n"
+        "  F.Add(NewItem('&Open', TextToShortCut('Ctrl+O'), False, True, nil, 0, ''));\n"
+        "  S := NewItem('&Recent', 0, False, True, nil, 0, '');\n  F.Add(S);\n"
+        "  S.Add(NewItem('&First', TextToShortCut('Shift+Alt+F2'), False, True, nil, 0, ''));\n"
+        "  F.Items[0].OnClick := Clicked;\n  S.Items[0].OnClick := Clicked;\n"
+        "  Press(M, 'Ctrl+O');\n  Press(M, 'Shift+Alt+F2');\n  F.Items[0].Enabled := False;\n  Press(M, 'Ctrl+O');\n"
+        "  S.Items[0].Visible := False;\n  Press(M, 'Shift+Alt+F2');\n  M.Free;\nend.");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(output, "clicked &Open\nclicked &First\n");
 }
 
 // Handlers that free the menu they belong to, while it is open or from the
@@ -303,6 +358,20 @@ TEST(MenusBindings, MenusFreedFromTheirOwnHandlersAreClean)
     }
 }
 
+// A pop-up menu freed while it is open (as a timer's handler may free it)
+// closes, and Popup returns without touching it.
+TEST(MenusBindings, APopupMenuFreedWhileOpenCloses)
+{
+    const size_t live = rtl::LiveObjectCount();
+    auto* popup = new vcl::TPopupMenu;
+    popup->Items()->Add(vcl::NewItem("&Stay", 0, false, true, 0, ""));
+    PopupWatcher watcher([&](QMenu&) { delete popup; });
+    popup->Popup(20, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(rtl::LiveObjectCount(), live);
+}
+
 // A script-built main menu on a plain window, with its first menu open,
 // written to menus.png for a look: the bar shows the visible top items in
 // order, and the menu check marks, the default in bold, a disabled item,
@@ -319,6 +388,9 @@ TEST(MenusBindings, ScriptBuiltMainMenuAndOpenPopupLookRight)
         "  F.Add(NewLine);\n  S := NewItem('&Recent', 0, False, True, nil, 0, '');\n  F.Add(S);\n"
         "  S.Add(NewItem('one.ops', 0, False, True, nil, 0, ''));\n"
         "  F.Add(NewItem('&Word wrap', 0, True, True, nil, 0, ''));\n  F.Add(NewLine);\n"
+        "  F.Add(NewItem('S&mall icons', 0, False, True, nil, 0, ''));\n  F.Items[7].RadioItem := True;\n"
+        "  F.Add(NewItem('&Large icons', 0, False, True, nil, 0, ''));\n  F.Items[8].RadioItem := True;\n"
+        "  F.Items[7].Checked := True;\n  F.Add(NewLine);\n"
         "  F.Add(NewItem('E&xit', TextToShortCut('Alt+F4'), False, True, nil, 0, ''));\n"
         "  V := NewItem('&View', 0, False, True, nil, 0, '');\n  M.Items.Add(V);\n"
         "  V.Add(NewItem('&Toolbar', 0, True, True, nil, 0, ''));\n"
@@ -330,7 +402,8 @@ TEST(MenusBindings, ScriptBuiltMainMenuAndOpenPopupLookRight)
     const Sight& seen = Seen();
     EXPECT_EQ(seen.Bar, QStringList({"&File", "&View", "&Help"}));
     EXPECT_EQ(seen.FirstMenu, QStringList({"&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &as...\tShift+Ctrl+S", "-",
-                                           "&Recent", "&Word wrap", "-", "E&xit\tAlt+F4"}));
+                                           "&Recent", "&Word wrap", "-", "S&mall icons", "&Large icons", "-",
+                                           "E&xit\tAlt+F4"}));
     ASSERT_FALSE(seen.Shot.isNull());
     EXPECT_TRUE(seen.Shot.save(QDir::temp().filePath("menus.png")));
 }
