@@ -358,6 +358,64 @@ TEST(MenusBindings, MenusFreedFromTheirOwnHandlersAreClean)
     }
 }
 
+// The menu bar follows its menu: items inserted and taken out, a
+// merged menu's groups in place of the host's, and the host's own again
+// once the merged menu is undone or freed.
+TEST(MenusBindings, TheMenuBarFollowsItsMenuAndMerges)
+{
+    QMainWindow window;
+    vcl::TMainMenu host;
+    host.AttachMenuBar(window.menuBar());
+    auto item = [](const char* caption, uint8_t group) {
+        vcl::TMenuItem* i = vcl::NewItem(caption, 0, false, true, 0, "");
+        i->SetGroupIndex(group);
+        return i;
+    };
+    vcl::TMenuItem* edit = item("Edit", 1);
+    host.Items()->Add(edit);
+    host.Items()->Insert(0, item("File", 0));
+    host.Items()->Add(item("Window", 2));
+    EXPECT_EQ(Captions(*window.menuBar()), QStringList({"File", "Edit", "Window"}));
+    host.Items()->Remove(edit);
+    EXPECT_EQ(Captions(*window.menuBar()), QStringList({"File", "Window"}));
+    host.Items()->Insert(1, edit);
+
+    auto* child = new vcl::TMainMenu;
+    child->Items()->Add(item("Child edit", 1));
+    child->Items()->Add(item("Child window", 2));
+    host.Merge(child);
+    EXPECT_EQ(Captions(*window.menuBar()), QStringList({"File", "Child edit", "Child window"}));
+    child->Items()->Items(1)->SetGroupIndex(3);
+    EXPECT_EQ(Captions(*window.menuBar()), QStringList({"File", "Child edit", "Window", "Child window"}));
+    host.Unmerge(child);
+    EXPECT_EQ(Captions(*window.menuBar()), QStringList({"File", "Edit", "Window"}));
+    host.Merge(child);
+    delete child;
+    EXPECT_EQ(Captions(*window.menuBar()), QStringList({"File", "Edit", "Window"}));
+    host.AttachMenuBar(nullptr);
+    EXPECT_TRUE(window.menuBar()->actions().isEmpty());
+}
+
+// Popup places the menu by its alignment: its left edge, its right edge or
+// its middle at X.
+TEST(MenusBindings, PopupPlacesTheMenuByItsAlignment)
+{
+    vcl::TPopupMenu popup;
+    popup.Items()->Add(vcl::NewItem("A rather long caption", 0, false, true, 0, ""));
+    for (const vcl::TPopupAlignment alignment : {vcl::paLeft, vcl::paRight, vcl::paCenter}) {
+        popup.SetAlignment(alignment);
+        QRect shown;
+        PopupWatcher watcher([&](QMenu& menu) {
+            shown = menu.geometry();
+            menu.close();
+        });
+        popup.Popup(400, 100);
+        const int expected = alignment == vcl::paLeft ? 400 : alignment == vcl::paRight ? 400 - shown.width()
+                                                                                         : 400 - shown.width() / 2;
+        EXPECT_EQ(shown.topLeft(), QPoint(expected, 100)) << int(alignment);
+    }
+}
+
 // A pop-up menu freed while it is open (as a timer's handler may free it)
 // closes, and Popup returns without touching it.
 TEST(MenusBindings, APopupMenuFreedWhileOpenCloses)
