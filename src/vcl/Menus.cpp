@@ -658,6 +658,13 @@ TMenu* TMenuItem::GetParentMenu() const
     return root->owningMenu_;
 }
 
+rtl::TComponent* TMenuItem::GetParentComponent() const
+{
+    if (parent_ && parent_->owningMenu_)
+        return parent_->owningMenu_;
+    return parent_;
+}
+
 // ---- TMenu ------------------------------------------------------------------------
 
 TMenu::TMenu(rtl::TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(this))
@@ -909,7 +916,8 @@ void TPopupMenu::Popup(int X, int Y)
         at.rx() -= width;
     else if (alignment_ == paCenter)
         at.rx() -= width / 2;
-    if (menu_->actions().isEmpty())
+    // Nothing to show, or shown already (a handler asking again while open).
+    if (menu_->actions().isEmpty() || menu_->isVisible())
         return;
     // Nothing of this object is touched once the menu is open: a handler
     // running meanwhile may free it.

@@ -129,6 +129,9 @@ public:
 
     // The menu whose root this item is, or that holds it; nullptr for none.
     TMenu* GetParentMenu() const;
+    // The parent item, or the menu for a top-level item.
+    rtl::TComponent* GetParentComponent() const override;
+    bool HasParent() const override { return true; }
     QAction* Action() const { return action_; }
     // The sub-menu of an item with children; nullptr otherwise.
     QMenu* SubMenu() const { return menu_; }
