@@ -351,7 +351,9 @@ rtl::TPropertyTable TMenuItem::PublishedProperties()
     static const rtl::TPropInfo props[] = {
         {"Break", K::tkEnumeration, "TMenuBreak",
          [](const TObject* s, TPropValue& v) { v.Ordinal = static_cast<const TMenuItem*>(s)->Break(); },
-         [](TObject* s, const TPropValue& v) { static_cast<TMenuItem*>(s)->SetBreak(TMenuBreak(Within(v.Ordinal, mbNone, mbBarBreak))); }},
+         [](TObject* s, const TPropValue& v) {
+             static_cast<TMenuItem*>(s)->SetBreak(TMenuBreak(Within(v.Ordinal, mbNone, mbBarBreak)));
+         }},
         {"Caption", K::tkLString, "string",
          [](const TObject* s, TPropValue& v) { v.Text = static_cast<const TMenuItem*>(s)->Caption(); },
          [](TObject* s, const TPropValue& v) { static_cast<TMenuItem*>(s)->SetCaption(v.Text); }},
@@ -366,7 +368,9 @@ rtl::TPropertyTable TMenuItem::PublishedProperties()
          [](TObject* s, const TPropValue& v) { static_cast<TMenuItem*>(s)->SetEnabled(v.Ordinal != 0); }},
         {"GroupIndex", K::tkInteger, "Byte",
          [](const TObject* s, TPropValue& v) { v.Ordinal = static_cast<const TMenuItem*>(s)->GroupIndex(); },
-         [](TObject* s, const TPropValue& v) { static_cast<TMenuItem*>(s)->SetGroupIndex(uint8_t(Within(v.Ordinal, 0, 255))); }},
+         [](TObject* s, const TPropValue& v) {
+             static_cast<TMenuItem*>(s)->SetGroupIndex(uint8_t(Within(v.Ordinal, 0, 255)));
+         }},
         {"HelpContext", K::tkInteger, "THelpContext",
          [](const TObject* s, TPropValue& v) { v.Ordinal = static_cast<const TMenuItem*>(s)->HelpContext(); },
          [](TObject* s, const TPropValue& v) { static_cast<TMenuItem*>(s)->SetHelpContext(int32_t(v.Ordinal)); }},
@@ -378,7 +382,9 @@ rtl::TPropertyTable TMenuItem::PublishedProperties()
          [](TObject* s, const TPropValue& v) { static_cast<TMenuItem*>(s)->SetRadioItem(v.Ordinal != 0); }},
         {"ShortCut", K::tkInteger, "TShortCut",
          [](const TObject* s, TPropValue& v) { v.Ordinal = static_cast<const TMenuItem*>(s)->ShortCut(); },
-         [](TObject* s, const TPropValue& v) { static_cast<TMenuItem*>(s)->SetShortCut(TShortCut(Within(v.Ordinal, 0, 0xFFFF))); }},
+         [](TObject* s, const TPropValue& v) {
+             static_cast<TMenuItem*>(s)->SetShortCut(TShortCut(Within(v.Ordinal, 0, 0xFFFF)));
+         }},
         {"Visible", K::tkEnumeration, "Boolean",
          [](const TObject* s, TPropValue& v) { v.Ordinal = static_cast<const TMenuItem*>(s)->Visible(); },
          [](TObject* s, const TPropValue& v) { static_cast<TMenuItem*>(s)->SetVisible(v.Ordinal != 0); }},
@@ -759,7 +765,8 @@ TMenuItem* TMenu::FindItem(int32_t Value, TFindItemKind Kind) const { return Fin
 
 int32_t TMenu::GetHelpContext(int32_t Value, bool ByCommand) const
 {
-    const TMenuItem* item = !ByCommand && Value == Handle() ? items_ : FindItem(Value, ByCommand ? fkCommand : fkHandle);
+    const TMenuItem* item =
+        !ByCommand && Value == Handle() ? items_ : FindItem(Value, ByCommand ? fkCommand : fkHandle);
     while (item && item->HelpContext() == 0)
         item = item->Parent();
     return item ? item->HelpContext() : 0;
@@ -798,7 +805,8 @@ TMainMenu::~TMainMenu()
     const rtl::TObjectId into = mergedInto_;
     mergedInto_ = 0;
     Items()->owningMenu_ = nullptr;
-    if (auto* other = dynamic_cast<TMainMenu*>(rtl::FindObject(into)); other && other->merged_ == rtl::FindLiveId(this)) {
+    auto* other = dynamic_cast<TMainMenu*>(rtl::FindObject(into));
+    if (other && other->merged_ == rtl::FindLiveId(this)) {
         other->merged_ = 0;
         other->RebuildTop();
     }

@@ -180,8 +180,11 @@ TEST(MenusBindings, EveryDeclarationInItsOrderAndByKind)
     ASSERT_EQ(expected.size(), 70u) << "missing order fixture menus-order.txt";
     scripttest::TRecordingAdapter recorder;
     RegisterMenusBindings(recorder);
-    EXPECT_EQ(recorder.Tally, (std::map<std::string, int>{
-                                  {"class", 5}, {"getter", 40}, {"setter", 18}, {"indexed-getter", 1}, {"function", 6}}));
+    EXPECT_EQ(recorder.Tally, (std::map<std::string, int>{{"class", 5},
+                                                           {"getter", 40},
+                                                           {"setter", 18},
+                                                           {"indexed-getter", 1},
+                                                           {"function", 6}}));
     std::vector<std::string> seen;
     for (const std::string& s : recorder.Seen)
         seen.push_back("Menus " + s);
@@ -252,7 +255,8 @@ TEST(MenusBindings, ShortCutTextsRoundTrip)
     } qt[] = {
         {"Ctrl+S", QKeySequence("Ctrl+S")},       {"Shift+Alt+F4", QKeySequence("Shift+Alt+F4")},
         {"Del", QKeySequence(Qt::Key_Delete)},    {"Ctrl+PgDn", QKeySequence("Ctrl+PgDown")},
-        {"Alt+/", QKeySequence("Alt+/")},         {"Ctrl+Num +", QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)},
+        {"Alt+/", QKeySequence("Alt+/")},
+        {"Ctrl+Num +", QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)},
         {"Enter", QKeySequence(Qt::Key_Return)},  {"Shift+BkSp", QKeySequence("Shift+Backspace")},
     };
     for (const auto& c : qt)
@@ -271,7 +275,8 @@ TEST(MenusBindings, PopupBlocksUntilAnItemIsPickedAndClicksAfter)
         Choose(menu, ActionCaptioned(menu, "&Second"));
     });
     const auto [output, error] = RunProgram(
-        "program P;\nvar M: TPopupMenu; B: TMenuItem;\n\nprocedure Popping(Sender: TObject);\nbegin\n  Print('popping');\nend;\n\n"
+        "program P;\nvar M: TPopupMenu; B: TMenuItem;\n\n"
+        "procedure Popping(Sender: TObject);\nbegin\n  Print('popping');\nend;\n\n"
         "procedure Clicked(Sender: TObject);\nbegin\n  Print('clicked ' + TMenuItem(Sender).Caption);\nend;\n\n"
         "begin\n  M := TPopupMenu.Create(nil);\n  M.OnPopup := Popping;\n"
         "  M.Items.Add(NewItem('&First', 0, False, True, nil, 0, ''));\n  M.Items.Add(NewLine);\n"
@@ -340,7 +345,8 @@ TEST(MenusBindings, MenusFreedFromTheirOwnHandlersAreClean)
          "  ProcessMessages;\n  Print(IsLive(M));\n  Print(IsLive(A));\nend.",
          "freeing\nFalse\nFalse\n"},
         {"OnPopup: the menu does not open",
-         "var M: TPopupMenu;\n", "begin\n  M := TPopupMenu.Create(nil);\n  M.Items.Add(NewItem('x', 0, False, True, nil, 0, ''));\n"
+         "var M: TPopupMenu;\n",
+         "begin\n  M := TPopupMenu.Create(nil);\n  M.Items.Add(NewItem('x', 0, False, True, nil, 0, ''));\n"
          "  M.OnPopup := FreeMenu;\n  M.Popup(10, 10);\n  Print(IsLive(M));\nend.",
          "freeing\nFalse\n"},
         {"OnClick of a picked pop-up item",
