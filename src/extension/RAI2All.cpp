@@ -9,6 +9,7 @@
 #include "script/RAI2Bind.h"
 #include "vcl/RAI2BindDialogs.h"
 #include "vcl/RAI2BindGraphics.h"
+#include "vcl/RAI2BindMenus.h"
 
 void RegisterBindings(TRAI2Adapter& adapter)
 {
@@ -26,7 +27,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     // Extctrls
     // Forms
     RegisterDialogsBindings(adapter);
-    // Menus
+    RegisterMenusBindings(adapter);
     RegisterIniFilesBindings(adapter);
     RegisterIRCScriptBindings(adapter);
     RegisterScriptMenusBindings(adapter);
