@@ -7,6 +7,7 @@
 #include "extension/RAI2kelvConsts.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Bind.h"
+#include "vcl/RAI2BindControls.h"
 #include "vcl/RAI2BindGraphics.h"
 
 void RegisterBindings(TRAI2Adapter& adapter)
@@ -19,7 +20,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     RegisterClassesBindings(adapter);
     RegisterGraphicsBindings(adapter);
     RegisterIRCScriptConstants(adapter);
-    // Controls
+    RegisterControlsBindings(adapter);
     // StdCtrls
     // ComCtrls
     // Extctrls
