@@ -1,5 +1,6 @@
 // The catalogue of control properties that concrete control classes
 // publish, and the published set of TImageList.
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -199,12 +200,13 @@ const TPropInfo Catalogue[] = {
 rtl::TPropertyTable PickControlProperties(std::initializer_list<const char*> names)
 {
     // One table per class, made once and kept for the run.
-    auto* table = new std::vector<TPropInfo>;
+    static std::deque<std::vector<TPropInfo>> tables;
+    std::vector<TPropInfo>& table = tables.emplace_back();
     for (const char* name : names)
         for (const TPropInfo& p : Catalogue)
             if (rtl::SameText(name, p.Name))
-                table->push_back(p);
-    return *table;
+                table.push_back(p);
+    return table;
 }
 
 rtl::TPropertyTable TImageList::PublishedProperties()

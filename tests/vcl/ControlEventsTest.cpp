@@ -95,6 +95,14 @@ TRAI2Adapter& ControlsHost()
         host.DeclareFunction(
             "", "Bits", [](Variant& r, TArgs& a) { r = Variant(int32_t(VariantToSet(a.Values[0]))); }, 1, {varEmpty},
             varEmpty);
+        // NameOf(Obj): its class name, or "none".
+        host.DeclareFunction(
+            "", "NameOf",
+            [](Variant& r, TArgs& a) {
+                rtl::TObject* obj = VariantToObject(a.Values[0]);
+                r = Variant(obj ? obj->ClassName() : std::string("none"));
+            },
+            1, {varEmpty}, varEmpty);
         host.DeclareFunction(
             "", "MessagesHeld",
             [](Variant& r, TArgs&) {
@@ -338,6 +346,40 @@ TEST(ControlEvents, ReassignedHandlersDoNotPileUpBridges)
         Click(e->Widget());
     EXPECT_LE(s.Program.EventCount(), 3);
     EXPECT_EQ(scripttest::Printed().substr(0, 8), "a\nb\na\nb\n");
+}
+
+// An automatic drag from one control to another: the target's drag-over
+// handler gets the state as a set value and decides with its var Accept
+// whether the drop happens; the source hears where it ended.
+TEST(ControlEvents, AutomaticDragAndDropAsksTheTarget)
+{
+    for (const bool accept : {true, false}) {
+        Scripted s(std::string("var F: TWinControl; S, T: TTestEdit;\n"
+                               "procedure Over(Sender, Source: TObject; X, Y: Integer; State: TDragState;\n"
+                               "  var Accept: Boolean);\nbegin\n"
+                               "  Print('over ' + NameOf(Source) + ' ' + IntToStr(VarType(State)) + ' ' +\n"
+                               "        IntToStr(Bits(State)));\n  Print(Accept);\n  Accept := ") +
+                   (accept ? "True" : "False") +
+                   ";\nend;\n"
+                   "procedure Dropped(Sender, Source: TObject; X, Y: Integer);\nbegin\n"
+                   "  Print('drop ' + NameOf(Source) + ' ' + IntToStr(X) + ' ' + IntToStr(Y));\nend;\n"
+                   "procedure Ended(Sender, Target: TObject; X, Y: Integer);\nbegin\n"
+                   "  Print('end ' + NameOf(Target) + ' ' + IntToStr(X) + ' ' + IntToStr(Y));\nend;\n"
+                   "procedure Setup;\nbegin\n  F := TWinControl.Create(nil);\n  F.SetBounds(0, 0, 200, 60);\n"
+                   "  S := TTestEdit.Create(F);\n  S.Parent := F;\n  S.SetBounds(5, 5, 40, 20);\n"
+                   "  S.DragMode := dmAutomatic;\n  S.OnEndDrag := Ended;\n  T := TTestEdit.Create(F);\n"
+                   "  T.Parent := F;\n  T.SetBounds(100, 5, 40, 20);\n  T.OnDragOver := Over;\n"
+                   "  T.OnDragDrop := Dropped;\n  F.Show;\n  Expose('S', S);\nend;\n");
+        QWidget* w = Named<TTestEdit>("S")->Widget();
+        // (105, 5) of the source is (10, 5) of the target.
+        Mouse(w, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+        Mouse(w, QEvent::MouseMove, {105, 5}, Qt::NoButton, Qt::LeftButton);
+        Mouse(w, QEvent::MouseButtonRelease, {105, 5}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(scripttest::Printed(),
+                  std::string("over TTestEdit 19 0\nTrue\nover TTestEdit 19 2\nTrue\nover TTestEdit 19 2\nTrue\n") +
+                      (accept ? "drop TTestEdit 10 5\nend TTestEdit 10 5\n" : "end none 0 0\n"))
+            << accept;
+    }
 }
 
 // Assigning to a published event whose type no unit binds fails with the
