@@ -47,15 +47,30 @@ std::vector<TControl*>& DoomedControls()
     return doomed;
 }
 
-// Owns a control freed inside a dispatch until Qt deletes it later.
+// Owns an object freed inside a dispatch until Qt deletes it later.
 class DoomedCarrier : public QObject {
 public:
-    explicit DoomedCarrier(TControl* c) : control_(c) {}
-    ~DoomedCarrier() override { delete control_; }
+    explicit DoomedCarrier(rtl::TObject* obj) : object_(obj) {}
+    ~DoomedCarrier() override { delete object_; }
 
 private:
-    TControl* control_;
+    rtl::TObject* object_;
 };
+
+// Components (not controls) freed inside a dispatch that own controls.
+std::vector<rtl::TComponent*>& DoomedComponents()
+{
+    static std::vector<rtl::TComponent*> doomed;
+    return doomed;
+}
+
+bool OwnsControls(const rtl::TComponent& c)
+{
+    for (int i = 0; i < c.ComponentCount(); ++i)
+        if (dynamic_cast<TControl*>(c.Components(i)) || OwnsControls(*c.Components(i)))
+            return true;
+    return false;
+}
 
 rtl::TObjectId Capture = 0;
 
@@ -388,9 +403,11 @@ protected:
 TDispatchScope::TDispatchScope() { ++DispatchDepth; }
 TDispatchScope::~TDispatchScope()
 {
-    if (--DispatchDepth > 0 || DoomedControls().empty())
+    if (--DispatchDepth > 0)
         return;
     for (TControl* c : std::exchange(DoomedControls(), {}))
+        (new DoomedCarrier(c))->deleteLater();
+    for (rtl::TComponent* c : std::exchange(DoomedComponents(), {}))
         (new DoomedCarrier(c))->deleteLater();
 }
 int TDispatchScope::Depth() { return DispatchDepth; }
@@ -532,17 +549,42 @@ TControl::~TControl()
 }
 
 namespace {
-// Scripts free controls through Free, which may put them off.
+// The ids of a component put off and of everything it owns go now; its
+// controls hide.
+void DropComponentIds(rtl::TComponent& c)
+{
+    std::vector<rtl::TComponent*> owned;
+    for (int i = 0; i < c.ComponentCount(); ++i)
+        owned.push_back(c.Components(i));
+    for (rtl::TComponent* o : owned) {
+        if (auto* control = dynamic_cast<TControl*>(o))
+            control->Free();  // put off on its own
+        else
+            DropComponentIds(*o);
+    }
+    rtl::DropObjectId(&c);
+}
+
+// Scripts free controls through Free, which may put them off; so is a
+// component that owns controls, freed while a dispatch runs.
 [[maybe_unused]] const bool FreeHookSet = [] {
     rtl::SetFreeHook([](rtl::TObject* obj) {
-        auto* c = dynamic_cast<TControl*>(obj);
-        if (!c)
+        if (auto* c = dynamic_cast<TControl*>(obj)) {
+            c->Free();
+            return true;
+        }
+        auto* component = dynamic_cast<rtl::TComponent*>(obj);
+        if (!component || TDispatchScope::Depth() == 0 || !OwnsControls(*component))
             return false;
-        c->Free();
+        if (component->Owner())
+            component->Owner()->RemoveComponent(component);
+        DropComponentIds(*component);
+        DoomedComponents().push_back(component);
         return true;
     });
     return true;
 }();
+
 } // namespace
 
 void TControl::Free()
@@ -782,7 +824,8 @@ void TControl::BringToFront()
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         list.push_back(this);
     }
-    if (widget_)
+    // A window's stacking is the window manager's.
+    if (widget_ && parent_)
         widget_->raise();
 }
 
@@ -793,7 +836,7 @@ void TControl::SendToBack()
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         list.insert(list.begin(), this);
     }
-    if (widget_)
+    if (widget_ && parent_)
         widget_->lower();
 }
 
@@ -1109,7 +1152,8 @@ std::unique_ptr<TWinControl> TWinControl::CreateParented(int32_t ParentWindow)
 
 TWinControl::~TWinControl()
 {
-    // Children go first, each taking itself off this list.
+    // Children go first, each taking itself off this list; nothing aligns.
+    ++alignLevel_;
     while (!controls_.empty()) {
         TControl* c = controls_.back();
         if (c->Owner())

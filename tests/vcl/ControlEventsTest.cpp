@@ -267,14 +267,18 @@ TEST(ControlEvents, ControlsFreedInTheirOwnEventsGoAfterTheDispatch)
     } cases[] = {
         {"itself in OnClick", "procedure Handler(Sender: TObject); begin Sender.Free; end;"},
         {"its form in OnClick", "procedure Handler(Sender: TObject); begin Sender.Parent.Free; end;"},
+        {"its owner in OnClick", "procedure Handler(Sender: TObject); begin Sender.Owner.Free; end;"},
         {"its form in OnMouseUp",
          "procedure Handler2(Sender: TObject; Button: TMouseButton; Shift: TShiftState; X, Y: Integer);\n"
          "begin Sender.Parent.Free; end;\nprocedure Handler(Sender: TObject); begin Print('no click after'); end;"},
     };
     for (const auto& c : cases) {
-        Scripted s(std::string(c.Handler) + "\nvar F: TWinControl; B: TTestEdit;\nprocedure Setup;\nbegin\n  F := TWinControl.Create(nil);\n"
-                               "  F.SetBounds(0, 0, 200, 100);\n  B := TTestEdit.Create(F);\n  B.Parent := F;\n"
-                               "  B.SetBounds(5, 5, 50, 20);\n  B.OnClick := Handler;\n" +
+        // B is owned by O and placed on F.
+        Scripted s(std::string(c.Handler) +
+                   "\nvar F: TWinControl; B: TTestEdit; O: TComponent;\nprocedure Setup;\nbegin\n"
+                   "  F := TWinControl.Create(nil);\n  F.SetBounds(0, 0, 200, 100);\n  O := TComponent.Create(nil);\n"
+                   "  B := TTestEdit.Create(O);\n  B.Parent := F;\n  B.SetBounds(5, 5, 50, 20);\n"
+                   "  B.OnClick := Handler;\n" +
                    (std::string(c.Name).find("MouseUp") != std::string::npos ? "  B.OnMouseUp := Handler2;\n" : "") +
                    "  F.Show;\n  Expose('F', F);\n  Expose('B', B);\nend;\n");
         const rtl::TObjectId form = Exposed()["F"], button = Exposed()["B"];
