@@ -481,4 +481,28 @@ TEST(ControlEvents, AlignFillsTheClientAreaInItsOrder)
     }
 }
 
+// Aligned children on a shown window land where the rule puts them.
+TEST(ControlEvents, AlignedChildrenShowWhereTheyAreAligned)
+{
+    vcl::TWinControl form;
+    form.SetBounds(0, 0, 200, 100);
+    const struct {
+        vcl::TAlign Align;
+        platform::TColor Color;
+    } children[] = {{vcl::alTop, platform::clRed}, {vcl::alLeft, platform::clLime}, {vcl::alClient, platform::clBlue}};
+    for (const auto& c : children) {
+        auto* child = new vcl::TCustomControl(&form);
+        child->SetBounds(0, 0, 40, 30);
+        child->SetColor(c.Color);
+        child->SetParent(&form);
+        child->SetAlign(c.Align);
+    }
+    form.Show();
+    const QImage image = form.Widget()->grab().toImage();
+    image.save(QString(KV_BUILD_DIR) + "/aligned.png");
+    EXPECT_EQ(image.pixel(100, 10) | 0xFF000000u, qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(20, 60) | 0xFF000000u, qRgb(0, 255, 0));
+    EXPECT_EQ(image.pixel(150, 60) | 0xFF000000u, qRgb(0, 0, 255));
+}
+
 } // namespace
