@@ -524,6 +524,10 @@ TControl::TControl(rtl::TComponent* AOwner) : TControl(AOwner, nullptr) {}
 TControl::TControl(rtl::TComponent* AOwner, QWidget* widget)
     : rtl::TComponent(AOwner), widget_(widget ? widget : new QWidget), font_(std::make_unique<TFont>())
 {
+    if (AllControls().size() >= MaxControls) {
+        delete widget_.data();
+        throw rtl::EOutOfResources("Too many controls");
+    }
     const rtl::TObjectId id = rtl::RegisterObject(this);
     if (auto* paint = dynamic_cast<TPaintWidget*>(widget_.data()))
         paint->Control = id;

@@ -177,6 +177,9 @@ struct TControlPoint {
 class TControl : public rtl::TComponent {
     RTL_CLASS(TControl, rtl::TComponent)
 public:
+    // The most controls that live at once; one more raises EOutOfResources.
+    static constexpr size_t MaxControls = 1 << 14;
+
     explicit TControl(rtl::TComponent* AOwner = nullptr);
     ~TControl() override;
 

@@ -481,6 +481,25 @@ TEST(ControlEvents, AlignFillsTheClientAreaInItsOrder)
     }
 }
 
+// Controls are bounded: one past the limit is refused and leaves nothing
+// behind; once some go, new ones can be made again.
+TEST(ControlEvents, LiveControlsAreBounded)
+{
+    const size_t before = rtl::LiveObjectCount();
+    std::vector<std::unique_ptr<vcl::TControl>> made;
+    try {
+        while (made.size() <= vcl::TControl::MaxControls)
+            made.push_back(std::make_unique<vcl::TControl>());
+        FAIL() << "no limit";
+    } catch (const rtl::EOutOfResources& e) {
+        EXPECT_EQ(e.Message, "Too many controls");
+    }
+    EXPECT_LE(made.size(), vcl::TControl::MaxControls);
+    EXPECT_EQ(rtl::LiveObjectCount(), before + made.size());
+    made.resize(made.size() - 1);
+    EXPECT_NO_THROW(made.push_back(std::make_unique<vcl::TControl>()));
+}
+
 // Aligned children on a shown window land where the rule puts them.
 TEST(ControlEvents, AlignedChildrenShowWhereTheyAreAligned)
 {
