@@ -7,6 +7,7 @@
 #include "extension/RAI2kelvConsts.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Bind.h"
+#include "vcl/RAI2BindControls.h"
 #include "vcl/RAI2BindDialogs.h"
 #include "vcl/RAI2BindGraphics.h"
 #include "vcl/RAI2BindMenus.h"
@@ -21,7 +22,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     RegisterClassesBindings(adapter);
     RegisterGraphicsBindings(adapter);
     RegisterIRCScriptConstants(adapter);
-    // Controls
+    RegisterControlsBindings(adapter);
     // StdCtrls
     // ComCtrls
     // Extctrls

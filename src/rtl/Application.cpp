@@ -1,7 +1,10 @@
 #include "rtl/Application.h"
 
+#include "rtl/MessageHold.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -10,6 +13,14 @@
 namespace rtl {
 
 TApplication Application;
+
+namespace {
+int Holds = 0;
+} // namespace
+
+void HoldMessages() { ++Holds; }
+void ReleaseMessages() { --Holds; }
+bool MessagesHeld() { return Holds > 0; }
 
 TMessageEvent::TMessageEvent(int msg, int64_t wParam, std::string lParam)
     : QEvent(EventType()), Msg(msg), WParam(wParam), LParam(std::move(lParam))
@@ -24,12 +35,19 @@ QEvent::Type TMessageEvent::EventType()
 
 void TApplication::ProcessMessages()
 {
+    if (MessagesHeld())
+        return;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TApplication::SleepWithMessages(int ms)
 {
+    if (MessagesHeld()) {
+        if (ms > 0 && !terminated_)
+            QThread::msleep(static_cast<unsigned long>(ms));
+        return;
+    }
     if (terminated_ || ms <= 0 || !QCoreApplication::instance()) {
         ProcessMessages();
         return;

@@ -14,4 +14,14 @@ TObjectId LastObjectId();
 // oldest first.
 std::vector<TObjectId> LiveObjectsOf(TObjectOwner owner, TObjectId after = 0);
 
+// Takes Obj out of the table before it is destroyed: its id finds nothing
+// from now on, and the object keeps answering that stale id.
+void DropObjectId(TObject* obj);
+
+// Frees an object a script frees. A hook may put the destruction off (a
+// control freed inside its own event) and answer true.
+using TFreeHook = bool (*)(TObject* obj);
+void SetFreeHook(TFreeHook hook);
+void FreeObject(TObject* obj);
+
 } // namespace rtl

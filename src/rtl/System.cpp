@@ -87,6 +87,33 @@ TObjectId RegisterObject(TObject* obj, TObjectOwner owner)
     return id;
 }
 
+void DropObjectId(TObject* obj)
+{
+    // The object keeps its number, which now finds nothing.
+    const TObjectId id = FindLiveId(obj);
+    if (id == 0)
+        return;
+    Live().Entries.erase(id);
+    Live().ByObject.erase(obj);
+}
+
+namespace {
+TFreeHook& FreeHookSlot()
+{
+    static TFreeHook hook = nullptr;
+    return hook;
+}
+} // namespace
+
+void SetFreeHook(TFreeHook hook) { FreeHookSlot() = hook; }
+
+void FreeObject(TObject* obj)
+{
+    if (obj && FreeHookSlot() && FreeHookSlot()(obj))
+        return;
+    delete obj;
+}
+
 TObject* FindObject(TObjectId id)
 {
     if (id <= 0)

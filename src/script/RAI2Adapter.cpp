@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "rtl/LiveObjects.h"
 #include "rtl/SysUtils.h"
 #include "script/RAI2Automation.h"
 #include "script/RAI2Dll.h"
@@ -962,7 +963,7 @@ void FreeScriptObject(const Variant& obj, TVarKind objTyp)
         RaiseInvalidPointer();
     if (owner != rtl::TObjectOwner::Script)
         RaiseScriptError(ieAccessDenied, -1, "Free");
-    delete rtl::FindObject(id);
+    rtl::FreeObject(rtl::FindObject(id));
 }
 
 bool TRAI2Adapter::GetValue(TRAI2Expression* expression, const std::string& identifier, Variant& value,

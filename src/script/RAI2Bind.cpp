@@ -147,6 +147,9 @@ uint64_t ReferenceOf(const Variant& v)
 void ScriptObjectResult(rtl::TObject* obj, TArgs& args, Variant& result)
 {
     ObjectToVariant(obj, result, rtl::TObjectOwner::Script);
+    // An object that registered itself when it was made (a control, for its
+    // widget's events) is the script's all the same.
+    rtl::SetObjectOwner(rtl::TObjectId(result.Payload()), rtl::TObjectOwner::Script);
     if (args.Caller)
         args.Caller->AdoptObject(rtl::TObjectId(result.Payload()));
 }

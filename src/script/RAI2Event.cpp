@@ -28,6 +28,11 @@ void TRAI2Event::CallFunction(TArgs* args, std::span<const Variant> params, Vari
         args->Values[i] = params[i];
     args->Count = static_cast<int32_t>(params.size());
     result = Variant::Null();
+    struct Running {
+        int32_t& Count;
+        explicit Running(int32_t& c) : Count(c) { ++Count; }
+        ~Running() { --Count; }
+    } running(FRunning);
     result = FOwner->InvokeFunctionEx(FInstance, FUnitName, FFunName, params, args);
 }
 

@@ -39,6 +39,12 @@ public:
     void Hook(rtl::TObject* host, const rtl::TPropInfo* property);
     void Unhook();
 
+    // A bridge another took the place of on its property: it serves nothing
+    // more and may go once no call of it runs.
+    void Retire() { FHost = 0; FProperty = nullptr; FRetired = true; }
+    bool Retired() const { return FRetired; }
+    bool Running() const { return FRunning > 0; }
+
 private:
     TRAI2Expression* FOwner;
     int32_t FInstance;
@@ -46,6 +52,8 @@ private:
     std::string FFunName;
     rtl::TObjectId FHost = 0;
     const rtl::TPropInfo* FProperty = nullptr;
+    int32_t FRunning = 0;
+    bool FRetired = false;
 };
 
 // The bridge of TNotifyEvent properties: the routine gets the sender.

@@ -562,12 +562,20 @@ bool TRAI2Function::AssignEvent(const std::string& name)
     if (property && property->Kind == rtl::TTypeKind::tkMethod) {
         if (!property->Set)
             RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), name);
+        rtl::TPropValue old;
+        if (property->Get)
+            property->Get(host, old);
         TRAI2Event* bridge = BindEvent(CurrentUnit, funName, Instance, property->TypeName);
-        // The property's old bridge, if any, no longer serves it.
         rtl::TPropValue value;
         value.Object = bridge;
         property->Set(host, value);
         bridge->Hook(host, property);
+        // The property's old bridge no longer serves it: it goes once no
+        // call of it runs, so reassigning a handler never piles bridges up.
+        for (const auto& e : FEvents)
+            if (e.get() == old.Object && e.get() != bridge)
+                e->Retire();
+        std::erase_if(FEvents, [](const std::unique_ptr<TRAI2Event>& e) { return e->Retired() && !e->Running(); });
         return true;
     }
     if (host && OwnAdapter().IsFunctionNameProperty(host, name)) {

@@ -493,7 +493,8 @@ TEST(ScriptEvents, BridgesUnhookWhenTheirProgramIsFreed)
         p.SetSource("program P; procedure A(Sender: TObject); begin end;\n"
                     "begin Timer1.OnTimer := A; Timer1.OnTimer := A; end.");
         p.Execute();
-        EXPECT_EQ(p.EventCount(), 2);
+        // The replaced bridge went at once: none of its calls ran.
+        EXPECT_EQ(p.EventCount(), 1);
         host.Timer.SetOnTimerMethod(nullptr);
         host.Timer.OnTimer = [&] { called = true; };
     }
