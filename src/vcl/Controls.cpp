@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include "rtl/Methods.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "vcl/Menus.h"
 
 namespace vcl {
 
@@ -209,6 +211,8 @@ protected:
         case QEvent::Close:
             Dispatch(id_, [](TControl& c) { c.visible_ = false; });
             return false;
+        case QEvent::ContextMenu:
+            return ContextMenu(static_cast<QContextMenuEvent*>(e));
         default:
             return false;
         }
@@ -249,6 +253,22 @@ private:
             t->MouseDown(button, shift, p.X, p.Y);
         });
         return eaten;
+    }
+
+    // A control's own pop-up menu shows where the pointer is, naming the
+    // control as the menu's PopupComponent.
+    bool ContextMenu(QContextMenuEvent* e)
+    {
+        bool shown = false;
+        Dispatch(id_, [&](TControl& c) {
+            auto* menu = dynamic_cast<TPopupMenu*>(c.PopupMenu());
+            if (!menu || !menu->AutoPopup())
+                return;
+            shown = true;
+            menu->SetPopupComponent(&c);
+            menu->Popup(e->globalPos().x(), e->globalPos().y());
+        });
+        return shown;
     }
 
     bool MouseMove(QMouseEvent* e)

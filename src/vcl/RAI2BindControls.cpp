@@ -9,6 +9,7 @@
 #include "script/RAI2Errors.h"
 #include "script/RAI2Event.h"
 #include "vcl/Controls.h"
+#include "vcl/Menus.h"
 
 using namespace bind;
 using namespace vcl;
@@ -162,19 +163,6 @@ template <class T>
 void Create(Variant& r, TArgs& a)
 {
     NewObjectResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
-}
-
-// An object of the class named Name or a descendant, or none; another
-// class raises the invalid class typecast.
-rtl::TComponent* ComponentNamed(const Variant& v, const char* name)
-{
-    rtl::TObject* obj = ObjectOf(v, rtl::TComponent::StaticClass());
-    if (!obj)
-        return nullptr;
-    for (rtl::TClass c = obj->ClassType(); c; c = c->Parent)
-        if (rtl::SameText(c->Name, name))
-            return static_cast<rtl::TComponent*>(obj);
-    RaiseInvalidCast();
 }
 
 [[noreturn]] void NotHere(const char* member) { RaiseNotImplemented(member); }
@@ -374,7 +362,7 @@ const TRAI2MethodRow ControlProtected[] = {
     {K::Setter, "PopupMenu", nullptr,
      S([](const Variant& v, TArgs& a) {
          TControl& c = C(a);
-         c.SetPopupMenu(ComponentNamed(v, "TPopupMenu"));
+         c.SetPopupMenu(static_cast<TPopupMenu*>(ObjectOf(v, TPopupMenu::StaticClass())));
      }),
      0, {}, varEmpty},
     {K::Getter, "Text", G([](Variant& r, TArgs& a) { r = Variant(C(a).Text()); }), nullptr, 0, {}, varEmpty},

@@ -5,10 +5,13 @@
 #include <map>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,7 @@
 #include "script/RAI2Bind.h"
 #include "script/RAI2Program.h"
 #include "vcl/Controls.h"
+#include "vcl/Menus.h"
 #include "vcl/RAI2BindControls.h"
 #include "vcl/RAI2BindGraphics.h"
 
@@ -522,6 +526,52 @@ TEST(ControlEvents, AlignedChildrenShowWhereTheyAreAligned)
     EXPECT_EQ(image.pixel(100, 10) | 0xFF000000u, qRgb(255, 0, 0));
     EXPECT_EQ(image.pixel(20, 60) | 0xFF000000u, qRgb(0, 255, 0));
     EXPECT_EQ(image.pixel(150, 60) | 0xFF000000u, qRgb(0, 0, 255));
+}
+
+// A right click shows the control's pop-up menu at the pointer, naming the
+// control as the menu's PopupComponent; with AutoPopup off the widget's own
+// menu shows instead.
+TEST(ControlEvents, ARightClickShowsTheControlsPopupMenu)
+{
+    TTestEdit edit;
+    vcl::TPopupMenu menu;
+    auto* item = new vcl::TMenuItem(&menu);
+    item->SetCaption("Item");
+    menu.Items()->Add(item);
+    edit.SetPopupMenu(&menu);
+    edit.Widget()->show();
+    QMenu* shown = nullptr;
+    QPoint at;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()); open && open->isVisible()) {
+            shown = open;
+            at = open->pos();
+            open->close();
+        }
+    });
+    poll.start(10);
+    const QPoint global = edit.Widget()->mapToGlobal(QPoint(6, 4));
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(6, 4), global);
+    QCoreApplication::sendEvent(edit.Widget(), &right);
+    EXPECT_EQ(shown, menu.Menu());
+    EXPECT_EQ(at, global);
+    EXPECT_EQ(menu.PopupComponent(), &edit);
+
+    menu.SetAutoPopup(false);
+    shown = nullptr;
+    QContextMenuEvent again(QContextMenuEvent::Mouse, QPoint(6, 4), global);
+    QCoreApplication::sendEvent(edit.Widget(), &again);
+    // The line edit's own menu does not wait.
+    QEventLoop wait;
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (shown)
+            wait.quit();
+    });
+    QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+    wait.exec();
+    EXPECT_NE(shown, nullptr);
+    EXPECT_NE(shown, menu.Menu());
 }
 
 } // namespace
