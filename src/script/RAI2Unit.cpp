@@ -323,8 +323,13 @@ void TRAI2Unit::ReadUses(std::string& usesList)
 void TRAI2Unit::LoadUsedUnit(const std::string& unitName)
 {
     TRAI2Adapter& own = OwnAdapter();
-    // A unit of the program, or one the host's bindings declared.
-    if (own.UnitExists(unitName) || (Shared() && Shared()->UnitExists(unitName)))
+    if (own.UnitExists(unitName))
+        return;
+    // A unit the host's bindings declared, unless the host has a source of
+    // that name: the script's own unit comes first.
+    std::string text;
+    const bool fetched = FetchUnitSource(unitName, text);
+    if (Shared() && Shared()->UnitExists(unitName) && (!fetched || text.empty()))
         return;
     // Units that use this one, or the one being loaded, in turn find them.
     own.DeclareSourceUnit(CurrentUnit, {}, {});
@@ -344,8 +349,7 @@ void TRAI2Unit::LoadUsedUnit(const std::string& unitName)
         }
     };
     Back back{*this, unit, source};
-    std::string text;
-    if (!FetchUnitSource(unitName, text))
+    if (!fetched)
         RaiseScriptError(ieUnitNotFound, TokenStart(), unitName);
     CurrentUnit = unitName;
     SwitchSource(std::move(text));

@@ -77,6 +77,21 @@ TEST(ScriptUnits, UsedUnitsLoadThroughTheHostOnceEachEvenWhenCircular)
     EXPECT_EQ(VarToInteger(calls), 2);
 }
 
+TEST(ScriptUnits, AUnitOfTheScriptComesBeforeABoundUnitOfItsName)
+{
+    // Both names are units of the host's bindings; only Bound has a file.
+    TRAI2Adapter host;
+    host.DeclareExternalUnit("Bound");
+    host.DeclareExternalUnit("Library");
+    TRAI2Program p(nullptr, &host);
+    UnitFiles files;
+    files.Attach(p);
+    EXPECT_EQ(ExecuteError(p, "Shadowing"), "");
+    EXPECT_EQ(VarToInteger(p.ResultValue), 7);
+    EXPECT_TRUE(p.HasFunction("Bound", "Seven"));
+    EXPECT_EQ(files.Fetched, (std::map<std::string, int>{{"Bound", 1}, {"Library", 1}}));
+}
+
 TEST(ScriptUnits, LoadErrorsNameTheirUnitAndLine)
 {
     const struct {
