@@ -11,9 +11,14 @@
 
 #include "ScriptHostNetFixture.h"
 #include "core/userprofile.h"
+#include "rtl/IniFiles.h"
 #include "dialogs/DCCSndDlg.h"
 #include "extension/ScriptUnit.h"
+#include "extension/kelvIRCScript.h"
 #include "extension/kelvIRCScriptWindows.h"
+#include "support/RecordingLauncher.h"
+#include "ui/FtmIRCSource.h"
+#include "utils/Global.h"
 #include "ui/KNickList.h"
 
 namespace {
@@ -115,6 +120,23 @@ TEST_F(ReleaseScripts, TheyLoadWithoutAnErrorAndFillTheMenus)
     EXPECT_EQ(Captions(frm_->StatusPopup),
               (QStringList{"Channel &List...", "Server &Links", "&Message of the Day"}));
 
+    // The channel's entries: its properties open beside it, and the channel
+    // goes into the favourites at once.
+    Entry(frm_->ChanPopup, "Channel &Properties...")->trigger();
+    Settle();
+    QWidget* properties = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("TFrmWinOptions") && w->isVisible())
+            properties = w;
+    ASSERT_NE(properties, nullptr);
+    properties->close();
+    Settle();
+    Entry(frm_->ChanPopup, "Add to &Favourites")->trigger();
+    Settle();
+    rtl::TStringList favourites;
+    server_->GetProfile()->Ini()->ReadSectionValues("ChanFolder", favourites);
+    EXPECT_TRUE(Contains(favourites.Text(), "=#kv|")) << favourites.Text();
+
     // Loading the script again replaces its entries rather than adding more.
     ASSERT_TRUE(frm_->Scripts().LoadScript("kelvarn.ops", false, false));
     EXPECT_EQ(frm_->NickPopup->actions().size(), 7);
@@ -212,6 +234,62 @@ TEST_F(ReleaseScripts, EachEntryOfTheNickMenuSendsWhatItSays)
     EXPECT_TRUE(Contains(ConsoleText(channel_), "* Added *!*watcher@"));
 
     Click("Kick && B&an", {" MODE #kv +b *!*watcher@", " KICK #kv watcher"});
+}
+
+TEST_F(ReleaseScripts, TheScriptsCommandsAndAwayNotices)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReleaseScripts());
+    size_t mark = watcher_.Seen().size();
+    Type("/slap watcher");
+    EXPECT_TRUE(WatcherSees(mark, " PRIVMSG #kv :\x01" "ACTION slaps watcher around a bit with a large trout\x01"));
+    Type("/slap");
+    EXPECT_TRUE(Contains(ConsoleText(channel_), "* /slap Nickname"));
+
+    // Away, the first private message of a person is answered once.
+    Type("/away gone fishing");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return kelvscript::AmAway(*server_); }, kNetTimeout));
+    mark = watcher_.Seen().size();
+    watcher_.Send("PRIVMSG kvscript :are you there?");
+    ASSERT_TRUE(WatcherSees(mark, " NOTICE watcher :I am away: gone fishing"));
+    watcher_.Send("PRIVMSG kvscript :hello?");
+    // The client answers in order: once the version is back, so is all else.
+    watcher_.Send("PRIVMSG kvscript :\x01VERSION\x01");
+    ASSERT_TRUE(WatcherSees(mark, "\x01VERSION "));
+    const std::string after = watcher_.Seen().substr(mark);
+    EXPECT_EQ(after.find("I am away"), after.rfind("I am away")) << after;
+
+    // /hop leaves the channel and comes back; the messages opened a query,
+    // so the channel is brought to the front first.
+    channel_->BringUp();
+    Settle();
+    ASSERT_EQ(frm_->LastChatWindow(), channel_);
+    mark = watcher_.Seen().size();
+    Type("/hop");
+    EXPECT_TRUE(WatcherSees(mark, " PART #kv"));
+    EXPECT_TRUE(WatcherSees(mark, " JOIN :#kv"));
+}
+
+TEST_F(ReleaseScripts, HelpF1AndTheHelpMenuOpenTheHandbook)
+{
+    // The help file sits beside the program, named after it.
+    EXPECT_EQ(HelpFile.substr(HelpFile.size() - 5), ".html");
+    ASSERT_NO_FATAL_FAILURE(StartWithReleaseScripts());
+    const std::string saved = HelpFile;
+    HelpFile = KV_DATA_DIR "/help/kelvarn.html";
+    kvtest::RecordingLauncher launcher;
+    platform::ILauncher* previous = platform::SetLauncher(&launcher);
+
+    Type("/help");
+    QTest::keyClick(channel_->EdtCommand, Qt::Key_F1);
+    QAction* contents = frm_->findChild<QAction*>("Contents1");
+    ASSERT_NE(contents, nullptr);
+    EXPECT_TRUE(contents->isEnabled());
+    contents->trigger();
+    frm_->findChild<QAction*>("Search1")->trigger();
+    EXPECT_EQ(launcher.Files, std::vector<std::string>(4, HelpFile));
+
+    platform::SetLauncher(previous);
+    HelpFile = saved;
 }
 
 } // namespace
