@@ -77,9 +77,10 @@ TEST(ScriptUnits, UsedUnitsLoadThroughTheHostOnceEachEvenWhenCircular)
     EXPECT_EQ(VarToInteger(calls), 2);
 }
 
-TEST(ScriptUnits, AUnitOfTheScriptComesBeforeABoundUnitOfItsName)
+TEST(ScriptUnits, AUnitNamedWithItsFileComesBeforeALibraryUnitOfItsName)
 {
-    // Both names are units of the host's bindings; only Bound has a file.
+    // Both names are units of the host's bindings; the script names a file
+    // for Bound only, so only Bound is asked for.
     TRAI2Adapter host;
     host.DeclareExternalUnit("Bound");
     host.DeclareExternalUnit("Library");
@@ -89,7 +90,7 @@ TEST(ScriptUnits, AUnitOfTheScriptComesBeforeABoundUnitOfItsName)
     EXPECT_EQ(ExecuteError(p, "Shadowing"), "");
     EXPECT_EQ(VarToInteger(p.ResultValue), 7);
     EXPECT_TRUE(p.HasFunction("Bound", "Seven"));
-    EXPECT_EQ(files.Fetched, (std::map<std::string, int>{{"Bound", 1}, {"Library", 1}}));
+    EXPECT_EQ(files.Fetched, (std::map<std::string, int>{{"Bound", 1}}));
 }
 
 TEST(ScriptUnits, LoadErrorsNameTheirUnitAndLine)
