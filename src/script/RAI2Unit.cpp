@@ -306,10 +306,14 @@ void TRAI2Unit::ReadUses(std::string& usesList)
         if (!usesList.empty())
             usesList += ",";
         usesList += unit;
-        LoadUsedUnit(unit);
+        SaveState();
+        ReadToken();
+        const bool ownFile = TokenKind() == tokIn;
+        RestoreState();
+        LoadUsedUnit(unit, ownFile);
         ReadToken();
         if (TokenKind() == tokIn) {
-            // "in" and a file name: the file name is not used.
+            // "in" and a file name: the file itself is the host's to find.
             ReadToken();
             ReadToken();
         }
@@ -320,11 +324,11 @@ void TRAI2Unit::ReadUses(std::string& usesList)
     }
 }
 
-void TRAI2Unit::LoadUsedUnit(const std::string& unitName)
+void TRAI2Unit::LoadUsedUnit(const std::string& unitName, bool OwnFile)
 {
     TRAI2Adapter& own = OwnAdapter();
     // A unit of the program, or one the host's bindings declared.
-    if (own.UnitExists(unitName) || (Shared() && Shared()->UnitExists(unitName)))
+    if (own.UnitExists(unitName) || (!OwnFile && Shared() && Shared()->UnitExists(unitName)))
         return;
     // Units that use this one, or the one being loaded, in turn find them.
     own.DeclareSourceUnit(CurrentUnit, {}, {});

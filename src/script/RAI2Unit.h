@@ -46,7 +46,9 @@ public:
     // The source of a used unit; false when the host has none.
     virtual bool FetchUnitSource(const std::string& unitName, std::string& source);
     // Loads a used unit unless the own registry knows it already.
-    void LoadUsedUnit(const std::string& unitName);
+    // OwnFile: the uses clause names a file for the unit ("in 'name.ops'"),
+    // so the host's source comes before a library unit of that name.
+    void LoadUsedUnit(const std::string& unitName, bool OwnFile);
 
     bool Running() const { return FRunDepth > 0; }
     int RunDepth() const { return FRunDepth; }

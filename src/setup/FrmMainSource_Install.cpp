@@ -33,7 +33,7 @@ constexpr const char* Publisher = "The Kelvarn Project";
 constexpr const char* ClientFile = "kelvarn";
 constexpr const char* ReadmeFile = "readme.txt";
 constexpr const char* ChangesFile = "changes.txt";
-constexpr const char* HelpFileName = "kelvarn.hlp";
+constexpr const char* HelpFileName = "kelvarn.html";
 constexpr const char* DesktopShortcut = "Kelvarn IRC Client.desktop";
 constexpr const char* QuickLaunchShortcut = "Launch Kelvarn IRC Client.desktop";
 
@@ -168,10 +168,12 @@ void TFrmMain::InstallFiles()
     for (const char* sub : {"", "/Plugins", "/Scripts", "/Profiles"})
         MakeFolder(dir + sub);
 
+    // A file of the install in another letter case is the one replaced, so
+    // no second copy of a script unit appears beside it.
     const auto write = [&](TPayloadBox box) {
         for (const TPayloadFile& file : PayloadFiles())
             if (file.Box == box)
-                ExtractResource(file.Id, dir + "/" + file.Target, file.Mode);
+                ExtractResource(file.Id, rtl::FindPathNoCase(dir + "/" + file.Target), file.Mode);
     };
     write(TPayloadBox::Always);
     ShowProgressText("Checking System Libraries");

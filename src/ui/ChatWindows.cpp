@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTextCursor>
@@ -221,6 +222,15 @@ TFrmChannel::TFrmChannel(QWidget* parent) : TFtmIRC(parent)
             [this] { rtl::Application.Guard([&] { NickListDblClick(); }); });
     NickList->viewport()->installEventFilter(this);
     NickList->installEventFilter(this);
+    // A nick's menu is the main window's, as for a nick in the text.
+    NickList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(NickList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        rtl::Application.Guard([&] {
+            QMenu* menu = MainWindowLink()->ConsoleMenu(int(TConsolePopup::Nick));
+            if (menu && NickList->indexAt(at).isValid())
+                menu->popup(NickList->viewport()->mapToGlobal(at));
+        });
+    });
 }
 
 bool TFrmChannel::eventFilter(QObject* watched, QEvent* event)
@@ -445,8 +455,12 @@ void TFrmChannel::ViewerClick(int X, int Y)
 void TFrmChannel::ViewerContextPopup(int X, int Y)
 {
     TFtmIRC::ViewerContextPopup(X, Y);
-    if (!ListedNick(WordAt(X, Y)).empty())
+    const std::string nick = ListedNick(WordAt(X, Y));
+    if (!nick.empty()) {
+        // The menu acts on the nick list's selection: this nick.
+        NickList->SelectNick(nick);
         ConsolePopup = TConsolePopup::Nick;
+    }
     else if (!LooksLikeURL(CursorText))
         ConsolePopup = TConsolePopup::Chan;
 }

@@ -30,6 +30,7 @@
 
 #include "core/ExtensionServices.h"
 #include "core/FilterRules.h"
+#include "core/IRCCommands.h"
 #include "core/PendingModes.h"
 #include "core/PostedMessages.h"
 #include "core/mIRC.h"
@@ -114,6 +115,7 @@ public:
     }
     QMenu* ConsoleMenu(int Popup) const override { return frm_->ConsoleMenu(Popup); }
     QMenu* EdtMenu() const override { return frm_->EdtMenu; }
+    void ShowHelpContents() override { CmdHelp(nullptr, {}); }
     bool RunShortScript(const std::string& Source) override
     {
         frm_->Scripts().RunShortScript(Source);

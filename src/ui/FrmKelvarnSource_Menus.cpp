@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "core/ExtensionServices.h"
+#include "core/IRCCommands.h"
 #include "core/IRCFuncs.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -244,8 +245,9 @@ void TFrmKelvarn::BuildMenus()
     // ---- Help
     Help1 = bar->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
-    Pending(Help1, "Contents1", "&Contents...");
-    Pending(Help1, "Search1", "&Search...");
+    // The handbook opens in the browser, which has its own search.
+    Item(Help1, "Contents1", "&Contents...", [] { CmdHelp(nullptr, {}); });
+    Item(Help1, "Search1", "&Search...", [] { CmdHelp(nullptr, {}); });
     MoreHelp1 = Help1->addMenu(QStringLiteral("&More Help"));
     MoreHelp1->setObjectName(QStringLiteral("MoreHelp1"));
     Help1->addSeparator();
@@ -558,7 +560,7 @@ void TFrmKelvarn::BuildMoreHelp()
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
         if (name.contains(QStringLiteral(".txt"), Qt::CaseInsensitive))
             texts << name;
-        else if (name.contains(QStringLiteral(".hlp"), Qt::CaseInsensitive))
+        else if (name.contains(QStringLiteral(".htm"), Qt::CaseInsensitive))
             helps << name;
     }
     if (texts.isEmpty() && helps.isEmpty()) {

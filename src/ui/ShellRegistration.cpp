@@ -288,7 +288,7 @@ void UninstallFiles(const TShellPlaces& Places)
             if (rtl::DirectoryExists(path))
                 Quietly([&] { DeleteFolder(path); });
         }
-        for (const char* file : {"changes.txt", "readme.txt", "kelvarn.hlp", "kelvarn.cnt", "servers.dat",
+        for (const char* file : {"changes.txt", "readme.txt", "kelvarn.html", "kelvarn.hlp", "kelvarn.cnt", "servers.dat",
                                  "kelvarn.exe.manifest", "kelvarn.ini"})
             Quietly([&] { rtl::DeleteFile(rtl::FindPathNoCase(exeFolder + file)); });
     }

@@ -102,7 +102,7 @@ void InitDataFolders(const std::vector<std::string>& Params, const TProfileFolde
     PluginsFolder = BaseFolder + "Plugins/";
     GlobalIniFile = BaseFolder + "Kelvarn.ini";
     if (QCoreApplication::instance())
-        HelpFile = rtl::ChangeFileExt(rtl::FromQString(QCoreApplication::applicationFilePath()), ".hlp");
+        HelpFile = rtl::ChangeFileExt(rtl::FromQString(QCoreApplication::applicationFilePath()), ".html");
 
     MakeFolder(ScriptsFolder);
     MakeFolder(DownloadsFolder);

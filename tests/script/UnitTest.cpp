@@ -77,6 +77,22 @@ TEST(ScriptUnits, UsedUnitsLoadThroughTheHostOnceEachEvenWhenCircular)
     EXPECT_EQ(VarToInteger(calls), 2);
 }
 
+TEST(ScriptUnits, AUnitNamedWithItsFileComesBeforeALibraryUnitOfItsName)
+{
+    // Both names are units of the host's bindings; the script names a file
+    // for Bound only, so only Bound is asked for.
+    TRAI2Adapter host;
+    host.DeclareExternalUnit("Bound");
+    host.DeclareExternalUnit("Library");
+    TRAI2Program p(nullptr, &host);
+    UnitFiles files;
+    files.Attach(p);
+    EXPECT_EQ(ExecuteError(p, "Shadowing"), "");
+    EXPECT_EQ(VarToInteger(p.ResultValue), 7);
+    EXPECT_TRUE(p.HasFunction("Bound", "Seven"));
+    EXPECT_EQ(files.Fetched, (std::map<std::string, int>{{"Bound", 1}}));
+}
+
 TEST(ScriptUnits, LoadErrorsNameTheirUnitAndLine)
 {
     const struct {

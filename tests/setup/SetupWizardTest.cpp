@@ -139,13 +139,14 @@ TEST_F(SetupWizard, ClicksThroughAndInstallsTheFilesTheEntriesAndTheRecord)
         EXPECT_TRUE(QFileInfo(QDir(Root()).filePath(QString("opt/Kelvarn/") + folder)).isDir()) << folder;
 
     // The menu group: programs start, files open through the desktop, only
-    // the uninstall entry passes "-uninstall"; no help file, no help entry.
+    // the uninstall entry passes "-uninstall".
     const std::string client = Path("opt/Kelvarn/kelvarn");
     const std::pair<const char*, std::string> entries[] = {
         {"Kelvarn IRC Client.desktop", "\nExec=" + client + "\n"},
         {"Uninstall Kelvarn.desktop", "\nExec=" + client + " -uninstall\n"},
         {"Readme Information.desktop", "\nExec=xdg-open " + Path("opt/Kelvarn/readme.txt") + "\n"},
         {"Version Changes.desktop", "\nExec=xdg-open " + Path("opt/Kelvarn/changes.txt") + "\n"},
+        {"Kelvarn Help.desktop", "\nExec=xdg-open " + Path("opt/Kelvarn/kelvarn.html") + "\n"},
     };
     const std::string menu = ReadDataFile(Root(), "config/menus/applications-merged/kelvarn.menu");
     for (const auto& [entry, exec] : entries) {
@@ -159,7 +160,6 @@ TEST_F(SetupWizard, ClicksThroughAndInstallsTheFilesTheEntriesAndTheRecord)
     EXPECT_NE(ReadDataFile(Root(), "data/applications/Kelvarn/Version Changes.desktop")
                   .find("\nComment=What's New in Kelvarn v1.40\n"),
               std::string::npos);
-    EXPECT_FALSE(Exists("data/applications/Kelvarn/Kelvarn Help.desktop"));
     EXPECT_NE(menu.find("<Directory>kelvarn.directory</Directory>"), std::string::npos) << menu;
     EXPECT_NE(ReadDataFile(Root(), "data/desktop-directories/kelvarn.directory").find("\nType=Directory\nName=Kelvarn\n"),
               std::string::npos);
@@ -282,7 +282,10 @@ TEST_F(SetupWizard, OldScriptsAreBackedUpAndKept)
         form->Next->click();
         EXPECT_TRUE(form->InstallError.empty()) << form->InstallError;
 
-        EXPECT_EQ(ReadDataFile(Root(), "opt/Kelvarn/Scripts/Kelvarn.ops"), "unit Kelvarn; // mine\nend.\n");
+        // The release's unit replaces the one of another letter case.
+        EXPECT_EQ(ReadDataFile(Root(), "opt/Kelvarn/Scripts/Kelvarn.ops"),
+                  QResource(QString::fromStdString(ResourceName(106))).uncompressedData().toStdString());
+        EXPECT_FALSE(Exists("opt/Kelvarn/Scripts/kelvarn.ops"));
         EXPECT_EQ(ReadDataFile(Root(), "opt/Kelvarn/Scripts/Backup/Kelvarn.ops"),
                   c.backup ? "unit Kelvarn; // mine\nend.\n" : "");
         EXPECT_EQ(ReadDataFile(Root(), "opt/Kelvarn/Scripts/Backup/events.ops"), c.backup ? "unit Events; end.\n" : "older");

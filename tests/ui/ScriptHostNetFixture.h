@@ -71,9 +71,14 @@ protected:
     void Start(const std::string& script)
     {
         WriteScript("main.ops", script);
+        StartWith("main.ops");
+    }
+    // The same with the profile's script File, a unit in the Scripts folder.
+    void StartWith(const std::string& file)
+    {
         kvtest::WriteDataFile(root_.path(), "Profiles/Default.dat",
                               "[IRC]\r\nnick=kvscript\r\nUseIdent=0\r\n[Perform]\r\nShowChansOnCon=0\r\n"
-                              "[Script]\r\nFile=main.ops\r\nUse=1\r\n[Ask]\r\nScriptLoad=0\r\n");
+                              "[Script]\r\nFile=" + file + "\r\nUse=1\r\n[Ask]\r\nScriptLoad=0\r\n");
         frm_ = std::make_unique<TFrmKelvarn>(std::vector<std::string>{
             "-r", root_.path().toStdString(), "-noregister", "-url",
             "irc://127.0.0.1:" + std::to_string(ngircd_.Port()) + "/kv"});

@@ -1,0 +1,295 @@
+// The release's script units in a fresh data folder, with the main window on
+// a real ngircd and a raw second client (the watcher) in #kv: they load
+// without an error line, a right-click on a nick shows the nick menu, and each
+// entry sends what it says.
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+
+#include "ScriptHostNetFixture.h"
+#include "core/userprofile.h"
+#include "rtl/IniFiles.h"
+#include "dialogs/DCCSndDlg.h"
+#include "extension/ScriptUnit.h"
+#include "extension/kelvIRCScript.h"
+#include "extension/kelvIRCScriptWindows.h"
+#include "support/RecordingLauncher.h"
+#include "ui/FtmIRCSource.h"
+#include "utils/Global.h"
+#include "ui/KNickList.h"
+
+namespace {
+
+using scriptnet::ConsoleText;
+using scriptnet::Contains;
+using scriptnet::kNetTimeout;
+
+constexpr const char* ReleaseUnits[] = {"kelvarn.ops", "events.ops", "extras.ops", "menus.ops"};
+
+void Settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The entry of Menu (or of its sub-menus) with that caption.
+QAction* Entry(QMenu* menu, const QString& caption)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() == caption)
+            return a;
+        if (a->menu())
+            if (QAction* found = Entry(a->menu(), caption))
+                return found;
+    }
+    return nullptr;
+}
+
+QStringList Captions(QMenu* menu)
+{
+    QStringList r;
+    for (QAction* a : menu->actions())
+        r << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return r;
+}
+
+class ReleaseScripts : public scriptnet::ScriptHostNet {
+protected:
+    void StartWithReleaseScripts()
+    {
+        for (const char* unit : ReleaseUnits) {
+            QFile file(QDir(KV_DATA_DIR "/scripts").filePath(unit));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << unit;
+            WriteScript(unit, file.readAll().toStdString());
+        }
+        StartWith("kelvarn.ops");
+    }
+    TKNickList* NickList() const { return static_cast<TFrmChannel*>(channel_)->NickList; }
+    // Some line the watcher received after Mark holds Needle.
+    bool WatcherSees(size_t mark, const std::string& needle)
+    {
+        return kvtest::WaitFor([&] { return watcher_.Seen().find(needle, mark) != std::string::npos; }, kNetTimeout);
+    }
+    // Clicks the nick menu's entry with the watcher selected, and waits for
+    // the watcher to see each of Needles.
+    void Click(const QString& caption, const std::vector<std::string>& needles)
+    {
+        SCOPED_TRACE(caption.toStdString());
+        // As a right-click on the nick list does (a DCC chat took the front).
+        channel_->BringUp();
+        Settle();
+        NickList()->SelectNick("watcher");
+        QAction* entry = Entry(frm_->NickPopup, caption);
+        ASSERT_NE(entry, nullptr);
+        const size_t mark = watcher_.Seen().size();
+        entry->trigger();
+        for (const std::string& needle : needles)
+            EXPECT_TRUE(WatcherSees(mark, needle)) << needle << "\n" << watcher_.Seen().substr(mark);
+    }
+    // The watcher is back in #kv and in the client's nick list.
+    void Rejoin()
+    {
+        watcher_.Send("JOIN #kv");
+        ASSERT_TRUE(kvtest::WaitFor([&] { return NickList()->NickIndex("watcher") >= 0; }, kNetTimeout));
+    }
+};
+
+TEST_F(ReleaseScripts, TheyLoadWithoutAnErrorAndFillTheMenus)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReleaseScripts());
+    Settle();
+    for (const TFtmIRC* form : {static_cast<const TFtmIRC*>(StatusWindowOf(server_)), static_cast<const TFtmIRC*>(channel_)})
+        for (const char* bad : {"* Script", "* Error"})
+            EXPECT_FALSE(Contains(ConsoleText(form), bad)) << ConsoleText(form);
+    // Procedures of each unit are there.
+    for (const char* procedure : {"Initialize", "OnPrivMsg", "Slap", "MenuWhois"})
+        EXPECT_TRUE(frm_->Scripts().HasScriptProcedure(procedure)) << procedure;
+
+    EXPECT_EQ(Captions(frm_->NickPopup), (QStringList{"&Whois", "&Query", "&CTCP", "&DCC", "-", "C&ontrol", "&Ignore"}));
+    EXPECT_EQ(Captions(Entry(frm_->NickPopup, "C&ontrol")->menu()),
+              (QStringList{"&Op", "D&eop", "&Voice", "Devo&ice", "-", "&Kick", "&Ban", "Kick && B&an"}));
+    EXPECT_EQ(Captions(frm_->ChanPopup),
+              (QStringList{"Channel &Properties...", "Channel &List...", "Add to &Favourites"}));
+    EXPECT_EQ(Captions(frm_->QueryPopup), (QStringList{"&Whois", "&CTCP", "&DCC", "-", "&Ignore"}));
+    EXPECT_EQ(Captions(frm_->DCCPopup), (QStringList{"&Whois", "&CTCP", "&Send File..."}));
+    EXPECT_EQ(Captions(frm_->StatusPopup),
+              (QStringList{"Channel &List...", "Server &Links", "&Message of the Day"}));
+
+    // The channel's entries: its properties open beside it, and the channel
+    // goes into the favourites at once.
+    Entry(frm_->ChanPopup, "Channel &Properties...")->trigger();
+    Settle();
+    QWidget* properties = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("TFrmWinOptions") && w->isVisible())
+            properties = w;
+    ASSERT_NE(properties, nullptr);
+    properties->close();
+    Settle();
+    Entry(frm_->ChanPopup, "Add to &Favourites")->trigger();
+    Settle();
+    rtl::TStringList favourites;
+    server_->GetProfile()->Ini()->ReadSectionValues("ChanFolder", favourites);
+    EXPECT_TRUE(Contains(favourites.Text(), "=#kv|")) << favourites.Text();
+
+    // Loading the script again replaces its entries rather than adding more.
+    ASSERT_TRUE(frm_->Scripts().LoadScript("kelvarn.ops", false, false));
+    EXPECT_EQ(frm_->NickPopup->actions().size(), 7);
+    EXPECT_EQ(frm_->ChanPopup->actions().size(), 3);
+}
+
+TEST_F(ReleaseScripts, EachEntryOfTheNickMenuSendsWhatItSays)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReleaseScripts());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return NickList()->NickIndex("watcher") >= 0; }, kNetTimeout));
+    // The watcher came first, so it is the channel's operator; it makes the
+    // client one too.
+    watcher_.Send("MODE #kv +o kvscript");
+    ASSERT_TRUE(watcher_.WaitFor(" MODE #kv +o kvscript"));
+    Settle();
+
+    // A right-click on the watcher's row selects it and shows the menu.
+    NickList()->SelectNick("kvscript");
+    const QRect row = NickList()->visualRect(NickList()->model()->index(NickList()->NickIndex("watcher"), 0));
+    ASSERT_TRUE(row.isValid());
+    QTest::mousePress(NickList()->viewport(), Qt::RightButton, {}, row.center());
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, row.center(), NickList()->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(NickList()->viewport(), &menuEvent);
+    QTest::mouseRelease(NickList()->viewport(), Qt::RightButton, {}, row.center());
+    Settle();
+    QMenu* popup = frm_->NickPopup;
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_TRUE(popup->grab().save(QDir(KV_BUILD_DIR).filePath("release-nickpopup.png")));
+    EXPECT_EQ(kelvscript::GetSelectedUsers(*server_, "#kv"), "watcher\r\n");
+
+    // Whois, clicked on the shown menu: the server's answer is shown.
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(Entry(popup, "&Whois")).center());
+    Settle();
+    EXPECT_TRUE(kvtest::WaitFor(
+        [&] {
+            return Contains(ConsoleText(StatusWindowOf(server_)) + ConsoleText(channel_), "~watcher@");
+        },
+        kNetTimeout));
+
+    struct Row {
+        const char* caption;
+        std::vector<std::string> seen;
+    };
+    const Row rows[] = {
+        {"&Version", {" PRIVMSG watcher :\x01VERSION\x01"}},
+        {"&Ping", {" PRIVMSG watcher :\x01PING "}},
+        {"&Chat", {" PRIVMSG watcher :\x01" "DCC CHAT chat "}},
+        {"D&eop", {" MODE #kv -o watcher"}},
+        {"&Op", {" MODE #kv +o watcher"}},
+        {"&Voice", {" MODE #kv +v watcher"}},
+        {"Devo&ice", {" MODE #kv -v watcher"}},
+        {"&Ban", {" MODE #kv +b *!*watcher@"}},
+    };
+    for (const Row& r : rows)
+        Click(r.caption, r.seen);
+    // The watcher lifts the ban, so that it can come back after the kick.
+    const std::string& seen = watcher_.Seen();
+    const size_t at = seen.rfind(" MODE #kv +b ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string mask = seen.substr(at + 13, seen.find_first_of("\r\n ", at + 13) - at - 13);
+    const size_t unbanned = seen.size();
+    watcher_.Send("MODE #kv -b " + mask);
+    ASSERT_TRUE(WatcherSees(unbanned, " MODE #kv -b " + mask));
+
+    Click("&Kick", {" KICK #kv watcher"});
+    ASSERT_NO_FATAL_FAILURE(Rejoin());
+
+    // Query opens the private chat; Send File the file dialog for the nick.
+    NickList()->SelectNick("watcher");
+    Entry(popup, "&Query")->trigger();
+    Settle();
+    TWindow* query = server_->Windows->FindWindow("watcher");
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->Kind, wkQuery);
+    channel_->BringUp();
+    Settle();
+    NickList()->SelectNick("watcher");
+    Entry(popup, "&Send File...")->trigger();
+    Settle();
+    auto* send = qobject_cast<TDCCSendDialog*>(QApplication::activeModalWidget());
+    if (!send)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TDCCSendDialog*>(w); d && d->isVisible())
+                send = d;
+    ASSERT_NE(send, nullptr);
+    send->reject();
+    Settle();
+
+    // Ignore adds the watcher's mask to the profile's list.
+    channel_->BringUp();
+    Settle();
+    NickList()->SelectNick("watcher");
+    Entry(popup, "&Ignore")->trigger();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return Contains(ConsoleText(channel_), "to ignore list"); }, kNetTimeout));
+    EXPECT_TRUE(Contains(ConsoleText(channel_), "* Added *!*watcher@"));
+
+    Click("Kick && B&an", {" MODE #kv +b *!*watcher@", " KICK #kv watcher"});
+}
+
+TEST_F(ReleaseScripts, TheScriptsCommandsAndAwayNotices)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReleaseScripts());
+    size_t mark = watcher_.Seen().size();
+    Type("/slap watcher");
+    EXPECT_TRUE(WatcherSees(mark, " PRIVMSG #kv :\x01" "ACTION slaps watcher around a bit with a large trout\x01"));
+    Type("/slap");
+    EXPECT_TRUE(Contains(ConsoleText(channel_), "* /slap Nickname"));
+
+    // Away, the first private message of a person is answered once.
+    Type("/away gone fishing");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return kelvscript::AmAway(*server_); }, kNetTimeout));
+    mark = watcher_.Seen().size();
+    watcher_.Send("PRIVMSG kvscript :are you there?");
+    ASSERT_TRUE(WatcherSees(mark, " NOTICE watcher :I am away: gone fishing"));
+    watcher_.Send("PRIVMSG kvscript :hello?");
+    // The client answers in order: once the version is back, so is all else.
+    watcher_.Send("PRIVMSG kvscript :\x01VERSION\x01");
+    ASSERT_TRUE(WatcherSees(mark, "\x01VERSION "));
+    const std::string after = watcher_.Seen().substr(mark);
+    EXPECT_EQ(after.find("I am away"), after.rfind("I am away")) << after;
+
+    // /hop leaves the channel and comes back; the messages opened a query,
+    // so the channel is brought to the front first.
+    channel_->BringUp();
+    Settle();
+    ASSERT_EQ(frm_->LastChatWindow(), channel_);
+    mark = watcher_.Seen().size();
+    Type("/hop");
+    EXPECT_TRUE(WatcherSees(mark, " PART #kv"));
+    EXPECT_TRUE(WatcherSees(mark, " JOIN :#kv"));
+}
+
+TEST_F(ReleaseScripts, HelpF1AndTheHelpMenuOpenTheHandbook)
+{
+    // The help file sits beside the program, named after it.
+    EXPECT_EQ(HelpFile.substr(HelpFile.size() - 5), ".html");
+    ASSERT_NO_FATAL_FAILURE(StartWithReleaseScripts());
+    const std::string saved = HelpFile;
+    HelpFile = KV_DATA_DIR "/help/kelvarn.html";
+    kvtest::RecordingLauncher launcher;
+    platform::ILauncher* previous = platform::SetLauncher(&launcher);
+
+    Type("/help");
+    QTest::keyClick(channel_->EdtCommand, Qt::Key_F1);
+    QAction* contents = frm_->findChild<QAction*>("Contents1");
+    ASSERT_NE(contents, nullptr);
+    EXPECT_TRUE(contents->isEnabled());
+    contents->trigger();
+    frm_->findChild<QAction*>("Search1")->trigger();
+    EXPECT_EQ(launcher.Files, std::vector<std::string>(4, HelpFile));
+
+    platform::SetLauncher(previous);
+    HelpFile = saved;
+}
+
+} // namespace
