@@ -271,9 +271,10 @@ TEST_F(ReleaseScripts, TheScriptsCommandsAndAwayNotices)
 
 TEST_F(ReleaseScripts, HelpF1AndTheHelpMenuOpenTheHandbook)
 {
-    // The help file sits beside the program, named after it.
-    EXPECT_EQ(HelpFile.substr(HelpFile.size() - 5), ".html");
     ASSERT_NO_FATAL_FAILURE(StartWithReleaseScripts());
+    // The help file sits beside the program, named after it.
+    ASSERT_GT(HelpFile.size(), 5u);
+    EXPECT_EQ(HelpFile.substr(HelpFile.size() - 5), ".html");
     const std::string saved = HelpFile;
     HelpFile = KV_DATA_DIR "/help/kelvarn.html";
     kvtest::RecordingLauncher launcher;
