@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/userprofile.h"
+#include "platform/Colors.h"
 #include "rtl/Text.h"
 
 namespace {
@@ -53,7 +54,7 @@ TOpIgnore::TOpIgnore(QWidget* Owner) : TOptGeneral(Owner), InputQuery(DesktopInp
                 [this, kind](bool checked) { KindClicked(kind, checked); });
     }
     root->addWidget(KindsGroup);
-    SetControlEnabled(ListBox2, false);
+    EnablingRule();
 
     connect(CheckBox21, &QCheckBox::clicked, this, [this] { EnablingRule(); });
     connect(ListBox2, &QListWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
@@ -67,7 +68,12 @@ TOpIgnore::TOpIgnore(QWidget* Owner) : TOptGeneral(Owner), InputQuery(DesktopInp
 void TOpIgnore::EnablingRule()
 {
     const bool on = CheckBox21->isChecked();
-    SetControlEnabled(ListBox2, on);
+    ListBox2->setEnabled(on);
+    QPalette p = ListBox2->palette();
+    const QColor colour = platform::ColorToQColor(on ? platform::clWindow : platform::clBtnFace);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Base, colour);
+    ListBox2->setPalette(p);
     const bool kinds = on && ListBox2->currentRow() >= 0 && !ListBox2->selectedItems().isEmpty();
     for (QCheckBox* box : KindBoxes)
         box->setEnabled(kinds);

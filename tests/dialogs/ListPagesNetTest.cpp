@@ -77,7 +77,10 @@ TEST_F(ListPagesNet, ConnectOpensASecondSessionWhileTheDialogStaysOpen)
     Start("");
     TOpServer* page = ServersPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(page->ServCombo->currentText(), "Testnet");
+    // Without an "efnet" no network is chosen until the user picks one.
+    ASSERT_EQ(page->ServCombo->currentIndex(), -1);
+    page->ServCombo->setCurrentIndex(page->ServCombo->findText("Testnet"));
+    emit page->ServCombo->activated(page->ServCombo->currentIndex());
     ASSERT_EQ(page->ServerListView->topLevelItemCount(), 1);
     page->ServerListView->setCurrentItem(page->ServerListView->topLevelItem(0));
     ASSERT_TRUE(page->ConnectButton->isEnabled());

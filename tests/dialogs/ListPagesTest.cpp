@@ -410,6 +410,7 @@ TEST(IgnorePage, DeleteSelectsTheRowThatTakesItsPlace)
         IgnorePage s("[EXTRAS]\r\nIgnoreList=0\r\n[Ignore]\r\n0=a|c\r\n1=b|c\r\n2=c|c\r\n");
         // The switch off greys the list and the kinds, and keeps the entries.
         EXPECT_FALSE(s.page.ListBox2->isEnabled());
+        EXPECT_EQ(ControlColour(s.page.ListBox2), platform::ColorToQColor(platform::clBtnFace));
         EXPECT_FALSE(s.page.KindBoxes[0]->isEnabled());
         s.page.ListBox2->setCurrentRow(c.Delete);
         s.page.DeleteClick();
