@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +31,7 @@
 #include "core/userprofile.h"
 #include "dialogs/ColorComboBox.h"
 #include "dialogs/FrmAddFilterSource.h"
+#include "dialogs/FrmOptionsHolderSource.h"
 #include "dialogs/FrmNicklistFilterSource.h"
 #include "dialogs/FrmServerEditSource.h"
 #include "dialogs/MarkupListBox.h"
@@ -43,6 +45,7 @@
 #include "support/TestFiles.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/WindowTestSupport.h"
+#include "utils/Global.h"
 
 namespace {
 
@@ -678,6 +681,41 @@ TEST(ListPages, PicturesOfThePagesAndEditors)
     TFrmNicklistFilter nick;
     nick.SetRule("255,*!*@*.example,0,1,0,@,0");
     Picture(nick, "list-editor-nicklist");
+}
+
+TEST(ListPages, OpenInTheDialogAtItsSizeAndSaveIntoAnEmptyProfile)
+{
+    QTemporaryDir dir;
+    const std::vector<std::string> saved = {BaseFolder, ProfilesFolder};
+    BaseFolder = dir.path().toStdString() + "/";
+    ProfilesFolder = BaseFolder + "Profiles/";
+    QDir().mkpath(QString::fromStdString(ProfilesFolder));
+    RegisterProfileDefaultProviders();
+    {
+        TFrmOptionsHolder dialog;
+        dialog.show();
+        QApplication::processEvents();
+        for (int row : {2, 9, 14, 18}) {
+            dialog.ListBox1->setCurrentRow(row);
+            ASSERT_NE(dialog.Frame(row), nullptr) << row;
+            QApplication::processEvents();
+            EXPECT_TRUE(dialog.grab().save(
+                QString::fromStdString(std::string(KV_BUILD_DIR) + "/options-dialog-" + std::to_string(row) + ".png")));
+            EXPECT_LE(dialog.Frame(row)->minimumSizeHint().height(), dialog.FrameHolder->height()) << row;
+        }
+        EXPECT_NE(qobject_cast<TOpServer*>(dialog.Frame(2)), nullptr);
+        EXPECT_NE(qobject_cast<TOpIgnore*>(dialog.Frame(9)), nullptr);
+        EXPECT_NE(qobject_cast<TOpNicklist*>(dialog.Frame(14)), nullptr);
+        EXPECT_NE(qobject_cast<TOpFilters*>(dialog.Frame(18)), nullptr);
+        dialog.OkClick();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        rtl::TIniFile ini(ProfilesFolder + "Default.dat");
+        EXPECT_EQ(ini.ReadString("IRC", "port", ""), "6667");
+        EXPECT_EQ(ini.ReadString("ExNickList", "Count", ""), "150");
+        EXPECT_EQ(ini.ReadString("EXTRAS", "SwearFilterLevel", ""), "1");
+    }
+    BaseFolder = saved[0];
+    ProfilesFolder = saved[1];
 }
 
 } // namespace
