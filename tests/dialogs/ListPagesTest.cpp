@@ -27,6 +27,7 @@
 #include "core/Filters.h"
 #include "core/NickRules.h"
 #include "core/SessionTestSupport.h"
+#include "core/StartupProfile.h"
 #include "core/ignores.h"
 #include "core/userprofile.h"
 #include "dialogs/ColorComboBox.h"
@@ -687,6 +688,7 @@ TEST(ListPages, OpenInTheDialogAtItsSizeAndSaveIntoAnEmptyProfile)
 {
     QTemporaryDir dir;
     const std::vector<std::string> saved = {BaseFolder, ProfilesFolder};
+    const std::shared_ptr<TUserProfile> current = SharedCurrentProfile(); // OK makes the dialog's current
     BaseFolder = dir.path().toStdString() + "/";
     ProfilesFolder = BaseFolder + "Profiles/";
     QDir().mkpath(QString::fromStdString(ProfilesFolder));
@@ -714,6 +716,7 @@ TEST(ListPages, OpenInTheDialogAtItsSizeAndSaveIntoAnEmptyProfile)
         EXPECT_EQ(ini.ReadString("ExNickList", "Count", ""), "150");
         EXPECT_EQ(ini.ReadString("EXTRAS", "SwearFilterLevel", ""), "1");
     }
+    SetCurrentProfile(current);
     BaseFolder = saved[0];
     ProfilesFolder = saved[1];
 }
