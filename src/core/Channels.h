@@ -34,6 +34,7 @@ public:
     std::string RealName; // from WHOIS
     std::string AwayText; // the last away message shown for this user
     bool IrcOp = false;   // the user's WHO flags hold "*"
+    bool Away = false;    // the user's WHO flags hold "G"
 
 private:
     friend class TUserList;

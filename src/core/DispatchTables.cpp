@@ -8,6 +8,7 @@
 #include "core/NotifyList.h"
 #include "core/PendingModes.h"
 #include "core/ServerList.h"
+#include "core/SessionWindows.h"
 #include "core/userprofile.h"
 #include "rtl/SysUtils.h"
 #include "utils/ExtFuncs.h"
@@ -167,8 +168,12 @@ const TNumericRoute g_numerics[] = {
     {314, 314, "WhoisUserEcho", [](TServer& s, L l) { s.WhoisUserEcho(l.FullText(), "%1 was %2 "); }},
     {315, 315, "HandleEndOfWho",
      [](TServer& s, L l) {
-         if (TChannel* c = s.Channels->FindChannel(WordOf(l.Text, 1)))
+         if (TChannel* c = s.Channels->FindChannel(WordOf(l.Text, 1))) {
              c->WhoPending = false;
+             if (c->Window)
+                 if (ISessionWindows* w = SessionWindows())
+                     w->RecolourNickList(c->Window);
+         }
      }},
     {317, 317, "WhoisIdleEcho", [](TServer& s, L l) { s.WhoisIdleEcho(l.FullText()); }},
     {318, 318, "RunPending", [](TServer& s, L l) { if (s.PendingModes) s.PendingModes->RunPending(WordOf(l.Text, 1)); }},

@@ -231,6 +231,19 @@ size_t MessagePieceLimit(const TServer& Server, const std::string& Target)
     return std::min(kPieceLimit, 512 - used);
 }
 
+std::vector<std::string> SplitFields(std::string_view Text, char Separator)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = Text.find(Separator, start);
+        fields.emplace_back(Text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos)
+            return fields;
+        start = at + 1;
+    }
+}
+
 std::vector<std::string> SplitLongLine(std::string_view Text, size_t Limit)
 {
     Limit = std::max<size_t>(Limit, 5); // room for a whole UTF-8 sequence and "-"

@@ -52,6 +52,8 @@ std::string StripNickSymbol(std::string_view Nick);
 // the line the server relays (with its prefix) stays within 512 bytes; at
 // most 440.
 size_t MessagePieceLimit(const TServer& Server, const std::string& Target);
+// Text cut at every Separator ("" gives one empty field).
+std::vector<std::string> SplitFields(std::string_view Text, char Separator);
 // Cuts Text into pieces of at most Limit bytes: a piece followed by a blank
 // ends there (the blank begins the rest), else it takes Limit - 1 bytes and
 // "-". No UTF-8 sequence is cut.

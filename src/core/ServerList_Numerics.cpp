@@ -235,8 +235,10 @@ void TServerList::HandleWhoReply(TServer* Server, const std::string& Params)
         }
         return;
     }
-    if (record)
+    if (record) {
         record->IrcOp = flags.find('*') != std::string::npos;
+        record->Away = flags.find('G') != std::string::npos;
+    }
     if (TakeSilentWho(Server, nick))
         return;
     if (TChannel* c = s.Channels->FindChannel(channel))

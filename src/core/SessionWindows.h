@@ -80,6 +80,10 @@ public:
     // The channel's names list is complete: the nick list is rebuilt from
     // the members. (Default: nothing, for window sides without nick lists.)
     virtual void FillNickList(TWindow* Window) {}
+    // The members' nick colours are taken again from the profile's
+    // nick-list colour rules (after WHO told who is away or an operator).
+    // (Default: nothing.)
+    virtual void RecolourNickList(TWindow* Window) {}
     // The first complete names list: the window gets its tree node and
     // switch-bar button. (Default: nothing.)
     virtual void CompleteChannelWindow(TWindow* Window) {}

@@ -494,9 +494,8 @@ void TFrmKelvarn::BuildServerPopup()
         add(ServerPopup, text, hint);
     ServerPopup->addSeparator();
     TServer* active = FindActiveServer();
-    const std::string file = active && active->GetProfile()
-                                 ? active->GetProfile()->ReadKeyString("EXTRAS", "ServerList")
-                                 : rtl::FromQString(QCoreApplication::applicationDirPath()) + "/servers.dat";
+    const std::string file = active && active->GetProfile() ? active->GetProfile()->ServerListFile()
+                                                            : rtl::IncludeTrailingPathDelimiter(TUserProfile::ExecutableFolder()) + "servers.dat";
     if (!file.empty() && rtl::FileExists(file)) {
         rtl::TIniFile ini(file);
         const std::pair<const char*, const char*> networks[] = {

@@ -13,6 +13,7 @@
 #include "core/DccOffers.h"
 #include "core/ExtensionServices.h"
 #include "core/IRCFuncs.h"
+#include "core/NickRules.h"
 #include "core/PostedMessages.h"
 #include "core/RateLimit.h"
 #include "core/ProfileKeys.h"
@@ -610,7 +611,27 @@ void AddChanUserToNickList(TWindow* Window, const TChanUser* Member, platform::T
     TKNickList* list = NickListOf(Window);
     if (!list || !Member)
         return;
+    if (TextColour == -1)
+        TextColour = NickRuleColour(Window->Server, Member);
     list->AddNick(Member->CurrentNick(), "", -1, TextColour, -1, TNickLevel(NickLevelOf(Member->Flags)), 0);
+}
+
+void RecolourNickList(TWindow* Window)
+{
+    TKNickList* list = NickListOf(Window);
+    TChannel* channel = Window ? LiveChannel(Window) : nullptr;
+    if (!list || !channel)
+        return;
+    list->BeginUpdate();
+    for (int i = 0; i < channel->Users->Count(); ++i) {
+        const TChanUser* member = channel->Users->Items(i);
+        const int index = list->IndexOfNick(member->CurrentNick());
+        const TNickInfo* info = list->Nick(index);
+        const platform::TColor colour = NickRuleColour(Window->Server, member);
+        if (info && info->TextColor != colour)
+            list->SetNickColors(index, colour, info->BackColor);
+    }
+    list->EndUpdate();
 }
 
 void FillNickList(TWindow* Window)
@@ -798,8 +819,12 @@ void TSessionWindows::UpdateCaption(TWindow* Window)
 
 void TSessionWindows::NickListAdd(TWindow* Window, const std::string& Nick)
 {
-    if (TKNickList* list = NickListOf(Window))
-        list->AddNick(Nick, "", -1, -1, -1, nlNormal, 0);
+    TKNickList* list = NickListOf(Window);
+    if (!list)
+        return;
+    TChannel* channel = LiveChannel(Window);
+    const TChanUser* member = channel ? channel->Users->FindMember(Nick) : nullptr;
+    list->AddNick(Nick, "", -1, member ? NickRuleColour(Window->Server, member) : -1, -1, nlNormal, 0);
 }
 
 void TSessionWindows::NickListRemove(TWindow* Window, const std::string& Nick)
@@ -854,6 +879,7 @@ void TSessionWindows::OpenQueryWindow(TServer* Server, const std::string& Nick)
 }
 
 void TSessionWindows::FillNickList(TWindow* Window) { ::FillNickList(Window); }
+void TSessionWindows::RecolourNickList(TWindow* Window) { ::RecolourNickList(Window); }
 
 void TSessionWindows::CompleteChannelWindow(TWindow* Window)
 {

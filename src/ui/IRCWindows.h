@@ -174,6 +174,9 @@ void AddChanUserToNickList(TWindow* Window, const TChanUser* Member, platform::T
 // The channel's members in member order; then the window comes up the
 // first time.
 void FillNickList(TWindow* Window);
+// Every member's nick colour from the session profile's nick-list colour
+// rules (none: the list's default colour).
+void RecolourNickList(TWindow* Window);
 // The caption animations: the topic flashes (eight changes, 400 ms apart)
 // or scrolls away (200 ms a character), then stays. They run from timers
 // and stop when the window or its entry goes.
@@ -202,6 +205,7 @@ public:
                         const std::string& NewNick) override;
     void NickListSetLevel(TWindow* Window, const std::string& Nick, int Level) override;
     void FillNickList(TWindow* Window) override;
+    void RecolourNickList(TWindow* Window) override;
     void CompleteChannelWindow(TWindow* Window) override;
     void OpenQueryWindow(TServer* Server, const std::string& Nick) override;
     bool HasWindow(TServer* Server, const std::string& Name) override;

@@ -32,7 +32,8 @@ bool NgircdServer::WriteConfig()
                               {"@DNS@", ident},
                               {"@MAXPENALTY@", options_.Penalties ? "-1" : "0"},
                               {"@PINGTIMEOUT@", QString::number(options_.PingTimeout)},
-                              {"@PONGTIMEOUT@", QString::number(options_.PongTimeout)}},
+                              {"@PONGTIMEOUT@", QString::number(options_.PongTimeout)},
+                              {"@PASSWORD@", options_.Password}},
                              &error_);
 }
 

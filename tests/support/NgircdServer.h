@@ -19,6 +19,8 @@ public:
         // waits for the PONG before it drops the client.
         int PingTimeout = 120;
         int PongTimeout = 20;
+        // The password clients must give with PASS (empty: none).
+        QString Password;
     };
 
     NgircdServer();
