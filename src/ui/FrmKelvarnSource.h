@@ -179,8 +179,9 @@ public:
     void ShowAboutBox();
     // Opens the options dialog (modal, without stopping what runs beneath)
     // on Page, or on the page of [Extras] OptionsPg when Page is -1; OK
-    // posts UM_OPTIONSCHANGED. An open one is brought to the front.
-    void ShowOptions(int Page);
+    // posts UM_OPTIONSCHANGED unless Announce is false. An open one is
+    // brought to the front.
+    void ShowOptions(int Page, bool Announce = true);
     // Session and notify panes (Servers / Notify of [Display]).
     void ToggleServerPane();
     void ToggleNotifyPane();

@@ -21,9 +21,11 @@
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
+#include "dialogs/DCCSndDlg.h"
 #include "dialogs/FrmAboutSource.h"
 #include "extension/ScriptMenus.h"
 #include "dialogs/FrmChanFolderSource.h"
+#include "dialogs/FrmDCCReqSource.h"
 #include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmJoinChannel.h"
 #include "dialogs/FrmListOptionsSource.h"
@@ -81,14 +83,6 @@ QAction* Item(QMenu* menu, const char* name, const char* caption, F&& handler, Q
     if (!key.isEmpty())
         a->setShortcut(key);
     QObject::connect(a, &QAction::triggered, menu, [h = std::forward<F>(handler)] { rtl::Application.Guard(h); });
-    return a;
-}
-
-// An entry whose dialog is not part of the client yet: shown, disabled.
-QAction* Pending(QMenu* menu, const char* name, const char* caption, QKeySequence key = {})
-{
-    QAction* a = Item(menu, name, caption, [] {}, key);
-    a->setEnabled(false);
     return a;
 }
 
@@ -196,13 +190,15 @@ void TFrmKelvarn::BuildMenus()
         taskbar->setChecked(Taskbar->isVisibleTo(this));
     });
 
-    // ---- Tools (the dialogs that come later are shown disabled)
+    // ---- Tools
     Tools1 = bar->addMenu(QStringLiteral("&Tools"));
     Tools1->setObjectName(QStringLiteral("Tools1"));
     Item(Tools1, "ScriptEditor1", "&Script Editor...", [this] { ScriptEditor1Click(); });
     Tools1->addSeparator();
-    Pending(Tools1, "DCCSendFile1", "DCC S&end File...", QKeySequence(Qt::ALT | Qt::Key_S));
-    Pending(Tools1, "DCCChat1", "DCC &Chat...", QKeySequence(Qt::ALT | Qt::Key_C));
+    Item(Tools1, "DCCSendFile1", "DCC S&end File...", [] { ShowDccSendDialog(FindActiveServer(), ""); },
+         QKeySequence(Qt::ALT | Qt::Key_S));
+    Item(Tools1, "DCCChat1", "DCC &Chat...", [] { ShowDccChatUserDialog(FindActiveServer()); },
+         QKeySequence(Qt::ALT | Qt::Key_C));
     Tools1->addSeparator();
     Item(Tools1, "ListChannels1", "&List Channels...", [] { ListChannels(FindActiveServer()); });
     QAction* favourites = Item(Tools1, "FavouriteChannels1", "Fa&vourite Channels...",
@@ -515,7 +511,7 @@ void TFrmKelvarn::BuildServerPopup()
         }
     }
     ServerPopup->addSeparator();
-    Pending(ServerPopup, "More1", "&More...");
+    Item(ServerPopup, "More1", "&More...", [this] { ShowOptions(2, false); });
 }
 
 void TFrmKelvarn::BuildFavoritesMenu()
@@ -607,7 +603,7 @@ void TFrmKelvarn::ShowJoinDialog()
         s->SendLine(line);
 }
 
-void TFrmKelvarn::ShowOptions(int Page)
+void TFrmKelvarn::ShowOptions(int Page, bool Announce)
 {
     if (TFrmOptionsHolder* open = OpenOptionsDialog()) {
         open->raise();
@@ -617,7 +613,8 @@ void TFrmKelvarn::ShowOptions(int Page)
     auto* dialog = new TFrmOptionsHolder(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetStartPage(Page == -1 && Profile() ? Profile()->ReadKeyInteger("EXTRAS", "OptionsPg") : std::max(Page, -1));
-    connect(dialog, &QDialog::accepted, this, [this] { rtl::Application.PostMessage(this, UM_OPTIONSCHANGED); });
+    if (Announce)
+        connect(dialog, &QDialog::accepted, this, [this] { rtl::Application.PostMessage(this, UM_OPTIONSCHANGED); });
     // Modal for the user; the sessions go on in the one event loop.
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

@@ -20,7 +20,6 @@
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
 #include "dialogs/FrmChanFolderSource.h"
-#include "extension/kelvIRCScriptSystem.h"
 #include "platform/Colors.h"
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
@@ -159,7 +158,7 @@ void TFrmKelvarn::ActiveChanged()
         StatusNick->setMinimumWidth(StatusNick->fontMetrics().horizontalAdvance(StatusNick->text()) + 48);
     }
     const int32_t handle = server ? server->Handle() : 0;
-    FireScriptEvent("OnActiveFormChange", {handle, kelvscript::WindowHandleOf(child), name,
+    FireScriptEvent("OnActiveFormChange", {handle, int32_t(child->winId() & 0x7FFFFFFF), name,
                                            rtl::FromQString(child->windowTitle()), int32_t(0)});
 }
 

@@ -20,7 +20,7 @@ public:
         int PingTimeout = 120;
         int PongTimeout = 20;
         // The password clients must give with PASS (empty: none).
-        QString Password;
+        QString Password{};
     };
 
     NgircdServer();

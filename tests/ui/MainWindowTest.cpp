@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -39,6 +40,7 @@
 #include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmJoinChannel.h"
 #include "dialogs/FrmNotifyAddSource.h"
+#include "dialogs/FrmOptionsHolderSource.h"
 #include "dialogs/frmLinksSource.h"
 #include "platform/Colors.h"
 #include "rtl/Application.h"
@@ -440,13 +442,40 @@ TEST_F(MainWindow, ExceptionHandlerPrintsOneLineAndNeverReentersItself)
     EXPECT_NE(lines.GetLines(lines.Count() - 1).Text().find("* second failure"), std::string::npos);
 }
 
-TEST_F(MainWindow, MenusOfLaterDialogsArePresentAndDisabled)
+TEST_F(MainWindow, MenuEntriesOpenTheirDialogs)
 {
-    for (const char* name : {"DCCSendFile1", "DCCChat1"}) {
-        auto* a = frm->findChild<QAction*>(QString::fromLatin1(name));
-        ASSERT_NE(a, nullptr) << name;
-        EXPECT_FALSE(a->isEnabled()) << name;
-    }
+    // DCC Send File and DCC Chat ask for the nick and file, for the active
+    // session; More... opens the options at the IRC Servers page.
+    BringUpStatusWindow(first);
+    Settle();
+    auto opened = [](const char* name) -> QWidget* {
+        QWidget* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->metaObject()->className() == QByteArray(name))
+                found = w;
+        return found;
+    };
+    frm->findChild<QAction*>("DCCSendFile1")->trigger();
+    Settle();
+    QWidget* send = opened("TDCCSendDialog");
+    ASSERT_NE(send, nullptr);
+    send->close();
+    frm->findChild<QAction*>("DCCChat1")->trigger();
+    Settle();
+    QWidget* chat = opened("TFrmDCCChatUser");
+    ASSERT_NE(chat, nullptr);
+    chat->close();
+    emit frm->ServerPopup->aboutToShow();
+    QAction* more = frm->findChild<QAction*>("More1");
+    ASSERT_NE(more, nullptr);
+    more->trigger();
+    Settle();
+    TFrmOptionsHolder* options = OpenOptionsDialog();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->ListBox1->currentRow(), 2);
+    options->close();
+    Settle();
+
     for (const char* name : {"Connect1", "Disconnect1", "Server1", "JoinChannel1", "FavouriteChannels1", "Tile1",
                              "Cascade1", "About1", "Exit1", "URLCatcher1", "Finger1", "Options1",
                              "ListChannels1", "ScriptEditor1"}) {
