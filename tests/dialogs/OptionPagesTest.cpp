@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/SessionTestSupport.h"
+#include "core/StartupProfile.h"
 #include "core/userprofile.h"
 #include "dialogs/FramOptGeneralSource.h"
 #include "dialogs/OPGeneralSource.h"
@@ -290,12 +291,16 @@ TEST(OptionPages, EveryRowOpensOnAProfileWithoutAFile)
     EXPECT_EQ(empty.ReadKeyString("Logging", "Path"), LogsFolder);
     EXPECT_EQ(empty.ReadKeyInteger("TaskCols", "3"), 14210516);
     EXPECT_EQ(empty.ReadKeyInteger("DEF_QUERY", "NLWidth"), DefaultNickListWidth);
+    // No current profile either (an earlier test's may name a folder that is gone).
+    const std::shared_ptr<TUserProfile> current = SharedCurrentProfile();
+    SetCurrentProfile(nullptr);
     for (const TOption& row : OptionPages) {
         SCOPED_TRACE(row.ListText);
         std::unique_ptr<TOptGeneral> page(row.FrameClass(nullptr));
         EXPECT_NO_THROW(page->LoadFromProfile(empty));
         EXPECT_NO_THROW(page->SaveToProfile(empty));
     }
+    SetCurrentProfile(current);
 }
 
 TEST(OptionPages, PicturesOfTheSixPages)
