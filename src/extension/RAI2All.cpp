@@ -7,6 +7,7 @@
 #include "extension/RAI2kelvConsts.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Bind.h"
+#include "vcl/RAI2BindComCtrls.h"
 #include "vcl/RAI2BindControls.h"
 #include "vcl/RAI2BindDialogs.h"
 #include "vcl/RAI2BindGraphics.h"
@@ -24,7 +25,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     RegisterIRCScriptConstants(adapter);
     RegisterControlsBindings(adapter);
     // StdCtrls
-    // ComCtrls
+    RegisterComCtrlsBindings(adapter);
     // Extctrls
     // Forms
     RegisterDialogsBindings(adapter);
