@@ -148,6 +148,17 @@ T* ValueAs(const Variant& v)
     return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
 }
 
+// The written value of an indexed property that assigns it to an entry;
+// nil is refused as Assign refuses it.
+template <class T>
+const T& AssignedValue(const Variant& v)
+{
+    T* value = ValueAs<T>(v);
+    if (!value)
+        throw rtl::EConvertError(std::string("Cannot assign a nil to a ") + T::StaticClass()->Name);
+    return *value;
+}
+
 // Create(AOwner) of a component class.
 template <class T>
 void Create(Variant& r, TArgs& a)
@@ -236,10 +247,8 @@ const TRAI2MethodRow StatusPanelsMembers[] = {
     {K::IndexedSetter, "Items", nullptr,
      S([](const Variant& v, TArgs& a) {
          TStatusPanels& self = Panels(a);
-         TStatusPanel* value = ValueAs<TStatusPanel>(v);
-         if (!value)
-             RaiseNoObject();
-         self.SetItems(ArgInt(a, 0), *value);
+         const TStatusPanel& value = AssignedValue<TStatusPanel>(v);
+         self.SetItems(ArgInt(a, 0), value);
      }),
      1, Index, varEmpty},
 };
@@ -273,10 +282,8 @@ const TRAI2MethodRow HeaderSectionsMembers[] = {
     {K::IndexedSetter, "Items", nullptr,
      S([](const Variant& v, TArgs& a) {
          THeaderSections& self = Sections(a);
-         THeaderSection* value = ValueAs<THeaderSection>(v);
-         if (!value)
-             RaiseNoObject();
-         self.SetItems(ArgInt(a, 0), *value);
+         const THeaderSection& value = AssignedValue<THeaderSection>(v);
+         self.SetItems(ArgInt(a, 0), value);
      }),
      1, Index, varEmpty},
 };
@@ -396,8 +403,8 @@ const TRAI2MethodRow TreeNodeMembers[] = {
     {K::IndexedSetter, "Item", nullptr,
      S([](const Variant& v, TArgs& a) {
          TTreeNode& self = Node(a);
-         TTreeNode* value = ValueAs<TTreeNode>(v);
-         self.SetItem(ArgInt(a, 0), value);
+         const TTreeNode& value = AssignedValue<TTreeNode>(v);
+         self.SetItem(ArgInt(a, 0), &value);
      }),
      1, Index, varEmpty},
     {K::Getter, "ItemId", G([](Variant& r, TArgs& a) { PointerToVariant(uint64_t(Node(a).ItemId()), r); }), nullptr,
