@@ -97,7 +97,6 @@ class TTreeWidget : public QTreeWidget {
 public:
     TTreeWidget() { header()->hide(); }
     rtl::TObjectId View = 0;
-    bool Asked = false;
     bool Editing() const { return state() == EditingState; }
     QPointer<QWidget> Editor;
 
@@ -120,25 +119,23 @@ public:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
     {
-        if (!index.isValid() || state() == EditingState)
+        // The view's own edits, and what the triggers do not start, go on as they are.
+        if (trigger == AllEditTriggers || !index.isValid() || state() == EditingState || !(editTriggers() & trigger))
             return QTreeWidget::edit(index, trigger, event);
-        if (trigger != AllEditTriggers && trigger != EditKeyPressed && trigger != SelectedClicked &&
-            trigger != DoubleClicked)
+        TCustomTreeView* view = Owner();
+        if (!view || view->ReadOnly())
             return false;
-        if (!std::exchange(Asked, false)) {
-            TCustomTreeView* view = Owner();
-            if (!view || view->ReadOnly() || trigger == AllEditTriggers)
-                return false;
-            bool allowed = false;
-            const rtl::TObjectId id = view->Handle();
+        bool allowed = false;
+        const rtl::TObjectId id = view->Handle();
+        {
             TDispatchScope scope;
             rtl::Application.Guard([&] {
                 TTreeNode* node = view->NodeOf(itemFromIndex(index));
                 allowed = node && view->CanEdit(node);
             });
-            if (!allowed || !rtl::FindObject(id) || !itemFromIndex(index))
-                return false;
         }
+        if (!allowed || !Owner() || Owner() != rtl::FindObject(id) || !itemFromIndex(index))
+            return false;
         return QTreeWidget::edit(index, AllEditTriggers, event);
     }
 };
@@ -570,8 +567,10 @@ void TTreeNode::MoveTo(TTreeNode* Destination, int32_t Mode)
     if (target != owner_ && target->count_ + SubtreeSize() > TTreeNodes::MaxNodes)
         throw rtl::EOutOfResources("Too many tree nodes");
     TTreeNodes* from = owner_;
+    const bool sameParent = parent == parent_;
+    const int32_t was = Position();
     from->Detach(this);
-    if (parent == parent_ && position > Position())
+    if (sameParent && position > was)
         --position;
     if (target != from) {
         if (item_ && !target->View()) {
@@ -611,7 +610,7 @@ bool TTreeNode::EditText()
 void TTreeNode::EndEdit(bool Cancel)
 {
     TCustomTreeView* view = ViewOf();
-    if (view && item_ && view->IsEditing() && view->Tree()->currentItem() == item_)
+    if (view && InTree() && view->IsEditing())
         view->EndEdit(Cancel);
 }
 
@@ -1148,11 +1147,7 @@ bool TCustomTreeView::EditNode(TTreeNode* Node)
     const rtl::TObjectId id = rtl::RegisterObject(Node), self = Handle();
     if (!CanEdit(Node) || !rtl::FindObject(self) || Doomed() || NodeById(id) != Node)
         return false;
-    auto* tree = static_cast<TTreeWidget*>(Tree());
-    tree->Asked = true;
-    tree->setCurrentItem(Node->item_);
-    tree->editItem(Node->item_, 0);
-    tree->Asked = false;
+    Tree()->editItem(Node->item_, 0);
     return IsEditing();
 }
 

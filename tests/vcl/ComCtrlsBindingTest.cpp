@@ -3,6 +3,7 @@
 // and of programs whose handlers run; the tree file written and read back;
 // user changes of tabs, nodes and section widths on real widgets
 // offscreen; and a look at a script-built window with all four controls.
+#include <functional>
 #include <map>
 
 #include <QApplication>
@@ -253,6 +254,58 @@ TEST(ComCtrlsTree, NodesAreBounded)
     EXPECT_EQ(tree.Tree()->topLevelItemCount(), vcl::TTreeNodes::MaxNodes - 1);
     items.Clear();
     EXPECT_EQ(tree.Tree()->topLevelItemCount(), 0);
+}
+
+// The widget shows the nodes in their order through adds, sorts, moves and
+// deletes; a sort keeps the expanded nodes expanded and the selection.
+TEST(ComCtrlsTree, TheWidgetFollowsTheNodes)
+{
+    vcl::TTreeView tree;
+    vcl::TTreeNodes& items = tree.Items();
+    const auto shown = [&] {
+        std::string s;
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int level) {
+            for (int i = 0; i < item->childCount(); ++i) {
+                QTreeWidgetItem* c = item->child(i);
+                s += std::to_string(level) + rtl::FromQString(c->text(0)) + (c->isExpanded() ? "+ " : " ");
+                walk(c, level + 1);
+            }
+        };
+        walk(tree.Tree()->invisibleRootItem(), 0);
+        return s;
+    };
+    const auto nodes = [&] {
+        std::string s;
+        for (vcl::TTreeNode* n = items.GetFirstNode(); n; n = n->GetNext())
+            s += std::to_string(n->Level()) + n->Text() + (n->Expanded() ? "+ " : " ");
+        return s;
+    };
+    vcl::TTreeNode* c = items.Add(nullptr, "c");
+    items.AddChild(c, "c2");
+    items.AddChildFirst(c, "c1");
+    vcl::TTreeNode* a = items.AddFirst(c, "a");
+    vcl::TTreeNode* b = items.Insert(c, "b");
+    items.AddChild(b, "z");
+    items.AddChild(b, "y");
+    b->SetExpanded(true);
+    tree.SetSelected(items.Item(3));
+    EXPECT_EQ(shown(), nodes());
+    EXPECT_EQ(nodes(), "0a 0b+ 1z 1y 0c 1c1 1c2 ");
+    items.Item(0)->SetText("x");
+    EXPECT_TRUE(tree.AlphaSort());
+    EXPECT_EQ(shown(), "0b+ 1y 1z 0c 1c1 1c2 0x ");
+    EXPECT_EQ(shown(), nodes());
+    ASSERT_NE(tree.Selected(), nullptr);
+    EXPECT_EQ(tree.Selected()->Text(), "y");
+    EXPECT_EQ(tree.Tree()->currentItem()->text(0), "y");
+    c->MoveTo(b, vcl::naAddChildFirst);
+    a->MoveTo(nullptr, vcl::naAddFirst);
+    EXPECT_EQ(shown(), nodes());
+    EXPECT_EQ(nodes(), "0x 0b+ 1c 2c1 2c2 1y 1z ");
+    items.Delete(c);
+    EXPECT_EQ(shown(), "0x 0b+ 1y 1z ");
+    EXPECT_EQ(items.Count(), 4);
+    EXPECT_EQ(items.Item(3)->AbsoluteIndex(), 3);
 }
 
 // The user's own changes on the widgets ask the same handlers: a refused
