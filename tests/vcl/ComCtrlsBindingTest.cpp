@@ -375,6 +375,9 @@ TEST(ComCtrlsUser, InPlaceEditsPassThroughTheHandlers)
                "  Print('editing ' + Node.Text);\n  AllowEdit := not Refuse;\nend;\n"
                "procedure Edited(Sender: TObject; Node: TTreeNode; var S: string);\nbegin\n"
                "  Print('edited ' + S);\n  if S = 'bad' then S := 'fixed';\nend;\n"
+               "procedure EditedByValue(Sender: TObject; Node: TTreeNode; S: string);\nbegin\n"
+               "  S := 'ignored';\nend;\n"
+               "procedure ByValue;\nbegin\n  T.OnEdited := EditedByValue;\nend;\n"
                "procedure Setup;\nbegin\n  T := TTreeView.Create(nil);\n  T.SetBounds(0, 0, 200, 120);\n"
                "  T.Items.Add(nil, 'a');\n  T.OnEditing := Editing;\n  T.OnEdited := Edited;\n  T.Show;\n"
                "  Expose('tree', T);\nend;\n"
@@ -392,10 +395,14 @@ TEST(ComCtrlsUser, InPlaceEditsPassThroughTheHandlers)
     edit("dropped", true);
     s.Call("SetRefuse", {Variant(true)});
     edit("never", false);
+    s.Call("SetRefuse", {Variant(false)});
+    s.Call("ByValue", {});
+    edit("kept", false);
     EXPECT_EQ(scripttest::Printed(), "editing a\nTrue\nTrue\nedited bad\nfixed\n"
                                      "editing fixed\nTrue\nTrue\nedited good\ngood\n"
                                      "editing good\nTrue\nTrue\ngood\n"
-                                     "editing good\ngood\n");
+                                     "editing good\ngood\n"
+                                     "editing good\nTrue\nTrue\nkept\n");
     delete tree;
 }
 
@@ -449,6 +456,12 @@ TEST(ComCtrlsLook, AScriptBuiltWindowShowsEveryControl)
         "  StatusBar.Canvas.Brush.Color := $0000FF;\n  StatusBar.Canvas.FillRect(Rect);\n"
         "  StatusBar.Canvas.Font.Color := $FFFFFF;\n"
         "  StatusBar.Canvas.TextOut(Rect.Left + 4, Rect.Top + 1, Panel.Text);\nend;\n"
+        "procedure DrawSection(HeaderControl: THeaderControl; Section: THeaderSection; Rect: TRect;\n"
+        "  Pressed: Boolean);\nbegin\n"
+        "  if Pressed then HeaderControl.Canvas.Brush.Color := $000000\n"
+        "  else HeaderControl.Canvas.Brush.Color := $008000;\n"
+        "  HeaderControl.Canvas.FillRect(Rect);\n  HeaderControl.Canvas.Font.Color := $FFFFFF;\n"
+        "  HeaderControl.Canvas.TextOut(Rect.Left + 4, Rect.Top + 1, Section.Text);\nend;\n"
         "procedure Setup;\nvar S: TTabSheet; N: TTreeNode; I: Integer;\nbegin\n"
         "  W := TWinControl.Create(nil);\n  W.Caption := 'ComCtrls';\n  W.SetBounds(0, 0, 420, 320);\n"
         "  P := TPageControl.Create(W);\n  P.Parent := W;\n  P.Align := alClient;\n"
@@ -459,6 +472,7 @@ TEST(ComCtrlsLook, AScriptBuiltWindowShowsEveryControl)
         "  H := THeaderControl.Create(W);\n  H.Parent := P.Pages(0);\n  H.Align := alTop;\n"
         "  H.Sections.Add.Text := 'Channel';\n  H.Sections.Items[0].Width := 150;\n"
         "  H.Sections.Add.Text := 'Users';\n  H.Sections.Items[1].Width := 80;\n"
+        "  H.Sections.Items[1].Style := hsOwnerDraw;\n  H.OnDrawSection := DrawSection;\n"
         "  T := TTreeView.Create(W);\n  T.Parent := P.Pages(0);\n  T.Align := alClient;\n"
         "  N := T.Items.Add(nil, 'irc.example.net');\n  T.Items.AddChild(N, '#kelvarn');\n"
         "  T.Items.AddChild(N, '#help');\n  N.Expanded := True;\n"
@@ -468,7 +482,8 @@ TEST(ComCtrlsLook, AScriptBuiltWindowShowsEveryControl)
         "  B.Panels.Add.Text := 'Lag 12 ms';\n  B.Panels.Items[1].Width := 100;\n"
         "  B.Panels.Items[1].Style := psOwnerDraw;\n  B.Panels.Add.Text := '3 channels';\n"
         "  B.OnDrawPanel := DrawPanel;\n"
-        "  W.Show;\n  Expose('window', W);\n  Expose('tree', T);\n  Expose('bar', B);\n  Expose('pages', P);\nend;\n"
+        "  W.Show;\n  Expose('window', W);\n  Expose('tree', T);\n  Expose('bar', B);\n  Expose('pages', P);\n"
+        "  Expose('header', H);\nend;\n"
         "function Hits(X, Y: Integer): string;\nvar S: Variant;\nbegin\n  S := T.GetHitTestInfoAt(X, Y);\n"
         "  Result := IntToStr(VarType(S)) + ' ' + IntToStr(Bits(S));\nend;\n"
         "function NodeAt(X, Y: Integer): string;\nbegin\n  if T.GetNodeAt(X, Y) = nil then Result := 'none'\n"
@@ -490,6 +505,11 @@ TEST(ComCtrlsLook, AScriptBuiltWindowShowsEveryControl)
     const QPoint inPanel = bar->Widget()->mapTo(window->Widget(), QPoint(170, bar->Height() / 2 + 4));
     EXPECT_EQ(shot.pixel(inPanel) | 0xFF000000u, qRgb(255, 0, 0));
     EXPECT_EQ(Named<vcl::TPageControl>("pages")->TabBar()->count(), 2);
+    // So did the owner-drawn header section.
+    auto* header = Named<vcl::THeaderControl>("header");
+    ASSERT_TRUE(header);
+    const QPoint inSection = header->Widget()->mapTo(window->Widget(), QPoint(150 + 60, header->Height() - 3));
+    EXPECT_EQ(shot.pixel(inSection) | 0xFF000000u, qRgb(0, 128, 0));
 
     // Hit tests on the first row and past the last one.
     const vcl::TControlRect label = tree->Items().GetFirstNode()->DisplayRect(true);
