@@ -557,6 +557,8 @@ private:
     // The position among the siblings, found again when the cache is stale.
     int32_t Position() const;
     int32_t SubtreeSize() const;
+    // The levels of the subtree below the node (0 for a leaf).
+    int32_t SubtreeHeight() const;
 
     TTreeNodes* owner_;  // used while the node is in the tree
     rtl::TObjectId ownerId_;
@@ -584,6 +586,8 @@ class TTreeNodes : public rtl::TPersistent {
 public:
     // The most nodes one tree holds; one more raises EOutOfResources.
     static constexpr int32_t MaxNodes = 1 << 18;
+    // The deepest level a node may stand at; deeper raises EOutOfResources.
+    static constexpr int32_t MaxLevel = 511;
 
     explicit TTreeNodes(TCustomTreeView* AOwner);
     ~TTreeNodes() override;

@@ -253,6 +253,14 @@ int32_t TTreeNode::Position() const
     return position_;
 }
 
+int32_t TTreeNode::SubtreeHeight() const
+{
+    int32_t height = 0;
+    for (const TTreeNode* c : children_)
+        height = std::max(height, c->SubtreeHeight() + 1);
+    return height;
+}
+
 int32_t TTreeNode::SubtreeSize() const
 {
     int32_t n = 1;
@@ -566,6 +574,8 @@ void TTreeNode::MoveTo(TTreeNode* Destination, int32_t Mode)
     }
     if (target != owner_ && target->count_ + SubtreeSize() > TTreeNodes::MaxNodes)
         throw rtl::EOutOfResources("Too many tree nodes");
+    if ((parent->parent_ ? parent->Level() + 1 : 0) + SubtreeHeight() > TTreeNodes::MaxLevel)
+        throw rtl::EOutOfResources("Tree nodes nest too deep");
     TTreeNodes* from = owner_;
     const bool sameParent = parent == parent_;
     const int32_t was = Position();
@@ -656,7 +666,8 @@ TTreeNode* TTreeNodes::Item(int32_t Index) const
     // Whole subtrees before the index are stepped over.
     const TTreeNode* parent = root_.get();
     int32_t left = Index;
-    for (;;) {
+    for (bool descended = true; descended;) {
+        descended = false;
         for (TTreeNode* child : parent->children_) {
             if (left == 0)
                 return child;
@@ -664,11 +675,13 @@ TTreeNode* TTreeNodes::Item(int32_t Index) const
             if (left < size) {
                 parent = child;
                 --left;
+                descended = true;
                 break;
             }
             left -= size;
         }
     }
+    IndexError(Index);
 }
 
 TTreeNode* TTreeNodes::GetNode(int32_t ItemId) const
@@ -760,6 +773,8 @@ TTreeNode* TTreeNodes::NewNode(TTreeNode* Parent, int32_t Position, const std::s
 {
     if (count_ >= MaxNodes)
         throw rtl::EOutOfResources("Too many tree nodes");
+    if (Parent != root_.get() && Parent->Level() >= MaxLevel)
+        throw rtl::EOutOfResources("Tree nodes nest too deep");
     auto node = std::make_unique<TTreeNode>(this);
     node->text_ = S;
     node->data_ = Data;
@@ -956,6 +971,8 @@ void TTreeNodes::LoadFromStream(rtl::TStream& Stream)
         line.erase(0, size_t(level));
         if (level > previous + 1)
             TreeError("Invalid level (" + std::to_string(level) + ") for item \"" + line + "\"");
+        if (level > MaxLevel)
+            throw rtl::EOutOfResources("Tree nodes nest too deep");
         if (int32_t(lines.size()) >= MaxNodes)
             throw rtl::EOutOfResources("Too many tree nodes");
         lines.push_back({level, std::move(line)});
@@ -1170,8 +1187,8 @@ void TCustomTreeView::SaveToFile(const std::string& FileName) const
 bool TCustomTreeView::AskAllow(Event e, TTreeNode* Node)
 {
     auto* m = Handlers.As<TTVAllowMethod>(e);
-    if (!m)
-        return true;
+    if (!m || Doomed())
+        return !Doomed();
     TTreeFireScope scope(*items_);
     bool allow = true;
     m->TVAllow(this, Node, allow);
@@ -1180,7 +1197,7 @@ bool TCustomTreeView::AskAllow(Event e, TTreeNode* Node)
 
 void TCustomTreeView::Report(Event e, TTreeNode* Node)
 {
-    if (auto* m = Handlers.As<TTVNodeMethod>(e)) {
+    if (auto* m = Handlers.As<TTVNodeMethod>(e); m && !Doomed()) {
         TTreeFireScope scope(*items_);
         m->TVNode(this, Node);
     }

@@ -210,6 +210,9 @@ TEST(ComCtrlsTree, BadTreeFilesLeaveTheTree)
     ASSERT_TRUE(dir.isValid());
     vcl::TTreeView tree;
     tree.Items().AddChild(tree.Items().Add(nullptr, "kept"), "kept child");
+    QByteArray deep;
+    for (int i = 0; i <= vcl::TTreeNodes::MaxLevel + 1; ++i)
+        deep += QByteArray(i, '\t') + "x\n";
     const struct {
         const char* Name;
         QByteArray Bytes;
@@ -219,6 +222,7 @@ TEST(ComCtrlsTree, BadTreeFilesLeaveTheTree)
         {"a jump of two levels", "a\n\tb\n\t\t\td\n", "Invalid level (3) for item \"d\""},
         {"more than the tree can hold", QByteArray(vcl::TTreeNodes::MaxNodes + 1, '\n'), "Too many tree nodes"},
         {"beyond the size read", QByteArray((1 << 24) + 1, 'x'), "Tree file too large (16777217 bytes)"},
+        {"nodes nested too deep", deep, "Tree nodes nest too deep"},
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath("bad.txt");
@@ -237,12 +241,25 @@ TEST(ComCtrlsTree, BadTreeFilesLeaveTheTree)
     }
 }
 
-// A view's nodes are bounded; the next one is refused, and one node frees
-// room again.
+// A view's nodes are bounded in number and depth; the next one is
+// refused, and one node frees room again.
 TEST(ComCtrlsTree, NodesAreBounded)
 {
     vcl::TTreeView tree;
     vcl::TTreeNodes& items = tree.Items();
+    vcl::TTreeNode* leaf = nullptr;
+    for (int i = 0; i <= vcl::TTreeNodes::MaxLevel; ++i)
+        leaf = items.AddChild(leaf, "deep");
+    EXPECT_EQ(leaf->Level(), vcl::TTreeNodes::MaxLevel);
+    EXPECT_THROW(items.AddChild(leaf, "deeper"), rtl::EOutOfResources);
+    vcl::TTreeNode* twig = items.Add(nullptr, "twig");
+    items.AddChild(twig, "leaf");
+    EXPECT_THROW(twig->MoveTo(leaf->Parent(), vcl::naAddChild), rtl::EOutOfResources);
+    EXPECT_EQ(twig->Parent(), nullptr);
+    EXPECT_EQ(twig->Index(), 1);
+    EXPECT_NO_THROW(twig->MoveTo(leaf->Parent()->Parent(), vcl::naAddChild));
+    EXPECT_EQ(twig->Level(), vcl::TTreeNodes::MaxLevel - 1);
+    items.Clear();
     items.BeginUpdate();
     for (int32_t i = 0; i < vcl::TTreeNodes::MaxNodes; ++i)
         items.Add(nullptr, "");
