@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -820,6 +821,21 @@ protected:
             }
         }
         return QHeaderView::eventFilter(watched, e);
+    }
+    // Past the last section the bar shows its face, not a field.
+    void paintEvent(QPaintEvent* e) override
+    {
+        QHeaderView::paintEvent(e);
+        const int end = count() > 0 ? sectionViewportPosition(logicalIndex(count() - 1)) +
+                                          sectionSize(logicalIndex(count() - 1))
+                                    : 0;
+        if (end < viewport()->width()) {
+            QPainter p(viewport());
+            p.fillRect(QRect(end, 0, viewport()->width() - end, viewport()->height()),
+                       platform::ColorToQColor(platform::clBtnFace, platform::clBtnFace));
+            p.setPen(platform::ColorToQColor(platform::clBtnShadow, platform::clBtnShadow));
+            p.drawLine(end, viewport()->height() - 1, viewport()->width(), viewport()->height() - 1);
+        }
     }
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {

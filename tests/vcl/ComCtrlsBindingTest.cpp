@@ -443,6 +443,7 @@ TEST(ComCtrlsUser, SectionTracksAndClicksReachTheHandlers)
                "  H.Show;\n  Expose('header', H);\nend;\n");
     auto* header = Named<vcl::THeaderControl>("header");
     ASSERT_TRUE(header);
+
     QHeaderView* view = header->View();
     header->Widget()->grab();  // brings the view up to date with the sections
     ASSERT_EQ(view->count(), 2);
@@ -525,6 +526,7 @@ TEST(ComCtrlsLook, AScriptBuiltWindowShowsEveryControl)
     // So did the owner-drawn header section.
     auto* header = Named<vcl::THeaderControl>("header");
     ASSERT_TRUE(header);
+
     const QPoint inSection = header->Widget()->mapTo(window->Widget(), QPoint(150 + 60, header->Height() - 3));
     EXPECT_EQ(shot.pixel(inSection) | 0xFF000000u, qRgb(0, 128, 0));
 
