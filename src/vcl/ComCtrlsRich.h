@@ -717,6 +717,7 @@ private:
     QTableView* report_ = nullptr;
     QListView* icons_ = nullptr;
     TListViewModel* model_ = nullptr;
+    QItemSelectionModel* selection_ = nullptr;
     TViewStyle viewStyle_ = vsIcon;
     uint8_t sortType_ = 0;
     TIconArrangement iconArrangement_ = iaTop;

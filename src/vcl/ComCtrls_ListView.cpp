@@ -750,9 +750,7 @@ TCustomListView::TCustomListView(rtl::TComponent* AOwner) : TWinControl(AOwner, 
     report->Owner = icons->Owner = id;
     report_ = report;
     icons_ = icons;
-    report_->setModel(model_);
-    icons_->setModel(model_);
-    icons_->setSelectionModel(report_->selectionModel());
+    selection_ = new QItemSelectionModel(model_, stack_);
     for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(report_), static_cast<QAbstractItemView*>(icons_)}) {
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
         v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -809,7 +807,7 @@ QAbstractItemView* TCustomListView::CurrentView() const
 {
     return viewStyle_ == vsReport ? static_cast<QAbstractItemView*>(report_) : icons_;
 }
-QItemSelectionModel* TCustomListView::Selection() const { return report_->selectionModel(); }
+QItemSelectionModel* TCustomListView::Selection() const { return selection_; }
 
 void TCustomListView::SetViewStyle(int32_t v)
 {
@@ -843,7 +841,19 @@ void TCustomListView::SetViewStyle(int32_t v)
     }
     if (viewStyle_ != vsIcon)
         icons_->setResizeMode(QListView::Adjust);
-    stack_->setCurrentWidget(CurrentView());
+    // Only the view shown follows the model; the other lets it go, so a
+    // change costs one view's work.
+    QAbstractItemView* shown = CurrentView();
+    QAbstractItemView* other = shown == report_ ? static_cast<QAbstractItemView*>(icons_) : report_;
+    if (other->model() == model_)
+        other->setModel(nullptr);
+    if (shown->model() != model_) {
+        shown->setModel(model_);
+        shown->setSelectionModel(selection_);
+        if (shown == report_)
+            ColumnsChanged();
+    }
+    stack_->setCurrentWidget(shown);
 }
 void TCustomListView::SetMultiSelect(bool v)
 {

@@ -6,6 +6,9 @@
 #include <map>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -34,6 +37,26 @@ std::map<std::string, rtl::TObjectId>& Exposed()
 {
     static std::map<std::string, rtl::TObjectId> exposed;
     return exposed;
+}
+
+// A two-frame animated GIF of 2 x 1 pixels, written once for the run.
+std::string GifFile()
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath("two-frames.gif");
+    if (!QFile::exists(path)) {
+        static const unsigned char frame[] = {0x21, 0xF9, 0x04, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00,
+                                              0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x0A,
+                                              0x00};
+        QByteArray gif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00", 19);
+        gif.append(reinterpret_cast<const char*>(frame), sizeof frame);
+        gif.append(reinterpret_cast<const char*>(frame), sizeof frame);
+        gif.append(';');
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(gif);
+    }
+    return path.toStdString();
 }
 
 // What the script's window would offer a user; these stand in for the
@@ -86,6 +109,51 @@ TRAI2Adapter& ComCtrlsHost()
         host.DeclareFunction(
             "", "Sub", [](Variant&, TArgs& a) { bind::ObjectRef<vcl::TListItem>(a, 0).SubItems().Add(bind::ArgText(a, 1)); },
             2, {varEmpty, varEmpty}, varEmpty);
+        // Protect(RichEdit, Start, Length): "Protected" is a keyword to the
+        // script reader, so scripts cannot name the member after a dot.
+        host.DeclareFunction(
+            "", "Protect",
+            [](Variant&, TArgs& a) {
+                auto& edit = bind::ObjectRef<vcl::TCustomRichEdit>(a, 0);
+                edit.SetSelStart(bind::ArgInt(a, 1));
+                edit.SetSelLength(bind::ArgInt(a, 2));
+                edit.SelAttributes().SetProtected(true);
+            },
+            3, {varEmpty, varEmpty, varEmpty}, varEmpty);
+        // TypeKeys(RichEdit, Text): keys typed into the rich edit.
+        host.DeclareFunction(
+            "", "TypeKeys",
+            [](Variant&, TArgs& a) {
+                auto& edit = bind::ObjectRef<vcl::TCustomRichEdit>(a, 0);
+                QTest::keyClicks(edit.Editor(), QString::fromStdString(bind::ArgText(a, 1)));
+            },
+            2, {varEmpty, varEmpty}, varEmpty);
+        // EditTo(ListView, Text): types Text into the open caption editor and presses Enter.
+        host.DeclareFunction(
+            "", "EditTo",
+            [](Variant& r, TArgs& a) {
+                auto& view = bind::ObjectRef<vcl::TCustomListView>(a, 0);
+                const auto editors = view.CurrentView()->viewport()->findChildren<QLineEdit*>();
+                r = Variant(!editors.isEmpty());
+                if (editors.isEmpty())
+                    return;
+                editors.first()->setText(QString::fromStdString(bind::ArgText(a, 1)));
+                QTest::keyClick(editors.first(), Qt::Key_Return);
+                QApplication::processEvents();  // the delegate commits by a queued call
+            },
+            2, {varEmpty, varEmpty}, varEmpty);
+        // ClickColumn(ListView, Index): a click on the header of that column.
+        host.DeclareFunction(
+            "", "ClickColumn",
+            [](Variant&, TArgs& a) {
+                auto& view = bind::ObjectRef<vcl::TCustomListView>(a, 0);
+                QHeaderView* header = view.ReportView()->horizontalHeader();
+                const int at = header->sectionViewportPosition(bind::ArgInt(a, 1)) + 4;
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(at, 4));
+            },
+            2, {varEmpty, varEmpty}, varEmpty);
+        host.DeclareFunction(
+            "", "GifFile", [](Variant& r, TArgs&) { r = Variant(GifFile()); }, 0, {}, varEmpty);
         host.DeclareFunction(
             "", "ProcessMessages", [](Variant&, TArgs&) { rtl::Application.ProcessMessages(); }, 0, {}, varEmpty);
     }
