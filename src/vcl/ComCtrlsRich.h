@@ -627,6 +627,7 @@ private:
     uint64_t generation_ = 0;
     int updateCount_ = 0;
     bool clearing_ = false;
+    bool telling_ = false;
 };
 
 class TCustomListView : public TWinControl {

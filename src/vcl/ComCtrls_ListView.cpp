@@ -649,7 +649,9 @@ void TListItems::Clear()
         return;
     TDispatchScope scope;
     TCustomListView* v = Owner();
-    if (v && v->OnDeletion.Get()) {
+    // A clear from a deletion handler of a clear tells nobody again.
+    if (v && v->OnDeletion.Get() && !telling_) {
+        telling_ = true;
         std::vector<rtl::TObjectId> ids;
         ids.reserve(items_.size());
         for (TListItem* item : items_)
@@ -657,9 +659,16 @@ void TListItems::Clear()
         for (rtl::TObjectId id : ids) {
             auto* item = dynamic_cast<TListItem*>(rtl::FindObject(id));
             TCustomListView* lv = Owner();
-            if (item && item->owner_ == this && lv)
-                lv->ItemDeleting(item);
+            if (item && item->owner_ == this && lv) {
+                try {
+                    lv->ItemDeleting(item);
+                } catch (...) {
+                    telling_ = false;
+                    throw;
+                }
+            }
         }
+        telling_ = false;
         if (!(v = Owner()))
             return;
     }

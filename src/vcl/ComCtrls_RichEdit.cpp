@@ -151,12 +151,18 @@ public:
     void Clear() override { Doc()->clear(); }
     void SetText(const std::string& Value) override
     {
-        const QString text = rtl::ToQString(Value);
-        if (loading_ && !edit_->PlainText())
+        QString text = rtl::ToQString(Value);
+        // A file of plain text loads as plain text, as the library's rich
+        // edit takes a file that is not rich text.
+        if (loading_ && !edit_->PlainText() && Qt::mightBeRichText(text)) {
             Doc()->setHtml(text);
-        else
-            Doc()->setPlainText(text.endsWith(QLatin1Char('\n')) ? text.chopped(text.endsWith(QLatin1String("\r\n")) ? 2 : 1)
-                                                                   : text);
+            return;
+        }
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        Doc()->setPlainText(text);
     }
     void LoadFromStream(rtl::TStream& Stream) override
     {

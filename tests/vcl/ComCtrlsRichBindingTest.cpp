@@ -303,7 +303,7 @@ TEST(ComCtrlsRichBindings, AttributesSurviveASaveAndALoad)
     vcl::TRichEdit bare;
     bare.SetPlainText(true);
     bare.Lines().LoadFromFile(plain);
-    EXPECT_EQ(bare.Lines().Count(), 2);
+    EXPECT_EQ(bare.Lines().Text(), "plain then bold\r\ncentred red\r\n");
     bare.SetSelStart(11);
     bare.SetSelLength(4);
     EXPECT_EQ(bare.SelAttributes().Style(), 0u);
