@@ -328,6 +328,8 @@ public:
     // Asks OnProtectChange whether protected text in StartPos .. EndPos may
     // change; True when nothing there is protected.
     bool AllowChange(int32_t StartPos, int32_t EndPos);
+    // Tells OnResizeRequest the size the text needs, when it changed.
+    void RequestResize();
 
 private:
     std::unique_ptr<QTextCharFormat> defaultFormat_;

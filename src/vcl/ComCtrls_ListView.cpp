@@ -776,7 +776,6 @@ TCustomListView::TCustomListView(rtl::TComponent* AOwner) : TWinControl(AOwner, 
     report_->setShowGrid(false);
     report_->setWordWrap(false);
     report_->setTabKeyNavigation(false);
-    icons_->setUniformItemSizes(true);
     stack_->addWidget(icons_);
     stack_->addWidget(report_);
     SetViewStyle(vsIcon);

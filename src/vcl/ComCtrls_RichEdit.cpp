@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -215,21 +214,11 @@ TCustomRichEdit::TCustomRichEdit(rtl::TComponent* AOwner) : TWinControl(AOwner, 
     SetBounds(0, 0, 185, 89);
     QObject::connect(e, &QTextEdit::textChanged, e, [id] {
         comctl::Dispatch<TCustomRichEdit>(id, [](TCustomRichEdit& r) { comctl::Notify(r.OnChange, &r); });
+        comctl::Dispatch<TCustomRichEdit>(id, [](TCustomRichEdit& r) { r.RequestResize(); });
     });
     QObject::connect(e, &QTextEdit::selectionChanged, e, [id] {
         comctl::Dispatch<TCustomRichEdit>(id, [](TCustomRichEdit& r) { comctl::Notify(r.OnSelectionChange, &r); });
     });
-    QObject::connect(e->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, e,
-                     [id](const QSizeF& size) {
-                         comctl::Dispatch<TCustomRichEdit>(id, [&](TCustomRichEdit& r) {
-                             const int32_t height = int32_t(std::ceil(size.height()));
-                             if (height == r.lastHeight_)
-                                 return;
-                             r.lastHeight_ = height;
-                             if (auto* m = r.OnResizeRequest.As<TRichEditResizeMethod>())
-                                 m->RichEditResize(&r, {0, 0, int32_t(std::ceil(size.width())), height});
-                         });
-                     });
 }
 TCustomRichEdit::~TCustomRichEdit() = default;
 
@@ -305,6 +294,23 @@ void TCustomRichEdit::Print(const std::string& Caption)
     writer.setTitle(rtl::ToQString(Caption));
     writer.setCreator(QStringLiteral("Kelvarn"));
     Editor()->document()->print(&writer);
+}
+
+// Laying the document out costs what its text costs: only done for a handler.
+void TCustomRichEdit::RequestResize()
+{
+    auto* m = OnResizeRequest.As<TRichEditResizeMethod>();
+    if (!m)
+        return;
+    QTextDocument* doc = Editor()->document();
+    if (WordWrap())
+        doc->setTextWidth(Editor()->viewport()->width());
+    const QSizeF size = doc->size();
+    const int32_t height = int32_t(std::ceil(size.height()));
+    if (height == lastHeight_)
+        return;
+    lastHeight_ = height;
+    m->RichEditResize(this, {0, 0, int32_t(std::ceil(size.width())), height});
 }
 
 bool TCustomRichEdit::AllowChange(int32_t StartPos, int32_t EndPos)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 #include <QDir>
 #include <QFile>
@@ -405,6 +406,51 @@ end.)",
     EXPECT_TRUE(list->ReportView()->isVisible());
     EXPECT_EQ(list->Selected()->Caption(), "nick3");
     delete window;
+}
+
+} // namespace
+
+namespace {
+
+// The four styles show one list: the selection and the focused item stay
+// with their items across a change of style and a sort, and each style is
+// looked at.
+TEST(ComCtrlsRichBindings, FourViewStylesShowOneList)
+{
+    vcl::TListView view;
+    view.SetBounds(0, 0, 300, 160);
+    view.Columns().Add()->SetCaption("Nick");
+    view.Columns().Add()->SetCaption("Idle");
+    for (const char* nick : {"zed", "amy", "kim", "bob", "lee", "ann", "joe"}) {
+        vcl::TListItem* item = view.Items().Add();
+        item->SetCaption(nick);
+        item->SubItems().Add("1m");
+    }
+    view.Items().Item(2)->SetSelected(true);
+    view.Items().Item(2)->SetFocused(true);
+    view.Show();
+    QImage sheet(600, 320, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    const struct {
+        vcl::TViewStyle style;
+        QPoint at;
+    } styles[] = {{vcl::vsIcon, {0, 0}}, {vcl::vsSmallIcon, {300, 0}}, {vcl::vsList, {0, 160}}, {vcl::vsReport, {300, 160}}};
+    for (const auto& s : styles) {
+        view.SetViewStyle(s.style);
+        QApplication::processEvents();
+        EXPECT_EQ(view.CurrentView()->model()->rowCount({}), 7) << int(s.style);
+        EXPECT_EQ(view.Selected()->Caption(), "kim") << int(s.style);
+        EXPECT_TRUE(view.CurrentView()->selectionModel()->isRowSelected(2, {})) << int(s.style);
+        EXPECT_EQ(view.ItemFocused()->Caption(), "kim") << int(s.style);
+        const QImage shot = view.Widget()->grab().toImage();
+        QPainter(&sheet).drawImage(s.at, shot);
+    }
+    EXPECT_TRUE(view.AlphaSort());
+    EXPECT_EQ(view.Items().Item(0)->Caption(), "amy");
+    EXPECT_EQ(view.Selected()->Caption(), "kim");
+    EXPECT_EQ(view.Selected()->Index(), 4);
+    EXPECT_EQ(view.ItemFocused()->Caption(), "kim");
+    EXPECT_TRUE(sheet.save(QDir::temp().filePath("kelvarn-listview-styles.png")));
 }
 
 } // namespace
