@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeySequenceEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -451,6 +452,35 @@ TEST(ComCtrlsRichBindings, FourViewStylesShowOneList)
     EXPECT_EQ(view.Selected()->Index(), 4);
     EXPECT_EQ(view.ItemFocused()->Caption(), "kim");
     EXPECT_TRUE(sheet.save(QDir::temp().filePath("kelvarn-listview-styles.png")));
+}
+
+} // namespace
+
+namespace {
+
+// A key the user enters with a refused combination of modifiers takes the
+// replacement modifiers instead; an allowed one stays as entered.
+TEST(ComCtrlsRichBindings, HotKeyReplacesRefusedCombinations)
+{
+    constexpr uint32_t alt = 1u << vcl::hkAlt, ctrl = 1u << vcl::hkCtrl;
+    const struct {
+        const char* typed;
+        uint32_t modifiers;
+        vcl::TShortCut expected;
+    } cases[] = {
+        {"A", alt, vcl::scAlt | 'A'},
+        {"Shift+A", alt, vcl::scAlt | 'A'},
+        {"Ctrl+A", alt, vcl::scCtrl | 'A'},
+        {"Ctrl+Alt+F5", alt, vcl::scCtrl | vcl::scAlt | 0x74},
+        {"A", ctrl | alt, vcl::scCtrl | vcl::scAlt | 'A'},
+    };
+    for (const auto& c : cases) {
+        vcl::THotKey key;
+        key.SetModifiers(c.modifiers);
+        key.KeyEdit()->setKeySequence(QKeySequence(QString::fromLatin1(c.typed)));
+        emit key.KeyEdit()->editingFinished();
+        EXPECT_EQ(key.HotKey(), c.expected) << c.typed;
+    }
 }
 
 } // namespace
