@@ -3,6 +3,7 @@
 // and of programs whose handlers run; the tree file written and read back;
 // user changes of tabs, nodes and section widths on real widgets
 // offscreen; and a look at a script-built window with all four controls.
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -126,17 +127,30 @@ struct Scripted {
 
 TEST(ComCtrlsBindings, EveryDeclarationInItsOrderAndByKind)
 {
-    const std::vector<std::string> expected = scripttest::FixtureLines("comctrls-order.txt");
-    ASSERT_EQ(expected.size(), 199u) << "missing order fixture comctrls-order.txt";
+    // The unit's routine: this half's constants and classes, the rich-edit
+    // and list-view half's, then the event types of both halves in turn.
+    const std::vector<std::string> tree = scripttest::FixtureLines("comctrls-order.txt");
+    const std::vector<std::string> rich = scripttest::FixtureLines("comctrls-rich-order.txt");
+    ASSERT_EQ(tree.size(), 199u) << "missing order fixture comctrls-order.txt";
+    ASSERT_EQ(rich.size(), 272u) << "missing order fixture comctrls-rich-order.txt";
+    const auto isEvent = [](const std::string& line) { return line.rfind("ComCtrls event ", 0) == 0; };
+    const auto treeEvents = std::find_if(tree.begin(), tree.end(), isEvent);
+    const auto richEvents = std::find_if(rich.begin(), rich.end(), isEvent);
+    std::vector<std::string> expected(tree.begin(), treeEvents);
+    expected.insert(expected.end(), rich.begin(), richEvents);
+    expected.insert(expected.end(), treeEvents, tree.end());
+    expected.insert(expected.end(), richEvents, rich.end());
+    ASSERT_EQ(expected.size(), 471u);
+
     scripttest::TRecordingAdapter recorder;
     RegisterComCtrlsBindings(recorder);
-    EXPECT_EQ(recorder.Tally, (std::map<std::string, int>{{"class", 14},
-                                                          {"constant", 41},
-                                                          {"event", 13},
-                                                          {"getter", 109},
-                                                          {"indexed-getter", 3},
-                                                          {"indexed-setter", 3},
-                                                          {"setter", 16}}));
+    EXPECT_EQ(recorder.Tally, (std::map<std::string, int>{{"class", 31},
+                                                          {"constant", 119},
+                                                          {"event", 25},
+                                                          {"getter", 227},
+                                                          {"indexed-getter", 6},
+                                                          {"indexed-setter", 6},
+                                                          {"setter", 57}}));
     std::vector<std::string> seen;
     for (const std::string& s : recorder.Seen)
         seen.push_back("ComCtrls " + s);
