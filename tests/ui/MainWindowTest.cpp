@@ -29,6 +29,7 @@
 #include <functional>
 
 #include "core/Channels.h"
+#include "core/DCC.h"
 #include "core/ExtensionServices.h"
 #include "core/NotifyList.h"
 #include "core/ServerList.h"
@@ -52,6 +53,7 @@
 #include "support/RecordingOutput.h"
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
+#include "ui/FrmDCCFileSource.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/KNickList.h"
@@ -831,6 +833,29 @@ TEST_F(MainWindow, ChatWindowsThatComeUpTakeTheKeyboardToTheirInputLine)
 // A new chat window opens at a size to read in (the status window too,
 // made before the main window had its size), and maximised while the
 // active one is; closing a maximised window leaves the next maximised.
+// New settings reach open transfer windows too: each takes the application
+// font of its session's profile, when that font is installed.
+TEST_F(MainWindow, NewSettingsGiveTransferWindowsTheApplicationFont)
+{
+    TDccSocket dcc(first, dkGet, "bob");
+    dcc.FileName = "f.txt";
+    auto* file = new TFrmDCCFile(first, &dcc, nullptr);
+    QMdiSubWindow* sub = frm->MDIArea->addSubWindow(file);
+    sub->show();
+    Settle();
+    const std::string before = file->font().family().toStdString();
+    ASSERT_NE(before, "DejaVu Serif");
+    const auto applied = [&](const char* name) {
+        CurrentProfile()->WriteString("Display", "AppFont", name);
+        rtl::Application.PostMessage(frm.get(), UM_OPTIONSCHANGED);
+        Settle();
+        return file->font().family().toStdString();
+    };
+    EXPECT_EQ(applied("No Such Font Anywhere"), before) << "a font that is not installed changes nothing";
+    EXPECT_EQ(applied("DejaVu Serif"), "DejaVu Serif");
+    delete sub; // before the transfer it shows
+}
+
 TEST_F(MainWindow, NewWindowsOpenLargeAndClosingOneKeepsTheOthersMaximised)
 {
     const auto frameOf = [](QWidget* form) { return qobject_cast<QMdiSubWindow*>(form->parentWidget()); };
