@@ -566,7 +566,7 @@ void TFrmKelvarn::BuildMoreHelp()
         const std::string path = rtl::FromQString(dir.filePath(name));
         QAction* a = MoreHelp1->addAction(name);
         a->setToolTip(rtl::ToQString(path));
-        connect(a, &QAction::triggered, this, [path] { OpenURL(path); });
+        connect(a, &QAction::triggered, this, [path] { OpenLocalFile(path); });
     };
     for (const QString& t : texts)
         add(t);

@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,6 +50,7 @@
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
 #include "support/ClientProcess.h"
+#include "support/RecordingLauncher.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TestEnvironment.h"
 #include "support/RecordingOutput.h"
@@ -854,6 +857,30 @@ TEST_F(MainWindow, NewSettingsGiveTransferWindowsTheApplicationFont)
     EXPECT_EQ(applied("No Such Font Anywhere"), before) << "a font that is not installed changes nothing";
     EXPECT_EQ(applied("DejaVu Serif"), "DejaVu Serif");
     delete sub; // before the transfer it shows
+}
+
+// "&More Help" lists the text files and help pages beside the program, and
+// each entry opens its file.
+TEST_F(MainWindow, MoreHelpEntriesOpenTheirFiles)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral("kv-more-help-%1.txt").arg(QCoreApplication::applicationPid());
+    QFile file(dir + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    kvtest::RecordingLauncher launcher;
+    const kvtest::LauncherInstall install(launcher);
+    emit frm->Help1->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* a : frm->MoreHelp1->actions())
+        if (a->text() == name)
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    file.remove();
+    ASSERT_EQ(launcher.Files.size(), 1U);
+    EXPECT_EQ(launcher.Files[0], (dir + "/" + name).toStdString());
+    EXPECT_TRUE(launcher.URLs.empty());
 }
 
 TEST_F(MainWindow, NewWindowsOpenLargeAndClosingOneKeepsTheOthersMaximised)
