@@ -883,6 +883,33 @@ TEST_F(MainWindow, MoreHelpEntriesOpenTheirFiles)
     EXPECT_TRUE(launcher.URLs.empty());
 }
 
+// The favourites drop-down: the profile's [ChanFolder] entries, sorted,
+// captioned by their fields; without any, the drop-down's own ten.
+TEST_F(MainWindow, FavouritesDropDownListsTheProfilesEntriesOrItsOwn)
+{
+    ASSERT_NE(FindActiveServer(), nullptr);
+    const auto captions = [&] {
+        emit frm->Favorites->aboutToShow();
+        std::vector<std::string> r;
+        for (QAction* a : frm->Favorites->actions())
+            r.push_back(a->text().toStdString());
+        return r;
+    };
+    EXPECT_EQ(captions(), (std::vector<std::string>{
+                              "#AllNiteCafe", "#CyberCafe", "#CyberChat", "#DivX: Online Movie Trading",
+                              "#Help: General Help", "#Kelvarn: Kelvarn Support", "#Linux: Linux OS Chat",
+                              "#New2IRC: Newbie Help", "#Windows: Microsoft Windows Chat", "#qt: Qt Programming Help"}));
+
+    struct Entry {
+        const char* Key;
+        const char* Value;
+    };
+    for (const Entry e : {Entry{"0", "#b|Bee chat|EFNet"}, Entry{"1", "#a"}, Entry{"2", "#c||"},
+                          Entry{"3", "#d|too|many|fields"}, Entry{"4", "#e|Two fields"}})
+        CurrentProfile()->WriteString("ChanFolder", e.Key, e.Value);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"#a", "#b: Bee chat", "#c", "#e: Two fields"}));
+}
+
 TEST_F(MainWindow, NewWindowsOpenLargeAndClosingOneKeepsTheOthersMaximised)
 {
     const auto frameOf = [](QWidget* form) { return qobject_cast<QMdiSubWindow*>(form->parentWidget()); };
