@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSplitter>
 #include <QTextCursor>
 #include <QTimer>
@@ -46,6 +47,19 @@ bool SwallowTab(char32_t& key)
         return false;
     key = 0;
     return true;
+}
+
+// Offers each dropped file, in order, to Nick over the form's session; the
+// form or its session may go while an offer opens its window.
+void OfferDroppedFiles(TFtmIRC* form, const std::string& nick, const rtl::TStringList& files)
+{
+    const QPointer<TFtmIRC> alive(form);
+    for (int i = 0; i < files.Count() && !nick.empty(); ++i) {
+        TServer* s = alive ? alive->Server() : nullptr;
+        if (!s)
+            return;
+        s->OfferDccSend(nick, files[i]);
+    }
 }
 
 const TUserProfile& ProfileOf(const TFtmIRC* form)
@@ -220,6 +234,9 @@ TFrmChannel::TFrmChannel(QWidget* parent) : TFtmIRC(parent)
             [this] { rtl::Application.Guard([&] { Splitter1PosChanged(); }); });
     connect(NickList, &QAbstractItemView::doubleClicked, this,
             [this] { rtl::Application.Guard([&] { NickListDblClick(); }); });
+    NickList->OnDropFiles = [this](TKNickList*, QPoint at, const rtl::TStringList& files) {
+        NickListDropFiles(at, files);
+    };
     NickList->viewport()->installEventFilter(this);
     NickList->installEventFilter(this);
     // A nick's menu is the main window's, as for a nick in the text.
@@ -444,6 +461,17 @@ void TFrmChannel::NickListDblClick()
     }
 }
 
+void TFrmChannel::NickListDropFiles(QPoint Position, const rtl::TStringList& Files)
+{
+    const QModelIndex at = NickList->indexAt(NickList->viewport()->mapFrom(NickList, Position));
+    const TNickInfo* entry = at.isValid() ? NickList->Nick(at.row()) : nullptr;
+    if (!entry) {
+        EchoActive("* No nickname selected for dropped files", ltInfo);
+        return;
+    }
+    OfferDroppedFiles(this, entry->GetNick(), Files);
+}
+
 void TFrmChannel::ViewerClick(int X, int Y)
 {
     TFtmIRC::ViewerClick(X, Y);
@@ -545,6 +573,11 @@ void TPartnerWindow::EdtCommandKeyPress(char32_t& Key)
         TFtmIRC::EdtCommandKeyPress(Key);
 }
 
+TPartnerWindow::TPartnerWindow(QWidget* parent) : TFtmIRC(parent)
+{
+    Viewer->OnDropFiles = [this](rtl::TObject*, QPoint, rtl::TStringList& files) { ViewerDropFiles(files); };
+}
+
 void TPartnerWindow::ViewerDblClick(int X, int Y)
 {
     const std::string word = WordAt(X, Y);
@@ -559,6 +592,11 @@ void TPartnerWindow::ViewerDblClick(int X, int Y)
     TUserProfile* p = Profile();
     RunContextCommand(p ? p->ReadKeyString("Perform", "OnQueryDblClick")
                         : ProfileDefaultString("Perform", "OnQueryDblClick"));
+}
+
+void TPartnerWindow::ViewerDropFiles(const rtl::TStringList& Files)
+{
+    OfferDroppedFiles(this, Name, Files);
 }
 
 // ---- TFrmQuery ----------------------------------------------------------------

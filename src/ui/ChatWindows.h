@@ -62,6 +62,8 @@ public:
     void ViewerClick(int X, int Y) override;
     void ViewerContextPopup(int X, int Y) override;
     void NickListDblClick();
+    // Offers every file dropped on a nick to that nick by DCC.
+    void NickListDropFiles(QPoint Position, const rtl::TStringList& Files);
     // The nick list and the splitter in Colour (the splitter stays the
     // frame's colour while the list is on the left).
     void ColourNickList(platform::TColor Colour);
@@ -91,13 +93,15 @@ class TPartnerWindow : public TFtmIRC {
     Q_OBJECT
     RTL_CLASS(TPartnerWindow, TFtmIRC)
 public:
-    using TFtmIRC::TFtmIRC;
+    explicit TPartnerWindow(QWidget* parent = nullptr);
 
     void ApplySettings() override;
     void UpdateLogFile() override;
     void EdtCommandKeyDown(uint16_t& Key, TShiftState Shift) override;
     void EdtCommandKeyPress(char32_t& Key) override;
     void ViewerDblClick(int X, int Y) override;
+    // Offers every file dropped on the console to the partner by DCC.
+    void ViewerDropFiles(const rtl::TStringList& Files);
 
 protected:
     void FormShow() override;

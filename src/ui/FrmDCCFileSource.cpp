@@ -284,3 +284,14 @@ void TFrmDCCFile::closeEvent(QCloseEvent* event)
     event->accept();
     deleteLater(); // its frame goes with it
 }
+
+void ApplyDCCFileFont(TFrmDCCFile* Form)
+{
+    TServer* s = Form ? Form->TransferServer() : nullptr;
+    TUserProfile* p = s ? s->GetProfile() : nullptr;
+    if (!p)
+        return;
+    const std::string name = p->ReadString("Display", "AppFont", rtl::FromQString(Form->font().family()));
+    if (IsFontInstalled(name))
+        SetFontName(Form, name);
+}

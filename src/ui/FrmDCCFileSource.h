@@ -90,3 +90,7 @@ private:
     QElapsedTimer startClock_; // since the connection
     int64_t startBytes_ = 0;
 };
+
+// The window's font name := [Display] AppFont of its transfer's profile
+// (its present name when the key is missing), when that font is installed.
+void ApplyDCCFileFont(TFrmDCCFile* Form);

@@ -61,6 +61,20 @@ const std::pair<const char*, const char*> RandomServerEntries[] = {
     {"Random DALnet Server", "irc.dal.net||7000"},
 };
 
+// The favourites drop-down's own entries while the profile has none.
+const char* const BuiltInFavouriteEntries[] = {
+    "#AllNiteCafe||",
+    "#Kelvarn|Kelvarn Support|",
+    "#CyberCafe|",
+    "#CyberChat|",
+    "#DivX|Online Movie Trading|",
+    "#Help|General Help|",
+    "#Linux|Linux OS Chat|",
+    "#New2IRC|Newbie Help|",
+    "#Windows|Microsoft Windows Chat|",
+    "#qt|Qt Programming Help|",
+};
+
 std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> r;
@@ -529,8 +543,7 @@ void TFrmKelvarn::BuildFavoritesMenu()
             values.push_back(list.ValueFromIndex(i));
     }
     if (values.empty())
-        for (const TFavouriteChannel& row : BuiltInFavourites)
-            values.push_back(row.Channel + "|" + row.Description + "|");
+        values.assign(std::begin(BuiltInFavouriteEntries), std::end(BuiltInFavouriteEntries));
     std::sort(values.begin(), values.end());
     const int32_t handle = s->Handle();
     for (const std::string& value : values) {
@@ -566,7 +579,7 @@ void TFrmKelvarn::BuildMoreHelp()
         const std::string path = rtl::FromQString(dir.filePath(name));
         QAction* a = MoreHelp1->addAction(name);
         a->setToolTip(rtl::ToQString(path));
-        connect(a, &QAction::triggered, this, [path] { OpenURL(path); });
+        connect(a, &QAction::triggered, this, [path] { OpenLocalFile(path); });
     };
     for (const QString& t : texts)
         add(t);

@@ -25,6 +25,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "ui/ChatWindows.h"
+#include "ui/FrmDCCFileSource.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/KNickList.h"
@@ -252,6 +253,9 @@ void TFrmKelvarn::ApplyDisplaySettings()
                 chat->Window->UpdateCaption();
         }
     }
+    for (QMdiSubWindow* sub : MDIArea->subWindowList())
+        if (auto* file = qobject_cast<TFrmDCCFile*>(sub->widget()))
+            ApplyDCCFileFont(file);
     ApplyTaskbarSettings();
     Taskbar->Sort();
     ApplyFlatStyle(p->ReadKeyBool("DISPLAY", "Flat"));

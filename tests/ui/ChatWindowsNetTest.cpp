@@ -6,8 +6,11 @@
 // executable for a visual check: channel-window.png and query-window.png.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -17,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "WindowTestSupport.h"
 #include "core/Channels.h"
@@ -311,6 +315,64 @@ TEST_F(ChatWindowsNet, PicturesOfAChannelAndAQuery)
     DragSelection(q->Viewer, FindWordWith(q, "word"), FindWordWith(q, "private"));
     Settle();
     SavePicture(q, "query-window.png");
+}
+
+// Files dropped on a nick of the list, or on a query's text, are offered to
+// that nick by DCC, one offer each and in order; a drop beside every nick
+// offers nothing and says so.
+TEST_F(ChatWindowsNet, DroppedFilesAreOfferedToTheNickTheyLandOn)
+{
+    QTemporaryDir files;
+    std::vector<QUrl> urls;
+    for (const char* name : {"first.txt", "second.txt"}) {
+        QFile f(files.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("some bytes\n");
+        urls.push_back(QUrl::fromLocalFile(f.fileName()));
+    }
+    QMimeData mime;
+    mime.setUrls(QList<QUrl>(urls.begin(), urls.end()));
+    // A drop reaches the widget that took the drag's entering.
+    const auto drop = [&](QWidget* target, QPoint at) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent ev(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &ev);
+        Settle();
+    };
+    const auto offersTo = [](kvtest::RawIrcClient& peer) {
+        std::vector<std::string> names;
+        const std::string& seen = peer.Seen();
+        for (size_t at = 0; (at = seen.find("\x01" "DCC SEND ", at)) != std::string::npos; at += 10)
+            names.push_back(seen.substr(at + 10, seen.find(' ', at + 10) - at - 10));
+        return names;
+    };
+    const std::vector<std::string> both{"first.txt", "second.txt"};
+
+    form->show();
+    Settle();
+    ASSERT_EQ(Nicks()->Nick(1)->GetNick(), "wa2");
+    const QRect row = Nicks()->visualRect(Nicks()->model()->index(1, 0));
+    drop(Nicks()->viewport(), row.center());
+    EXPECT_TRUE(kvtest::WaitFor([&] { return offersTo(voice_).size() == 2; }, kNetTimeout));
+    EXPECT_EQ(offersTo(voice_), both);
+    EXPECT_TRUE(offersTo(op_).empty());
+
+    const QRect last = Nicks()->visualRect(Nicks()->model()->index(Nicks()->Count() - 1, 0));
+    Link.SetActiveChild(form); // the line goes to the active window
+    drop(Nicks()->viewport(), QPoint(last.center().x(), last.bottom() + 20));
+    EXPECT_EQ(wintest::Newest(form), "* No nickname selected for dropped files");
+    EXPECT_EQ(offersTo(voice_).size(), 2U);
+
+    SessionWindows()->OpenQueryWindow(s, "wa1");
+    TWindow* query = s->Windows->FindWindow("wa1");
+    ASSERT_NE(query, nullptr);
+    query->Form->show();
+    Settle();
+    drop(query->Form->Viewer, QPoint(20, 20));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return offersTo(op_).size() == 2; }, kNetTimeout));
+    EXPECT_EQ(offersTo(op_), both);
 }
 
 } // namespace

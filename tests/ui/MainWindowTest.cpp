@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +31,7 @@
 #include <functional>
 
 #include "core/Channels.h"
+#include "core/DCC.h"
 #include "core/ExtensionServices.h"
 #include "core/NotifyList.h"
 #include "core/ServerList.h"
@@ -47,11 +50,13 @@
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
 #include "support/ClientProcess.h"
+#include "support/RecordingLauncher.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TestEnvironment.h"
 #include "support/RecordingOutput.h"
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
+#include "ui/FrmDCCFileSource.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/KNickList.h"
@@ -831,6 +836,80 @@ TEST_F(MainWindow, ChatWindowsThatComeUpTakeTheKeyboardToTheirInputLine)
 // A new chat window opens at a size to read in (the status window too,
 // made before the main window had its size), and maximised while the
 // active one is; closing a maximised window leaves the next maximised.
+// New settings reach open transfer windows too: each takes the application
+// font of its session's profile, when that font is installed.
+TEST_F(MainWindow, NewSettingsGiveTransferWindowsTheApplicationFont)
+{
+    TDccSocket dcc(first, dkGet, "bob");
+    dcc.FileName = "f.txt";
+    auto* file = new TFrmDCCFile(first, &dcc, nullptr);
+    QMdiSubWindow* sub = frm->MDIArea->addSubWindow(file);
+    sub->show();
+    Settle();
+    const std::string before = file->font().family().toStdString();
+    ASSERT_NE(before, "DejaVu Serif");
+    const auto applied = [&](const char* name) {
+        CurrentProfile()->WriteString("Display", "AppFont", name);
+        rtl::Application.PostMessage(frm.get(), UM_OPTIONSCHANGED);
+        Settle();
+        return file->font().family().toStdString();
+    };
+    EXPECT_EQ(applied("No Such Font Anywhere"), before) << "a font that is not installed changes nothing";
+    EXPECT_EQ(applied("DejaVu Serif"), "DejaVu Serif");
+    delete sub; // before the transfer it shows
+}
+
+// "&More Help" lists the text files and help pages beside the program, and
+// each entry opens its file.
+TEST_F(MainWindow, MoreHelpEntriesOpenTheirFiles)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral("kv-more-help-%1.txt").arg(QCoreApplication::applicationPid());
+    QFile file(dir + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    kvtest::RecordingLauncher launcher;
+    const kvtest::LauncherInstall install(launcher);
+    emit frm->Help1->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* a : frm->MoreHelp1->actions())
+        if (a->text() == name)
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    file.remove();
+    ASSERT_EQ(launcher.Files.size(), 1U);
+    EXPECT_EQ(launcher.Files[0], (dir + "/" + name).toStdString());
+    EXPECT_TRUE(launcher.URLs.empty());
+}
+
+// The favourites drop-down: the profile's [ChanFolder] entries, sorted,
+// captioned by their fields; without any, the drop-down's own ten.
+TEST_F(MainWindow, FavouritesDropDownListsTheProfilesEntriesOrItsOwn)
+{
+    ASSERT_NE(FindActiveServer(), nullptr);
+    const auto captions = [&] {
+        emit frm->Favorites->aboutToShow();
+        std::vector<std::string> r;
+        for (QAction* a : frm->Favorites->actions())
+            r.push_back(a->text().toStdString());
+        return r;
+    };
+    EXPECT_EQ(captions(), (std::vector<std::string>{
+                              "#AllNiteCafe", "#CyberCafe", "#CyberChat", "#DivX: Online Movie Trading",
+                              "#Help: General Help", "#Kelvarn: Kelvarn Support", "#Linux: Linux OS Chat",
+                              "#New2IRC: Newbie Help", "#Windows: Microsoft Windows Chat", "#qt: Qt Programming Help"}));
+
+    struct Entry {
+        const char* Key;
+        const char* Value;
+    };
+    for (const Entry e : {Entry{"0", "#b|Bee chat|EFNet"}, Entry{"1", "#a"}, Entry{"2", "#c||"},
+                          Entry{"3", "#d|too|many|fields"}, Entry{"4", "#e|Two fields"}})
+        CurrentProfile()->WriteString("ChanFolder", e.Key, e.Value);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"#a", "#b: Bee chat", "#c", "#e: Two fields"}));
+}
+
 TEST_F(MainWindow, NewWindowsOpenLargeAndClosingOneKeepsTheOthersMaximised)
 {
     const auto frameOf = [](QWidget* form) { return qobject_cast<QMdiSubWindow*>(form->parentWidget()); };
