@@ -113,8 +113,8 @@ private:
     void ReadClassValue(TComponent& Instance, TPersistent& Target, const TPropInfo& Prop,
                         std::vector<std::string> Steps, int Depth);
     void ResolveFixups();
-    // Counts one more against Limit.
-    static void Made(int& Count, int Limit);
+    // Counts one more of What against Limit.
+    static void Made(int& Count, int Limit, const char* What);
 
     uint8_t Byte();
     uint8_t Peek();

@@ -148,10 +148,10 @@ TReader::Value TReader::ReadValue()
     return v;
 }
 
-void TReader::Made(int& count, int limit)
+void TReader::Made(int& count, int limit, const char* what)
 {
     if (++count > limit)
-        throw EReadError("Too many components in the stream");
+        throw EReadError(std::string("Too many ") + what + " in the stream");
 }
 
 // ---- components ----
@@ -185,7 +185,7 @@ std::unique_ptr<TComponent> TReader::MakeComponent(const std::string& className)
     const TClass cls = FindClass(className);
     if (!TObject::ClassInheritsFrom(cls, TComponent::StaticClass()))
         throw EClassNotFound("Class " + className + " is no component");
-    Made(components_, MaxComponents);
+    Made(components_, MaxComponents, "components");
     std::unique_ptr<TPersistent> made;
     try {
         made.reset(CreateInstance(cls));
@@ -358,12 +358,12 @@ void TReader::ReadClassValue(TComponent& instance, TPersistent& target, const TP
             ReadValue();  // the item's order, which is its place here
         if (Byte() != vaList)
             PropertyError(instance, path, "Invalid property value");
-        Made(items_, MaxItems);
+        Made(items_, MaxItems, "collection items");
         TCollectionItem* item = nullptr;
         Guarded(instance, path, [&] { item = collection->Add(); });
         itemSerials_[item] = ++serial_;
         std::vector<std::string> at = steps;
-        at.push_back("#" + std::to_string(item->Index()) + ":" + std::to_string(serial_));
+        at.push_back("#" + std::to_string(collection->Count() - 1) + ":" + std::to_string(serial_));
         while (Peek() != vaNull)
             ReadProperty(instance, *item, at, ShortString(), depth);
         Byte();

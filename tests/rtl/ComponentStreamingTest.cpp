@@ -377,11 +377,16 @@ TEST_F(ComponentStreaming, WhatOneStreamMakesAndHowDeepItNestsAreBounded)
         many += Header("TComponent") + End + End;
     many += End;
     const std::string columns = "\x07" "Columns\x0e";
+    std::string items = "TPF0" + Header("TGadget") + columns;
+    for (int i = 0; i <= TReader::MaxItems; ++i)
+        items += "\x01" + End;
+    items += End + End + End;
     const std::string item = "\x01" "\x06" "Target\x07\x06" "Second" + End;
     const Case cases[] = {
         {"components nested deeper than the bound", tooDeep, "Invalid stream format"},
         {"components nested without end", unending, "Invalid stream format"},
         {"more components than the bound", many, "Too many components in the stream"},
+        {"more collection items than the bound", items, "Too many collection items in the stream"},
         {"a collection read twice drops the references of the items it replaced",
          "TPF0" + Header("TGadget", "Root") + columns + item + item + End + columns + "\x01" + End + End + End +
              Header("TGadget", "Second") + End + End + End,
