@@ -609,6 +609,11 @@ public:
     void FreeOnRelease() {}
     virtual TComponent* GetParentComponent() const { return nullptr; }
     virtual bool HasParent() const { return false; }
+    // Calls Proc for each component written inside this one when Root is
+    // written: here the owned components that have no parent.
+    virtual void GetChildren(const std::function<void(TComponent*)>& Proc, const TComponent* Root) const;
+    // Makes Value the parent of a component that has one (HasParent).
+    virtual void SetParentComponent(TComponent* Value) {}
     std::string GetNamePath() const override { return name_; }
 
 protected:
@@ -633,6 +638,7 @@ private:
     uint64_t vclComObject_ = 0;
     uint32_t state_ = 0;
     uint32_t style_ = 1u << csInheritable;
+    uint32_t listChanges_ = 0;  // counts changes of components_
 };
 
 // ---- the class registry -----------------------------------------------------------

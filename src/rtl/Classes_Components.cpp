@@ -321,6 +321,13 @@ void TComponent::DestroyComponents()
     }
 }
 
+void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, const TComponent*) const
+{
+    for (TComponent* c : components_)
+        if (!c->HasParent())
+            Proc(c);
+}
+
 void TComponent::Destroying()
 {
     if (state_ & (1u << csDestroying))
@@ -334,10 +341,12 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 {
     if (Operation == opRemove && AComponent)
         RemoveFreeNotification(AComponent);
-    // A copy: a handler may change the list.
+    // A copy: a handler may change the list, and then each one left is
+    // looked for (unchanged, the pass stays linear in the list).
     const std::vector<TComponent*> owned = components_;
+    const uint32_t changes = listChanges_;
     for (TComponent* c : owned)
-        if (std::find(components_.begin(), components_.end(), c) != components_.end())
+        if (listChanges_ == changes || std::find(components_.begin(), components_.end(), c) != components_.end())
             c->Notification(AComponent, Operation);
 }
 
@@ -353,12 +362,14 @@ void TComponent::Insert(TComponent* AComponent)
 {
     components_.push_back(AComponent);
     AComponent->owner_ = this;
+    ++listChanges_;
 }
 
 void TComponent::Remove(TComponent* AComponent)
 {
     Erase(components_, AComponent);
     AComponent->owner_ = nullptr;
+    ++listChanges_;
 }
 
 TPropertyTable TComponent::PublishedProperties()

@@ -31,13 +31,15 @@ using TPropGetter = void (*)(const TObject* self, TPropValue& value);
 using TPropSetter = void (*)(TObject* self, const TPropValue& value);
 
 // One published property: its name, kind, type name ("Boolean", "TFont", ...)
-// and accessors; a missing accessor makes it read-only or write-only.
+// and accessors; a missing accessor makes it read-only or write-only. One
+// not Stored is left out of component streams (a value another one holds).
 struct TPropInfo {
     const char* Name;
     TTypeKind Kind;
     const char* TypeName;
     TPropGetter Get = nullptr;
     TPropSetter Set = nullptr;
+    bool Stored = true;
 };
 using TPropertyTable = std::span<const TPropInfo>;
 

@@ -657,6 +657,9 @@ void TControl::Notification(rtl::TComponent* AComponent, rtl::TOperation Operati
     rtl::TComponent::Notification(AComponent, Operation);
 }
 
+rtl::TComponent* TControl::GetParentComponent() const { return parent_; }
+void TControl::SetParentComponent(rtl::TComponent* Value) { SetParent(dynamic_cast<TWinControl*>(Value)); }
+
 void TControl::SetParent(TWinControl* AParent)
 {
     if (AParent == parent_)
@@ -1234,6 +1237,14 @@ bool TWinControl::ContainsControl(const TControl* AControl) const
         if (c == this)
             return true;
     return false;
+}
+
+void TWinControl::GetChildren(const std::function<void(rtl::TComponent*)>& Proc, const rtl::TComponent* Root) const
+{
+    for (TControl* c : controls_)
+        if (c->Owner() == Root)
+            Proc(c);
+    TControl::GetChildren(Proc, Root);
 }
 
 TControl* TWinControl::ControlAtPos(TControlPoint Pos, bool AllowDisabled) const

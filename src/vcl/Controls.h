@@ -194,6 +194,11 @@ public:
 
     TWinControl* Parent() const { return parent_; }
     virtual void SetParent(TWinControl* AParent);
+    // A control's parent component is its parent window control.
+    bool HasParent() const override { return true; }
+    rtl::TComponent* GetParentComponent() const override;
+    // A component that is no window control leaves the control without parent.
+    void SetParentComponent(rtl::TComponent* Value) override;
 
     int32_t Left() const { return left_; }
     int32_t Top() const { return top_; }
@@ -363,6 +368,8 @@ public:
     void InsertControl(TControl* AControl);
     void RemoveControl(TControl* AControl);
     bool ContainsControl(const TControl* AControl) const;
+    // The child controls Root owns, then the owned components without parent.
+    void GetChildren(const std::function<void(rtl::TComponent*)>& Proc, const rtl::TComponent* Root) const override;
     // The child that is no window control under Pos, topmost first.
     TControl* ControlAtPos(TControlPoint Pos, bool AllowDisabled) const;
 

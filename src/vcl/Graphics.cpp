@@ -240,7 +240,9 @@ rtl::TPropertyTable TFont::PublishedProperties()
          [](rtl::TObject* s, const rtl::TPropValue& v) { static_cast<TFont*>(s)->SetName(v.Text); }},
         {"Pitch", TTypeKind::tkEnumeration, "TFontPitch", GetOrdinal<TFont, &TFont::Pitch>,
          SetOrdinal<TFont, &TFont::SetPitch>},
-        {"Size", TTypeKind::tkInteger, "Integer", GetOrdinal<TFont, &TFont::Size>, SetOrdinal<TFont, &TFont::SetSize>},
+        // Height holds it: streams carry Height alone.
+        {"Size", TTypeKind::tkInteger, "Integer", GetOrdinal<TFont, &TFont::Size>, SetOrdinal<TFont, &TFont::SetSize>,
+         false},
         {"Style", TTypeKind::tkSet, "TFontStyles", GetOrdinal<TFont, &TFont::Style>,
          SetOrdinal<TFont, &TFont::SetStyle>},
     };

@@ -671,11 +671,34 @@ rtl::TComponent* TMenuItem::GetParentComponent() const
     return parent_;
 }
 
+void TMenuItem::SetParentComponent(rtl::TComponent* Value)
+{
+    if (auto* menu = dynamic_cast<TMenu*>(Value))
+        menu->Items()->Add(this);
+    else if (auto* item = dynamic_cast<TMenuItem*>(Value))
+        item->Add(this);
+}
+
+void TMenuItem::GetChildren(const std::function<void(rtl::TComponent*)>& Proc, const rtl::TComponent* Root) const
+{
+    for (TMenuItem* item : items_)
+        if (item->Owner() == Root)
+            Proc(item);
+    TComponent::GetChildren(Proc, Root);
+}
+
 // ---- TMenu ------------------------------------------------------------------------
 
 TMenu::TMenu(rtl::TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(this))
 {
     items_->owningMenu_ = this;
+}
+
+void TMenu::GetChildren(const std::function<void(rtl::TComponent*)>& Proc, const rtl::TComponent* Root) const
+{
+    items_->GetChildren(Proc, Root);
+    // The root item is the menu's own and has a parent: not among these.
+    TComponent::GetChildren(Proc, Root);
 }
 
 TMenu::~TMenu()

@@ -132,6 +132,11 @@ public:
     // The parent item, or the menu for a top-level item.
     rtl::TComponent* GetParentComponent() const override;
     bool HasParent() const override { return true; }
+    // A menu takes the item at the end of its top level, an item at the end
+    // of its children; anything else leaves it without parent.
+    void SetParentComponent(rtl::TComponent* Value) override;
+    // The children Root owns, then the owned components without parent.
+    void GetChildren(const std::function<void(rtl::TComponent*)>& Proc, const rtl::TComponent* Root) const override;
     QAction* Action() const { return action_; }
     // The sub-menu of an item with children; nullptr otherwise.
     QMenu* SubMenu() const { return menu_; }
@@ -191,6 +196,9 @@ public:
     // The items shown at the top level: the root's, or with a merged menu
     // the merged menu's items in place of the groups it has.
     std::vector<TMenuItem*> TopItems() const;
+
+    // The top-level items Root owns, then the owned components without parent.
+    void GetChildren(const std::function<void(rtl::TComponent*)>& Proc, const rtl::TComponent* Root) const override;
 
 protected:
     friend class TMenuItem;
