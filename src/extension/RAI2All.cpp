@@ -11,6 +11,7 @@
 #include "vcl/RAI2BindDialogs.h"
 #include "vcl/RAI2BindGraphics.h"
 #include "vcl/RAI2BindMenus.h"
+#include "vcl/RAI2BindStdCtrls.h"
 
 void RegisterBindings(TRAI2Adapter& adapter)
 {
@@ -23,7 +24,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     RegisterGraphicsBindings(adapter);
     RegisterIRCScriptConstants(adapter);
     RegisterControlsBindings(adapter);
-    // StdCtrls
+    RegisterStdCtrlsBindings(adapter);
     // ComCtrls
     // Extctrls
     // Forms
