@@ -9,6 +9,7 @@
 #include "script/RAI2Bind.h"
 #include "vcl/RAI2BindControls.h"
 #include "vcl/RAI2BindDialogs.h"
+#include "vcl/RAI2BindExtCtrls.h"
 #include "vcl/RAI2BindGraphics.h"
 #include "vcl/RAI2BindMenus.h"
 #include "vcl/RAI2BindStdCtrls.h"
@@ -26,7 +27,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     RegisterControlsBindings(adapter);
     RegisterStdCtrlsBindings(adapter);
     // ComCtrls
-    // Extctrls
+    RegisterExtctrlsBindings(adapter);
     // Forms
     RegisterDialogsBindings(adapter);
     RegisterMenusBindings(adapter);

@@ -27,21 +27,15 @@
 #include "rtl/Methods.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "vcl/ControlSupport.h"
 
 namespace vcl {
 
 namespace {
 
+using namespace support;
 using rtl::FromQString;
 using rtl::ToQString;
-
-// The control of Id as T while it lives and is not put off.
-template <class T>
-T* Live(rtl::TObjectId id)
-{
-    auto* c = dynamic_cast<T*>(rtl::FindObject(id));
-    return c && !static_cast<TControl*>(c)->Doomed() ? c : nullptr;
-}
 
 // Runs F on the control of Id, from a widget's signal: counted as a
 // dispatch, inside the application's guard, nothing when it is gone.
@@ -53,19 +47,6 @@ void FromWidget(rtl::TObjectId id, F&& f)
         if (T* c = Live<T>(id))
             f(*c);
     });
-}
-
-[[noreturn]] void ListIndexError(int index)
-{
-    throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {index}));
-}
-
-template <class E>
-E EnumIn(int32_t v, E high)
-{
-    if (v < 0 || v > int32_t(high))
-        throw rtl::ERangeError("Range check error");
-    return E(v);
 }
 
 Qt::Alignment HorizontalOf(TAlignment a)

@@ -18,6 +18,7 @@
 #include "script/BindingTables.h"
 #include "script/RAI2Program.h"
 #include "script/RecordingAdapter.h"
+#include "ScriptControls.h"
 #include "vcl/RAI2BindControls.h"
 #include "vcl/RAI2BindGraphics.h"
 #include "vcl/RAI2BindStdCtrls.h"
@@ -25,18 +26,12 @@
 
 namespace {
 
+using controlstest::RunProgram;
 using scripttest::FixtureLines;
 
 void ProcessMessages(Variant&, TArgs&) { rtl::Application.ProcessMessages(); }
 // Held: whether message pumping is held off where the script asks.
 void Held(Variant& r, TArgs&) { r = Variant(rtl::MessagesHeld()); }
-// Paint(Control): the control's window is painted now, as the screen would.
-void Paint(Variant&, TArgs& args)
-{
-    vcl::TControl& c = bind::ObjectRef<vcl::TControl>(args, 0);
-    if (QWidget* w = c.Widget())
-        (void)w->grab();
-}
 // Action(ScrollBar, N): what the user's scroll action N of QAbstractSlider does.
 void Action(Variant&, TArgs& args)
 {
@@ -50,14 +45,6 @@ void Release(Variant&, TArgs& args)
     s.Bar()->setSliderDown(true);
     s.Bar()->setSliderDown(false);
 }
-// Snap(Control, Name): a picture of the window in the temporary folder.
-void Snap(Variant&, TArgs& args)
-{
-    vcl::TControl& c = bind::ObjectRef<vcl::TControl>(args, 0);
-    c.Widget()->show();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(c.Widget()->grab().save(QDir::temp().filePath(QString::fromStdString(bind::ArgText(args, 1)))));
-}
 
 TRAI2Adapter& StdHost()
 {
@@ -69,41 +56,11 @@ TRAI2Adapter& StdHost()
         RegisterStdCtrlsBindings(host);
         host.DeclareFunction("", "ProcessMessages", ProcessMessages, 0, {}, varEmpty);
         host.DeclareFunction("", "Held", Held, 0, {}, varEmpty);
-        host.DeclareFunction("", "Paint", Paint, 1, {varEmpty}, varEmpty);
         host.DeclareFunction("", "Action", Action, 2, {varEmpty, varEmpty}, varEmpty);
         host.DeclareFunction("", "Release", Release, 1, {varEmpty}, varEmpty);
-        host.DeclareFunction("", "Snap", Snap, 2, {varEmpty, varEmpty}, varEmpty);
+        controlstest::DeclareLookFunctions(host);
     }
     return host;
-}
-
-std::pair<std::string, std::string> RunProgram(const std::string& source)
-{
-    TRAI2Program p(nullptr, &StdHost());
-    scripttest::SetStatementBudget(p, 100000);
-    p.SetSource(source);
-    scripttest::Printed().clear();
-    std::string error;
-    try {
-        p.Execute();
-    } catch (const rtl::Exception& e) {
-        error = e.ClassName() + ": " + e.Message + "\n";
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return {scripttest::Printed(), error};
-}
-
-void RunProgramTable(const std::string& file)
-{
-    const auto cases = scripttest::ReadCorpus(KV_FIXTURES_DIR "/script/" + file);
-    ASSERT_GE(cases.size(), 3u) << "missing table " << file;
-    const size_t live = rtl::LiveObjectCount();
-    for (const scripttest::ScriptCase& c : cases) {
-        const auto [output, error] = RunProgram(c.Source);
-        EXPECT_EQ(output, c.Output) << "case '" << c.Name << "' (" << file << " line " << c.Line << ")";
-        EXPECT_EQ(error, c.Error) << "case '" << c.Name << "' (" << file << " line " << c.Line << ")";
-    }
-    EXPECT_EQ(rtl::LiveObjectCount(), live);
 }
 
 TEST(StdCtrlsBindings, EveryDeclarationInItsOrderAndByKind)
@@ -138,13 +95,13 @@ TEST(StdCtrlsBindings, TheSharedRegistryCarriesTheUnit)
 
 TEST(StdCtrlsBindings, ScriptTable) { scripttest::RunBindingTable("bind-stdctrls.txt", StdHost()); }
 
-TEST(StdCtrlsBindings, HandlersTable) { RunProgramTable("bind-stdctrls-handlers.txt"); }
+TEST(StdCtrlsBindings, HandlersTable) { controlstest::RunProgramTable(StdHost(), "bind-stdctrls-handlers.txt"); }
 
 // A window a script builds with every control of the unit (stdctrls.png
 // in the temporary folder shows it).
 TEST(StdCtrlsBindings, AWindowOfEveryControl)
 {
-    const auto [output, error] = RunProgram(R"(program P;
+    const auto [output, error] = RunProgram(StdHost(), R"(program P;
 var W: TWinControl; G: TGroupBox; L: TLabel; E: TEdit; M: TMemo; C: TComboBox; B: TButton;
     X: TCheckBox; R1, R2: TRadioButton; LB: TListBox; S: TScrollBar; T: TStaticText;
 begin
