@@ -176,6 +176,28 @@ private:
     rtl::TObjectId id_;
 };
 
+// Notes a mouse release on a widget before the control's adaptor sees it,
+// for the rest of that event: the widget's own signal then runs the click,
+// once.
+class TReleaseWatch : public QObject {
+public:
+    TReleaseWatch(QObject* parent, bool* flag) : QObject(parent), flag_(flag) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease) {
+            *flag_ = true;
+            QTimer::singleShot(0, this, [flag = flag_] { *flag = false; });
+        }
+        return false;
+    }
+
+private:
+    bool* flag_;
+};
+
+
 } // namespace
 
 void FireNotifySlot(const TEventSlot& slot, rtl::TObject* Sender)
@@ -688,6 +710,7 @@ TCustomComboBox::TCustomComboBox(rtl::TComponent* AOwner)
     combo->setItemDelegate(new TOwnerDrawDelegate(id, combo));
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setEditable(true);
+    combo->installEventFilter(new TReleaseWatch(combo, &releasing_));
     QObject::connect(combo, &QComboBox::editTextChanged, combo, [id] {
         FromWidget<TCustomComboBox>(id, [](TCustomComboBox& c) { FireNotifySlot(c.OnChange, &c); });
     });
@@ -706,6 +729,12 @@ TCustomComboBox::TCustomComboBox(rtl::TComponent* AOwner)
 TCustomComboBox::~TCustomComboBox() = default;
 
 QComboBox* TCustomComboBox::Combo() const { return qobject_cast<QComboBox*>(Widget()); }
+
+void TCustomComboBox::Click()
+{
+    if (!releasing_)
+        TCustomCombo::Click();
+}
 
 std::string TCustomComboBox::Text() const { return Combo() ? FromQString(Combo()->currentText()) : std::string(); }
 void TCustomComboBox::SetText(const std::string& v)
@@ -815,29 +844,6 @@ void TCustomComboBox::SitePutObject(int Index, rtl::TObject* AObject) { Combo()-
 
 // ---- buttons ------------------------------------------------------------------------
 
-namespace {
-
-// Notes a mouse release on a button before the control's adaptor sees it:
-// the widget's own click signal then runs the click, once.
-class TReleaseWatch : public QObject {
-public:
-    TReleaseWatch(QObject* parent, bool* flag) : QObject(parent), flag_(flag) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease) {
-            *flag_ = true;
-            QTimer::singleShot(0, this, [flag = flag_] { *flag = false; });
-        }
-        return false;
-    }
-
-private:
-    bool* flag_;
-};
-
-} // namespace
 
 TButtonControl::TButtonControl(rtl::TComponent* AOwner, QAbstractButton* button) : TWinControl(AOwner, button)
 {
@@ -950,7 +956,9 @@ TCustomListBox::TCustomListBox(rtl::TComponent* AOwner)
     const rtl::TObjectId id = rtl::RegisterObject(this);
     list->setItemDelegate(new TOwnerDrawDelegate(id, list));
     list->setUniformItemSizes(false);
-    // A click on an item: the selection has moved when OnClick runs.
+    // Mouse events go to the view's viewport, which the control's own mouse
+    // handling does not see: a click on an item clicks the list box, the
+    // selection moved already.
     QObject::connect(list, &QListWidget::itemClicked, list, [id] {
         FromWidget<TCustomListBox>(id, [](TCustomListBox& l) { l.TWinControl::Click(); });
     });

@@ -418,6 +418,8 @@ public:
     rtl::TObject* SiteObject(int Index) const override;
     void SitePutObject(int Index, rtl::TObject* AObject) override;
     QComboBox* Combo() const;
+    // A mouse click on the box opens its list: only a choice clicks it.
+    void Click() override;
 
     bool OwnerDrawn() const override { return style_ >= csOwnerDrawFixed; }
     bool VariableHeight() const override { return style_ == csOwnerDrawVariable; }
@@ -430,6 +432,7 @@ private:
     std::unique_ptr<TControlStrings> items_;
     std::unique_ptr<TCanvas> canvas_;
     TComboBoxStyle style_ = csDropDown;
+    bool releasing_ = false;
     bool sorted_ = false;
     int32_t maxLength_ = 0;
 };

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,19 @@ void Action(Variant&, TArgs& args)
     vcl::TScrollBar& s = bind::ObjectRef<vcl::TScrollBar>(args, 0);
     s.Bar()->triggerAction(QAbstractSlider::SliderAction(bind::ArgInt(args, 1)));
 }
+// UserClick(Control): the user clicks the control's window near its top left
+// corner (on a list box's first item).
+void UserClick(Variant&, TArgs& args)
+{
+    QWidget* w = bind::ObjectRef<vcl::TControl>(args, 0).Widget();
+    w->window()->show();
+    (void)w->window()->grab();  // painted as on the screen: views lay their items out late
+    // A scrolled view takes its clicks in its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        w = area->viewport();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(6, std::min(w->height() / 2, 6)));
+    QCoreApplication::processEvents();
+}
 // Release(ScrollBar): the user lets go of the scroll box.
 void Release(Variant&, TArgs& args)
 {
@@ -58,6 +73,7 @@ TRAI2Adapter& StdHost()
         host.DeclareFunction("", "Held", Held, 0, {}, varEmpty);
         host.DeclareFunction("", "Action", Action, 2, {varEmpty, varEmpty}, varEmpty);
         host.DeclareFunction("", "Release", Release, 1, {varEmpty}, varEmpty);
+        host.DeclareFunction("", "UserClick", UserClick, 1, {varEmpty}, varEmpty);
         controlstest::DeclareLookFunctions(host);
     }
     return host;
