@@ -10,8 +10,10 @@
 #include "vcl/RAI2BindComCtrls.h"
 #include "vcl/RAI2BindControls.h"
 #include "vcl/RAI2BindDialogs.h"
+#include "vcl/RAI2BindExtCtrls.h"
 #include "vcl/RAI2BindGraphics.h"
 #include "vcl/RAI2BindMenus.h"
+#include "vcl/RAI2BindStdCtrls.h"
 
 void RegisterBindings(TRAI2Adapter& adapter)
 {
@@ -24,9 +26,9 @@ void RegisterBindings(TRAI2Adapter& adapter)
     RegisterGraphicsBindings(adapter);
     RegisterIRCScriptConstants(adapter);
     RegisterControlsBindings(adapter);
-    // StdCtrls
+    RegisterStdCtrlsBindings(adapter);
     RegisterComCtrlsBindings(adapter);
-    // Extctrls
+    RegisterExtctrlsBindings(adapter);
     // Forms
     RegisterDialogsBindings(adapter);
     RegisterMenusBindings(adapter);

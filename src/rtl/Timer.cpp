@@ -12,13 +12,27 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), timer_(std::make_unique
     QObject::connect(timer_.get(), &QTimer::timeout, [this] {
         if (OnTimer) {
             auto handler = OnTimer; // the handler may free or reassign the timer's handler
+            ++firing_;
+            const TObjectId self = RegisterObject(this);
             Application.Guard(handler);
+            // The handler may have freed the timer: nothing of it is touched then.
+            if (FindObject(self) == this)
+                --firing_;
         }
     });
     Update();
 }
 
-TTimer::~TTimer() = default;
+TTimer::~TTimer()
+{
+    // Freed by its own handler: the Qt timer is still sending its signal,
+    // so it goes once control is back in the event loop.
+    if (firing_ > 0) {
+        timer_->stop();
+        QObject::disconnect(timer_.get(), nullptr, nullptr, nullptr);
+        timer_.release()->deleteLater();
+    }
+}
 
 void TTimer::SetInterval(int ms)
 {

@@ -39,6 +39,7 @@ private:
     void Update();
 
     int interval_ = 1000;
+    int firing_ = 0;  // handlers running
     bool enabled_ = true;
     TObjectId method_ = 0;
     std::unique_ptr<QTimer> timer_;

@@ -228,11 +228,12 @@ public:
     void Hide() { SetVisible(false); }
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool v);
-    std::string Text() const { return text_; }
-    void SetText(const std::string& v);
-    std::string Caption() const { return text_; }
+    // Controls that keep their text in their widget answer for it themselves.
+    virtual std::string Text() const { return text_; }
+    virtual void SetText(const std::string& v);
+    std::string Caption() const { return Text(); }
     void SetCaption(const std::string& v) { SetText(v); }
-    int32_t GetTextLen() const { return int32_t(text_.size()); }
+    int32_t GetTextLen() const { return int32_t(Text().size()); }
     TColor Color() const { return color_; }
     void SetColor(TColor v);
     TFont& Font() { return *font_; }

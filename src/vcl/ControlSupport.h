@@ -1,0 +1,34 @@
+// Small helpers the control units share: a control by id, checked
+// enumeration values and the list index error.
+#pragma once
+
+#include <cstdint>
+
+#include "rtl/SysUtils.h"
+#include "vcl/Controls.h"
+
+namespace vcl::support {
+
+// The control of Id as T while it lives and is not put off.
+template <class T>
+T* Live(rtl::TObjectId id)
+{
+    auto* c = dynamic_cast<T*>(rtl::FindObject(id));
+    return c && !static_cast<const TControl*>(c)->Doomed() ? c : nullptr;
+}
+
+// V as an enumeration value up to High; the range error outside.
+template <class E>
+E EnumIn(int32_t v, E high)
+{
+    if (v < 0 || v > int32_t(high))
+        throw rtl::ERangeError("Range check error");
+    return E(v);
+}
+
+[[noreturn]] inline void ListIndexError(int index)
+{
+    throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {index}));
+}
+
+} // namespace vcl::support
