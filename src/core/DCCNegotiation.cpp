@@ -5,6 +5,7 @@
 
 #include "core/DCC.h"
 #include "core/ExtensionServices.h"
+#include "core/FilterRules.h"
 #include "core/IRCFuncs.h"
 #include "core/ServerList.h"
 #include "core/ignores.h"
@@ -157,6 +158,7 @@ void HandleChatOffer(TServer& s, const std::string& Nick, const std::string& Use
         Info(s, "* Ignoring DCC chat from " + Nick + ": no valid address or port");
         return;
     }
+    FlashWhenMinimised();
     TUserProfile* p = s.GetProfile();
     const bool minimise = p ? p->DCCChatMin() : true;
     if (chatReq != 0) {
@@ -272,6 +274,7 @@ void HandleFileOffer(TServer& s, const std::string& Nick, const std::string& Use
         Info(s, "* Ignoring DCC send of " + name + " from " + Nick + ": its size is more than the file system can hold");
         return;
     }
+    FlashWhenMinimised();
     TGetPlan g;
     g.Nick = Nick;
     g.Address = o.Address;

@@ -79,6 +79,12 @@ IFilterEffects* SetFilterEffects(IFilterEffects* Effects)
     return old;
 }
 
+void FlashWhenMinimised()
+{
+    if (g_effects)
+        g_effects->FlashWhenMinimised();
+}
+
 bool FilterWordsMatch(const TFilter& Rule, const std::string& Text)
 {
     for (const std::string& w : ExpandedWords(Rule)) {
@@ -122,8 +128,7 @@ bool ApplyFilters(const TFilterList& List, int WindowKind, const std::string& Wi
             Action = faHideLine;
             break;
         case faLineColour:
-            if (g_effects)
-                g_effects->FlashWhenMinimised();
+            FlashWhenMinimised();
             Colour = rule.Colour;
             Kind = ltHighlight;
             Action = faLineColour;
@@ -141,8 +146,7 @@ bool ApplyFilters(const TFilterList& List, int WindowKind, const std::string& Wi
             Action = faDecorateText;
             break;
         case faEchoActive:
-            if (g_effects)
-                g_effects->FlashWhenMinimised();
+            FlashWhenMinimised();
             Kind = ltHighlight;
             Action = faEchoActive;
             break;

@@ -12,9 +12,10 @@
 class TFilter;
 class TFilterList;
 
-// What a rule may do beyond the line itself; the front installs it. Without
-// one there is no sound and no flashing (the status-bar text still goes
-// through the output routing).
+// What a rule may do beyond the line itself (the flashing also serves new
+// query windows and DCC offers); the front installs it. Without one there is
+// no sound and no flashing (the status-bar text still goes through the
+// output routing).
 class IFilterEffects {
 public:
     virtual ~IFilterEffects() = default;
@@ -24,6 +25,9 @@ public:
 };
 // Installs the effects (nullptr removes them); returns the ones replaced.
 IFilterEffects* SetFilterEffects(IFilterEffects* Effects);
+// The application's task-bar entry flashes when it is minimised (through
+// the installed effects; nothing without them).
+void FlashWhenMinimised();
 
 // The window kinds a rule's scope tests (those of the window registry).
 constexpr int FilterChannelWindow = 0;

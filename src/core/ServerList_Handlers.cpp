@@ -235,8 +235,10 @@ void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, con
         const bool activate = !ProfileBool(s, "DISPLAY", "QueryMin", true);
         const bool opened = w && w->ShowQueryWindow(Server, nick, nick + " (" + userHost + ")", activate);
         ToNamed(s, nick, "<" + Shown(s, nick, true, "") + "> " + text, ltNormal);
-        if (opened)
+        if (opened) {
             PlayEventSound(Server, "OnQuery");
+            FlashWhenMinimised();
+        }
         return;
     }
 

@@ -96,7 +96,8 @@ TFrmDCCFile::TFrmDCCFile(TServer* Server, TDccSocket* Dcc, TWindow* Window, QWid
     LblRate->setMinimumWidth(m.horizontalAdvance(rtl::ToQString(FormatByteSize(1023 * 1024 * 1024 + 1000) + "/sec")));
     LblRate->setText(rtl::ToQString(FormatByteSize(0) + "/sec"));
     copied_ = " (0 bytes of " + FormatByteSize(size_) + (sending_ ? " sent)" : " copied)");
-    SetText(LblTime, timeLeft_ + copied_);
+    // A send that has not begun shows its speed text until the first progress.
+    SetText(LblTime, sending_ ? "0 secs (0.00kb of " + FormatByteSize(size_) + " copied)" : timeLeft_ + copied_);
     TUserProfile* p = Server ? Server->GetProfile() : nullptr;
     CheckBox1->setChecked(p ? p->ReadBool("DCC", sending_ ? "SendClose" : "GetClose", true) : true);
     SetStatus(sending_ ? "Waiting for connection..." : "Connecting...");
@@ -104,7 +105,8 @@ TFrmDCCFile::TFrmDCCFile(TServer* Server, TDccSocket* Dcc, TWindow* Window, QWid
     BtnOpenFolder->setVisible(!sending_);
     BtnOpen->setEnabled(false);
     BtnOpenFolder->setEnabled(false);
-    setWindowTitle(rtl::ToQString(transferText_));
+    // A sending window's first caption has two blanks before the nick.
+    setWindowTitle(rtl::ToQString(sending_ ? "Sending " + fileName_ + " To  " + nick_ : transferText_));
     ElideLabel();
 
     connect(RateTimer, &QTimer::timeout, this, &TFrmDCCFile::RateTick);

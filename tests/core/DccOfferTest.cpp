@@ -416,6 +416,39 @@ TEST_F(DccRequests, DialogsAnswerLaterAndFindTheirSession)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(downloads_ + "late")));
 }
 
+// An offer that is asked about or taken flashes the minimised application;
+// one refused before that does not.
+TEST_F(DccRequests, OffersFlashTheApplicationUnlessRefusedFirst)
+{
+    kvtest::RecordingEffects effects;
+    dcc_.Answer = false;
+    const std::string at = kLoopback + " 5000";
+    struct Row {
+        int chatReq, fileReq;
+        std::string offer;
+        int flashes;
+    };
+    const Row rows[] = {
+        {0, 0, "CHAT chat " + at, 1},            // asked
+        {0, 0, "SEND a.txt " + at + " 10", 1},    // asked
+        {1, 0, "CHAT chat " + at, 0},            // all chats refused
+        {0, 1, "SEND b.txt " + at + " 10", 0},    // all files refused
+        {0, 0, "SEND c.exe " + at + " 10", 0},    // a refused extension
+        {0, 0, "CHAT chat 0 5000", 0},           // no address
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.offer);
+        profile_.Profile.WriteInteger("DCC", "ChatReq", r.chatReq);
+        profile_.Profile.WriteInteger("DCC", "FileReq", r.fileReq);
+        effects.Flashes = 0;
+        Offer("peer" + std::to_string(&r - rows), r.offer);
+        EXPECT_EQ(effects.Flashes, r.flashes);
+    }
+    EXPECT_EQ(dcc_.ChatRequests.size(), 1u);
+    EXPECT_EQ(dcc_.FileRequests.size(), 1u);
+    dcc_.Waiting.clear();
+}
+
 TEST_F(DccRequests, IgnoreUserAddsAnIgnoreEntry)
 {
     SendingPeer peer(50);

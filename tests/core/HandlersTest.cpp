@@ -89,6 +89,25 @@ TEST_F(Handlers, EachLineShowsItsTextWhereItBelongs)
     EXPECT_EQ(c->Topic, "the topic");
 }
 
+// A private message that opens a query window flashes the minimised
+// application; one into an open query window or a channel does not.
+TEST_F(Handlers, ANewQueryWindowFlashesTheApplication)
+{
+    Join("#c", "@me bob");
+    kvtest::RecordingEffects effects;
+    const std::pair<const char*, int> rows[] = {
+        {":bob!u@h PRIVMSG me :hi", 1},
+        {":bob!u@h PRIVMSG me :again", 1},
+        {":bob!u@h PRIVMSG #c :in the channel", 1},
+        {":carol!u@h PRIVMSG me :hello", 2},
+    };
+    for (const auto& [line, flashes] : rows) {
+        Receive(line);
+        EXPECT_EQ(effects.Flashes, flashes) << line;
+    }
+    EXPECT_EQ(windows_.Queries, (std::vector<std::string>{"bob", "carol"}));
+}
+
 TEST_F(Handlers, ModesPairEachLetterWithItsOwnParameter)
 {
     TChannel* c = Join("#c", "@me bob carol");

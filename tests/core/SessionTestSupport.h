@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/ExtensionServices.h"
+#include "core/FilterRules.h"
 #include "core/ServerList.h"
 #include "core/SessionWindows.h"
 #include "core/userprofile.h"
@@ -210,6 +211,23 @@ private:
 };
 
 // Records output and also keeps each channel window's lines.
+// Counts the flashes the core asks for. A stand-in: the front's flashing of
+// a minimised main window shows nothing on the offscreen platform.
+class RecordingEffects : public IFilterEffects {
+public:
+    RecordingEffects() : previous_(SetFilterEffects(this)) {}
+    ~RecordingEffects() override { SetFilterEffects(previous_); }
+    RecordingEffects(const RecordingEffects&) = delete;
+    RecordingEffects& operator=(const RecordingEffects&) = delete;
+    void FlashWhenMinimised() override { ++Flashes; }
+    void PlayWaveFile(const std::string&) override {}
+    void Beep() override {}
+    int Flashes = 0;
+
+private:
+    IFilterEffects* previous_;
+};
+
 class WindowOutput : public RecordingOutput {
 public:
     void EchoWindow(TWindow* w, const std::string& text, TLineType kind) override

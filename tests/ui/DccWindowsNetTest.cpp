@@ -289,6 +289,43 @@ TEST(DccFileWindow, PercentRateAndTimeLeft)
     EXPECT_FALSE(b.BtnOpen->isVisibleTo(&b));
 }
 
+// A new window before any progress: each direction's texts, then the caption
+// of the first progress.
+TEST(DccFileWindow, FirstTextsOfAReceiveAndASend)
+{
+    struct Row {
+        TDccKind kind;
+        std::string text, caption, time, copied, status, pathCaption;
+        bool openButtons;
+    };
+    const std::string size = FormatByteSize(29000);
+    const Row rows[] = {
+        {dkGet, "Receiving f.txt From bob", "Receiving f.txt From bob", "0 secs (0 bytes of " + size + " copied)",
+         " (0 bytes of " + size + " copied)", "Connecting...", "Save To:", true},
+        {dkSend, "Sending f.txt To bob", "Sending f.txt To  bob", "0 secs (0.00kb of " + size + " copied)",
+         " (0 bytes of " + size + " sent)", "Waiting for connection...", "Send File:", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        TDccSocket d(nullptr, r.kind, "bob");
+        d.FileName = "f.txt";
+        (r.kind == dkSend ? d.FileSize : d.Expected) = 29000;
+        TFrmDCCFile f(nullptr, &d, nullptr);
+        EXPECT_EQ(f.LblTransfer->text().toStdString(), r.text);
+        EXPECT_EQ(f.windowTitle().toStdString(), r.caption);
+        EXPECT_EQ(f.LblTime->text().toStdString(), r.time);
+        EXPECT_EQ(f.CopiedText(), r.copied);
+        EXPECT_EQ(f.LblStatus->text().toStdString(), r.status);
+        EXPECT_EQ(f.LblPathCaption->text().toStdString(), r.pathCaption);
+        EXPECT_EQ(f.BtnOpen->isVisibleTo(&f), r.openButtons);
+        EXPECT_EQ(f.BtnOpenFolder->isVisibleTo(&f), r.openButtons);
+        // The first progress puts the percentage in front of the title text.
+        d.BytesDone = 14500;
+        f.UpdateProgress();
+        EXPECT_EQ(f.windowTitle().toStdString(), "50% " + r.text);
+    }
+}
+
 // Sizes up to the largest 64-bit one: the bar's scale, the percent and the
 // time left stay in range.
 TEST(DccFileWindow, SizesNearTheLimitKeepTheirArithmetic)
