@@ -9,6 +9,7 @@
 #include "script/RAI2Bind.h"
 #include "vcl/RAI2BindControls.h"
 #include "vcl/RAI2BindDialogs.h"
+#include "vcl/RAI2BindForms.h"
 #include "vcl/RAI2BindGraphics.h"
 #include "vcl/RAI2BindMenus.h"
 
@@ -26,7 +27,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     // StdCtrls
     // ComCtrls
     // Extctrls
-    // Forms
+    RegisterFormsBindings(adapter);
     RegisterDialogsBindings(adapter);
     RegisterMenusBindings(adapter);
     RegisterIniFilesBindings(adapter);

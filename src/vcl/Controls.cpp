@@ -181,6 +181,7 @@ void DragDone(bool drop, QPoint global);
 class TControlAdaptor : public QObject {
 public:
     TControlAdaptor(rtl::TObjectId id, QWidget* widget) : QObject(widget), id_(id) {}
+    rtl::TObjectId Id() const { return id_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -650,6 +651,32 @@ void TControl::Doom()
     rtl::DropObjectId(this);
     if (widget_)
         widget_->hide();
+}
+
+void TControl::DetachWidget(bool Dying)
+{
+    QWidget* w = widget_.data();
+    widget_.clear();
+    if (!w || Dying)
+        return;
+    for (QObject* child : w->children())
+        if (auto* adaptor = dynamic_cast<TControlAdaptor*>(child)) {
+            w->removeEventFilter(adaptor);
+            delete adaptor;
+            break;
+        }
+}
+
+TControl* ControlOfWidget(const QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    for (QObject* child : widget->children())
+        if (auto* adaptor = dynamic_cast<TControlAdaptor*>(child)) {
+            TControl* c = LiveControl(adaptor->Id());
+            return c && c->Widget() == widget ? c : nullptr;
+        }
+    return nullptr;
 }
 
 void TControl::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation)

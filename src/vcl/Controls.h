@@ -309,6 +309,9 @@ protected:
     // Takes Widget (made here when none is given) and puts the adaptor on it.
     TControl(rtl::TComponent* AOwner, QWidget* widget);
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+    // Lets go of a widget the control does not own: it keeps nothing of
+    // the control (Dying: it is being destroyed and is left alone).
+    void DetachWidget(bool Dying);
     // The widget's colour and font from the control's.
     void ApplyColor();
     void ApplyFont();
@@ -483,6 +486,8 @@ TWinControl* FindVCLWindow(TControlPoint pos);
 TControl* FindDragTarget(TControlPoint pos, bool AllowDisabled);
 // The window control a handle names.
 TWinControl* FindControl(int32_t handle);
+// The control whose own widget Widget is; nullptr for none.
+TControl* ControlOfWidget(const QWidget* widget);
 // Ends a drag with no drop.
 void CancelDrag();
 bool IsDragObject(const rtl::TObject* sender);
