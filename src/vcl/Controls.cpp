@@ -655,9 +655,15 @@ void TControl::Doom()
 
 void TControl::DetachWidget(bool Dying)
 {
-    QWidget* w = widget_.data();
+    if (!Dying)
+        DetachAdaptor();
     widget_.clear();
-    if (!w || Dying)
+}
+
+void TControl::DetachAdaptor()
+{
+    QWidget* w = widget_.data();
+    if (!w)
         return;
     for (QObject* child : w->children())
         if (auto* adaptor = dynamic_cast<TControlAdaptor*>(child)) {
@@ -665,6 +671,17 @@ void TControl::DetachWidget(bool Dying)
             delete adaptor;
             break;
         }
+}
+
+void TControl::TakeWidgetGeometry()
+{
+    if (!widget_)
+        return;
+    const QRect g = widget_->geometry();
+    left_ = g.x();
+    top_ = g.y();
+    width_ = g.width();
+    height_ = g.height();
 }
 
 TControl* ControlOfWidget(const QWidget* widget)

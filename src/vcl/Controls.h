@@ -312,6 +312,11 @@ protected:
     // Lets go of a widget the control does not own: it keeps nothing of
     // the control (Dying: it is being destroyed and is left alone).
     void DetachWidget(bool Dying);
+    // Takes the adaptor off the widget: its events no longer reach the
+    // control, and Qt-side resizes no longer move it.
+    void DetachAdaptor();
+    // The control's bounds from the widget's, the widget left as it is.
+    void TakeWidgetGeometry();
     // The widget's colour and font from the control's.
     void ApplyColor();
     void ApplyFont();

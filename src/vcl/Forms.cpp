@@ -121,6 +121,11 @@ protected:
         case QEvent::Show:
             Run([](TCustomForm& f) { f.FireFormNotify(TFormEvent::OnShow); });
             return false;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (auto* form = Live<TCustomForm>(id_); form && form->Adopted())
+                form->TakeWidgetGeometry();
+            return false;
         case QEvent::Hide:
             for (QEventLoop* loop : ModalLoops())
                 loop->quit();
@@ -858,16 +863,19 @@ TForm* TForm::Adopt(QWidget* widget)
         return nullptr;
     if (TForm* f = OfWidget(widget))
         return f;
-    // Leave the window as the client made it.
+    // Leave the window as the client made it: its events stay its own, and
+    // the form follows its place and size.
     const bool deleteOnClose = widget->testAttribute(Qt::WA_DeleteOnClose);
     const bool tracking = widget->hasMouseTracking();
+    const bool visible = widget->isVisible();
+    const QString title = widget->windowTitle();
     auto* form = new TForm(widget, true);
+    form->DetachAdaptor();
     widget->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
     widget->setMouseTracking(tracking);
-    const QRect g = widget->geometry();
-    form->SetBounds(g.x(), g.y(), g.width(), g.height());
-    form->SetVisible(widget->isVisible());
-    form->SetCaption(rtl::FromQString(widget->windowTitle()));
+    form->TakeWidgetGeometry();
+    form->SetVisible(visible);
+    form->SetText(rtl::FromQString(title));
     const rtl::TObjectId id = rtl::FindLiveId(form);
     QObject::connect(widget, &QObject::destroyed, [id] {
         if (auto* f = Live<TForm>(id)) {
