@@ -23,6 +23,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -144,6 +146,15 @@ TRAI2Adapter& FormsHost()
             [](Variant& r, TArgs& a) {
                 auto* c = dynamic_cast<vcl::TControl*>(VariantToObject(a.Values[0]));
                 r = Variant(c && c->Widget() && c->Widget()->isEnabled());
+            },
+            1, {varEmpty}, varEmpty);
+        // InArea(Form): its window is a sub-window of an MDI area.
+        host.DeclareFunction(
+            "", "InArea",
+            [](Variant& r, TArgs& a) {
+                auto* c = dynamic_cast<vcl::TControl*>(VariantToObject(a.Values[0]));
+                QWidget* w = c ? c->Widget() : nullptr;
+                r = Variant(w && qobject_cast<QMdiSubWindow*>(w->parentWidget()) && w->isVisible());
             },
             1, {varEmpty}, varEmpty);
         host.DeclareFunction(
@@ -270,6 +281,11 @@ TEST(FormsBindings, ScriptsOnFormsTheScreenAndTheApplication)
          "0\n500\n20\nTrue\n", "ERangeError: Range check error"},
         {"a hint handler is taken and raises only when it fires",
          "procedure H;\nbegin\nend;\nbegin\n  Application.OnShowHint := H;\n  Print('taken');\nend.", "taken\n", ""},
+        {"cursor handles by number",
+         "begin\n  Screen.Cursors(5) := 77;\n  Print(Screen.Cursors(5));\n  Print(Screen.Cursors(6));\n"
+         "  Screen.Cursors(5) := 0;\n  Screen.Cursor := -11;\n  Print(Screen.Cursor);\n"
+         "  Screen.Cursor := 0;\nend.",
+         "77\n0\n-11\n", ""},
         {"data modules are listed",
          "var D: TDataModule; n: Integer;\nbegin\n  n := Screen.DataModuleCount;\n  D := TDataModule.CreateNew(nil);\n"
          "  Print(Screen.DataModuleCount - n);\n  Print(Screen.DataModules(n) = D);\n  D.Free;\n"
@@ -325,6 +341,43 @@ TEST(FormsBindings, ModalFormsEndOnTheirResultTheirCloseAndTheirFree)
     EXPECT_EQ(rtl::LiveObjectCount(), live);
 }
 
+// The modal loop is Qt's: a connection's data keeps arriving while a
+// modal form waits, and the button that ends it is clicked after that.
+TEST(FormsBindings, ConnectionsAreServedWhileAFormIsModal)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(client.waitForConnected(1000));
+    ASSERT_TRUE(server.waitForNewConnection(1000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QByteArray received;
+    QObject::connect(peer, &QTcpSocket::readyRead, [&] { received += peer->readAll(); });
+    Exposed().clear();
+    bool sent = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* b = Named<vcl::TControl>("B");
+        if (!b || !b->Widget() || !b->Widget()->isVisible())
+            return;
+        if (!sent) {
+            client.write("PING :irc.example.net\r\n");
+            sent = true;
+        } else if (received.endsWith("\r\n")) {
+            Click(b->Widget());
+        }
+    });
+    timer.start(10);
+    const auto [output, error] = RunProgram(
+        "var F: TForm; B: TTestButton;\nprocedure Clicked(Sender: TObject);\nbegin\n  F.ModalResult := mrOk;\nend;\n"
+        "begin\n  F := TForm.CreateNew(nil);\n  B := TTestButton.Create(F);\n  B.Parent := F;\n"
+        "  B.SetBounds(8, 8, 80, 24);\n  B.OnClick := Clicked;\n  Expose('B', B);\n  Print(F.ShowModal);\n  F.Free;\nend.");
+    EXPECT_EQ(output, "1\n");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(received, QByteArray("PING :irc.example.net\r\n"));
+}
+
 // Close on a form that is not modal: the default hides it, caFree frees it
 // once the close returns, caNone and a refusing query keep it up, and a
 // form that frees itself in its own OnClose is clean.
@@ -337,6 +390,8 @@ TEST(FormsBindings, CloseActionsAndCloseQueriesOfAShownForm)
         "procedure Freeing(Sender: TObject; var Action: TCloseAction);\nbegin\n  Action := caFree;\n"
         "  Print(IsLive(Sender));\nend;\n"
         "procedure SelfFree(Sender: TObject; var Action: TCloseAction);\nbegin\n  Sender.Free;\nend;\n"
+        "procedure Raising(Sender: TObject; var Action: TCloseAction);\nbegin\n  Action := caFree;\n"
+        "  raise Exception.Create('no');\nend;\n"
         "begin\n  F := TForm.CreateNew(nil);\n  F.Show;\n";
     RunCases({
         {"the default hides", (head + "  F.Close;\n  Print(Showing(F));\n  Print(IsLive(F));\n  F.Free;\nend.").c_str(),
@@ -349,6 +404,10 @@ TEST(FormsBindings, CloseActionsAndCloseQueriesOfAShownForm)
          (head + "  F.OnCloseQuery := Refuse;\n  F.Close;\n  Print(Showing(F));\n  Print(F.CloseQuery);\n  F.Free;\nend.")
              .c_str(),
          "True\nFalse\n", ""},
+        {"a raising OnClose leaves the action as it was",
+         (head + "  F.OnClose := Raising;\n  try\n    F.Close;\n  except\n    Print('raised');\n  end;\n"
+                 "  Print(IsLive(F));\n  Print(Showing(F));\n  F.Free;\nend.").c_str(),
+         "raised\nTrue\nTrue\n", ""},
         {"freed in its own OnClose",
          (head + "  F.OnClose := SelfFree;\n  F.Close;\n  Print(IsLive(F));\nend.").c_str(), "False\n", ""},
     });
@@ -378,6 +437,30 @@ TEST(FormsBindings, TheCloseBoxOfAShownFormRunsItsCloseHandling)
     EXPECT_EQ(rtl::LiveObjectCount(), live);
 }
 
+// The hint and message handlers are taken, and raise when they fire.
+TEST(FormsBindings, HintAndMessageHandlersRaiseWhenTheyFire)
+{
+    TRAI2Program p(nullptr, &FormsHost());
+    p.SetSource("unit T;\nprocedure H;\nbegin\nend;\nprocedure Setup;\nbegin\n  Application.OnShowHint := H;\n"
+                "  Application.OnMessage := H;\nend;\nend.\n");
+    p.CompileUnit();
+    p.InvokeFunction("Setup", nullptr, {});
+    vcl::TApplication& app = vcl::Application();
+    auto* hint = dynamic_cast<vcl::TShowHintMethod*>(rtl::FindObject(app.Handlers[3]));
+    auto* message = dynamic_cast<vcl::TMessageMethod*>(rtl::FindObject(app.Handlers[2]));
+    ASSERT_TRUE(hint && message);
+    const auto raised = [](auto&& fire) {
+        try {
+            fire();
+        } catch (const rtl::Exception& e) {
+            return e.Message;
+        }
+        return std::string("nothing");
+    };
+    EXPECT_EQ(raised([&] { hint->ShowHint(); }), "Internal interpreter error: TShowHintEvent not implemented");
+    EXPECT_EQ(raised([&] { message->Message(); }), "Internal interpreter error: TMessageEvent not implemented");
+}
+
 // The client's main window and chat windows are forms for scripts without
 // being owned by them: the main form is the main window, the screen lists
 // the windows, a wrapper goes with its window, and an MDI child form goes
@@ -403,8 +486,9 @@ TEST(FormsBindings, TheClientsWindowsAreAdoptedAsForms)
         "Application.MainForm);\n  for i := 1 to Screen.FormCount - 1 do\n    if Screen.Forms(i).Caption = '#chan' "
         "then Print('chat listed');\n"
         "  F := TForm.CreateNew(nil);\n  F.Caption := 'Child';\n  F.FormStyle := fsMDIChild;\n  F.Show;\n"
+        "  Print(InArea(F));\n"
         "  Print(Application.MainForm.Width);\n  Expose('M', Application.MainForm);\n  Expose('C', F);\nend.");
-    EXPECT_EQ(output, "Main\nTrue\nchat listed\n500\n");
+    EXPECT_EQ(output, "Main\nTrue\nchat listed\nTrue\n500\n");
     EXPECT_EQ(error, "");
     vcl::TForm* mainForm = vcl::TForm::OfWidget(main.get());
     ASSERT_NE(mainForm, nullptr);
