@@ -239,10 +239,11 @@ TEST(FormsBindings, ScriptsOnFormsTheScreenAndTheApplication)
          "var F: TForm;\nbegin\n  Application.CreateForm(TForm, F);\n  Print(F.ClassName);\n"
          "  Print(F.Owner = Application);\n  F.Free;\nend.",
          "TForm\nTrue\n", ""},
-        {"CreateForm of a class that is no component leaves the variable",
+        {"CreateForm of no component class with a factory leaves the variable",
          "var F: Variant;\nbegin\n  F := 7;\n  try\n    Application.CreateForm(TFont, F);\n  except\n"
-         "    Print(F);\n  end;\n  Application.CreateForm(3, F);\nend.",
-         "7\n", "EInvalidCast: Invalid class typecast"},
+         "    Print(F);\n  end;\n  try\n    Application.CreateForm(TScreen, F);\n  except\n    Print(F);\n  end;\n"
+         "  Application.CreateForm(3, F);\nend.",
+         "7\n7\n", "EInvalidCast: Invalid class typecast"},
         {"the icon takes only an icon",
          "var Fo: TFont;\nbegin\n  Fo := TFont.Create;\n  try\n    Application.Icon := Fo;\n  finally\n"
          "    Fo.Free;\n  end;\nend.",
