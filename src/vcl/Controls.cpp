@@ -75,6 +75,11 @@ bool OwnsControls(const rtl::TComponent& c)
 }
 
 rtl::TObjectId Capture = 0;
+TKeyPreviewHook KeyPreview = nullptr;
+// The key event a form previewed, so that it does not see it again when
+// the event goes on to the form's own window.
+const QEvent* PreviewedEvent = nullptr;
+rtl::TObjectId PreviewedBy = 0;
 
 // The drag in progress, by ids: the handlers it calls may free anything.
 struct TDragging {
@@ -327,7 +332,33 @@ private:
         if (down && text.size() == 1 && text[0].unicode() > 0 && text[0].unicode() < 256)
             typed = char(text[0].unicode());
         char ch = typed;
+        if (e == PreviewedEvent && PreviewedBy == id_) {
+            PreviewedEvent = nullptr;
+            return false;
+        }
         Dispatch(id_, [&](TControl& c) {
+            // A previewing form sees the key first; the control only while
+            // both live and the key is left.
+            if (TControl* first = KeyPreview ? KeyPreview(c) : nullptr; first && first != &c) {
+                const rtl::TObjectId firstId = rtl::FindLiveId(first);
+                PreviewedEvent = e;
+                PreviewedBy = firstId;
+                // The mark lasts while this event is delivered.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [] { PreviewedEvent = nullptr; }, Qt::QueuedConnection);
+                if (vk) {
+                    if (down)
+                        first->KeyDown(key, shift);
+                    else
+                        first->KeyUp(key, shift);
+                }
+                if (typed && key == vk && LiveControl(firstId) == first)
+                    first->KeyPress(ch);
+                if (LiveControl(id_) != &c || (vk && key == 0) || (typed && ch == 0)) {
+                    drop = true;
+                    return;
+                }
+            }
             if (vk) {
                 if (down)
                     c.KeyDown(key, shift);
@@ -683,6 +714,8 @@ void TControl::TakeWidgetGeometry()
     width_ = g.width();
     height_ = g.height();
 }
+
+void SetKeyPreviewHook(TKeyPreviewHook hook) { KeyPreview = hook; }
 
 TControl* ControlOfWidget(const QWidget* widget)
 {

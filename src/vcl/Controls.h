@@ -491,6 +491,11 @@ TWinControl* FindVCLWindow(TControlPoint pos);
 TControl* FindDragTarget(TControlPoint pos, bool AllowDisabled);
 // The window control a handle names.
 TWinControl* FindControl(int32_t handle);
+// The control that sees a control's keys first (a form that previews the
+// keys of its controls); nullptr for none. The forms install it.
+using TKeyPreviewHook = TControl* (*)(TControl& target);
+void SetKeyPreviewHook(TKeyPreviewHook hook);
+
 // The control whose own widget Widget is; nullptr for none.
 TControl* ControlOfWidget(const QWidget* widget);
 // Ends a drag with no drop.

@@ -820,6 +820,17 @@ QMdiArea* TCustomForm::OwnMdiArea() const
     return w ? w->findChild<QMdiArea*>() : nullptr;
 }
 
+namespace {
+// The form a control lies on, when it previews its controls' keys.
+[[maybe_unused]] const bool KeyPreviewSet = [] {
+    SetKeyPreviewHook([](TControl& target) -> TControl* {
+        TCustomForm* form = GetParentForm(&target);
+        return form && form->KeyPreview() ? form : nullptr;
+    });
+    return true;
+}();
+} // namespace
+
 // ---- TForm -------------------------------------------------------------------------
 
 TForm::TForm(rtl::TComponent* AOwner) : TCustomForm(AOwner)

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -54,7 +55,7 @@ public:
     static rtl::TPropertyTable PublishedProperties()
     {
         static const rtl::TPropertyTable table =
-            vcl::PickControlProperties({"Caption", "Left", "Top", "Width", "Height", "OnClick"});
+            vcl::PickControlProperties({"Caption", "Left", "Top", "Width", "Height", "OnClick", "OnKeyDown"});
         return table;
     }
     explicit TTestButton(rtl::TComponent* owner = nullptr) : vcl::TWinControl(owner, new QPushButton) {}
@@ -412,6 +413,38 @@ TEST(FormsBindings, CloseActionsAndCloseQueriesOfAShownForm)
         {"freed in its own OnClose",
          (head + "  F.OnClose := SelfFree;\n  F.Close;\n  Print(IsLive(F));\nend.").c_str(), "False\n", ""},
     });
+}
+
+// A form that previews keys sees its controls' keys first and may take them.
+TEST(FormsBindings, AFormThatPreviewsKeysSeesThemFirst)
+{
+    Exposed().clear();
+    scripttest::Printed().clear();
+    {
+        TRAI2Program p(nullptr, &FormsHost());
+        p.SetSource("unit T;\nvar F: TForm; B: TTestButton;\n"
+                    "procedure FormKey(Sender: TObject; var Key: Word; Shift: TShiftState);\nbegin\n"
+                    "  Print('form ' + IntToStr(Key));\n  if Key = 27 then Key := 0;\nend;\n"
+                    "procedure ButtonKey(Sender: TObject; var Key: Word; Shift: TShiftState);\nbegin\n"
+                    "  Print('button ' + IntToStr(Key));\nend;\n"
+                    "procedure Setup;\nbegin\n  F := TForm.CreateNew(nil);\n  F.OnKeyDown := FormKey;\n"
+                    "  B := TTestButton.Create(F);\n  B.Parent := F;\n  B.OnKeyDown := ButtonKey;\n  F.Show;\n"
+                    "  Expose('B', B);\n  Expose('F', F);\nend;\nend.\n");
+        p.CompileUnit();
+        p.InvokeFunction("Setup", nullptr, {});
+        QWidget* button = Named<vcl::TControl>("B")->Widget();
+        const auto press = [&](int key) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(button, &down);
+        };
+        press(Qt::Key_A);
+        Named<vcl::TForm>("F")->SetKeyPreview(true);
+        press(Qt::Key_A);
+        press(Qt::Key_Escape);
+        // A key the button leaves goes on to its window, also without preview.
+        EXPECT_EQ(scripttest::Printed(), "button 65\nform 65\nform 65\nbutton 65\nform 27\n");
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The close box of a shown form runs the same close handling.
