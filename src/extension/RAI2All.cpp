@@ -11,14 +11,14 @@
 #include "vcl/RAI2BindControls.h"
 #include "vcl/RAI2BindDialogs.h"
 #include "vcl/RAI2BindExtCtrls.h"
+#include "vcl/RAI2BindForms.h"
 #include "vcl/RAI2BindGraphics.h"
 #include "vcl/RAI2BindMenus.h"
 #include "vcl/RAI2BindStdCtrls.h"
 
 void RegisterBindings(TRAI2Adapter& adapter)
 {
-    // One line per set, in this order. A line with a name alone is a set
-    // not built yet: its registration takes that line's place.
+    // Every set, in this order.
     RegisterSystemBindings(adapter);
     RegisterWindowsBindings(adapter);
     RegisterSysUtilsBindings(adapter);
@@ -29,7 +29,7 @@ void RegisterBindings(TRAI2Adapter& adapter)
     RegisterStdCtrlsBindings(adapter);
     RegisterComCtrlsBindings(adapter);
     RegisterExtctrlsBindings(adapter);
-    // Forms
+    RegisterFormsBindings(adapter);
     RegisterDialogsBindings(adapter);
     RegisterMenusBindings(adapter);
     RegisterIniFilesBindings(adapter);

@@ -70,6 +70,7 @@
 #include "utils/Global.h"
 #include "utils/Output.h"
 #include "utils/Version.h"
+#include "vcl/Forms.h"
 
 TFrmKelvarn* FrmKelvarn = nullptr;
 
@@ -306,6 +307,7 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
     FrmKelvarn = this;
     setObjectName(QStringLiteral("TFrmKelvarn"));
     setWindowTitle(QStringLiteral("Kelvarn IRC Client"));
+    vcl::SetClientMainWindow(this);
     rtl::Application.SetExceptionHandler(MainExceptionHandler);
     TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     BuildComponents();

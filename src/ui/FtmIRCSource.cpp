@@ -33,6 +33,7 @@
 #include "ui/gconsole.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Output.h"
+#include "vcl/Forms.h"
 
 std::string ScriptText;
 
@@ -131,6 +132,7 @@ TFtmIRC::TFtmIRC(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("IRCForm"));
+    vcl::NoteClientWindow(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     Panel1 = new QFrame(this);

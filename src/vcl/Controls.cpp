@@ -75,6 +75,11 @@ bool OwnsControls(const rtl::TComponent& c)
 }
 
 rtl::TObjectId Capture = 0;
+TKeyPreviewHook KeyPreview = nullptr;
+// The key event a form previewed, so that it does not see it again when
+// the event goes on to the form's own window.
+const QEvent* PreviewedEvent = nullptr;
+rtl::TObjectId PreviewedBy = 0;
 
 // The drag in progress, by ids: the handlers it calls may free anything.
 struct TDragging {
@@ -181,6 +186,7 @@ void DragDone(bool drop, QPoint global);
 class TControlAdaptor : public QObject {
 public:
     TControlAdaptor(rtl::TObjectId id, QWidget* widget) : QObject(widget), id_(id) {}
+    rtl::TObjectId Id() const { return id_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -326,7 +332,33 @@ private:
         if (down && text.size() == 1 && text[0].unicode() > 0 && text[0].unicode() < 256)
             typed = char(text[0].unicode());
         char ch = typed;
+        if (e == PreviewedEvent && PreviewedBy == id_) {
+            PreviewedEvent = nullptr;
+            return false;
+        }
         Dispatch(id_, [&](TControl& c) {
+            // A previewing form sees the key first; the control only while
+            // both live and the key is left.
+            if (TControl* first = KeyPreview ? KeyPreview(c) : nullptr; first && first != &c) {
+                const rtl::TObjectId firstId = rtl::FindLiveId(first);
+                PreviewedEvent = e;
+                PreviewedBy = firstId;
+                // The mark lasts while this event is delivered.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [] { PreviewedEvent = nullptr; }, Qt::QueuedConnection);
+                if (vk) {
+                    if (down)
+                        first->KeyDown(key, shift);
+                    else
+                        first->KeyUp(key, shift);
+                }
+                if (typed && key == vk && LiveControl(firstId) == first)
+                    first->KeyPress(ch);
+                if (LiveControl(id_) != &c || (vk && key == 0) || (typed && ch == 0)) {
+                    drop = true;
+                    return;
+                }
+            }
             if (vk) {
                 if (down)
                     c.KeyDown(key, shift);
@@ -650,6 +682,51 @@ void TControl::Doom()
     rtl::DropObjectId(this);
     if (widget_)
         widget_->hide();
+}
+
+void TControl::DetachWidget(bool Dying)
+{
+    if (!Dying)
+        DetachAdaptor();
+    widget_.clear();
+}
+
+void TControl::DetachAdaptor()
+{
+    QWidget* w = widget_.data();
+    if (!w)
+        return;
+    for (QObject* child : w->children())
+        if (auto* adaptor = dynamic_cast<TControlAdaptor*>(child)) {
+            w->removeEventFilter(adaptor);
+            delete adaptor;
+            break;
+        }
+}
+
+void TControl::TakeWidgetGeometry()
+{
+    if (!widget_)
+        return;
+    const QRect g = widget_->geometry();
+    left_ = g.x();
+    top_ = g.y();
+    width_ = g.width();
+    height_ = g.height();
+}
+
+void SetKeyPreviewHook(TKeyPreviewHook hook) { KeyPreview = hook; }
+
+TControl* ControlOfWidget(const QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    for (QObject* child : widget->children())
+        if (auto* adaptor = dynamic_cast<TControlAdaptor*>(child)) {
+            TControl* c = LiveControl(adaptor->Id());
+            return c && c->Widget() == widget ? c : nullptr;
+        }
+    return nullptr;
 }
 
 void TControl::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation)

@@ -315,6 +315,14 @@ protected:
     // Takes Widget (made here when none is given) and puts the adaptor on it.
     TControl(rtl::TComponent* AOwner, QWidget* widget);
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+    // Lets go of a widget the control does not own: it keeps nothing of
+    // the control (Dying: it is being destroyed and is left alone).
+    void DetachWidget(bool Dying);
+    // Takes the adaptor off the widget: its events no longer reach the
+    // control, and Qt-side resizes no longer move it.
+    void DetachAdaptor();
+    // The control's bounds from the widget's, the widget left as it is.
+    void TakeWidgetGeometry();
     // The widget's colour and font from the control's.
     void ApplyColor();
     void ApplyFont();
@@ -491,6 +499,13 @@ TWinControl* FindVCLWindow(TControlPoint pos);
 TControl* FindDragTarget(TControlPoint pos, bool AllowDisabled);
 // The window control a handle names.
 TWinControl* FindControl(int32_t handle);
+// The control that sees a control's keys first (a form that previews the
+// keys of its controls); nullptr for none. The forms install it.
+using TKeyPreviewHook = TControl* (*)(TControl& target);
+void SetKeyPreviewHook(TKeyPreviewHook hook);
+
+// The control whose own widget Widget is; nullptr for none.
+TControl* ControlOfWidget(const QWidget* widget);
 // Ends a drag with no drop.
 void CancelDrag();
 bool IsDragObject(const rtl::TObject* sender);

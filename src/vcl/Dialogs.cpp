@@ -35,14 +35,13 @@ namespace {
 QString Q(const std::string& s) { return rtl::ToQString(s); }
 std::string S(const QString& s) { return rtl::FromQString(s); }
 
-// The printer every print dialog sets up, as the library's one printer.
-QPrinter& Printer()
+} // namespace
+
+QPrinter& LibraryPrinter()
 {
     static QPrinter printer;
     return printer;
 }
-
-} // namespace
 
 int32_t TCommonDialog::Handle() const { return open_ ? HandleOf(this) : 0; }
 
@@ -210,13 +209,13 @@ bool TFontDialog::Execute()
 
 bool TPrinterSetupDialog::Execute()
 {
-    QPageSetupDialog box(&Printer());
+    QPageSetupDialog box(&LibraryPrinter());
     return RunModal(box) == TModalEnd::Accepted;
 }
 
 bool TPrintDialog::Execute()
 {
-    QPrinter& printer = Printer();
+    QPrinter& printer = LibraryPrinter();
     printer.setCollateCopies(collate_);
     printer.setCopyCount(std::clamp(copies_, 1, 9999));
     QPrintDialog box(&printer);

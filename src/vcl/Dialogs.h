@@ -17,6 +17,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QPrinter;
 class QRadioButton;
 class QGroupBox;
 
@@ -319,6 +320,9 @@ public:
 private:
     rtl::TObjectId owner_;
 };
+
+// The printer every print dialog sets up and forms print on.
+QPrinter& LibraryPrinter();
 
 // ---- message and input boxes ---------------------------------------------------------
 

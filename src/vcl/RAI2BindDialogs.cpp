@@ -7,6 +7,7 @@
 #include "script/RAI2Bind.h"
 #include "script/RAI2Errors.h"
 #include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 
 using namespace bind;
@@ -350,7 +351,13 @@ uint32_t ButtonsArg(const TArgs& a, int i) { return VariantToSet(Arg(a, i)); }
 // The window's place: a whole number of 32 bits.
 int Place(const TArgs& a, int i) { return ArgInt(a, i); }
 
-void CreateMessageDialog(Variant&, TArgs& a) { RaiseNotImplemented(std::string(Unit) + "." + a.Identifier); }
+// The message dialog as a form, not shown; the script shows and frees it.
+void CreateMessageDialog(Variant& r, TArgs& a)
+{
+    const std::string msg = ArgText(a, 0);
+    const int type = DlgTypeArg(a, 1);
+    NewObjectResult(vcl::CreateMessageDialog(msg, type, ButtonsArg(a, 2)), a, r);
+}
 
 void MessageDlgFunc(Variant& r, TArgs& a)
 {

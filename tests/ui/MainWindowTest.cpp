@@ -32,6 +32,10 @@
 
 #include "core/Channels.h"
 #include "core/DCC.h"
+#include "extension/RAI2All.h"
+#include "rtl/Text.h"
+#include "script/RAI2Convert.h"
+#include "script/RAI2Program.h"
 #include "core/ExtensionServices.h"
 #include "core/NotifyList.h"
 #include "core/ServerList.h"
@@ -293,6 +297,25 @@ protected:
     TServer* first = nullptr;
     TServer* second = nullptr;
 };
+
+// Scripts see the main window as Application.MainForm and the session
+// windows among the screen's forms, without owning them.
+TEST_F(MainWindow, ScriptsSeeTheMainWindowAndTheSessionWindowsAsForms)
+{
+    RegisterAllBindings();
+    TRAI2Program p;
+    p.SetSource("unit T;\nuses Forms;\nfunction main: variant;\nvar i, n: Integer;\nbegin\n"
+                "  n := 0;\n  for i := 0 to Screen.FormCount - 1 do\n"
+                "    if Screen.Forms(i).Caption = '" + rtl::FromQString(StatusWindowOf(first)->windowTitle()) + "' then n := n + 1;\n"
+                "  Result := Application.MainForm.Caption;\n  if n = 2 then Result := Result + '|both status windows';\n"
+                "  if Screen.Forms(0) = Application.MainForm then Result := Result + '|main first';\nend;\nend.\n");
+    p.Execute();
+    // The two sessions' status windows carry the same title here.
+    ASSERT_EQ(StatusWindowOf(first)->windowTitle(), StatusWindowOf(second)->windowTitle());
+    EXPECT_EQ(VarToString(p.ResultValue), "Kelvarn IRC Client|both status windows|main first");
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_TRUE(StatusWindowOf(first)->isVisible());
+}
 
 TEST_F(MainWindow, WindowMenuNumbersTheWindowsOfTwoSessions)
 {

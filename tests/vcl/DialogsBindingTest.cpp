@@ -485,8 +485,9 @@ TEST(DialogsBindings, PositionsAreRecordsAndSubObjectsTakeOnlyTheirClass)
          " D.Color := $00FF8040; Print(D.Color); C.Free; end.",
          "16744512\n", ""},
         {"begin MessageDlg('x', 7, [mbOK], 0); end.", "", "range check error"},
-        {"begin CreateMessageDialog('x', mtWarning, [mbOK]); end.", "",
-         "Internal interpreter error: Dialogs.CreateMessageDialog not implemented"},
+        {"var D: TObject;\nbegin D := CreateMessageDialog('x', mtWarning, [mbOK]); Print(D.ClassName); D.Free; end.",
+         "TForm\n", ""},
+        {"begin CreateMessageDialog('x', 9, [mbOK]); end.", "", "range check error"},
     };
     for (const auto& c : cases) {
         const auto [output, error] = RunProgram(c.Main);
