@@ -1,12 +1,14 @@
 // The DCC file transfer window.
 #include "ui/FrmDCCFileSource.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
@@ -283,4 +285,28 @@ void TFrmDCCFile::closeEvent(QCloseEvent* event)
     }
     event->accept();
     deleteLater(); // its frame goes with it
+}
+
+void ApplyDCCFileFont(TFrmDCCFile* Form)
+{
+    if (!Form)
+        return;
+    TServer* s = Form->TransferServer();
+    TUserProfile* p = s ? s->GetProfile() : nullptr;
+    const std::string name = p ? p->ReadString("Display", "AppFont", rtl::FromQString(Form->font().family())) : "";
+    if (!name.empty())
+        SetFontName(Form, name);
+}
+
+std::vector<TFrmDCCFile*> AllDccFileWindows()
+{
+    std::vector<TFrmDCCFile*> forms;
+    if (QMdiArea* area = MainWindowLink()->MdiArea())
+        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
+            if (auto* form = qobject_cast<TFrmDCCFile*>(sub->widget()))
+                forms.push_back(form);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TFrmDCCFile*>(w))
+            forms.push_back(form);
+    return forms;
 }
