@@ -32,6 +32,7 @@
 #include "core/DCC.h"
 #include "core/ExtensionServices.h"
 #include "core/NotifyList.h"
+#include "core/PostedMessages.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
@@ -1076,6 +1077,22 @@ TEST_F(MainWindow, ScriptsHearOfTheActiveWindowAndOfEachPopup)
         EXPECT_EQ(host.Fired[0].second, (TScriptArgs{int32_t(tag)}));
         EXPECT_EQ(menu->property("Tag").toInt(), tag);
     }
+}
+
+// A channel's completed join reaches the script from the posted message,
+// with the session and the channel's name.
+TEST_F(MainWindow, ACompletedJoinTellsTheScriptItsSessionAndChannel)
+{
+    Channel(second, "#beta");
+    Settle();
+    RecordingScriptHost host;
+    PostSessionMessage(UM_JOINED, second, "#beta");
+    Settle();
+    std::vector<TScriptArgs> joined;
+    for (const auto& [name, args] : host.Fired)
+        if (name == "OnJoined")
+            joined.push_back(args);
+    EXPECT_EQ(joined, (std::vector<TScriptArgs>{{second->Handle(), std::string("#beta")}}));
 }
 
 // Applying the settings gives every DCC file window, docked or floating,
