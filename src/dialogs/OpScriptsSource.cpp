@@ -197,10 +197,14 @@ void TOpScripts::ApplyCheckMarks()
         if (!rec)
             continue;
         const int index = list.IndexOf(rec);
-        if (ticked && !rec->Loaded)
-            Engine->LoadAndNotify(index);
-        else if (!ticked && rec->Loaded)
-            Engine->UnloadAndNotify(index, false);
+        if (ticked && !rec->Loaded) {
+            const std::string name = rtl::ExtractFileName(rec->FileName);
+            if (!Engine->LoadAndNotify(index) && ShowError)
+                ShowError("There was an error loading " + name);
+        } else if (!ticked && rec->Loaded) {
+            if (!Engine->UnloadAndNotify(index, false) && ShowError)
+                ShowError("There was an error unloading the plugin");
+        }
     }
 }
 

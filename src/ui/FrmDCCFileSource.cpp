@@ -1,12 +1,14 @@
 // The DCC file transfer window.
 #include "ui/FrmDCCFileSource.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
@@ -296,4 +298,17 @@ void ApplyDCCFileFont(TFrmDCCFile* Form)
     const std::string name = p->ReadString("Display", "AppFont", rtl::FromQString(Form->font().family()));
     if (IsFontInstalled(name))
         SetFontName(Form, name);
+}
+
+std::vector<TFrmDCCFile*> AllDccFileWindows()
+{
+    std::vector<TFrmDCCFile*> forms;
+    if (QMdiArea* area = MainWindowLink()->MdiArea())
+        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
+            if (auto* form = qobject_cast<TFrmDCCFile*>(sub->widget()))
+                forms.push_back(form);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TFrmDCCFile*>(w))
+            forms.push_back(form);
+    return forms;
 }

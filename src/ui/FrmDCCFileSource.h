@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
+#include "rtl/System.h"
 #include "ui/IRCWindows.h"
 
 class QCheckBox;
@@ -22,8 +24,9 @@ class QTimer;
 class TDccSocket;
 class TServer;
 
-class TFrmDCCFile : public QWidget, public IDccFileForm {
+class TFrmDCCFile : public QWidget, public rtl::TObject, public IDccFileForm {
     Q_OBJECT
+    RTL_CLASS(TFrmDCCFile, rtl::TObject)
 public:
     static constexpr int MaxSamples = 30;
 
@@ -45,6 +48,7 @@ public:
     QTimer* RateTimer = nullptr;
 
     TServer* TransferServer() const override;
+    std::string TransferNick() const override { return nick_; }
     bool Sending() const { return sending_; }
     const std::string& CopiedText() const { return copied_; }
     const std::string& TimeLeftText() const { return timeLeft_; }
@@ -94,3 +98,5 @@ private:
 // The window's font name := [Display] AppFont of its transfer's profile
 // (its present name when the key is missing), when that font is installed.
 void ApplyDCCFileFont(TFrmDCCFile* Form);
+// Every DCC file window, docked or floating.
+std::vector<TFrmDCCFile*> AllDccFileWindows();

@@ -20,6 +20,7 @@
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
 #include "dialogs/FrmChanFolderSource.h"
+#include "extension/kelvIRCScriptSystem.h"
 #include "platform/Colors.h"
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
@@ -153,13 +154,18 @@ void TFrmKelvarn::ActiveChanged()
         name = chat->Name;
     } else if (auto* file = dynamic_cast<IDccFileForm*>(child)) {
         server = file->TransferServer();
+        name = file->TransferNick();
     }
     if (server) {
         StatusNick->setText(rtl::ToQString(server->Nick));
         StatusNick->setMinimumWidth(StatusNick->fontMetrics().horizontalAdvance(StatusNick->text()) + 48);
     }
     const int32_t handle = server ? server->Handle() : 0;
-    FireScriptEvent("OnActiveFormChange", {handle, int32_t(child->winId() & 0x7FFFFFFF), name,
+    // An active child has a native window (the switch bar's minimising of
+    // docked windows relies on it); scripts get the handle their window
+    // functions take.
+    (void)child->winId();
+    FireScriptEvent("OnActiveFormChange", {handle, kelvscript::WindowHandleOf(child), name,
                                            rtl::FromQString(child->windowTitle()), int32_t(0)});
 }
 
@@ -253,9 +259,8 @@ void TFrmKelvarn::ApplyDisplaySettings()
                 chat->Window->UpdateCaption();
         }
     }
-    for (QMdiSubWindow* sub : MDIArea->subWindowList())
-        if (auto* file = qobject_cast<TFrmDCCFile*>(sub->widget()))
-            ApplyDCCFileFont(file);
+    for (TFrmDCCFile* file : AllDccFileWindows())
+        ApplyDCCFileFont(file);
     ApplyTaskbarSettings();
     Taskbar->Sort();
     ApplyFlatStyle(p->ReadKeyBool("DISPLAY", "Flat"));

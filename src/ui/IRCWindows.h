@@ -66,6 +66,8 @@ class IDccFileForm {
 public:
     virtual ~IDccFileForm() = default;
     virtual TServer* TransferServer() const = 0;
+    // The partner's nick.
+    virtual std::string TransferNick() const { return {}; }
 };
 
 class TWindow : public rtl::TObject {

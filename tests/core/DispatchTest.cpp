@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "SessionTestSupport.h"
@@ -567,6 +569,138 @@ TEST_F(Dispatch, ScriptEventsFlowOnceAHostIsRegistered)
                                                 "OnNickChange dan", "OnPart dan2", "OnJoin dan2",
                                                 "OnQuit dan2"}));
     EXPECT_EQ(windows_.Window(c)->Lines.size(), shown.size()) << "and shown alike";
+}
+
+// The texts of an event's string and number arguments after the session
+// handle, a user argument as its nick.
+std::vector<std::string> ArgTexts(const kvtest::FakeScriptHost::Event& e)
+{
+    std::vector<std::string> r;
+    for (size_t i = 1; i < e.Args.size(); ++i) {
+        const TScriptArg& a = e.Args[i];
+        if (const auto* t = std::get_if<std::string>(&a))
+            r.push_back(*t);
+        else if (const auto* n = std::get_if<int32_t>(&a))
+            r.push_back(std::to_string(*n));
+        else if (std::holds_alternative<TIRCUser*>(a))
+            r.push_back("user " + e.UserNick);
+        else if (std::holds_alternative<double>(a))
+            r.push_back("number");
+        else if (const auto* b = std::get_if<bool>(&a))
+            r.push_back(*b ? "true" : "false");
+    }
+    return r;
+}
+
+std::vector<std::string> EventLines(const kvtest::FakeScriptHost& script)
+{
+    std::vector<std::string> r;
+    for (const auto& e : script.Events) {
+        if (e.Name == "OnCommand" || e.Name == "OnRaw")
+            continue;
+        std::string line = e.Name;
+        for (const std::string& a : ArgTexts(e))
+            line += " | " + a;
+        r.push_back(line);
+    }
+    return r;
+}
+
+// Every member-mode letter of a MODE line fires its own event after the
+// line's OnChanModes; bans split by whether the mask is the own one; the
+// last member-mode answer alone decides whether "sets mode" is shown.
+TEST_F(Dispatch, ModeLettersFireTheirEventsAndTheLastMemberAnswerHidesTheLine)
+{
+    TChannel* c = JoinChannel("#c");
+    ASSERT_NE(c, nullptr);
+    Receive(":bob!b@h JOIN :#c");
+    Receive(":dan!d@h JOIN :#c");
+    // The own address, as the reply to the client's own WHO tells it.
+    s_->AwaitingOwnAddress = true;
+    Receive(":irc.example.org 352 me #c ~me 127.0.0.5 irc.example.org me H :0 Me");
+    ASSERT_EQ(s_->OwnUserHost, "~me@127.0.0.5");
+    struct Row {
+        std::string modes;
+        std::map<std::string, uint8_t> answers;
+        std::vector<std::string> events;
+        bool shown;
+    };
+    const std::string chanModes = "OnChanModes | user bob | #c | ";
+    const Row rows[] = {
+        {"+o-v dan dan", {},
+         {chanModes + "+o-v dan dan", "OnOp | user bob | #c | dan", "OnDevoice | user bob | #c | dan"}, true},
+        {"+o-v dan dan", {{"OnOp", 1}},
+         {chanModes + "+o-v dan dan", "OnOp | user bob | #c | dan", "OnDevoice | user bob | #c | dan"}, true},
+        {"+o-v dan dan", {{"OnDevoice", 1}},
+         {chanModes + "+o-v dan dan", "OnOp | user bob | #c | dan", "OnDevoice | user bob | #c | dan"}, false},
+        {"+qh-qh dan dan dan dan", {{"OnDeSubop", 1}},
+         {chanModes + "+qh-qh dan dan dan dan", "OnOwner | user bob | #c | dan", "OnSubop | user bob | #c | dan",
+          "OnDeowner | user bob | #c | dan", "OnDeSubop | user bob | #c | dan"},
+         false},
+        {"+v-o dan dan", {{"OnChanModes", 1}},
+         {chanModes + "+v-o dan dan", "OnVoice | user bob | #c | dan", "OnDeop | user bob | #c | dan"}, false},
+        {"+bb *!~me@127.0.0.5 x!*@*", {{"OnBan", 1}},
+         {chanModes + "+bb *!~me@127.0.0.5 x!*@*", "OnBanned | user bob | #c | *!~me@127.0.0.5",
+          "OnBan | user bob | #c | x!*@*"},
+         true},
+        {"-bb me!*@* x!*@*", {},
+         {chanModes + "-bb me!*@* x!*@*", "OnUnbanned | user bob | #c | me!*@*",
+          "OnUnban | user bob | #c | x!*@*"},
+         true},
+    };
+    for (const Row& r : rows) {
+        script_.Events.clear();
+        script_.Results = r.answers;
+        const int before = output_.Count("* bob sets mode " + r.modes);
+        Receive(":bob!b@h MODE #c " + r.modes);
+        EXPECT_EQ(EventLines(script_), r.events) << r.modes;
+        EXPECT_EQ(output_.Count("* bob sets mode " + r.modes), before + (r.shown ? 1 : 0)) << r.modes;
+    }
+    script_.Results.clear();
+}
+
+// The events of replies and notices carry their fields, and a handled one
+// prints nothing of its own.
+TEST_F(Dispatch, ReplyEventsCarryTheirFieldsAndAHandledOnePrintsNothing)
+{
+    ASSERT_NE(JoinChannel("#c"), nullptr);
+    struct Row {
+        std::string event;
+        std::string line;
+        std::vector<std::string> args;
+    };
+    const Row rows[] = {
+        {"OnAway", ":irc.example.org 306 me :You have been marked as being away", {""}},
+        {"OnBack", ":irc.example.org 305 me :You are no longer marked as being away", {"", "number"}},
+        {"OnWho", ":irc.example.org 352 me #c ~bob host.example irc.example.org bob H :2 Bob Real",
+         {"#c", "bob", "~bob@host.example", "Bob Real", "irc.example.org", "H", "2"}},
+        {"OnServerNotice", ":irc.example.org NOTICE me :server words", {"me", "server words"}},
+        {"OnCTCPReply", ":bob!b@h NOTICE me :\x01" "VERSION tool 1.0\x01", {"bob", "VERSION", "tool 1.0"}},
+    };
+    for (const Row& r : rows) {
+        for (const bool handled : {false, true}) {
+            script_.Events.clear();
+            script_.Results = {{r.event, handled ? 1 : 0}};
+            output_.Lines.clear();
+            Receive(r.line);
+            std::vector<std::string> fired;
+            for (const auto& e : script_.Events)
+                if (e.Name == r.event)
+                    fired.push_back(e.Name);
+            ASSERT_EQ(fired.size(), 1u) << r.event;
+            for (const auto& e : script_.Events) {
+                if (e.Name == r.event) {
+                    EXPECT_EQ(ArgTexts(e), r.args) << r.event;
+                }
+            }
+            if (handled) {
+                EXPECT_TRUE(output_.Lines.empty()) << r.event << ": " << output_.Lines.front().Text;
+            } else {
+                EXPECT_FALSE(output_.Lines.empty()) << r.event;
+            }
+        }
+    }
+    script_.Results.clear();
 }
 
 // A line received while another is being handled (a script that pumps)

@@ -194,6 +194,50 @@ TEST_F(ScriptsPage, WithoutAProfileFileMarksStillActButNothingIsWritten)
     EXPECT_FALSE(rtl::FileExists(profileFile));
 }
 
+// A mark the engine could not carry out is reported; the row keeps it.
+TEST_F(ScriptsPage, MarksThatFailToLoadOrUnloadAreReported)
+{
+    List({"a.so", "b.so"});
+    const std::string refusing = folder.Copy("throwunload", "c.so");
+    ASSERT_TRUE(engine.AddPlugin(refusing));
+    ASSERT_TRUE(engine.LoadPluginFile(refusing));
+    page.LoadFromProfile(profile);
+    ASSERT_EQ(page.PlugList->topLevelItemCount(), 3);
+
+    // a.so unloads, then its file is no library any more.
+    Tick(0, false);
+    Release();
+    ASSERT_FALSE(Loaded().at("a.so"));
+    EXPECT_TRUE(errors.empty());
+    folder.Write("a.so", "not a library", 0755);
+
+    struct Row {
+        const char* what;
+        int row;
+        bool tick;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"a load that fails", 0, true, "There was an error loading a.so"},
+        {"an unload the plug-in refuses", 2, false, "There was an error unloading the plugin"},
+    };
+    for (const Row& r : rows) {
+        errors.clear();
+        Tick(r.row, r.tick);
+        Release();
+        EXPECT_EQ(errors, std::vector<std::string>{r.error}) << r.what;
+        EXPECT_EQ(page.PlugList->topLevelItem(r.row)->checkState(0), r.tick ? Qt::Checked : Qt::Unchecked) << r.what;
+    }
+    // The failed load took its record out; the refused unload left its
+    // plug-in loaded.
+    EXPECT_EQ(Loaded(), (std::map<std::string, bool>{{"b.so", true}, {"c.so", true}}));
+    // The next release finds nothing new to report for the failed load.
+    errors.clear();
+    Tick(2, true);
+    Release();
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+}
+
 TEST_F(ScriptsPage, AddedPluginsFromElsewhereAreCopiedInAndLoaded)
 {
     List({"a.so"});

@@ -38,6 +38,7 @@
 #include "script/RAI2Program.h"
 #include "core/ExtensionServices.h"
 #include "core/NotifyList.h"
+#include "core/PostedMessages.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
@@ -49,6 +50,7 @@
 #include "dialogs/FrmNotifyAddSource.h"
 #include "dialogs/FrmOptionsHolderSource.h"
 #include "dialogs/frmLinksSource.h"
+#include "extension/kelvIRCScriptSystem.h"
 #include "platform/Colors.h"
 #include "rtl/Application.h"
 #include "rtl/Classes.h"
@@ -1124,6 +1126,95 @@ TEST_F(MainWindow, ScriptMenuItemRunsTheProcedureItsHintNames)
     EXPECT_EQ(greets().size(), 1u);
     for (const auto& fired : host.Fired)
         EXPECT_FALSE(fired.first.empty());
+}
+
+// The window a script is told of is one its window functions find again;
+// each script pop-up names itself as it opens.
+TEST_F(MainWindow, ScriptsHearOfTheActiveWindowAndOfEachPopup)
+{
+    TWindow* chan = Channel(first, "#alpha");
+    TWindow* query = Query(second, "bob");
+    ASSERT_TRUE(query && query->Form);
+    Settle();
+    RecordingScriptHost host;
+    const auto changes = [&] {
+        std::vector<TScriptArgs> r;
+        for (const auto& [name, args] : host.Fired)
+            if (name == "OnActiveFormChange")
+                r.push_back(args);
+        return r;
+    };
+    struct Row {
+        TWindow* window;
+        TServer* server;
+        std::string name;
+    };
+    for (const Row& r : {Row{chan, first, "#alpha"}, Row{query, second, "bob"}}) {
+        host.Fired.clear();
+        r.window->Show();
+        Settle();
+        ASSERT_EQ(frm->ActiveChild(), r.window->Form.data()) << r.name;
+        const std::vector<TScriptArgs> fired = changes();
+        ASSERT_FALSE(fired.empty()) << r.name;
+        const TScriptArgs& a = fired.back();
+        ASSERT_EQ(a.size(), 5u);
+        EXPECT_EQ(std::get<int32_t>(a[0]), r.server->Handle()) << r.name;
+        const int32_t handle = std::get<int32_t>(a[1]);
+        EXPECT_EQ(kelvscript::WindowOfHandle(handle), r.window->Form.data()) << r.name;
+        EXPECT_EQ(std::get<std::string>(a[2]), r.name);
+        EXPECT_EQ(std::get<std::string>(a[3]), kelvscript::GetWindowText(handle)) << r.name;
+        EXPECT_EQ(std::get<int32_t>(a[4]), 0);
+    }
+
+    const std::pair<QMenu*, int32_t> popups[] = {{frm->ChanPopup, 1002}, {frm->NickPopup, 1003},
+                                                 {frm->QueryPopup, 1004}, {frm->DCCPopup, 1005},
+                                                 {frm->StatusPopup, 1006}};
+    for (const auto& [menu, tag] : popups) {
+        host.Fired.clear();
+        Q_EMIT menu->aboutToShow();
+        ASSERT_EQ(host.Fired.size(), 1u) << tag;
+        EXPECT_EQ(host.Fired[0].first, "OnMenuPopup");
+        EXPECT_EQ(host.Fired[0].second, (TScriptArgs{int32_t(tag)}));
+        EXPECT_EQ(menu->property("Tag").toInt(), tag);
+    }
+}
+
+// A channel's completed join reaches the script from the posted message,
+// with the session and the channel's name.
+TEST_F(MainWindow, ACompletedJoinTellsTheScriptItsSessionAndChannel)
+{
+    Channel(second, "#beta");
+    Settle();
+    RecordingScriptHost host;
+    PostSessionMessage(UM_JOINED, second, "#beta");
+    Settle();
+    std::vector<TScriptArgs> joined;
+    for (const auto& [name, args] : host.Fired)
+        if (name == "OnJoined")
+            joined.push_back(args);
+    EXPECT_EQ(joined, (std::vector<TScriptArgs>{{second->Handle(), std::string("#beta")}}));
+}
+
+// Applying the settings gives every DCC file window, docked or floating,
+// the font its session's profile names, and leaves it when none is named.
+TEST_F(MainWindow, DccFileWindowsTakeTheirSessionsFontWhenSettingsApply)
+{
+    TDccSocket dcc(nullptr, dkGet, "bob");
+    dcc.FileName = "f";
+    QPointer<TFrmDCCFile> docked = new TFrmDCCFile(first, &dcc, nullptr);
+    ASSERT_NE(MainWindowLink()->AddToArea(docked), nullptr);
+    TFrmDCCFile floating(first, &dcc, nullptr);
+    floating.show();
+    Settle();
+    ASSERT_EQ(AllDccFileWindows().size(), 2u);
+    for (const auto& [stored, shown] : {std::pair{"DejaVu Serif", "DejaVu Serif"}, std::pair{"", "DejaVu Serif"},
+                                        std::pair{"DejaVu Sans Mono", "DejaVu Sans Mono"}}) {
+        first->GetProfile()->WriteString("Display", "AppFont", stored);
+        frm->ApplyDisplaySettings();
+        EXPECT_EQ(docked->font().family().toStdString(), shown) << stored;
+        EXPECT_EQ(floating.font().family().toStdString(), shown) << stored;
+    }
+    delete docked.data();
 }
 
 // ---- status bar and toolbar hints ------------------------------------------------------

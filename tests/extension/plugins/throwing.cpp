@@ -1,7 +1,8 @@
 // A plug-in in C++ that throws. Built with KV_THROW_IN_LOAD its Load throws;
 // built without, it loads, and its numeric and command hooks and Converse
 // throw; so does its command "/throwcmd", except "/throwcmd button", which
-// adds a toolbar button whose click throws.
+// adds a toolbar button whose click throws. Built with KV_THROW_IN_UNLOAD
+// its Unload throws as well.
 #define KV_PLUGIN_DECLARE_EXPORTS
 #include "kelvplugin.h"
 
@@ -66,7 +67,12 @@ void Load(int32_t, KvSendRaw, KvSetStatusText, KvGetServerHost, KvRegisterComman
 
 void Execute(void) {}
 void ShowAbout(void) { throw std::runtime_error("about refused"); }
-void Unload(void) {}
+void Unload(void)
+{
+#ifdef KV_THROW_IN_UNLOAD
+    throw std::runtime_error("Unload refused");
+#endif
+}
 void Configure(void) { throw std::runtime_error("configure refused"); }
 int32_t Converse(int32_t, void**) { throw std::runtime_error("converse refused"); }
 
