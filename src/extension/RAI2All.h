@@ -9,8 +9,7 @@ class TRAI2Adapter;
 // Windows, SysUtils, Classes, Graphics, the IRC script constants, Controls,
 // StdCtrls, ComCtrls, Extctrls, Forms, Dialogs, Menus, IniFiles, the IRC
 // script functions, the script menus, the script classes and the script
-// servers (a set not built yet is an empty place in that order),
-// then the library unit names as external units.
+// servers, then the library unit names as external units.
 void RegisterBindings(TRAI2Adapter& adapter);
 
 // RegisterBindings on SharedAdapter, once; later calls do nothing.
