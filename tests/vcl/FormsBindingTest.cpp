@@ -556,8 +556,10 @@ TEST(FormsBindings, TheClientsWindowsAreAdoptedAsForms)
 // application object owns.
 TEST(FormsBindings, FormsGoWithTheScriptThatMadeThem)
 {
-    const size_t live = rtl::LiveObjectCount();
+    // The application and screen objects live from their first use on.
     const int forms = vcl::Screen().FormCount();
+    (void)vcl::Application();
+    const size_t live = rtl::LiveObjectCount();
     const auto [output, error] = RunProgram(
         "var A, B, C: TForm;\nbegin\n  Application.CreateForm(TForm, A);\n  B := TForm.CreateNew(Application);\n"
         "  C := TForm.CreateNew(nil);\n  A.Show;\n  Print(Screen.FormCount);\nend.");
