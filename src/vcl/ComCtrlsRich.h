@@ -20,6 +20,7 @@
 #include "rtl/Classes.h"
 #include "vcl/Controls.h"
 #include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
 
 class QItemSelectionModel;
 class QKeySequenceEdit;
@@ -41,18 +42,6 @@ class TListColumn;
 class TListColumns;
 class TCustomListView;
 class TListViewModel;
-
-// An event property's handler, kept by id.
-class TEventSlot {
-public:
-    rtl::TObject* Get() const { return rtl::FindObject(id_); }
-    void Set(rtl::TObject* method) { id_ = rtl::RegisterObject(method); }
-    template <class M>
-    M* As() const { return dynamic_cast<M*>(Get()); }
-
-private:
-    rtl::TObjectId id_ = 0;
-};
 
 // ---- method objects of the events ----------------------------------------------
 
@@ -268,8 +257,8 @@ private:
 
 class TRichEditStrings;
 
-class TCustomRichEdit : public TWinControl {
-    RTL_CLASS_PUBLISHED(TCustomRichEdit, TWinControl)
+class TCustomRichEdit : public TCustomMemo {
+    RTL_CLASS_PUBLISHED(TCustomRichEdit, TCustomMemo)
 public:
     static rtl::TPropertyTable PublishedProperties();
     explicit TCustomRichEdit(rtl::TComponent* AOwner = nullptr);
@@ -279,26 +268,16 @@ public:
     // The default text's own attributes (beyond the document's font).
     QTextCharFormat& DefaultFormat() const { return *defaultFormat_; }
 
-    // Memo members until TCustomMemo is the base.
+    // Its lines load and save the text with its attributes.
     rtl::TStrings& Lines();
     void SetLines(const rtl::TStrings& v);
-    int32_t SelStart() const;
-    void SetSelStart(int32_t v);
-    int32_t SelLength() const;
-    void SetSelLength(int32_t v);
-    std::string SelText() const;
-    void SetSelText(const std::string& v);
     std::string PlainTextOf() const;
     void SetPlainTextOf(const std::string& v);
-    bool ReadOnly() const;
-    void SetReadOnly(bool v);
     bool WordWrap() const;
     void SetWordWrap(bool v);
-    void SelectAll();
-    // End of the memo members.
 
     // The rich edit's own members.
-    void Clear();
+    void Clear() override;
     // The position of the first match of Text within StartPos .. StartPos +
     // Length, -1 when none. Options: bits of TSearchType.
     int32_t FindText(const std::string& Text, int32_t StartPos, int32_t Length, uint32_t Options) const;

@@ -33,14 +33,6 @@ constexpr int ScreenDpi = 96;
 
 TColor ColorOf(const QColor& c) { return TColor(c.red() | (c.green() << 8) | (c.blue() << 16)); }
 
-// The selection's text with paragraph breaks as CR LF.
-std::string PlainOf(QString text)
-{
-    text.replace(QChar(0x2029), QStringLiteral("\r\n"));
-    text.replace(QChar(0x2028), QStringLiteral("\r\n"));
-    return rtl::FromQString(text);
-}
-
 // The text edit of a rich edit: edits that touch protected text ask the
 // rich edit (by id) first.
 class TRichTextEdit : public QTextEdit {
@@ -198,7 +190,7 @@ private:
 
 // ---- TCustomRichEdit ---------------------------------------------------------------
 
-TCustomRichEdit::TCustomRichEdit(rtl::TComponent* AOwner) : TWinControl(AOwner, new TRichTextEdit)
+TCustomRichEdit::TCustomRichEdit(rtl::TComponent* AOwner) : TCustomMemo(AOwner, Over(new TRichTextEdit))
 {
     TRichTextEdit* e = EditorOf(*this);
     e->setAcceptRichText(true);
@@ -226,36 +218,10 @@ QTextEdit* TCustomRichEdit::Editor() const { return EditorOf(*this); }
 
 rtl::TStrings& TCustomRichEdit::Lines() { return *lines_; }
 void TCustomRichEdit::SetLines(const rtl::TStrings& v) { lines_->Assign(v); }
-int32_t TCustomRichEdit::SelStart() const { return Editor()->textCursor().selectionStart(); }
-void TCustomRichEdit::SetSelStart(int32_t v)
-{
-    QTextCursor c = Editor()->textCursor();
-    c.setPosition(std::clamp(v, 0, Editor()->document()->characterCount() - 1));
-    Editor()->setTextCursor(c);
-}
-int32_t TCustomRichEdit::SelLength() const
-{
-    const QTextCursor c = Editor()->textCursor();
-    return c.selectionEnd() - c.selectionStart();
-}
-void TCustomRichEdit::SetSelLength(int32_t v)
-{
-    QTextCursor c = Editor()->textCursor();
-    const int start = c.selectionStart();
-    const int last = Editor()->document()->characterCount() - 1;
-    c.setPosition(start);
-    c.setPosition(int(std::clamp<int64_t>(int64_t(start) + std::max(v, 0), 0, last)), QTextCursor::KeepAnchor);
-    Editor()->setTextCursor(c);
-}
-std::string TCustomRichEdit::SelText() const { return PlainOf(Editor()->textCursor().selectedText()); }
-void TCustomRichEdit::SetSelText(const std::string& v) { Editor()->textCursor().insertText(rtl::ToQString(v)); }
 std::string TCustomRichEdit::PlainTextOf() const { return rtl::FromQString(Editor()->toPlainText()); }
 void TCustomRichEdit::SetPlainTextOf(const std::string& v) { Editor()->setPlainText(rtl::ToQString(v)); }
-bool TCustomRichEdit::ReadOnly() const { return Editor()->isReadOnly(); }
-void TCustomRichEdit::SetReadOnly(bool v) { Editor()->setReadOnly(v); }
 bool TCustomRichEdit::WordWrap() const { return Editor()->lineWrapMode() != QTextEdit::NoWrap; }
 void TCustomRichEdit::SetWordWrap(bool v) { Editor()->setLineWrapMode(v ? QTextEdit::WidgetWidth : QTextEdit::NoWrap); }
-void TCustomRichEdit::SelectAll() { Editor()->selectAll(); }
 
 void TCustomRichEdit::Clear() { Editor()->clear(); }
 

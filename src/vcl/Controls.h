@@ -165,6 +165,15 @@ public:
 // names, in that order. Unknown names are left out.
 rtl::TPropertyTable PickControlProperties(std::initializer_list<const char*> names);
 
+// The handler of an event property, kept by id.
+struct TEventSlot {
+    rtl::TObjectId Id = 0;
+    rtl::TObject* Get() const { return rtl::FindObject(Id); }
+    void Set(rtl::TObject* method) { Id = method ? rtl::RegisterObject(method) : 0; }
+    template <class M>
+    M* As() const { return dynamic_cast<M*>(Get()); }
+};
+
 // ---- TControl ---------------------------------------------------------------------
 
 struct TControlRect {

@@ -566,7 +566,7 @@ void TCustomMemo::SetSelLength(int32_t v)
 std::string TCustomMemo::SelText() const
 {
     QString s = Cursor().selectedText();
-    s.replace(QChar::ParagraphSeparator, "\r\n");
+    s.replace(QChar::ParagraphSeparator, "\r\n").replace(QChar::LineSeparator, "\r\n");
     return FromQString(s);
 }
 void TCustomMemo::SetSelText(const std::string& v)

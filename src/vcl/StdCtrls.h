@@ -102,13 +102,6 @@ private:
     rtl::TObjectId control_;
 };
 
-// The handler of an event property, kept by id.
-struct TEventSlot {
-    rtl::TObjectId Id = 0;
-    rtl::TObject* Get() const { return rtl::FindObject(Id); }
-    void Set(rtl::TObject* method) { Id = method ? rtl::RegisterObject(method) : 0; }
-};
-
 // ---- group boxes and labels ---------------------------------------------------------------
 
 class TCustomGroupBox : public TCustomControl {

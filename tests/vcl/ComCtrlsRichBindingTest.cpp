@@ -285,12 +285,13 @@ TEST(ComCtrlsRichBindings, AttributesSurviveASaveAndALoad)
         loaded.SetSelStart(s.start);
         loaded.SetSelLength(s.length);
         EXPECT_EQ(loaded.SelAttributes().Style(), s.style) << s.start;
-        if (s.size)
+        if (s.size) {
             EXPECT_EQ(loaded.SelAttributes().Size(), s.size) << s.start;
-        if (s.size)
             EXPECT_EQ(loaded.SelAttributes().Name(), "DejaVu Serif");
-        if (s.color)
+        }
+        if (s.color) {
             EXPECT_EQ(uint32_t(loaded.SelAttributes().Color()), s.color);
+        }
         EXPECT_EQ(loaded.Paragraph().Alignment(), s.alignment) << s.start;
         EXPECT_EQ(loaded.SelAttributes().ConsistentAttributes(), 0xFFu) << s.start;
     }

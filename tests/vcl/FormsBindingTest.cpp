@@ -556,9 +556,10 @@ TEST(FormsBindings, TheClientsWindowsAreAdoptedAsForms)
 // application object owns.
 TEST(FormsBindings, FormsGoWithTheScriptThatMadeThem)
 {
-    // The application and screen objects live from their first use on.
+    // The application and screen objects keep the ids a script gives them.
     const int forms = vcl::Screen().FormCount();
-    (void)vcl::Application();
+    rtl::RegisterObject(&vcl::Screen());
+    rtl::RegisterObject(&vcl::Application());
     const size_t live = rtl::LiveObjectCount();
     const auto [output, error] = RunProgram(
         "var A, B, C: TForm;\nbegin\n  Application.CreateForm(TForm, A);\n  B := TForm.CreateNew(Application);\n"

@@ -1,5 +1,6 @@
-// Script-built forms holding the controls of every unit, through the whole
-// start-up registry, as a user sees them.
+// Script-built forms and controls of every unit through the whole start-up
+// registry: members of one unit serving classes of another, and what a user
+// sees of such a form.
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
@@ -144,6 +145,33 @@ begin
 end.)");
     EXPECT_EQ(error, "");
     EXPECT_EQ(output, "2\n8\n");
+}
+
+// A rich edit is a memo: the edit and memo members of one unit serve it,
+// over its own rich text.
+TEST(ScriptFormsLook, ARichEditTakesTheMembersOfEditsAndMemos)
+{
+    const auto [output, error] = controlstest::RunProgram(WholeRegistry(), R"(program P;
+var R: TRichEdit;
+begin
+  R := TRichEdit.Create(nil);
+  R.Lines.Add('first line');
+  R.Lines.Add('second');
+  Print(R.Lines.Count);
+  R.SelStart := 0;
+  R.SelLength := 6;
+  Print(R.SelText);
+  R.ClearSelection;
+  Print(R.Text);
+  R.SelectAll;
+  Print(R.SelLength);
+  R.Modified := False;
+  R.SelText := 'typed';
+  Print(R.Modified);
+  R.Free;
+end.)");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(output, "2\nfirst \nline\r\nsecond\n11\nTrue\n");
 }
 
 } // namespace
