@@ -649,6 +649,9 @@ private:
 // EFilerError "A class named NAME already exists".
 void RegisterClasses(std::initializer_list<TClass> Classes);
 void RegisterClass(TClass AClass);
+// The classes RegisterClass was given (not their ancestors), in the order
+// each was first given.
+std::vector<TClass> RegisteredClasses();
 // Nullptr when no class of that name (ASCII case ignored) is registered.
 TClass GetClass(const std::string& ClassName);
 // Raises EClassNotFound "Class NAME not found".

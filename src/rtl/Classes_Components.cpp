@@ -392,6 +392,7 @@ namespace {
 struct ClassRegistry {
     std::unordered_map<std::string, TClass, FoldedHash, FoldedEqual> ByName;
     std::unordered_map<TClass, TPersistentFactory> Factories;
+    std::vector<TClass> Given;  // the classes RegisterClass was given, first time each
 };
 
 ClassRegistry& Registry()
@@ -406,15 +407,19 @@ void RegisterClass(TClass AClass)
 {
     if (!TObject::ClassInheritsFrom(AClass, TPersistent::StaticClass()))
         throw EInvalidCast("Invalid class typecast");
-    auto& byName = Registry().ByName;
+    ClassRegistry& registry = Registry();
     for (TClass c = AClass; c; c = c->Parent) {
-        const auto [it, added] = byName.emplace(c->Name, c);
+        const auto [it, added] = registry.ByName.emplace(c->Name, c);
         if (!added && it->second != c)
             throw EFilerError(std::string("A class named ") + c->Name + " already exists");
         if (c == TPersistent::StaticClass())
             break;
     }
+    if (std::find(registry.Given.begin(), registry.Given.end(), AClass) == registry.Given.end())
+        registry.Given.push_back(AClass);
 }
+
+std::vector<TClass> RegisteredClasses() { return Registry().Given; }
 
 void RegisterClasses(std::initializer_list<TClass> Classes)
 {

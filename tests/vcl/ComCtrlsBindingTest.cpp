@@ -155,10 +155,18 @@ TEST(ComCtrlsBindings, EveryDeclarationInItsOrderAndByKind)
     for (const std::string& s : recorder.Seen)
         seen.push_back("ComCtrls " + s);
     EXPECT_EQ(seen, expected);
-    for (const char* name : {"TTabSheet", "TPageControl", "TStatusPanel", "TStatusPanels", "TStatusBar",
-                             "THeaderSection", "THeaderSections", "THeaderControl", "TTreeNode", "TTreeNodes",
-                             "TTreeView"})
-        EXPECT_NE(rtl::GetClass(name), nullptr) << name;
+    // The unit's class-registry entries, in order: this half's, then the others'.
+    std::vector<std::string> entries = {"TTabSheet",   "TPageControl", "TStatusPanel",   "TStatusPanels",
+                                        "TStatusBar",  "THeaderSection", "THeaderSections", "THeaderControl",
+                                        "TTreeNode",   "TTreeNodes",   "TTreeView"};
+    for (const std::string& name : scripttest::FixtureLines("comctrls-rich-registry.txt"))
+        entries.push_back(name);
+    ASSERT_EQ(entries.size(), 24u);
+    std::vector<std::string> registered;
+    for (rtl::TClass c : rtl::RegisteredClasses())
+        if (std::find(entries.begin(), entries.end(), c->Name) != entries.end())
+            registered.push_back(c->Name);
+    EXPECT_EQ(registered, entries);
     EXPECT_EQ(rtl::GetClass("TTabControl"), nullptr);
 }
 

@@ -42,24 +42,11 @@
 #include "vcl/RAI2BindForms.h"
 #include "vcl/RAI2BindGraphics.h"
 #include "vcl/RAI2BindMenus.h"
+#include "vcl/RAI2BindStdCtrls.h"
 
 namespace {
 
 using scripttest::FixtureLines;
-
-// A button the way the standard controls wrap their widgets (that unit is
-// built apart from this one): a window control over a push button.
-class TTestButton : public vcl::TWinControl {
-    RTL_CLASS_PUBLISHED(TTestButton, vcl::TWinControl)
-public:
-    static rtl::TPropertyTable PublishedProperties()
-    {
-        static const rtl::TPropertyTable table =
-            vcl::PickControlProperties({"Caption", "Left", "Top", "Width", "Height", "OnClick", "OnKeyDown"});
-        return table;
-    }
-    explicit TTestButton(rtl::TComponent* owner = nullptr) : vcl::TWinControl(owner, new QPushButton) {}
-};
 
 std::map<std::string, rtl::TObjectId>& Exposed()
 {
@@ -115,16 +102,10 @@ TRAI2Adapter& FormsHost()
         scripttest::DeclareScriptLayerUnits(host);
         RegisterGraphicsBindings(host);
         RegisterControlsBindings(host);
+        RegisterStdCtrlsBindings(host);
         RegisterFormsBindings(host);
         RegisterDialogsBindings(host);
         RegisterMenusBindings(host);
-        host.DeclareClass("", TTestButton::StaticClass(), "TTestButton");
-        host.DeclareGetter(
-            TTestButton::StaticClass(), "Create",
-            [](Variant& r, TArgs& a) {
-                bind::NewObjectResult(std::make_unique<TTestButton>(bind::ObjectArg<rtl::TComponent>(a, 0)), a, r);
-            },
-            1, {varEmpty}, varEmpty);
         host.DeclareFunction(
             "", "Expose",
             [](Variant&, TArgs& a) { Exposed()[bind::ArgText(a, 0)] = rtl::FindLiveId(VariantToObject(a.Values[1])); },
@@ -266,7 +247,7 @@ TEST(FormsBindings, ScriptsOnFormsTheScreenAndTheApplication)
          "  Application.Run;\nend.",
          "False\nFalse\nFalse\nFalse\n", ""},
         {"parent forms",
-         "var F: TForm; B: TTestButton;\nbegin\n  F := TForm.CreateNew(nil);\n  B := TTestButton.Create(F);\n"
+         "var F: TForm; B: TButton;\nbegin\n  F := TForm.CreateNew(nil);\n  B := TButton.Create(F);\n"
          "  B.Parent := F;\n  Print(GetParentForm(B) = F);\n  B.Parent := nil;\n  Print(GetParentForm(B) = nil);\n"
          "  try\n    ValidParentForm(B);\n  finally\n    F.Free;\n  end;\nend.",
          "True\nTrue\n", "EInvalidOperation: Control '' has no parent window"},
@@ -302,13 +283,13 @@ TEST(FormsBindings, ScriptsOnFormsTheScreenAndTheApplication)
 TEST(FormsBindings, ModalFormsEndOnTheirResultTheirCloseAndTheirFree)
 {
     const std::string head =
-        "var F: TForm; B: TTestButton; Queries: Integer;\n"
+        "var F: TForm; B: TButton; Queries: Integer;\n"
         "procedure Clicked(Sender: TObject);\nbegin\n  F.ModalResult := 6;\nend;\n"
         "procedure FreeIt(Sender: TObject);\nbegin\n  F.Free;\nend;\n"
         "procedure Query(Sender: TObject; var CanClose: Boolean);\nbegin\n  Queries := Queries + 1;\n"
         "  CanClose := Queries > 1;\nend;\n"
         "procedure Freeing(Sender: TObject; var Action: TCloseAction);\nbegin\n  Action := caFree;\nend;\n"
-        "begin\n  F := TForm.CreateNew(nil);\n  F.SetBounds(10, 10, 200, 120);\n  B := TTestButton.Create(F);\n"
+        "begin\n  F := TForm.CreateNew(nil);\n  F.SetBounds(10, 10, 200, 120);\n  B := TButton.Create(F);\n"
         "  B.Parent := F;\n  B.SetBounds(20, 20, 80, 24);\n  B.OnClick := Clicked;\n  Expose('B', B);\n";
     const auto click = [](QWidget& w) { Click(&w); };
     const auto closeBox = [](QWidget& w) { w.window()->close(); };
@@ -372,8 +353,8 @@ TEST(FormsBindings, ConnectionsAreServedWhileAFormIsModal)
     });
     timer.start(10);
     const auto [output, error] = RunProgram(
-        "var F: TForm; B: TTestButton;\nprocedure Clicked(Sender: TObject);\nbegin\n  F.ModalResult := mrOk;\nend;\n"
-        "begin\n  F := TForm.CreateNew(nil);\n  B := TTestButton.Create(F);\n  B.Parent := F;\n"
+        "var F: TForm; B: TButton;\nprocedure Clicked(Sender: TObject);\nbegin\n  F.ModalResult := mrOk;\nend;\n"
+        "begin\n  F := TForm.CreateNew(nil);\n  B := TButton.Create(F);\n  B.Parent := F;\n"
         "  B.SetBounds(8, 8, 80, 24);\n  B.OnClick := Clicked;\n  Expose('B', B);\n  Print(F.ShowModal);\n  F.Free;\nend.");
     EXPECT_EQ(output, "1\n");
     EXPECT_EQ(error, "");
@@ -422,13 +403,13 @@ TEST(FormsBindings, AFormThatPreviewsKeysSeesThemFirst)
     scripttest::Printed().clear();
     {
         TRAI2Program p(nullptr, &FormsHost());
-        p.SetSource("unit T;\nvar F: TForm; B: TTestButton;\n"
+        p.SetSource("unit T;\nvar F: TForm; B: TButton;\n"
                     "procedure FormKey(Sender: TObject; var Key: Word; Shift: TShiftState);\nbegin\n"
                     "  Print('form ' + IntToStr(Key));\n  if Key = 27 then Key := 0;\nend;\n"
                     "procedure ButtonKey(Sender: TObject; var Key: Word; Shift: TShiftState);\nbegin\n"
                     "  Print('button ' + IntToStr(Key));\nend;\n"
                     "procedure Setup;\nbegin\n  F := TForm.CreateNew(nil);\n  F.OnKeyDown := FormKey;\n"
-                    "  B := TTestButton.Create(F);\n  B.Parent := F;\n  B.OnKeyDown := ButtonKey;\n  F.Show;\n"
+                    "  B := TButton.Create(F);\n  B.Parent := F;\n  B.OnKeyDown := ButtonKey;\n  F.Show;\n"
                     "  Expose('B', B);\n  Expose('F', F);\nend;\nend.\n");
         p.CompileUnit();
         p.InvokeFunction("Setup", nullptr, {});
@@ -612,8 +593,8 @@ TEST(FormsBindings, AFormPrintsToThePrinter)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     const auto [output, error] = RunProgram(
-        "var F: TForm; B: TTestButton;\nbegin\n  F := TForm.CreateNew(nil);\n  F.SetBounds(0, 0, 300, 200);\n"
-        "  B := TTestButton.Create(F);\n  B.Parent := F;\n  B.Caption := 'Printed';\n  F.PrintScale := poPrintToFit;\n"
+        "var F: TForm; B: TButton;\nbegin\n  F := TForm.CreateNew(nil);\n  F.SetBounds(0, 0, 300, 200);\n"
+        "  B := TButton.Create(F);\n  B.Parent := F;\n  B.Caption := 'Printed';\n  F.PrintScale := poPrintToFit;\n"
         "  F.Print;\n  F.Free;\nend.");
     EXPECT_EQ(error, "");
     QFile file(pdf);
@@ -628,13 +609,13 @@ TEST(FormsBindings, LookAtAScriptBuiltFormWithAMenuAndAnOpenPopup)
     Exposed().clear();
     TRAI2Program p(nullptr, &FormsHost());
     p.SetSource(
-        "unit T;\nvar F: TForm; M: TMainMenu; B: TTestButton; S: TScrollBox;\nprocedure Setup;\nvar File1: TMenuItem;\n"
+        "unit T;\nvar F: TForm; M: TMainMenu; B: TButton; S: TScrollBox;\nprocedure Setup;\nvar File1: TMenuItem;\n"
         "begin\n  F := TForm.CreateNew(nil);\n  F.Caption := 'Script form';\n  F.SetBounds(40, 40, 360, 240);\n"
         "  M := TMainMenu.Create(F);\n  File1 := NewItem('&File', 0, False, True, nil, 0, 'File1');\n"
         "  M.Items.Add(File1);\n  File1.Add(NewItem('&Open...', TextToShortCut('Ctrl+O'), False, True, nil, 0, 'Open1'));\n"
         "  File1.Add(NewLine);\n  File1.Add(NewItem('E&xit', 0, False, True, nil, 0, 'Exit1'));\n"
         "  M.Items.Add(NewItem('&Help', 0, False, True, nil, 0, 'Help1'));\n  F.Menu := M;\n"
-        "  B := TTestButton.Create(F);\n  B.Parent := F;\n  B.SetBounds(220, 16, 100, 28);\n  B.Caption := 'Connect';\n"
+        "  B := TButton.Create(F);\n  B.Parent := F;\n  B.SetBounds(220, 16, 100, 28);\n  B.Caption := 'Connect';\n"
         "  S := TScrollBox.Create(F);\n  S.Parent := F;\n  S.SetBounds(16, 56, 200, 80);\n"
         "  S.VertScrollBar.Range := 400;\n  F.Show;\n  Expose('F', F);\n  Expose('M', M);\nend;\nend.\n");
     p.CompileUnit();
