@@ -982,6 +982,11 @@ bool TRAI2Adapter::GetValue(TRAI2Expression* expression, const std::string& iden
     } else if (onObject) {
         if (GetMember(expression, identifier, value, args))
             return true;
+        // An indexed property declared without an index reads as a plain one.
+        if (TRAI2Method* m = FindMethod(IGetList, identifier, args.Obj, args.ObjTyp); m && m->ParamCount == 0) {
+            CallMethod(expression, *m, value, args);
+            return true;
+        }
     } else if (args.ObjTyp == varRecord) {
         if (GetRecordMember(identifier, value, args))
             return true;
@@ -1249,6 +1254,12 @@ bool TRAI2Adapter::SetValue(TRAI2Expression* expression, const std::string& iden
                 args.ReturnIndexed = true;
             return true;
         }
+        if (!args.Indexed)
+            if (TRAI2Method* m = FindMethod(ISetList, identifier, args.Obj, args.ObjTyp); m && m->ParamCount == 0) {
+                PrepareCall(expression, *m, args);
+                m->SetFunc(value, args);
+                return true;
+            }
     } else if (!args.Indexed && args.ObjTyp == varRecord) {
         if (SetRecordMember(identifier, value, args))
             return true;

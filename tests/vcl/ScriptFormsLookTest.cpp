@@ -174,4 +174,29 @@ end.)");
     EXPECT_EQ(output, "2\nfirst \nline\r\nsecond\n11\nTrue\n");
 }
 
+// A list item's sub-items, declared as an indexed property without an
+// index, read and write as a plain property.
+TEST(ScriptFormsLook, AListItemsSubItemsReadAndWriteWithoutAnIndex)
+{
+    const auto [output, error] = controlstest::RunProgram(WholeRegistry(), R"(program P;
+var L: TListView; I: TListItem; S: TStringList;
+begin
+  L := TListView.Create(nil);
+  I := L.Items.Add;
+  I.Caption := 'nick';
+  I.SubItems.Add('#kelvarn');
+  I.SubItems.Add('12s');
+  Print(I.SubItems.Count);
+  Print(I.SubItems.Strings[1]);
+  S := TStringList.Create;
+  S.CommaText := 'a,b,c';
+  I.SubItems := S;
+  Print(I.SubItems.CommaText);
+  S.Free;
+  L.Free;
+end.)");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(output, "2\n12s\na,b,c\n");
+}
+
 } // namespace
