@@ -29,6 +29,7 @@
 #include "support/NgircdServer.h"
 #include "support/RawIrcClient.h"
 #include "support/TestEnvironment.h"
+#include "ui/FrmDCCFileSource.h"
 #include "ui/IRCEdit.h"
 #include "ui/KNickList.h"
 #include "ui/SessionWidgets.h"
@@ -373,6 +374,10 @@ TEST_F(ChatWindowsNet, DroppedFilesAreOfferedToTheNickTheyLandOn)
     drop(query->Form->Viewer, QPoint(20, 20));
     EXPECT_TRUE(kvtest::WaitFor([&] { return offersTo(op_).size() == 2; }, kNetTimeout));
     EXPECT_EQ(offersTo(op_), both);
+    // The offers' transfer windows float here: no main window holds them.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* file = qobject_cast<TFrmDCCFile*>(w))
+            delete file;
 }
 
 } // namespace
