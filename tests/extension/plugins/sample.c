@@ -188,10 +188,11 @@ static void AddButton(const char* args)
     caption = caption ? caption + 1 : "";
     combo = strncmp(style, "combo", 5) == 0;
     arrow = strstr(style, "arrow") != NULL || strcmp(style, "nomenu") == 0;
-    menu = strcmp(style, "nomenu") == 0 || strcmp(style, "plain") == 0 ? 7 : 0;
+    /* A handle is a positive id, so a negative value cannot be mistaken for one. */
+    menu = strcmp(style, "nomenu") == 0 || strcmp(style, "plain") == 0 ? -7 : 0;
     id = host.AddToolbarButton(ButtonClick, ButtonMenu, caption, "A sample button", Glyph(), &menu,
                                (int16_t)combo, (int16_t)arrow, 0);
-    Log("button id=%d menu=%s", (int)id, menu == 7 ? "kept" : menu > 0 ? "set" : "none");
+    Log("button id=%d menu=%s", (int)id, menu == -7 ? "kept" : menu > 0 ? "set" : "none");
 }
 
 /* A text with its line breaks shown. */
