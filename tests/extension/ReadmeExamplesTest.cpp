@@ -4,9 +4,13 @@
 // channel; the plug-in is compiled with the C compiler of the build into the
 // Plugins folder, loaded at start-up, and its command says its line.
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 
 #include <string>
 
@@ -48,6 +52,15 @@ Fenced ReadmeBlock(const std::string& language)
     if (end == std::string::npos)
         return {};
     return {text.substr(labelAt, bodyAt - labelAt), text.substr(bodyAt + 1, end - bodyAt)};
+}
+
+// The script example's window, when it is shown.
+QWidget* SayBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Say")
+            return w;
+    return nullptr;
 }
 
 // The first line of README.md that starts with Start.
@@ -100,6 +113,24 @@ TEST_F(ReadmeExamples, TheScriptLoadedWithLoadAnswersInTheChannelAndRunsItsComma
     EXPECT_TRUE(Contains(ConsoleText(channel_), "Hello, Bob!"));
     Type("/greet");
     EXPECT_TRUE(kvtest::WaitFor([&] { return Contains(ConsoleText(channel_), "* /greet Nickname"); }, kNetTimeout));
+
+    // The script's window: its button says its line in the channel.
+    Type("/saybox");
+    QWidget* box = nullptr;
+    ASSERT_TRUE(kvtest::WaitFor([&] { return (box = SayBox()) != nullptr; }, kNetTimeout)) << ConsoleText(channel_);
+    auto* line = box->findChild<QLineEdit*>();
+    auto* button = box->findChild<QPushButton*>();
+    ASSERT_TRUE(line && button);
+    EXPECT_EQ(button->text(), "&Say");
+    box->activateWindow();
+    QTest::keyClicks(line, "from the box");
+    ASSERT_TRUE(box->grab().save(QDir(KV_BUILD_DIR).filePath("readme-saybox.png")));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(WatcherGets("PRIVMSG #kv :from the box")) << watcher_.Seen();
+    EXPECT_EQ(line->text(), "");
+    // The next load takes it away.
+    Type("/load " + script.Label.substr(8));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return SayBox() == nullptr; }, kNetTimeout));
 
     for (const TFtmIRC* form : {static_cast<const TFtmIRC*>(StatusWindowOf(server_)), static_cast<const TFtmIRC*>(channel_)})
         for (const char* bad : {"* Script Error", "* Error"})
