@@ -750,6 +750,9 @@ void TRAI2Expression::ReadArrayArgument(Variant& value)
     auto array = std::make_shared<TVarArray>();
     for (;;) {
         ReadToken();
+        // [] is the empty list.
+        if (FKind == tokRBracket && array->Items.empty())
+            break;
         if (array->Items.size() >= MaxArgs)
             RaiseScriptError(ieTooManyParams, TokenStart());
         FCurrentArgs->Clear();

@@ -1137,6 +1137,7 @@ rtl::TPropertyTable TTreeView::PublishedProperties()
             KV_EVENT(T, OnCollapsed, "TTVExpandedEvent"),
             KV_EVENT(T, OnCollapsing, "TTVCollapsingEvent"),
             KV_EVENT(T, OnCompare, "TTVCompareEvent"),
+            KV_EVENT(T, OnDeletion, "TTVExpandedEvent"),
             KV_EVENT(T, OnEdited, "TTVEditedEvent"),
             KV_EVENT(T, OnEditing, "TTVEditingEvent"),
             KV_EVENT(T, OnExpanded, "TTVExpandedEvent"),

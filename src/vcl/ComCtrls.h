@@ -643,9 +643,16 @@ private:
     void Bury(TTreeNode* Node);
     void FireBegin() { ++firing_; }
     void FireEnd();
+    // Whether the view has a deletion handler to tell.
+    bool Telling() const;
+    // Marks the nodes of Nodes' subtrees as being deleted and tells the
+    // view's OnDeletion of each not told before, children first; false when
+    // a handler took Nodes[0] out of the tree meanwhile.
+    bool TellDeletion(std::vector<TTreeNode*> Nodes);
 
     rtl::TObjectId ownerId_ = 0;
     int firing_ = 0;
+    bool destroying_ = false;
     std::vector<std::unique_ptr<TTreeNode>> graveyard_;
     TCustomTreeView* view_ = nullptr;
     std::unique_ptr<TTreeNode> root_;
@@ -661,7 +668,7 @@ class TCustomTreeView : public TWinControl {
 public:
     enum Event : size_t {
         OnChanging, OnChange, OnEditing, OnEdited, OnExpanding, OnExpanded, OnCollapsing, OnCollapsed, OnCompare,
-        EventCount
+        OnDeletion, EventCount
     };
     explicit TCustomTreeView(rtl::TComponent* AOwner = nullptr);
     ~TCustomTreeView() override;
@@ -711,6 +718,7 @@ public:
     void Expanded(TTreeNode* Node);
     bool CanCollapse(TTreeNode* Node);
     void Collapsed(TTreeNode* Node);
+    void Deletion(TTreeNode* Node);
 
     // Starts editing Node's text in place; false when OnEditing refused or
     // the view is read-only.

@@ -574,7 +574,8 @@ public:
     ~TListItems() override;
     void Assign(const rtl::TPersistent& Source) override;
 
-    // Raise EOutOfResources past MaxItems.
+    // Raise EOutOfResources past MaxItems. OnInsert is told; none when its
+    // handler took the item out.
     TListItem* Add();
     TListItem* Insert(int32_t Index);
     // Raise EListError outside the list.
@@ -598,6 +599,8 @@ private:
     // The list view whose model shows this list (not a list made apart).
     TCustomListView* Shown() const;
     void InsertItem(int32_t Index, TListItem* item);
+    // A new item at Index, no handler told.
+    TListItem* NewItem(int32_t Index);
     // Takes the item out (its destructor or Delete); nothing is freed.
     void Detach(TListItem* item);
     void Renumber(int32_t from);
@@ -674,7 +677,7 @@ public:
     int32_t VisibleRowCount() const;
     TControlRect BoundingRect() const;
 
-    TEventSlot OnChange, OnChanging, OnColumnClick, OnCompare, OnDeletion, OnEdited, OnEditing;
+    TEventSlot OnChange, OnChanging, OnColumnClick, OnCompare, OnDeletion, OnEdited, OnEditing, OnInsert;
 
     // For the views and items.
     QTableView* ReportView() const { return report_; }
@@ -687,6 +690,7 @@ public:
     void ItemChanged(TListItem* item, TItemChange kind);
     bool ItemChanging(TListItem* item, TItemChange kind);
     void ItemDeleting(TListItem* item);
+    void ItemInserted(TListItem* item);
     void RowsChanged(int32_t first, int32_t last);
     void ColumnsChanged();
 

@@ -622,6 +622,21 @@ void TListItems::Detach(TListItem* item)
 TListItem* TListItems::Add() { return Insert(Count()); }
 TListItem* TListItems::Insert(int32_t Index)
 {
+    TListItem* item = NewItem(Index);
+    TCustomListView* v = Shown();
+    if (!v || !v->OnInsert.Get())
+        return item;
+    // The handler may take the item out, free it, or free the view (and
+    // with it this list): the item is looked up again once it has run.
+    const rtl::TObjectId id = rtl::RegisterObject(item);
+    {
+        TDispatchScope scope;
+        v->ItemInserted(item);
+    }
+    return rtl::FindObject(id) == item && item->owner_ == this ? item : nullptr;
+}
+TListItem* TListItems::NewItem(int32_t Index)
+{
     CheckIndex(Index, true);
     auto item = std::make_unique<TListItem>(nullptr);
     InsertItem(Index, item.get());
@@ -724,7 +739,7 @@ void TListItems::Assign(const rtl::TPersistent& Source)
     try {
         Clear();
         for (const TListItem* item : s->items_)
-            Add()->Assign(*item);
+            NewItem(Count())->Assign(*item);
     } catch (...) {
         EndUpdate();
         throw;
@@ -967,6 +982,11 @@ void TCustomListView::ItemChanged(TListItem* item, TItemChange kind)
 {
     if (auto* m = OnChange.As<TLVChangeMethod>())
         m->LVChange(this, item, kind);
+}
+void TCustomListView::ItemInserted(TListItem* item)
+{
+    if (auto* m = OnInsert.As<TLVDeletedMethod>())
+        m->LVDeleted(this, item);
 }
 void TCustomListView::ItemDeleting(TListItem* item)
 {
@@ -1265,6 +1285,7 @@ rtl::TPropertyTable TListView::PublishedProperties()
             KV_EV(C, OnDeletion, "TLVDeletedEvent"),
             KV_EV(C, OnEdited, "TLVEditedEvent"),
             KV_EV(C, OnEditing, "TLVEditingEvent"),
+            KV_EV(C, OnInsert, "TLVDeletedEvent"),
         });
     return table;
 }

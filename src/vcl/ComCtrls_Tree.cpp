@@ -1,5 +1,7 @@
 // The tree view, its nodes and its node list.
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include <QAbstractItemDelegate>
@@ -639,6 +641,7 @@ TTreeNodes::TTreeNodes(TCustomTreeView* AOwner, TCustomTreeView* view)
 
 TTreeNodes::~TTreeNodes()
 {
+    destroying_ = true;
     firing_ = 0;
     graveyard_.clear();
     Clear();
@@ -827,12 +830,61 @@ void TTreeNodes::FireEnd()
         graveyard_.clear();
 }
 
+bool TTreeNodes::Telling() const
+{
+    return view_ && !destroying_ && view_->Handlers.As<TTVNodeMethod>(TCustomTreeView::OnDeletion);
+}
+
+bool TTreeNodes::TellDeletion(std::vector<TTreeNode*> Nodes)
+{
+    if (Nodes.empty())
+        return false;
+    std::vector<rtl::TObjectId> ids;
+    const std::function<void(TTreeNode*)> collect = [&](TTreeNode* n) {
+        for (TTreeNode* child = n->GetFirstChild(); child; child = child->GetNextSibling())
+            collect(child);
+        if (!n->deleting_) {
+            n->deleting_ = true;
+            ids.push_back(rtl::RegisterObject(n));
+        }
+    };
+    const bool telling = Telling();
+    const rtl::TObjectId first = rtl::RegisterObject(Nodes.front());
+    for (TTreeNode* node : Nodes) {
+        if (telling)
+            collect(node);
+        else
+            Walk(node, [](TTreeNode* n) { n->deleting_ = true; });
+    }
+    const auto live = [this](rtl::TObjectId id) {
+        TTreeNode* n = NodeById(id);
+        return n && n->owner_ == this && n->InTree() ? n : nullptr;
+    };
+    try {
+        for (rtl::TObjectId id : ids)
+            if (TTreeNode* n = live(id); n && view_)
+                view_->Deletion(n);
+    } catch (...) {
+        // Nodes left in the tree are not being deleted.
+        for (rtl::TObjectId id : ids)
+            if (TTreeNode* n = live(id))
+                n->deleting_ = false;
+        throw;
+    }
+    return live(first) != nullptr;
+}
+
 void TTreeNodes::Delete(TTreeNode* Node)
 {
     if (!Node)
         return;
     CheckNode(Node);
-    Walk(Node, [](TTreeNode* n) { n->deleting_ = true; });
+    // A view a deletion handler frees stays until the node is gone.
+    std::optional<TDispatchScope> hold;
+    if (Telling())
+        hold.emplace();
+    if (!TellDeletion({Node}))
+        return;
     if (view_ && view_->dropTarget_ == rtl::FindLiveId(Node))
         view_->dropTarget_ = 0;
     Detach(Node);
@@ -844,6 +896,13 @@ void TTreeNodes::Delete(TTreeNode* Node)
 
 void TTreeNodes::Clear()
 {
+    if (root_->children_.empty())
+        return;
+    std::optional<TDispatchScope> hold;
+    if (Telling())
+        hold.emplace();
+    // Nodes a deletion handler adds meanwhile go too, untold.
+    TellDeletion(root_->children_);
     if (root_->children_.empty())
         return;
     std::vector<TTreeNode*> nodes = std::exchange(root_->children_, {});
@@ -1210,6 +1269,7 @@ bool TCustomTreeView::CanExpand(TTreeNode* Node) { return AskAllow(OnExpanding, 
 void TCustomTreeView::Expanded(TTreeNode* Node) { Report(OnExpanded, Node); }
 bool TCustomTreeView::CanCollapse(TTreeNode* Node) { return AskAllow(OnCollapsing, Node); }
 void TCustomTreeView::Collapsed(TTreeNode* Node) { Report(OnCollapsed, Node); }
+void TCustomTreeView::Deletion(TTreeNode* Node) { Report(OnDeletion, Node); }
 
 void TCustomTreeView::Edit(TTreeNode* Node, std::string& S)
 {

@@ -210,6 +210,38 @@ TEST(DialogsBindings, MessageDialogsShowTheirButtonsAndGiveThePressedOnesResult)
     }
 }
 
+// ShowMessage and ShowMessagePos show their text with one OK button, the
+// second at the screen point given; the script goes on once it is pressed.
+TEST(DialogsBindings, ShowMessageShowsItsTextWithAnOkButton)
+{
+    const struct {
+        const char* Call;
+        QPoint Place;  // (-1, -1): anywhere
+    } cases[] = {
+        {"ShowMessage('Connected to irc.example.net')", {-1, -1}},
+        {"ShowMessagePos('Connected to irc.example.net', 50, 60)", {50, 60}},
+    };
+    for (const auto& c : cases) {
+        std::string shown, buttons;
+        QPoint place;
+        TAnswers answers({[&](QWidget* w) {
+            shown = w->findChild<QLabel*>("Message")->text().toStdString();
+            buttons = ButtonNames(w);
+            place = w->pos();
+            Click(w, "OK");
+        }});
+        const auto [output, error] = RunProgram(std::string("begin ") + c.Call + "; Print('after'); end.");
+        EXPECT_EQ(error, "") << c.Call;
+        EXPECT_EQ(output, "after\n") << c.Call;
+        EXPECT_EQ(shown, "Connected to irc.example.net") << c.Call;
+        EXPECT_EQ(buttons, "OK") << c.Call;
+        EXPECT_EQ(answers.Left(), 0u) << c.Call;
+        if (c.Place.x() >= 0) {
+            EXPECT_EQ(place, c.Place) << c.Call;
+        }
+    }
+}
+
 TEST(DialogsBindings, ShowMessageFmtTakesOnlyAnArray)
 {
     std::string shown;
