@@ -17,6 +17,8 @@
 
 #include "extension/RAI2All.h"
 #include "rtl/ComponentStreaming.h"
+#include "script/RAI2Convert.h"
+#include "script/RAI2Program.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
@@ -209,6 +211,35 @@ TEST_F(FormStreaming, AFormReadsBackWithEveryPublishedValueAndItsTree)
     EXPECT_TRUE(form.Widget()->grab().save(QDir::temp().filePath("form-read.png")));
 }
 
+// A form that inherits the sample writes only what differs from it (its
+// components marked inherited) and reads back over the sample's stream.
+TEST_F(FormStreaming, ADescendantFormReadsBackOverItsAncestor)
+{
+    const std::unique_ptr<TForm> ancestor = Sample();
+    const std::unique_ptr<TForm> descendant = Sample();
+    descendant->SetCaption("Channel notes (copy)");
+    dynamic_cast<TEdit&>(*descendant->FindComponent("Edit1")).SetText("Guest");
+    dynamic_cast<TListBox&>(*descendant->FindComponent("ListBox1")).Items().Add("#ngircd");
+    auto* button = new TButton(descendant.get());
+    button->SetName("Button1");
+    button->SetParent(dynamic_cast<TPanel*>(descendant->FindComponent("Panel1")));
+    button->SetBounds(280, 6, 80, 26);
+    button->SetCaption("&Join");
+
+    rtl::TStringStream diff;
+    rtl::WriteDescendent(diff, *descendant, ancestor.get());
+    const std::string bytes = diff.DataString();
+    EXPECT_LT(bytes.size(), Written(*descendant).size());
+    EXPECT_EQ(bytes.find("Channels"), std::string::npos);  // Label2's caption is the ancestor's
+
+    TForm form;
+    rtl::TStringStream base(Written(*ancestor));
+    rtl::ReadComponent(base, &form);
+    rtl::TStringStream over(bytes);
+    rtl::ReadComponent(over, &form);
+    EXPECT_EQ(Differences(WholeForm(*descendant), WholeForm(form)), "");
+}
+
 // The registry holds the controls, not TForm: a form is read into the form
 // that is being made, never made by its name.
 TEST_F(FormStreaming, AFormStreamReadWithoutAFormRaisesClassNotFoundAndMakesNothing)
@@ -268,6 +299,47 @@ TEST_F(FormStreaming, ACopyCutAtAnyByteRaisesTheReadErrorAndLeavesNothing)
         }
         ASSERT_EQ(Alive(), before) << "cut at " << cut << " of " << bytes.size();
     }
+}
+
+// The same through the start-up registration: a script builds the form,
+// writes it behind a resource header, skips the header and reads the form
+// into another.
+TEST_F(FormStreaming, AScriptWritesAFormAndReadsItIntoAnother)
+{
+    TRAI2Program p;
+    p.SetSource(R"(unit T;
+uses Classes, Controls, Forms, StdCtrls, ExtCtrls;
+function main: variant;
+var F, G: TForm; P: TPanel; L: TLabel; E: TEdit; B: TListBox; M: TMemoryStream;
+begin
+  F := TForm.Create(nil);
+  F.Name := 'Form1';
+  F.Caption := 'Notes';
+  P := TPanel.Create(F); P.Name := 'Panel1'; P.Parent := F; P.Align := alTop;
+  L := TLabel.Create(F); L.Name := 'Label1'; L.Parent := P; L.Caption := 'Nick:';
+  E := TEdit.Create(F); E.Name := 'Edit1'; E.Parent := P; E.Text := 'Kelvarn';
+  L := TLabel.Create(F); L.Name := 'Label2'; L.Parent := F; L.Caption := 'Channels';
+  B := TListBox.Create(F); B.Name := 'ListBox1'; B.Parent := F;
+  B.Items.Add('#kelvarn'); B.Items.Add('#qt');
+  M := TMemoryStream.Create;
+  M.WriteComponentRes('TFORM1', F);
+  M.Position := 0;
+  M.ReadResHeader;
+  G := TForm.Create(nil);
+  M.ReadComponent(G);
+  E := G.FindComponent('Edit1');
+  B := G.FindComponent('ListBox1');
+  L := G.FindComponent('Label1');
+  Result := G.Caption + ' ' + IntToStr(G.ComponentCount) + ' ' + E.Text + ' ' + B.Items.Strings[1] + ' ' +
+    L.Caption + ' in ' + L.Parent.Name + ' ' + IntToStr(M.Position - M.Size);
+  F.Free; G.Free; M.Free;
+end;
+end.
+)");
+    const auto before = Alive();
+    p.Execute();
+    EXPECT_EQ(VarToString(p.ResultValue), "Notes 5 Kelvarn #qt Nick: in Panel1 0");
+    EXPECT_EQ(Alive(), before);
 }
 
 } // namespace
