@@ -28,7 +28,8 @@ namespace {
 using namespace vcl;
 
 // Form1 holding Panel1 (aligned to the top, with Label1 and Edit1 inside),
-// Label2 in a font of its own and ListBox1 with items.
+// Label2 in a font of its own and ListBox1 with items; each with values
+// off their defaults, so that they travel.
 std::unique_ptr<TForm> Sample()
 {
     auto form = std::make_unique<TForm>();
@@ -38,6 +39,10 @@ std::unique_ptr<TForm> Sample()
     form->SetColor(0x00E0F0F0);
     form->Font().SetName("DejaVu Sans");
     form->Font().SetHeight(-13);
+    form->SetKeyPreview(true);
+    form->SetBorderIcons(1 | 2);
+    form->HorzScrollBar().SetIncrement(16);
+    form->HorzScrollBar().SetRange(800);
     auto* panel = new TPanel(form.get());
     panel->SetName("Panel1");
     panel->SetParent(form.get());
@@ -46,6 +51,8 @@ std::unique_ptr<TForm> Sample()
     panel->SetCaption("");
     panel->SetBevelOuter(bvLowered);
     panel->SetColor(0x0080FF80);
+    panel->SetBevelInner(bvRaised);
+    panel->SetBorderWidth(2);
     auto* label1 = new TLabel(form.get());
     label1->SetName("Label1");
     label1->SetParent(panel);
@@ -58,6 +65,10 @@ std::unique_ptr<TForm> Sample()
     edit->SetBounds(84, 6, 180, 24);
     edit->SetText("Kelvarn");
     edit->SetMaxLength(30);
+    edit->SetCharCase(ecLowerCase);
+    edit->SetReadOnly(true);
+    edit->SetHint("Your nick");
+    edit->SetShowHint(true);
     label1->SetFocusControl(edit);
     auto* label2 = new TLabel(form.get());
     label2->SetName("Label2");
@@ -68,12 +79,16 @@ std::unique_ptr<TForm> Sample()
     label2->Font().SetHeight(-15);
     label2->Font().SetStyle(1);
     label2->Font().SetColor(0x000000C0);
+    label2->SetLayout(tlCenter);
     auto* list = new TListBox(form.get());
     list->SetName("ListBox1");
     list->SetParent(form.get());
     list->SetBounds(8, 96, 300, 150);
-    list->Items().SetText("#kelvarn\n#qt\n#debian");
+    list->Items().SetText("#debian\n#qt\n#kelvarn");
     list->SetTabOrder(0);
+    list->SetMultiSelect(true);
+    list->SetColumns(2);
+    list->SetItemHeight(20);
     return form;
 }
 
@@ -202,7 +217,7 @@ TEST_F(FormStreaming, AFormReadsBackWithEveryPublishedValueAndItsTree)
     auto* list = dynamic_cast<TListBox*>(form.FindComponent("ListBox1"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Items().Count(), 3);
-    EXPECT_EQ(list->Items().Get(2), "#debian");
+    EXPECT_EQ(list->Items().Get(2), "#kelvarn");
     auto* label1 = dynamic_cast<TLabel*>(form.FindComponent("Label1"));
     ASSERT_NE(label1, nullptr);
     EXPECT_EQ(label1->FocusControl(), form.FindComponent("Edit1"));
