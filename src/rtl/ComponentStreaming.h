@@ -152,4 +152,14 @@ TComponent* ReadComponentRes(TStream& Stream, TComponent* Instance);
 
 RTL_EXCEPTION(EInvalidImage, EFilerError)
 
+// Registers the classes T in order (RegisterClass), each with a factory
+// that makes a new unowned one, so that streams make them by name.
+template <class... T>
+void RegisterStreamableClasses()
+{
+    ((RegisterClass(T::StaticClass()),
+      RegisterClassFactory(T::StaticClass(), [] { return static_cast<TPersistent*>(new T); })),
+     ...);
+}
+
 } // namespace rtl

@@ -38,6 +38,8 @@ enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 enum TShiftStateBit : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = uint32_t;
 enum TDragMode : uint8_t { dmManual, dmAutomatic };
+// A scroll bar's direction: the scroll bar controls' and the forms'.
+enum TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
 enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
 enum TImeMode : uint8_t {
     imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese, imSHanguel,

@@ -32,7 +32,6 @@ namespace vcl {
 
 class TMainMenu;
 
-enum TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
 enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "rtl/Timer.h"
+#include "rtl/ComponentStreaming.h"
 #include "script/RAI2Bind.h"
 #include "vcl/ExtCtrls.h"
 
@@ -201,8 +202,6 @@ void RegisterExtctrlsBindings(TRAI2Adapter& adapter)
     declare(TCustomRadioGroup::StaticClass(), {});
     declare(TRadioGroup::StaticClass(), RadioGroupMembers);
     declare(TSplitter::StaticClass(), SplitterMembers);
-    rtl::RegisterClasses({TShape::StaticClass(), TPaintBox::StaticClass(), TImage::StaticClass(),
-                          TBevel::StaticClass(), rtl::TTimer::StaticClass(), TPanel::StaticClass(),
-                          TPage::StaticClass(), TNotebook::StaticClass(), THeader::StaticClass(),
-                          TRadioGroup::StaticClass(), TSplitter::StaticClass()});
+    rtl::RegisterStreamableClasses<TShape, TPaintBox, TImage, TBevel, rtl::TTimer, TPanel, TPage, TNotebook, THeader,
+                                   TRadioGroup, TSplitter>();
 }

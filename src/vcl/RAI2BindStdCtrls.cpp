@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/ComponentStreaming.h"
 #include "script/RAI2Bind.h"
 #include "script/RAI2Errors.h"
 #include "script/RAI2Event.h"
@@ -297,10 +298,7 @@ void RegisterStdCtrlsBindings(TRAI2Adapter& adapter)
     declare(TStaticText::StaticClass(), CreateOnly<TStaticText>);
     for (const char* type : EventTypes)
         adapter.DeclareEventType(Unit, type, TRAI2StdCtrlsEvent::StaticClass(), &TRAI2StdCtrlsEvent::Make);
-    rtl::RegisterClasses({TGroupBox::StaticClass(), TCustomLabel::StaticClass(), TLabel::StaticClass(),
-                          TCustomEdit::StaticClass(), TEdit::StaticClass(), TCustomMemo::StaticClass(),
-                          TMemo::StaticClass(), TCustomComboBox::StaticClass(), TComboBox::StaticClass(),
-                          TButton::StaticClass(), TCustomCheckBox::StaticClass(), TCheckBox::StaticClass(),
-                          TRadioButton::StaticClass(), TCustomListBox::StaticClass(), TListBox::StaticClass(),
-                          TScrollBar::StaticClass(), TCustomStaticText::StaticClass(), TStaticText::StaticClass()});
+    rtl::RegisterStreamableClasses<TGroupBox, TCustomLabel, TLabel, TCustomEdit, TEdit, TCustomMemo, TMemo,
+                                   TCustomComboBox, TComboBox, TButton, TCustomCheckBox, TCheckBox, TRadioButton,
+                                   TCustomListBox, TListBox, TScrollBar, TCustomStaticText, TStaticText>();
 }

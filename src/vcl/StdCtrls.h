@@ -40,7 +40,6 @@ enum TScrollCode : uint8_t {
 };
 enum TStaticBorderStyle : uint8_t { sbsNone, sbsSingle, sbsSunken };
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-enum TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
 enum TLeftRight : uint8_t { taLeftJustifyLR, taRightJustifyLR };
 
 // ---- method objects of the unit's events --------------------------------------------

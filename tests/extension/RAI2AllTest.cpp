@@ -2,8 +2,12 @@
 #include "extension/RAI2All.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +104,84 @@ TEST(RegisterAllBindings, ScriptsUseTheLibraryUnitsWithoutAnySource)
     TRAI2Program p(nullptr, &host);
     p.SetSource("unit T;\nuses Mystery;\nbegin\nend.\n");
     EXPECT_THROW(p.Execute(), ERAI2Error);
+}
+
+// One part of the order fixture: a binding set, or the class registry.
+struct OrderPart {
+    std::string Name;
+    size_t Count = 0;
+    std::vector<std::string> Lines;
+};
+
+std::vector<OrderPart> ReadOrderFixture(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<OrderPart> parts;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.rfind("== ", 0) == 0) {
+            std::istringstream header(line.substr(3));
+            OrderPart part;
+            header >> part.Name >> part.Count;
+            parts.push_back(part);
+        } else if (!parts.empty()) {
+            parts.back().Lines.push_back(line);
+        }
+    }
+    return parts;
+}
+
+// Where Seen first leaves Parts, or empty when it follows them to the end.
+std::string FirstDifference(const std::vector<OrderPart>& parts, const std::vector<std::string>& seen)
+{
+    size_t at = 0;
+    for (const OrderPart& part : parts)
+        for (size_t i = 0; i < part.Lines.size(); ++i, ++at) {
+            const std::string where = "line " + std::to_string(at + 1) + " of the run, " + std::to_string(i + 1) +
+                                      " of " + std::to_string(part.Lines.size()) + " in " + part.Name;
+            if (at >= seen.size())
+                return where + ": the run ends before '" + part.Lines[i] + "'";
+            if (seen[at] != part.Lines[i])
+                return where + ": expected '" + part.Lines[i] + "', the run has '" + seen[at] + "'";
+        }
+    if (at < seen.size())
+        return "line " + std::to_string(at + 1) + " of the run: '" + seen[at] + "' after the last expected";
+    return {};
+}
+
+// The run of the start-up registration in a process of its own, where the
+// class registry holds only what the sets gave it: every declaration's kind
+// and name in order, and the registry's 71 entries in order, as the fixture
+// lists them set by set.
+TEST(RegisterAllBindings, TheWholeOrderInAFreshProcessIsTheFixtures)
+{
+    std::vector<OrderPart> parts = ReadOrderFixture(KV_FIXTURES_DIR "/script/all-bindings-order.txt");
+    ASSERT_EQ(parts.size(), 20u) << "missing or damaged fixture all-bindings-order.txt";
+    for (const OrderPart& part : parts)
+        EXPECT_EQ(part.Lines.size(), part.Count) << "the fixture's count of " << part.Name;
+    const OrderPart registry = parts.back();
+    parts.pop_back();
+    ASSERT_EQ(registry.Name, "registry");
+    EXPECT_EQ(registry.Count, 71u);
+    EXPECT_EQ(parts[5].Name, "RegisterIRCScriptConstants");
+
+    QProcess run;
+    run.start(KV_ALL_BINDINGS_RECORDER, {});
+    ASSERT_TRUE(run.waitForFinished(30000)) << "the recorder " KV_ALL_BINDINGS_RECORDER " did not run: "
+                                            << run.errorString().toStdString();
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    std::vector<std::string> declared, registered;
+    std::istringstream out(run.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind("registry ", 0) == 0)
+            registered.push_back(line.substr(9));
+        else
+            declared.push_back(line);
+
+    EXPECT_EQ(FirstDifference(parts, declared), "");
+    EXPECT_EQ(FirstDifference({registry}, registered), "");
 }
 
 } // namespace

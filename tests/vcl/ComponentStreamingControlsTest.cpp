@@ -5,7 +5,7 @@
 // leaves no control behind; and the stream members from a script.
 //
 // The concrete control classes are test classes publishing properties from
-// the control catalogue: the landed units register none for streaming.
+// the control catalogue; FormStreamingTest streams the real form and controls.
 #include <memory>
 #include <string>
 
