@@ -839,6 +839,15 @@ void TControl::ApplyColor()
     pal.setColor(QPalette::Window, platform::ColorToQColor(color_, platform::clBtnFace));
     widget_->setPalette(pal);
     widget_->update();
+    // Children that take their parent's colour follow it.
+    if (auto* w = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : w->controls_)
+            if (child->parentColor_ && child->color_ != color_) {
+                child->color_ = color_;
+                if (auto* cw = dynamic_cast<TWinControl*>(child))
+                    cw->Brush().SetColor(color_);
+                child->ApplyColor();
+            }
 }
 
 void TControl::SetColor(TColor v)
@@ -854,6 +863,11 @@ void TControl::ApplyFont()
 {
     if (widget_)
         widget_->setFont(font_->ToQFont());
+    // Children that take their parent's font follow it.
+    if (auto* w = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : w->controls_)
+            if (child->parentFont_)
+                child->SetParentFont(true);
 }
 
 void TControl::SetParentColor(bool v)

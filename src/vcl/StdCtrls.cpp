@@ -320,6 +320,8 @@ TCustomLabel::TCustomLabel(rtl::TComponent* AOwner) : TGraphicControl(AOwner), l
 {
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->show();
+    // A label takes its parent's colour until it is given its own.
+    SetParentColor(true);
     // A label that sizes itself fits its text again in a new font.
     Font().OnChange = [this, applyFont = Font().OnChange](rtl::TObject* sender) {
         applyFont(sender);
