@@ -1,8 +1,9 @@
 // A user's script form in the main window of this process, logged on to a
 // real ngircd: the ChatForm unit from the Scripts folder adds an item to the
 // channel pop-up; a right click on the channel's console and a click on the
-// item show the form with the channel's nicks, and a line typed into its
-// edit and said with its button reaches a raw second client.
+// item show the form with the channel's nicks, and lines typed into its
+// edit and said with its button, by a click or by Enter, reach a raw second
+// client.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -78,6 +79,10 @@ TEST_F(ScriptHostNet, TheChannelPopupShowsAScriptFormThatSaysItsLine)
     EXPECT_TRUE(watcher_.WaitFor(":kvscript!~Kelvarn@127.0.0.1 PRIVMSG #kv :typed by hand\r\n", kNetTimeout))
         << watcher_.Seen();
     EXPECT_EQ(edit->text(), "");
+    // Enter in the edit presses the form's default button.
+    QTest::keyClicks(edit, "and with Enter");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(watcher_.WaitFor(" PRIVMSG #kv :and with Enter\r\n", kNetTimeout)) << watcher_.Seen();
 }
 
 } // namespace
