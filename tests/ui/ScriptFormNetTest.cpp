@@ -1,9 +1,9 @@
 // A user's script form in the main window of this process, logged on to a
 // real ngircd: the ChatForm unit from the Scripts folder adds an item to the
 // channel pop-up; a right click on the channel's console and a click on the
-// item show the form with the channel's nicks, and lines typed into its
-// edit and said with its button, by a click or by Enter, reach a raw second
-// client.
+// item show the form with the channel's nicks, which follow a peer who
+// joins and leaves, and lines typed into its edit and said with its button,
+// by a click or by Enter, reach a raw second client.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -83,6 +83,22 @@ TEST_F(ScriptHostNet, TheChannelPopupShowsAScriptFormThatSaysItsLine)
     QTest::keyClicks(edit, "and with Enter");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_TRUE(watcher_.WaitFor(" PRIVMSG #kv :and with Enter\r\n", kNetTimeout)) << watcher_.Seen();
+
+    // The list follows a peer who joins and leaves.
+    const auto listed = [&] {
+        std::vector<std::string> r;
+        for (int i = 0; i < nicks->count(); ++i)
+            r.push_back(nicks->item(i)->text().toStdString());
+        return r;
+    };
+    kvtest::RawIrcClient peer("peer");
+    ASSERT_TRUE(peer.Register(ngircd_));
+    peer.Send("JOIN #kv");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return nicks->count() == 3; }, kNetTimeout));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"watcher", "kvscript", "peer"}));
+    peer.Send("PART #kv :bye");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return nicks->count() == 2; }, kNetTimeout));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"watcher", "kvscript"}));
 }
 
 } // namespace
