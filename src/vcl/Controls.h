@@ -514,6 +514,11 @@ TWinControl* FindControl(int32_t handle);
 // keys of its controls); nullptr for none. The forms install it.
 using TKeyPreviewHook = TControl* (*)(TControl& target);
 void SetKeyPreviewHook(TKeyPreviewHook hook);
+// The button that Enter (Enter true) or Escape, left by every control,
+// presses in a form's Window; nullptr for none. The buttons define it.
+TControl* DialogButton(QWidget* Window, bool Enter);
+// Hands Result to the form that holds Control, if any. The forms define it.
+void PassModalResult(TControl& Control, int32_t Result);
 
 // The control whose own widget Widget is; nullptr for none.
 TControl* ControlOfWidget(const QWidget* widget);

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -106,8 +107,8 @@ std::map<uint64_t, std::vector<QPointer<QWidget>>>& TaskWindowLists()
 
 } // namespace
 
-// The events of a form's window: show, hide, activation, and the close
-// request of a form that is its own window.
+// The events of a form's window: show, hide, activation, the close request
+// of a form that is its own window, and the Enter or Escape no control took.
 class TFormFilter : public QObject {
 public:
     TFormFilter(rtl::TObjectId id, QWidget* widget, bool closes) : QObject(widget), id_(id), closes_(closes) {}
@@ -143,6 +144,8 @@ protected:
             e->ignore();
             Run([](TCustomForm& f) { f.Close(); });
             return true;
+        case QEvent::KeyPress:
+            return closes_ && DialogKey(static_cast<QKeyEvent*>(e));
         default:
             return false;
         }
@@ -157,6 +160,22 @@ private:
             if (auto* form = Live<TCustomForm>(id_))
                 f(*form);
         });
+    }
+    bool DialogKey(const QKeyEvent* e)
+    {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if ((!enter && e->key() != Qt::Key_Escape) || (e->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        TControl* button = DialogButton(static_cast<QWidget*>(parent()), enter);
+        if (!button)
+            return false;
+        const rtl::TObjectId id = rtl::FindLiveId(button);
+        TDispatchScope scope;
+        rtl::Application.Guard([&] {
+            if (auto* b = Live<TControl>(id))
+                b->Click();
+        });
+        return true;
     }
     rtl::TObjectId id_;
     bool closes_;
@@ -1227,6 +1246,12 @@ rtl::TObject* NewUnloadGuard(TCustomForm& form)
 
 
 // ---- functions --------------------------------------------------------------------
+
+void PassModalResult(TControl& Control, int32_t Result)
+{
+    if (TCustomForm* form = GetParentForm(&Control))
+        form->SetModalResult(Result);
+}
 
 TCustomForm* GetParentForm(TControl* Control)
 {

@@ -883,6 +883,33 @@ void TButtonControl::Clicked()
 }
 
 TButton::TButton(rtl::TComponent* AOwner) : TButtonControl(AOwner, new QPushButton) {}
+
+// For Enter the focused button, else the default one; for Escape the cancel
+// one. Only a button the user could press counts.
+TControl* DialogButton(QWidget* window, bool enter)
+{
+    const auto pressable = [](const QPushButton* b) { return b && b->isVisible() && b->isEnabled(); };
+    if (auto* focused = qobject_cast<QPushButton*>(window->focusWidget()); enter && pressable(focused))
+        if (auto* button = dynamic_cast<TButton*>(ControlOfWidget(focused)))
+            return button;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (auto* button = dynamic_cast<TButton*>(ControlOfWidget(b));
+            button && pressable(b) && (enter ? button->Default() : button->Cancel()))
+            return button;
+    return nullptr;
+}
+
+void TButton::Click()
+{
+    if (!Releasing())
+        PassModalResult(*this, modalResult_);
+    TButtonControl::Click();
+}
+void TButton::Clicked()
+{
+    PassModalResult(*this, modalResult_);
+    TButtonControl::Clicked();
+}
 void TButton::SetDefault(bool v)
 {
     default_ = v;

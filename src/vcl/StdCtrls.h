@@ -451,6 +451,8 @@ protected:
     QAbstractButton* Button() const;
     // The widget's own click: the state has changed already.
     virtual void Clicked();
+    // A mouse button is let go on the widget, which reports the click itself.
+    bool Releasing() const { return releasing_; }
 
 private:
     bool releasing_ = false;
@@ -467,6 +469,11 @@ public:
     void SetCancel(bool v) { cancel_ = v; }
     int32_t ModalResult() const { return modalResult_; }
     void SetModalResult(int32_t v) { modalResult_ = v; }
+    // A click hands the button's ModalResult to its form first.
+    void Click() override;
+
+protected:
+    void Clicked() override;
 
 private:
     bool default_ = false;

@@ -286,6 +286,7 @@ TEST(FormsBindings, ModalFormsEndOnTheirResultTheirCloseAndTheirFree)
         "var F: TForm; B: TButton; Queries: Integer;\n"
         "procedure Clicked(Sender: TObject);\nbegin\n  F.ModalResult := 6;\nend;\n"
         "procedure FreeIt(Sender: TObject);\nbegin\n  F.Free;\nend;\n"
+        "procedure Nothing(Sender: TObject);\nbegin\nend;\n"
         "procedure Query(Sender: TObject; var CanClose: Boolean);\nbegin\n  Queries := Queries + 1;\n"
         "  CanClose := Queries > 1;\nend;\n"
         "procedure Freeing(Sender: TObject; var Action: TCloseAction);\nbegin\n  Action := caFree;\nend;\n"
@@ -311,6 +312,11 @@ TEST(FormsBindings, ModalFormsEndOnTheirResultTheirCloseAndTheirFree)
          {click}, "6\nFalse\n"},
         {"a form freed inside its own loop", "  B.OnClick := FreeIt;\n  Print(F.ShowModal);\n  Print(IsLive(F));\n",
          {click}, "2\nFalse\n"},
+        {"the button's own result ends the loop", "  B.OnClick := Nothing;\n  B.ModalResult := 1;\n  Print(F.ShowModal);\n"
+                                                  "  Print(Showing(F));\n  F.Free;\n",
+         {click}, "1\nFalse\n"},
+        {"a handler's result wins over the button's", "  B.ModalResult := 1;\n  Print(F.ShowModal);\n  F.Free;\n",
+         {click}, "6\n"},
     };
     const size_t live = rtl::LiveObjectCount();
     for (ModalCase& c : cases) {
@@ -424,6 +430,67 @@ TEST(FormsBindings, AFormThatPreviewsKeysSeesThemFirst)
         press(Qt::Key_Escape);
         // A key the button leaves goes on to its window, also without preview.
         EXPECT_EQ(scripttest::Printed(), "button 65\nform 65\nform 65\nbutton 65\nform 27\n");
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Enter and Escape that no control takes press the focused or default
+// button and the cancel button of a shown form.
+TEST(FormsBindings, EnterAndEscapePressTheDefaultAndTheCancelButton)
+{
+    Exposed().clear();
+    scripttest::Printed().clear();
+    {
+        TRAI2Program p(nullptr, &FormsHost());
+        p.SetSource("unit T;\nvar F: TForm;\n"
+                    "procedure Pressed(Sender: TObject);\nbegin\n  Print(TButton(Sender).Caption);\nend;\n"
+                    "function Put(C: TControl; Name: string; Top: Integer): TControl;\nbegin\n"
+                    "  C.Parent := F;\n  C.SetBounds(8, Top, 120, 24);\n  Expose(Name, C);\n  Result := C;\nend;\n"
+                    "function Button(Caption: string; Top: Integer): TButton;\nbegin\n"
+                    "  Result := TButton(Put(TButton.Create(F), Caption, Top));\n  Result.Caption := Caption;\n"
+                    "  Result.OnClick := Pressed;\nend;\n"
+                    "procedure Setup;\nbegin\n  F := TForm.CreateNew(nil);\n  F.SetBounds(0, 0, 200, 200);\n"
+                    "  Put(TEdit.Create(F), 'Edit', 8);\n  Put(TMemo.Create(F), 'Memo', 36);\n"
+                    "  Button('OK', 64).Default := True;\n  Button('Cancel', 92).Cancel := True;\n"
+                    "  Button('Other', 120);\n  F.Show;\nend;\n"
+                    "procedure Teardown;\nbegin\n  F.Free;\nend;\nend.\n");
+        p.CompileUnit();
+        p.InvokeFunction("Setup", nullptr, {});
+        const auto widget = [](const char* name) { return Named<vcl::TControl>(name)->Widget(); };
+        struct KeyCase {
+            const char* Name;
+            const char* Target; // the focused control
+            int Key;
+            Qt::KeyboardModifiers Modifiers;
+            const char* Pressed;
+        } cases[] = {
+            {"Enter in an edit", "Edit", Qt::Key_Return, Qt::NoModifier, "OK\n"},
+            {"the keypad's Enter", "Edit", Qt::Key_Enter, Qt::KeypadModifier, "OK\n"},
+            {"Escape", "Edit", Qt::Key_Escape, Qt::NoModifier, "Cancel\n"},
+            {"Enter on another button presses that one", "Other", Qt::Key_Return, Qt::NoModifier, "Other\n"},
+            {"Enter on the default button", "OK", Qt::Key_Return, Qt::NoModifier, "OK\n"},
+            {"a memo keeps its Enter", "Memo", Qt::Key_Return, Qt::NoModifier, ""},
+            {"Ctrl+Enter presses nothing", "Edit", Qt::Key_Return, Qt::ControlModifier, ""},
+            {"a key of no button", "Edit", Qt::Key_F2, Qt::NoModifier, ""},
+        };
+        for (const KeyCase& c : cases) {
+            scripttest::Printed().clear();
+            QWidget* target = widget(c.Target);
+            target->setFocus();
+            QKeyEvent down(QEvent::KeyPress, c.Key, c.Modifiers);
+            QCoreApplication::sendEvent(target, &down);
+            EXPECT_EQ(scripttest::Printed(), c.Pressed) << c.Name;
+        }
+        // A disabled or hidden button is not pressed.
+        widget("OK")->setEnabled(false);
+        widget("Cancel")->hide();
+        scripttest::Printed().clear();
+        for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget("Edit"), &down);
+        }
+        EXPECT_EQ(scripttest::Printed(), "");
+        p.InvokeFunction("Teardown", nullptr, {});
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
