@@ -27,6 +27,12 @@ constexpr uint32_t WM_GETTEXTLENGTH = 0x000E;
 // How far the mouse moves before an automatic drag starts.
 constexpr int DragThreshold = 5;
 
+// Positions and sizes a control takes, as a window system clamps them: no
+// wider than a widget can be, so sums of a few of them never overflow.
+constexpr int64_t MaxExtent = QWIDGETSIZE_MAX;
+int32_t Extent(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, MaxExtent)); }
+int32_t Position(int64_t v) { return int32_t(std::clamp<int64_t>(v, -MaxExtent, MaxExtent)); }
+
 // Every live control, oldest first (the drag target search walks it).
 std::vector<TControl*>& AllControls()
 {
@@ -758,8 +764,10 @@ void TControl::ApplyGeometry()
 
 void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
 {
-    AWidth = std::max(AWidth, 0);
-    AHeight = std::max(AHeight, 0);
+    ALeft = Position(ALeft);
+    ATop = Position(ATop);
+    AWidth = Extent(AWidth);
+    AHeight = Extent(AHeight);
     const bool resized = AWidth != width_ || AHeight != height_;
     if (!resized && ALeft == left_ && ATop == top_)
         return;
@@ -1394,10 +1402,10 @@ void TWinControl::Realign()
                 h = c->Height();
             int32_t x = r.Left, y = r.Top;
             switch (align) {
-            case alTop: r.Top += h; break;
-            case alBottom: r.Bottom -= h; y = r.Bottom; break;
-            case alLeft: r.Left += w; break;
-            case alRight: r.Right -= w; x = r.Right; break;
+            case alTop: r.Top = Position(int64_t(r.Top) + h); break;
+            case alBottom: r.Bottom = Position(int64_t(r.Bottom) - h); y = r.Bottom; break;
+            case alLeft: r.Left = Position(int64_t(r.Left) + w); break;
+            case alRight: r.Right = Position(int64_t(r.Right) - w); x = r.Right; break;
             default: break;
             }
             c->SetBounds(x, y, w, h);
@@ -1502,7 +1510,7 @@ void TWinControl::ScaleBy(int32_t M, int32_t D)
 {
     if (D == 0)
         throw rtl::EDivByZero("Division by zero");
-    const auto scale = [&](int32_t v) { return int32_t(int64_t(v) * M / D); };
+    const auto scale = [&](int32_t v) { return Position(int64_t(v) * M / D); };
     DisableAlign();
     for (TControl* c : std::vector<TControl*>(controls_)) {
         c->SetBounds(scale(c->Left()), scale(c->Top()), scale(c->Width()), scale(c->Height()));
@@ -1516,7 +1524,7 @@ void TWinControl::ScaleBy(int32_t M, int32_t D)
 void TWinControl::ScrollBy(int32_t DeltaX, int32_t DeltaY)
 {
     for (TControl* c : std::vector<TControl*>(controls_))
-        c->SetBounds(c->Left() + DeltaX, c->Top() + DeltaY, c->Width(), c->Height());
+        c->SetBounds(Position(int64_t(c->Left()) + DeltaX), Position(int64_t(c->Top()) + DeltaY), c->Width(), c->Height());
 }
 
 void TWinControl::PaintTo(int32_t DC, int32_t X, int32_t Y)

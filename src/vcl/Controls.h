@@ -12,6 +12,7 @@
 // (widget and all) once the outermost dispatch has returned.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -221,7 +222,11 @@ public:
     void SetHeight(int32_t v) { SetBounds(left_, top_, width_, v); }
     virtual void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
     TControlRect BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
-    void SetBoundsRect(const TControlRect& r) { SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+    void SetBoundsRect(const TControlRect& r)
+    {
+        SetBounds(r.Left, r.Top, int32_t(std::clamp<int64_t>(int64_t(r.Right) - r.Left, 0, INT32_MAX)),
+                  int32_t(std::clamp<int64_t>(int64_t(r.Bottom) - r.Top, 0, INT32_MAX)));
+    }
     int32_t ClientWidth() const { return width_; }
     int32_t ClientHeight() const { return height_; }
     void SetClientWidth(int32_t v) { SetWidth(v); }

@@ -685,11 +685,13 @@ bool TCustomForm::Active() const
     return w && w->isActiveWindow();
 }
 
+// The control that has the focus in this form, or gets it when the form is
+// activated: a form that is not the active window keeps its own.
 TWinControl* TCustomForm::ActiveControl() const
 {
-    QWidget* focus = QApplication::focusWidget();
     const QWidget* w = Widget();
-    if (!focus || !w || (focus != w && !w->isAncestorOf(focus)))
+    QWidget* focus = w ? w->focusWidget() : nullptr;
+    if (!focus || (focus != w && !w->isAncestorOf(focus)))
         return nullptr;
     for (QWidget* at = focus; at && at != w->parentWidget(); at = at->parentWidget())
         if (auto* c = dynamic_cast<TWinControl*>(ControlOfWidget(at)); c && c != this)

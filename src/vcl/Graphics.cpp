@@ -1517,8 +1517,21 @@ void TMetafile::SetHeight(int32_t v)
 
 int32_t TMetafile::MMWidth() const { return int32_t(std::lround(width_ * 2540.0 / (inch_ ? inch_ : 96))); }
 int32_t TMetafile::MMHeight() const { return int32_t(std::lround(height_ * 2540.0 / (inch_ ? inch_ : 96))); }
-void TMetafile::SetMMWidth(int32_t v) { SetWidth(int32_t(std::lround(v * (inch_ ? inch_ : 96) / 2540.0))); }
-void TMetafile::SetMMHeight(int32_t v) { SetHeight(int32_t(std::lround(v * (inch_ ? inch_ : 96) / 2540.0))); }
+// Pixels of a length in hundredths of a millimetre, worked out wide, so a
+// large length is refused as too large rather than wrapping to a small one.
+int64_t TMetafile::PixelsOfMM(int32_t v) const { return std::llround(double(v) * (inch_ ? inch_ : 96) / 2540.0); }
+void TMetafile::SetMMWidth(int32_t v)
+{
+    const int64_t w = PixelsOfMM(v);
+    CheckImageSize(w, height_);
+    SetWidth(int32_t(w));
+}
+void TMetafile::SetMMHeight(int32_t v)
+{
+    const int64_t h = PixelsOfMM(v);
+    CheckImageSize(width_, h);
+    SetHeight(int32_t(h));
+}
 void TMetafile::SetInch(int32_t v)
 {
     inch_ = uint16_t(Ordinal(v, 65535));

@@ -555,6 +555,8 @@ public:
     void SetPicture(const QPicture& picture);
 
 private:
+    int64_t PixelsOfMM(int32_t v) const;
+
     QPicture picture_;
     int32_t width_ = 0, height_ = 0;
     bool enhanced_ = true;

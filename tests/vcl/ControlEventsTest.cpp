@@ -95,6 +95,13 @@ TRAI2Adapter& ControlsHost()
             "", "Expose",
             [](Variant&, TArgs& a) { Exposed()[bind::ArgText(a, 0)] = rtl::FindLiveId(VariantToObject(a.Values[1])); },
             2, {varEmpty, varEmpty}, varEmpty);
+        // Pixel(Canvas, X, Y): the colour of a pixel.
+        host.DeclareFunction(
+            "", "Pixel",
+            [](Variant& r, TArgs& a) {
+                r = Variant(int32_t(bind::ObjectRef<vcl::TCanvas>(a, 0).Pixel(bind::ArgInt(a, 1), bind::ArgInt(a, 2))));
+            },
+            3, {varEmpty, varEmpty, varEmpty}, varEmpty);
         // Bits(S): a set value's bits as an integer.
         host.DeclareFunction(
             "", "Bits", [](Variant& r, TArgs& a) { r = Variant(int32_t(VariantToSet(a.Values[0]))); }, 1, {varEmpty},
@@ -337,6 +344,23 @@ TEST(ControlEvents, PaintHandlersDrawWithMessagesHeld)
     EXPECT_EQ(image.pixel(45, 30) | 0xFF000000u, qRgb(255, 255, 255));
     EXPECT_EQ(scripttest::Printed().substr(0, 11), "False\nTrue\n");
     EXPECT_FALSE(rtl::MessagesHeld());
+}
+
+// Paint, PaintWindow and Canvas serve any custom control, not only the
+// access class: Paint runs the control's paint routine on its own canvas,
+// PaintWindow runs it into the canvas a device context names, and a number
+// that names no canvas paints nothing.
+TEST(ControlEvents, AnyCustomControlPaintsOnItsCanvasOrIntoADeviceContext)
+{
+    Scripted s("var P: TTestPaintBox; B: TBitmap;\n"
+               "procedure Painted(Sender: TObject);\nbegin\n  Sender.Tag := Sender.Tag + 1;\n  Print(MessagesHeld);\n"
+               "  Sender.Canvas.Brush.Color := $00FF00;\n  Sender.Canvas.FillRect(Rect(2, 2, 6, 6));\nend;\n"
+               "procedure Setup;\nbegin\n  P := TTestPaintBox.Create(nil);\n  P.SetBounds(0, 0, 10, 10);\n"
+               "  P.OnPaint := Painted;\n  Print(P.Canvas.ClassName);\n  P.Paint;\n  B := TBitmap.Create;\n"
+               "  B.Width := 10;\n  B.Height := 10;\n  P.PaintWindow(B.Canvas.Handle);\n"
+               "  Print(Pixel(B.Canvas, 3, 3) = $00FF00);\n  Print(Pixel(B.Canvas, 8, 8) = $00FF00);\n"
+               "  P.PaintWindow(B.Handle);\n  P.PaintWindow(0);\n  Print(P.Tag);\n  B.Free;\n  P.Free;\nend;\n");
+    EXPECT_EQ(scripttest::Printed(), "TWidgetCanvas\nTrue\nTrue\nTrue\nFalse\n2\n");
 }
 
 // Reassigning a handler, also from inside that handler, keeps the

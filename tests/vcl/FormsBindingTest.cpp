@@ -139,6 +139,13 @@ TRAI2Adapter& FormsHost()
                 r = Variant(w && qobject_cast<QMdiSubWindow*>(w->parentWidget()) && w->isVisible());
             },
             1, {varEmpty}, varEmpty);
+        // Pixel(Canvas, X, Y): the colour of a pixel.
+        host.DeclareFunction(
+            "", "Pixel",
+            [](Variant& r, TArgs& a) {
+                r = Variant(int32_t(bind::ObjectRef<vcl::TCanvas>(a, 0).Pixel(bind::ArgInt(a, 1), bind::ArgInt(a, 2))));
+            },
+            3, {varEmpty, varEmpty, varEmpty}, varEmpty);
         host.DeclareFunction(
             "", "Pump", [](Variant&, TArgs&) { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); },
             0, {}, varEmpty);
@@ -269,6 +276,17 @@ TEST(FormsBindings, ScriptsOnFormsTheScreenAndTheApplication)
          "  Screen.Cursors(5) := 0;\n  Screen.Cursor := -11;\n  Print(Screen.Cursor);\n"
          "  Screen.Cursor := 0;\nend.",
          "77\n0\n-11\n", ""},
+        // A form that is not the active window keeps its own active control.
+        {"a form's picture, its focus and scrolling a control into view",
+         "var F: TForm; S: TScrollBox; E1, E2: TEdit; B: TBitmap;\nbegin\n  F := TForm.CreateNew(nil);\n"
+         "  F.ClientWidth := 120;\n  F.ClientHeight := 80;\n  F.Color := $0000FF;\n  E1 := TEdit.Create(F);\n"
+         "  E1.Parent := F;\n  F.Show;\n  B := F.GetFormImage;\n  Print(IntToStr(B.Width) + 'x' + IntToStr(B.Height));\n"
+         "  Print(Pixel(B.Canvas, 110, 70) = $0000FF);\n  B.Free;\n  Print(F.SetFocusedControl(E1));\n"
+         "  Print(F.ActiveControl = E1);\n  F.DefocusControl(E1, True);\n  Print(F.ActiveControl = nil);\n"
+         "  S := TScrollBox.Create(F);\n  S.Parent := F;\n  S.SetBounds(0, 0, 100, 50);\n  E2 := TEdit.Create(F);\n"
+         "  E2.Parent := S;\n  E2.SetBounds(10, 300, 50, 20);\n  S.VertScrollBar.Range := 400;\n  S.ScrollInView(E2);\n"
+         "  Print(S.VertScrollBar.Position > 0);\n  F.Free;\nend.",
+         "120x80\nTrue\nTrue\nTrue\nTrue\nTrue\n", ""},
         {"data modules are listed",
          "var D: TDataModule; n: Integer;\nbegin\n  n := Screen.DataModuleCount;\n  D := TDataModule.CreateNew(nil);\n"
          "  Print(Screen.DataModuleCount - n);\n  Print(Screen.DataModules(n) = D);\n  D.Free;\n"
