@@ -19,8 +19,7 @@ void TRAI2ClassesEvent::Notify(rtl::TObject* sender)
 {
     Variant params[1];
     ObjectToVariant(sender, params[0]);
-    Variant result;
-    CallFunction(nullptr, params, result);
+    Call(params);
 }
 
 bool TRAI2ClassesEvent::Help(uint16_t command, int32_t data, bool& callHelp)

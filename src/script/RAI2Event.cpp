@@ -62,8 +62,7 @@ void TRAI2NotifyEvent::Notify(rtl::TObject* sender)
 {
     Variant params[1];
     ObjectToVariant(sender, params[0]);
-    Variant result;
-    CallFunction(nullptr, params, result);
+    Call(params);
 }
 
 TRAI2Event* TRAI2NotifyEvent::Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,

@@ -45,6 +45,15 @@ public:
     bool Retired() const { return FRetired; }
     bool Running() const { return FRunning > 0; }
 
+protected:
+    // CallFunction with the routine's result dropped.
+    template <size_t N>
+    void Call(const Variant (&params)[N], TArgs* args = nullptr)
+    {
+        Variant result;
+        CallFunction(args, std::span<const Variant>(params, N), result);
+    }
+
 private:
     TRAI2Expression* FOwner;
     int32_t FInstance;

@@ -127,14 +127,6 @@ public:
         Call(p, &args);
         Compare = VarToInteger(args.Values[4]);
     }
-
-private:
-    template <size_t N>
-    void Call(Variant (&params)[N], TArgs* args = nullptr)
-    {
-        Variant result;
-        CallFunction(args, std::span<const Variant>(params, N), result);
-    }
 };
 
 // ---- helpers -------------------------------------------------------------------------

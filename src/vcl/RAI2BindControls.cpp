@@ -127,14 +127,6 @@ public:
         p[3] = Variant(Y);
         Call(p);
     }
-
-private:
-    template <size_t N>
-    void Call(Variant (&params)[N], TArgs* args = nullptr)
-    {
-        Variant result;
-        CallFunction(args, std::span<const Variant>(params, N), result);
-    }
 };
 
 // ---- helpers -------------------------------------------------------------------------

@@ -46,7 +46,7 @@ public:
         ObjectToVariant(Sender, p[0]);
         p[1] = Variant::Byte(uint8_t(Action));
         TArgs args;
-        Call(p, args);
+        Call(p, &args);
         const int32_t action = VarToInteger(args.Values[1]);
         if (action < caNone || action > caMinimize)
             RaiseRangeError();
@@ -58,7 +58,7 @@ public:
         ObjectToVariant(Sender, p[0]);
         p[1] = Variant(CanClose);
         TArgs args;
-        Call(p, args);
+        Call(p, &args);
         CanClose = VarToBoolean(args.Values[1]);
     }
     void Message() override { RaiseNotImplemented("TMessageEvent"); }
@@ -68,7 +68,7 @@ public:
         ObjectToVariant(Sender, p[0]);
         ObjectToVariant(E, p[1]);
         TArgs args;
-        Call(p, args);
+        Call(p, &args);
     }
     void Idle(rtl::TObject* Sender, bool& Done) override
     {
@@ -76,18 +76,10 @@ public:
         ObjectToVariant(Sender, p[0]);
         p[1] = Variant(Done);
         TArgs args;
-        Call(p, args);
+        Call(p, &args);
         Done = VarToBoolean(args.Values[1]);
     }
     void ShowHint() override { RaiseNotImplemented("TShowHintEvent"); }
-
-private:
-    template <size_t N>
-    void Call(Variant (&params)[N], TArgs& args)
-    {
-        Variant result;
-        CallFunction(&args, std::span<const Variant>(params, N), result);
-    }
 };
 
 // ---- helpers ---------------------------------------------------------------------

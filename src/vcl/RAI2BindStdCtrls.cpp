@@ -63,14 +63,6 @@ public:
         Call(p, &args);
         ScrollPos = VarToInteger(args.Values[2]);
     }
-
-private:
-    template <size_t N>
-    void Call(Variant (&params)[N], TArgs* args = nullptr)
-    {
-        Variant result;
-        CallFunction(args, std::span<const Variant>(params, N), result);
-    }
 };
 
 // ---- helpers -------------------------------------------------------------------------
