@@ -18,6 +18,7 @@
 #include "rtl/SysUtils.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Convert.h"
+#include "script/RAI2Errors.h"
 
 namespace bind {
 
@@ -62,11 +63,18 @@ struct CurrencyArg {
 
 rtl::TObject* ObjectOf(const Variant& v, rtl::TClass cls);
 
+// The value as an object of T or none.
+template <class T>
+T* ValueAs(const Variant& v)
+{
+    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
+}
+
 // Argument I as an object of T or none.
 template <class T>
 T* ObjectArg(const TArgs& args, int i)
 {
-    return dynamic_cast<T*>(ObjectOf(Arg(args, i), T::StaticClass()));
+    return ValueAs<T>(Arg(args, i));
 }
 
 // Raises the access violation the library would meet on no object.
@@ -159,6 +167,31 @@ struct DateResult {
 struct CurrencyResult {
     rtl::Currency Value;
 };
+
+// ---- shorthand of the member tables ----------------------------------------------
+
+inline int I(const TArgs& args, int i) { return ArgInt(args, i); }
+inline Variant Int(int32_t v) { return Variant(v); }
+inline Variant Bool(bool v) { return Variant(v); }
+// A byte-sized value, as enumeration constants are.
+inline Variant B(int v) { return Variant::Byte(uint8_t(v)); }
+
+// A whole number within Low .. High; the range error outside.
+inline int32_t Within(const Variant& v, int32_t low, int32_t high)
+{
+    const int32_t n = VarToInteger(v);
+    if (n < low || n > high)
+        RaiseRangeError();
+    return n;
+}
+
+// Parameter kinds of members taking one to five values, and of indexed properties.
+inline const TParamKinds One = {varEmpty};
+inline const TParamKinds Two = {varEmpty, varEmpty};
+inline const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
+inline const TParamKinds Four = {varEmpty, varEmpty, varEmpty, varEmpty};
+inline const TParamKinds Five = {varEmpty, varEmpty, varEmpty, varEmpty, varEmpty};
+inline const TParamKinds Index = {varNull};
 
 // ---- forwarding --------------------------------------------------------------
 

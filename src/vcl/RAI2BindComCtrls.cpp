@@ -131,15 +131,6 @@ public:
 
 // ---- helpers -------------------------------------------------------------------------
 
-Variant Int(int32_t v) { return Variant(v); }
-Variant Bool(bool v) { return Variant(v); }
-
-template <class T>
-T* ValueAs(const Variant& v)
-{
-    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-}
-
 // The written value of an indexed property that assigns it to an entry;
 // nil is refused as Assign refuses it.
 template <class T>
@@ -168,11 +159,6 @@ void CreateOn(Variant& r, TArgs& a)
 }
 
 void Rect(const TControlRect& c, Variant& r) { RectResult({c.Left, c.Top, c.Right, c.Bottom}, r); }
-
-const TParamKinds One = {varEmpty};
-const TParamKinds Two = {varEmpty, varEmpty};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
-const TParamKinds Index = {varNull};
 
 // Constants 0, 1, 2, ... of an enumeration, as byte-sized values.
 void Enumeration(TRAI2Adapter& adapter, std::initializer_list<const char*> names)

@@ -161,14 +161,6 @@ public:
 
 // ---- helpers ---------------------------------------------------------------------------
 
-Variant Int(int32_t v) { return Variant(v); }
-
-template <class T>
-T* ValueAs(const Variant& v)
-{
-    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-}
-
 // A written object that must be there: nil raises the library's
 // "Cannot assign a nil to a <class>".
 template <class T>
@@ -206,13 +198,6 @@ Variant Pointer(uint64_t p)
     return v;
 }
 
-const TParamKinds One = {varEmpty};
-const TParamKinds Two = {varEmpty, varEmpty};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
-const TParamKinds Four = {varEmpty, varEmpty, varEmpty, varEmpty};
-const TParamKinds Five = {varEmpty, varEmpty, varEmpty, varEmpty, varEmpty};
-const TParamKinds Index = {varNull};
-
 constexpr TRAI2MethodRow Get(const char* name, G f) { return {K::Getter, name, f, nullptr, 0, {}, varEmpty}; }
 inline TRAI2MethodRow Method(const char* name, int count, G f)
 {
@@ -220,8 +205,6 @@ inline TRAI2MethodRow Method(const char* name, int count, G f)
     return {K::Getter, name, f, nullptr, count, count ? *kinds[count] : TParamKinds{}, varEmpty};
 }
 inline TRAI2MethodRow Set(const char* name, S f) { return {K::Setter, name, nullptr, f, 0, {}, varEmpty}; }
-
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
 
 // ---- track bar, progress bar ------------------------------------------------------
 

@@ -134,15 +134,7 @@ public:
 TControl& C(const TArgs& a) { return Self<TControl>(a); }
 TWinControl& W(const TArgs& a) { return Self<TWinControl>(a); }
 TCustomImageList& L(const TArgs& a) { return Self<TCustomImageList>(a); }
-int I(const TArgs& a, int i) { return ArgInt(a, i); }
-Variant Int(int32_t v) { return Variant(v); }
 Variant Small(int32_t v) { return Variant::Smallint(int16_t(v)); }
-
-template <class T>
-T* ValueAs(const Variant& v)
-{
-    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-}
 
 TControlPoint PointOf(const TArgs& a, int i)
 {
@@ -182,11 +174,6 @@ int32_t CopyToBuffer(const std::string& text, const Variant& v, int32_t bufSize)
     (*block)[n] = 0;
     return int32_t(n);
 }
-
-const TParamKinds One = {varEmpty};
-const TParamKinds Two = {varEmpty, varEmpty};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
-const TParamKinds Four = {varEmpty, varEmpty, varEmpty, varEmpty};
 
 // ---- TControl ------------------------------------------------------------------------
 
@@ -525,7 +512,6 @@ T* Obj(const TArgs& a, int i)
 
 void NoResource(Variant&, TArgs&) {}
 
-const TParamKinds Five = {varEmpty, varEmpty, varEmpty, varEmpty, varEmpty};
 const TParamKinds Six = {varEmpty, varEmpty, varEmpty, varEmpty, varEmpty, varEmpty};
 
 const TRAI2MethodRow ImageListMembers[] = {
@@ -739,8 +725,6 @@ const TRAI2FunctionRow Functions[] = {
 static_assert(std::size(Functions) == 16);
 
 // ---- constants ---------------------------------------------------------------------
-
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
 
 const TRAI2ConstantRow FirstConstants[] = {
     {"dmDragEnter", B(0)}, {"dmDragLeave", B(1)}, {"dmDragMove", B(2)}, {"dmDragDrop", B(3)},

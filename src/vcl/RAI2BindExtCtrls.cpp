@@ -16,8 +16,6 @@ using K = TRAI2MethodKind;
 using G = TRAI2GetFunc;
 using S = TRAI2SetFunc;
 
-Variant Int(int32_t v) { return Variant(v); }
-
 template <class T>
 void Create(Variant& r, TArgs& a)
 {
@@ -34,8 +32,6 @@ void AssignTo(Target& target, const Variant& v)
         throw rtl::EConvertError("Cannot assign a nil to a " + target.ClassName());
     target.Assign(*source);
 }
-
-const TParamKinds One = {varEmpty};
 
 TShape& Sh(const TArgs& a) { return Self<TShape>(a); }
 TImage& Im(const TArgs& a) { return Self<TImage>(a); }
@@ -165,8 +161,6 @@ const TRAI2MethodRow SplitterMembers[] = {
     {K::Setter, "MinSize", nullptr, S([](const Variant& v, TArgs& a) { Sp(a).SetMinSize(VarToInteger(v)); }), 0, {},
      varEmpty},
 };
-
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
 
 const TRAI2ConstantRow ShapeConstants[] = {
     {"stRectangle", B(stRectangle)}, {"stSquare", B(stSquare)}, {"stRoundRect", B(stRoundRect)},

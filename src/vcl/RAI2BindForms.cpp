@@ -84,14 +84,6 @@ public:
 
 // ---- helpers ---------------------------------------------------------------------
 
-Variant Int(int32_t v) { return Variant(v); }
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
-
-template <class T>
-T* ValueAs(const Variant& v)
-{
-    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-}
 template <class T>
 T& RefOf(const Variant& v)
 {
@@ -124,10 +116,6 @@ void CreateNew(Variant& r, TArgs& a)
 {
     NewComponentResult(T::CreateNew(ObjectArg<rtl::TComponent>(a, 0), 0), a, r);
 }
-
-const TParamKinds One = {varEmpty};
-const TParamKinds Two = {varEmpty, varEmpty};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
 
 // ---- TControlScrollBar -------------------------------------------------------------
 

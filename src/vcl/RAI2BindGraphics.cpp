@@ -23,9 +23,6 @@ void Create(Variant& r, TArgs& a)
     NewObjectResult(std::make_unique<T>(), a, r);
 }
 
-
-Variant Int(int32_t v) { return Variant(v); }
-
 // Assign(Source) of a graphic or picture: no source empties it.
 void AssignGraphic(Variant& r, TArgs& a)
 {
@@ -129,18 +126,12 @@ static_assert(std::size(PenMembers) == 12);
 
 TBrush& Brush(const TArgs& a) { return Self<TBrush>(a); }
 
-template <class T>
-T* ObjectValue(const Variant& v)
-{
-    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-}
-
 const TRAI2MethodRow BrushMembers[] = {
     {K::Getter, "Create", Create<TBrush>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Bitmap", G([](Variant& r, TArgs& a) { HostObjectResult(Brush(a).Bitmap(), r); }), nullptr, 0, {},
      varEmpty},
-    {K::Setter, "Bitmap", nullptr, S([](const Variant& v, TArgs& a) { Brush(a).SetBitmap(ObjectValue<TBitmap>(v)); }),
+    {K::Setter, "Bitmap", nullptr, S([](const Variant& v, TArgs& a) { Brush(a).SetBitmap(ValueAs<TBitmap>(v)); }),
      0, {}, varEmpty},
     {K::Getter, "Handle", G([](Variant& r, TArgs& a) { r = Int(Brush(a).Handle()); }), nullptr, 0, {}, varEmpty},
     {K::Setter, "Handle", nullptr, S([](const Variant& v, TArgs& a) { Brush(a).SetHandle(VarToInteger(v)); }), 0,
@@ -163,11 +154,9 @@ TCanvasRect RectOf(const TArgs& a, int i)
     const TRectBlock& r = RectArg(a, i);
     return {r.Left, r.Top, r.Right, r.Bottom};
 }
-int I(const TArgs& a, int i) { return ArgInt(a, i); }
 
 void CanvasNotProvided(Variant&, TArgs& a) { RaiseMemberNotImplemented("TCanvas", a); }
 
-const TParamKinds Four = {varEmpty, varEmpty, varEmpty, varEmpty};
 const TParamKinds Eight = {varEmpty, varEmpty, varEmpty, varEmpty, varEmpty, varEmpty, varEmpty, varEmpty};
 
 const TRAI2MethodRow CanvasMembers[] = {
@@ -298,7 +287,6 @@ static_assert(std::size(CanvasMembers) == 42);
 TGraphic& Graphic(const TArgs& a) { return Self<TGraphic>(a); }
 
 const TParamKinds ThreeByRef = {varByRef, varByRef, varByRef};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
 
 // SaveToClipboardFormat(var Format, var Data, var Palette) of T.
 template <class T>
@@ -390,19 +378,19 @@ const TRAI2MethodRow PictureMembers[] = {
     {K::Getter, "Bitmap", G([](Variant& r, TArgs& a) { HostObjectResult(&Picture(a).Bitmap(), r); }), nullptr, 0,
      {}, varEmpty},
     {K::Setter, "Bitmap", nullptr,
-     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ObjectValue<TBitmap>(v)); }), 0, {}, varEmpty},
+     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ValueAs<TBitmap>(v)); }), 0, {}, varEmpty},
     {K::Getter, "Icon", G([](Variant& r, TArgs& a) { HostObjectResult(&Picture(a).Icon(), r); }), nullptr, 0, {},
      varEmpty},
-    {K::Setter, "Icon", nullptr, S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ObjectValue<TIcon>(v)); }),
+    {K::Setter, "Icon", nullptr, S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ValueAs<TIcon>(v)); }),
      0, {}, varEmpty},
     {K::Getter, "Metafile", G([](Variant& r, TArgs& a) { HostObjectResult(&Picture(a).Metafile(), r); }), nullptr, 0,
      {}, varEmpty},
     {K::Setter, "Metafile", nullptr,
-     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ObjectValue<TMetafile>(v)); }), 0, {}, varEmpty},
+     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ValueAs<TMetafile>(v)); }), 0, {}, varEmpty},
     {K::Getter, "Graphic", G([](Variant& r, TArgs& a) { HostObjectResult(Picture(a).Graphic(), r); }), nullptr, 0,
      {}, varEmpty},
     {K::Setter, "Graphic", nullptr,
-     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ObjectValue<TGraphic>(v)); }), 0, {}, varEmpty},
+     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ValueAs<TGraphic>(v)); }), 0, {}, varEmpty},
     // No interface objects exist here: the adapter reads as none.
     {K::Getter, "PictureAdapter",
      G([](Variant& r, TArgs& a) {
@@ -550,8 +538,6 @@ const TRAI2MethodRow IconMembers[] = {
 static_assert(std::size(IconMembers) == 7);
 
 // ---- constants ----------------------------------------------------------------------------
-
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
 
 const TRAI2ConstantRow DrawingObjectConstants[] = {
     {"fsBold", B(fsBold)}, {"fsItalic", B(fsItalic)}, {"fsUnderline", B(fsUnderline)},

@@ -67,9 +67,6 @@ public:
 
 // ---- helpers -------------------------------------------------------------------------
 
-Variant Int(int32_t v) { return Variant(v); }
-int I(const TArgs& a, int i) { return ArgInt(a, i); }
-
 template <class T>
 void Create(Variant& r, TArgs& a)
 {
@@ -85,10 +82,6 @@ void AssignList(rtl::TStrings& target, const Variant& v)
         throw rtl::EConvertError("Cannot assign a nil to a " + target.ClassName());
     target.Assign(*source);
 }
-
-const TParamKinds One = {varEmpty};
-const TParamKinds Two = {varEmpty, varEmpty};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
 
 TCustomEdit& E(const TArgs& a) { return Self<TCustomEdit>(a); }
 TCustomComboBox& CB(const TArgs& a) { return Self<TCustomComboBox>(a); }
@@ -226,8 +219,6 @@ template <class T>
 const TRAI2MethodRow CreateOnly[] = {{K::Getter, "Create", Create<T>, nullptr, 1, One, varEmpty}};
 
 // ---- constants ---------------------------------------------------------------------
-
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
 
 const TRAI2ConstantRow LayoutConstants[] = {{"tlTop", B(tlTop)}, {"tlCenter", B(tlCenter)}, {"tlBottom", B(tlBottom)}};
 const TRAI2ConstantRow CaseConstants[] = {
