@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptControls.h"
 #include "extension/RAI2All.h"
 #include "rtl/Application.h"
 #include "rtl/Text.h"
@@ -94,18 +95,7 @@ TRAI2Adapter& ComCtrlsHost()
 // error. Controls freed inside handlers are gone when it returns.
 std::pair<std::string, std::string> RunProgram(const std::string& source)
 {
-    TRAI2Program p(nullptr, &ComCtrlsHost());
-    scripttest::SetStatementBudget(p, 1000000);
-    p.SetSource(source);
-    scripttest::Printed().clear();
-    std::string error;
-    try {
-        p.Execute();
-    } catch (const rtl::Exception& e) {
-        error = e.ClassName() + ": " + e.Message + "\n";
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return {scripttest::Printed(), error};
+    return controlstest::RunProgram(ComCtrlsHost(), source, {.Budget = 1000000, .Head = {}, .ErrorLine = true});
 }
 
 // A unit whose routines stay callable while the test drives its widgets.

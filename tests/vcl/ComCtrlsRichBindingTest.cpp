@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptControls.h"
 #include "rtl/Application.h"
 #include "script/BindingTables.h"
 #include "script/RAI2Bind.h"
@@ -204,18 +205,7 @@ TEST(ComCtrlsRichBindings, ClassRegistryEntries)
 // error. Objects freed meanwhile are gone when it returns.
 std::pair<std::string, std::string> RunProgram(const std::string& source)
 {
-    TRAI2Program p(nullptr, &ComCtrlsHost());
-    scripttest::SetStatementBudget(p, 2000000);
-    p.SetSource(source);
-    scripttest::Printed().clear();
-    std::string error;
-    try {
-        p.Execute();
-    } catch (const rtl::Exception& e) {
-        error = e.ClassName() + ": " + e.Message + "\n";
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return {scripttest::Printed(), error};
+    return controlstest::RunProgram(ComCtrlsHost(), source, {.Budget = 2000000, .Head = {}, .ErrorLine = true});
 }
 
 std::string RunScript(const std::string& source, std::string* output = nullptr)

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptControls.h"
 #include "rtl/Application.h"
 #include "extension/RAI2All.h"
 #include "script/BindingTables.h"
@@ -160,18 +161,7 @@ TRAI2Adapter& MenusHost()
 // error. Qt objects of freed menus are gone when it returns.
 std::pair<std::string, std::string> RunProgram(const std::string& source)
 {
-    TRAI2Program p(nullptr, &MenusHost());
-    scripttest::SetStatementBudget(p, 100000);
-    p.SetSource(source);
-    scripttest::Printed().clear();
-    std::string error;
-    try {
-        p.Execute();
-    } catch (const rtl::Exception& e) {
-        error = e.ClassName() + ": " + e.Message + "\n";
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return {scripttest::Printed(), error};
+    return controlstest::RunProgram(MenusHost(), source);
 }
 
 TEST(MenusBindings, EveryDeclarationInItsOrderAndByKind)

@@ -39,19 +39,30 @@ inline void DeclareLookFunctions(TRAI2Adapter& host)
     host.DeclareFunction("", "Snap", Snap, 2, {varEmpty, varEmpty}, varEmpty);
 }
 
-// Runs a program; its output and error. Qt objects of freed controls are
-// gone when it returns.
-inline std::pair<std::string, std::string> RunProgram(TRAI2Adapter& host, const std::string& source)
+// How a program is run: its statement budget, a head put before its source,
+// and whether its error ends in a newline.
+struct RunOptions {
+    int Budget = 100000;
+    std::string Head;
+    bool ErrorLine = true;
+};
+
+// Runs a program; its output and error. The program is freed first, so Qt
+// objects of the controls it freed are gone when it returns.
+inline std::pair<std::string, std::string> RunProgram(TRAI2Adapter& host, const std::string& source,
+                                                      const RunOptions& options = {})
 {
-    TRAI2Program p(nullptr, &host);
-    scripttest::SetStatementBudget(p, 100000);
-    p.SetSource(source);
-    scripttest::Printed().clear();
     std::string error;
-    try {
-        p.Execute();
-    } catch (const rtl::Exception& e) {
-        error = e.ClassName() + ": " + e.Message + "\n";
+    scripttest::Printed().clear();
+    {
+        TRAI2Program p(nullptr, &host);
+        scripttest::SetStatementBudget(p, options.Budget);
+        p.SetSource(options.Head + source);
+        try {
+            p.Execute();
+        } catch (const rtl::Exception& e) {
+            error = e.ClassName() + ": " + e.Message + (options.ErrorLine ? "\n" : "");
+        }
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return {scripttest::Printed(), error};
