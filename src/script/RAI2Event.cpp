@@ -65,13 +65,7 @@ void TRAI2NotifyEvent::Notify(rtl::TObject* sender)
     Call(params);
 }
 
-TRAI2Event* TRAI2NotifyEvent::Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                                   const std::string& funName)
-{
-    return new TRAI2NotifyEvent(owner, instance, unitName, funName);
-}
-
 void DeclareNotifyEvent(TRAI2Adapter& adapter)
 {
-    adapter.DeclareEventType("", "TNotifyEvent", TRAI2NotifyEvent::StaticClass(), &TRAI2NotifyEvent::Make);
+    adapter.DeclareEventType("", "TNotifyEvent", TRAI2NotifyEvent::StaticClass(), &MakeBridge<TRAI2NotifyEvent>);
 }

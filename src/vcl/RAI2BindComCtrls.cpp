@@ -37,12 +37,6 @@ class TRAI2ComCtrlsEvent : public TRAI2Event,
 public:
     using TRAI2Event::TRAI2Event;
 
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName)
-    {
-        return new TRAI2ComCtrlsEvent(owner, instance, unitName, funName);
-    }
-
     void TabChanging(rtl::TObject* Sender, bool& AllowChange) override
     {
         Variant p[2];
@@ -560,8 +554,7 @@ void RegisterComCtrlsBindings(TRAI2Adapter& adapter)
 
     RegisterComCtrlsRichListClasses(adapter);
 
-    for (const char* type : EventTypes)
-        adapter.DeclareEventType(Unit, type, TRAI2ComCtrlsEvent::StaticClass(), &TRAI2ComCtrlsEvent::Make);
+    DeclareBridgeTypes<TRAI2ComCtrlsEvent>(adapter, Unit, EventTypes);
     RegisterComCtrlsRichListEventTypes(adapter);
 
     rtl::RegisterClasses({TTabSheet::StaticClass(), TPageControl::StaticClass(), TStatusPanel::StaticClass(),

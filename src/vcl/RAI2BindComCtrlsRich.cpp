@@ -40,12 +40,6 @@ class TRAI2ComCtrlsRichEvent : public TRAI2Event,
 public:
     using TRAI2Event::TRAI2Event;
 
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName)
-    {
-        return new TRAI2ComCtrlsRichEvent(owner, instance, unitName, funName);
-    }
-
     void RichEditResize(rtl::TObject* Sender, const TControlRect& Rect) override
     {
         Variant p[2];
@@ -239,9 +233,7 @@ const TRAI2MethodRow TextAttributesMembers[] = {
     Method("Create", 2,
            [](Variant& r, TArgs& a) {
                TCustomRichEdit* edit = ObjectArg<TCustomRichEdit>(a, 0);
-               const int32_t kind = ArgInt(a, 1);
-               if (kind < atSelected || kind > atDefaultText)
-                   RaiseRangeError();
+               const int32_t kind = Within(Arg(a, 1), atSelected, atDefaultText);
                NewObjectResult(std::make_unique<TTextAttributes>(edit, TAttributeType(kind)), a, r);
            }),
     Method("Assign", 1, AssignPersistent),
@@ -682,8 +674,7 @@ void RegisterComCtrlsRichListClasses(TRAI2Adapter& adapter)
 
 void RegisterComCtrlsRichListEventTypes(TRAI2Adapter& adapter)
 {
-    for (const char* type : EventTypes)
-        adapter.DeclareEventType(Unit, type, TRAI2ComCtrlsRichEvent::StaticClass(), &TRAI2ComCtrlsRichEvent::Make);
+    DeclareBridgeTypes<TRAI2ComCtrlsRichEvent>(adapter, Unit, EventTypes);
 }
 
 void RegisterComCtrlsRichListRegistry()

@@ -39,12 +39,6 @@ class TRAI2ControlsEvent : public TRAI2Event,
 public:
     using TRAI2Event::TRAI2Event;
 
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName)
-    {
-        return new TRAI2ControlsEvent(owner, instance, unitName, funName);
-    }
-
     void Mouse(rtl::TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override
     {
         Variant p[5];
@@ -783,6 +777,5 @@ void RegisterControlsBindings(TRAI2Adapter& adapter)
     adapter.DeclareMethods(TDragImageList::StaticClass(), DragImageListMembers);
     adapter.DeclareClass(Unit, TImageList::StaticClass(), TImageList::StaticClass()->Name);
     adapter.DeclareFunctions(Unit, Functions);
-    for (const char* type : EventTypes)
-        adapter.DeclareEventType(Unit, type, TRAI2ControlsEvent::StaticClass(), &TRAI2ControlsEvent::Make);
+    DeclareBridgeTypes<TRAI2ControlsEvent>(adapter, Unit, EventTypes);
 }

@@ -339,13 +339,7 @@ static_assert(std::size(OpenConstants) + std::size(ColorConstants) + std::size(F
 // ---- functions -------------------------------------------------------------------------
 
 // The message type of argument I; the range error outside the mt values.
-int DlgTypeArg(const TArgs& a, int i)
-{
-    const int32_t t = ArgInt(a, i);
-    if (t < mtWarning || t > mtCustom)
-        RaiseRangeError();
-    return t;
-}
+int DlgTypeArg(const TArgs& a, int i) { return Within(Arg(a, i), mtWarning, mtCustom); }
 uint32_t ButtonsArg(const TArgs& a, int i) { return VariantToSet(Arg(a, i)); }
 
 // The window's place: a whole number of 32 bits.

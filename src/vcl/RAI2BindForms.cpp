@@ -34,12 +34,6 @@ class TRAI2FormsEvent : public TRAI2Event,
 public:
     using TRAI2Event::TRAI2Event;
 
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName)
-    {
-        return new TRAI2FormsEvent(owner, instance, unitName, funName);
-    }
-
     void Close(rtl::TObject* Sender, TCloseAction& Action) override
     {
         Variant p[2];
@@ -47,10 +41,7 @@ public:
         p[1] = Variant::Byte(uint8_t(Action));
         TArgs args;
         Call(p, &args);
-        const int32_t action = VarToInteger(args.Values[1]);
-        if (action < caNone || action > caMinimize)
-            RaiseRangeError();
-        Action = TCloseAction(action);
+        Action = TCloseAction(Within(args.Values[1], caNone, caMinimize));
     }
     void CloseQuery(rtl::TObject* Sender, bool& CanClose) override
     {
@@ -603,8 +594,7 @@ void RegisterFormsBindings(TRAI2Adapter& adapter)
     adapter.DeclareConstants(Unit, TimerModes);
     declare(TApplication::StaticClass(), ApplicationMembers);
     adapter.DeclareFunctions(Unit, Functions);
-    for (const char* type : EventTypes)
-        adapter.DeclareEventType(Unit, type, TRAI2FormsEvent::StaticClass(), &TRAI2FormsEvent::Make);
+    DeclareBridgeTypes<TRAI2FormsEvent>(adapter, Unit, EventTypes);
 
     rtl::RegisterClasses({TScrollBox::StaticClass()});
     rtl::RegisterClassFactory(TScrollBox::StaticClass(), [] { return static_cast<rtl::TPersistent*>(new TScrollBox); });

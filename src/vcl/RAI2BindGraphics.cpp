@@ -186,9 +186,7 @@ const TRAI2MethodRow CanvasMembers[] = {
     {K::Getter, "FloodFill",
      G([](Variant&, TArgs& a) {
          TCanvas& c = Canvas(a);
-         const int style = I(a, 3);
-         if (style < 0 || style > fsBorder)
-             RaiseRangeError();
+         const int style = Within(Arg(a, 3), 0, fsBorder);
          c.FloodFill(I(a, 0), I(a, 1), I(a, 2), TFillStyle(style));
      }),
      nullptr, 4, Four, varEmpty},

@@ -28,12 +28,6 @@ class TRAI2StdCtrlsEvent : public TRAI2Event,
 public:
     using TRAI2Event::TRAI2Event;
 
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName)
-    {
-        return new TRAI2StdCtrlsEvent(owner, instance, unitName, funName);
-    }
-
     void DrawItem(rtl::TObject* Control, int32_t Index, const TControlRect& Rect, TOwnerDrawState State) override
     {
         Variant p[4];
@@ -278,8 +272,7 @@ void RegisterStdCtrlsBindings(TRAI2Adapter& adapter)
     adapter.DeclareConstants(Unit, BorderConstants);
     declare(TCustomStaticText::StaticClass(), CreateOnly<TCustomStaticText>);
     declare(TStaticText::StaticClass(), CreateOnly<TStaticText>);
-    for (const char* type : EventTypes)
-        adapter.DeclareEventType(Unit, type, TRAI2StdCtrlsEvent::StaticClass(), &TRAI2StdCtrlsEvent::Make);
+    DeclareBridgeTypes<TRAI2StdCtrlsEvent>(adapter, Unit, EventTypes);
     rtl::RegisterClasses({TGroupBox::StaticClass(), TCustomLabel::StaticClass(), TLabel::StaticClass(),
                           TCustomEdit::StaticClass(), TEdit::StaticClass(), TCustomMemo::StaticClass(),
                           TMemo::StaticClass(), TCustomComboBox::StaticClass(), TComboBox::StaticClass(),
