@@ -20,6 +20,10 @@
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 
+namespace rtl {
+class TComponent;
+}
+
 namespace bind {
 
 // ---- arguments ---------------------------------------------------------------
@@ -80,6 +84,18 @@ T* ObjectArg(const TArgs& args, int i)
 // Raises the access violation the library would meet on no object.
 [[noreturn]] void RaiseNoObject();
 
+// The source of an assignment to an object of class TargetClass: another
+// class raises the invalid class typecast, no object the library's
+// "Cannot assign a nil to a <TargetClass>".
+template <class T>
+T& AssignSource(const Variant& v, const std::string& targetClass)
+{
+    T* source = ValueAs<T>(v);
+    if (!source)
+        throw rtl::EConvertError("Cannot assign a nil to a " + targetClass);
+    return *source;
+}
+
 // Argument I as an object of T that must be there.
 template <class T>
 T& ObjectRef(const TArgs& args, int i)
@@ -128,6 +144,14 @@ void NewObjectResult(std::unique_ptr<T> obj, TArgs& args, Variant& result)
 {
     ScriptObjectResult(obj.get(), args, result);
     obj.release();
+}
+
+// Create(AOwner) of a class whose constructor takes its owner, an object of
+// Owner or none: the new object is the script's.
+template <class T, class Owner = rtl::TComponent>
+void Create(Variant& result, TArgs& args)
+{
+    NewObjectResult(std::make_unique<T>(ObjectArg<Owner>(args, 0)), args, result);
 }
 
 // Assign(Source) of a persistent instance; a nil source raises the

@@ -130,26 +130,7 @@ public:
 template <class T>
 const T& AssignedValue(const Variant& v)
 {
-    T* value = ValueAs<T>(v);
-    if (!value)
-        throw rtl::EConvertError(std::string("Cannot assign a nil to a ") + T::StaticClass()->Name);
-    return *value;
-}
-
-// Create(AOwner) of a component class.
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    rtl::TComponent* owner = ObjectArg<rtl::TComponent>(a, 0);
-    NewObjectResult(std::make_unique<T>(owner), a, r);
-}
-
-// Create(Owner) of a class whose constructor takes an object of class O.
-template <class T, class O>
-void CreateOn(Variant& r, TArgs& a)
-{
-    O* owner = ObjectArg<O>(a, 0);
-    NewObjectResult(std::make_unique<T>(owner), a, r);
+    return AssignSource<T>(v, T::StaticClass()->Name);
 }
 
 void Rect(const TControlRect& c, Variant& r) { RectResult({c.Left, c.Top, c.Right, c.Bottom}, r); }
@@ -206,12 +187,12 @@ const TRAI2MethodRow PageControlMembers[] = {
 TStatusPanels& Panels(const TArgs& a) { return Self<TStatusPanels>(a); }
 
 const TRAI2MethodRow StatusPanelMembers[] = {
-    {K::Getter, "Create", CreateOn<TStatusPanel, rtl::TCollection>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<TStatusPanel, rtl::TCollection>, nullptr, 1, One, varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, One, varEmpty},
 };
 
 const TRAI2MethodRow StatusPanelsMembers[] = {
-    {K::Getter, "Create", CreateOn<TStatusPanels, TStatusBar>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<TStatusPanels, TStatusBar>, nullptr, 1, One, varEmpty},
     {K::Getter, "Add", G([](Variant& r, TArgs& a) { HostObjectResult(Panels(a).Add(), r); }), nullptr, 0, {},
      varEmpty},
     {K::IndexedGetter, "Items", G([](Variant& r, TArgs& a) { HostObjectResult(Panels(a).Items(ArgInt(a, 0)), r); }),
@@ -236,7 +217,7 @@ const TRAI2MethodRow StatusBarMembers[] = {
 THeaderSections& Sections(const TArgs& a) { return Self<THeaderSections>(a); }
 
 const TRAI2MethodRow HeaderSectionMembers[] = {
-    {K::Getter, "Create", CreateOn<THeaderSection, rtl::TCollection>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<THeaderSection, rtl::TCollection>, nullptr, 1, One, varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, One, varEmpty},
     {K::Getter, "Left", G([](Variant& r, TArgs& a) { r = Int(Self<THeaderSection>(a).Left()); }), nullptr, 0, {},
      varEmpty},
@@ -245,7 +226,7 @@ const TRAI2MethodRow HeaderSectionMembers[] = {
 };
 
 const TRAI2MethodRow HeaderSectionsMembers[] = {
-    {K::Getter, "Create", CreateOn<THeaderSections, THeaderControl>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<THeaderSections, THeaderControl>, nullptr, 1, One, varEmpty},
     {K::Getter, "Add", G([](Variant& r, TArgs& a) { HostObjectResult(Sections(a).Add(), r); }), nullptr, 0, {},
      varEmpty},
     {K::IndexedGetter, "Items",
@@ -295,7 +276,7 @@ void NodeResult(TTreeNode* node, Variant& r) { HostObjectResult(node, r); }
     }
 
 const TRAI2MethodRow TreeNodeMembers[] = {
-    {K::Getter, "Create", CreateOn<TTreeNode, TTreeNodes>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<TTreeNode, TTreeNodes>, nullptr, 1, One, varEmpty},
     {K::Getter, "AlphaSort", G([](Variant& r, TArgs& a) { r = Bool(Node(a).AlphaSort(false)); }), nullptr, 0, {},
      varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, One, varEmpty},
@@ -412,7 +393,7 @@ void AddNode(Variant& r, TArgs& a)
 }
 
 const TRAI2MethodRow TreeNodesMembers[] = {
-    {K::Getter, "Create", CreateOn<TTreeNodes, TCustomTreeView>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<TTreeNodes, TCustomTreeView>, nullptr, 1, One, varEmpty},
     {K::Getter, "AddChildFirst", AddNode<&TTreeNodes::AddChildFirst, false>, nullptr, 2, Two, varEmpty},
     {K::Getter, "AddChild", AddNode<&TTreeNodes::AddChild, false>, nullptr, 2, Two, varEmpty},
     {K::Getter, "AddChildObjectFirst", AddNode<&TTreeNodes::AddChildFirst, true>, nullptr, 3, Three, varEmpty},

@@ -160,17 +160,7 @@ public:
 template <class T>
 const T& Source(const Variant& v, const rtl::TObject& target)
 {
-    const T* source = ValueAs<T>(v);
-    if (!source)
-        throw rtl::EConvertError("Cannot assign a nil to a " + target.ClassName());
-    return *source;
-}
-
-// Create(AOwner) of a component class.
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    NewObjectResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
+    return AssignSource<T>(v, target.ClassName());
 }
 
 TControlPoint PointOf(const TArgs& a, int i)

@@ -137,12 +137,6 @@ TControlPoint PointOf(const TArgs& a, int i)
 }
 void Point(TControlPoint p, Variant& r) { PointResult({p.X, p.Y}, r); }
 
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    NewObjectResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
-}
-
 [[noreturn]] void NotHere(const char* member) { RaiseNotImplemented(member); }
 
 // The text a buffer argument holds: a memory block up to its first zero, else the value as text.

@@ -21,12 +21,6 @@ using K = TRAI2MethodKind;
 // ---- member callbacks ------------------------------------------------------------------
 
 template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    NewObjectResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
-}
-
-template <class T>
 void Execute(Variant& r, TArgs& a)
 {
     r = Variant(Self<T>(a).Execute());
@@ -91,10 +85,7 @@ template <class T, class Source, auto Get, auto Set>
 void ObjectSet(const Variant& v, TArgs& a)
 {
     T& self = Self<T>(a);
-    auto* value = dynamic_cast<Source*>(ObjectOf(v, Source::StaticClass()));
-    if (!value)
-        throw rtl::EConvertError("Cannot assign a nil to a " + (self.*Get)().ClassName());
-    (self.*Set)(*value);
+    (self.*Set)(AssignSource<Source>(v, (self.*Get)().ClassName()));
 }
 
 TRAI2MethodRow Getter(const char* name, TRAI2GetFunc f) { return {K::Getter, name, f, nullptr, 0, {}, varEmpty}; }

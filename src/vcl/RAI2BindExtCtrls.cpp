@@ -16,21 +16,12 @@ using K = TRAI2MethodKind;
 using G = TRAI2GetFunc;
 using S = TRAI2SetFunc;
 
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    NewObjectResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
-}
-
 // Assigns the value, cast to T, to Target (copied): no object is the
 // library's nil-assignment error, another class the invalid typecast.
 template <class T, class Target>
 void AssignTo(Target& target, const Variant& v)
 {
-    T* source = dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-    if (!source)
-        throw rtl::EConvertError("Cannot assign a nil to a " + target.ClassName());
-    target.Assign(*source);
+    target.Assign(AssignSource<T>(v, target.ClassName()));
 }
 
 TShape& Sh(const TArgs& a) { return Self<TShape>(a); }

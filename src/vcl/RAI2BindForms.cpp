@@ -97,8 +97,9 @@ void NewComponentResult(std::unique_ptr<rtl::TComponent> made, TArgs& a, Variant
     }
 }
 
+// Create(AOwner) of a form, data module or other component of the unit.
 template <class T>
-void Create(Variant& r, TArgs& a)
+void CreateGuarded(Variant& r, TArgs& a)
 {
     NewComponentResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
 }
@@ -147,7 +148,7 @@ static_assert(std::size(ScrollBarMembers) == 15);
 TScrollingWinControl& Scrolling(const TArgs& a) { return Self<TScrollingWinControl>(a); }
 
 const TRAI2MethodRow ScrollingMembers[] = {
-    {K::Getter, "Create", Create<TScrollingWinControl>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TScrollingWinControl>, nullptr, 1, One, varEmpty},
     {K::Getter, "DisableAutoRange", G([](Variant&, TArgs& a) { Scrolling(a).DisableAutoRange(); }), nullptr, 0, {},
      varEmpty},
     {K::Getter, "EnableAutoRange", G([](Variant&, TArgs& a) { Scrolling(a).EnableAutoRange(); }), nullptr, 0, {},
@@ -178,7 +179,7 @@ const TRAI2MethodRow ScrollingMembers[] = {
 static_assert(std::size(ScrollingMembers) == 8);
 
 const TRAI2MethodRow ScrollBoxMembers[] = {
-    {K::Getter, "Create", Create<TScrollBox>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TScrollBox>, nullptr, 1, One, varEmpty},
     {K::Getter, "BorderStyle", G([](Variant& r, TArgs& a) { r = ByteResult(Self<TScrollBox>(a).BorderStyle()); }),
      nullptr, 0, {}, varEmpty},
     {K::Setter, "BorderStyle", nullptr,
@@ -282,7 +283,7 @@ static_assert(std::size(CustomFormMembers) == 31);
 TForm& F(const TArgs& a) { return Self<TForm>(a); }
 
 const TRAI2MethodRow FormMembers[] = {
-    {K::Getter, "Create", Create<TForm>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TForm>, nullptr, 1, One, varEmpty},
     {K::ClassGetter, "CreateNew", CreateNew<TForm>, nullptr, 1, One, varEmpty},
     {K::Getter, "ArrangeIcons", G([](Variant&, TArgs& a) { F(a).ArrangeIcons(); }), nullptr, 0, {}, varEmpty},
     {K::Getter, "Cascade", G([](Variant&, TArgs& a) { F(a).Cascade(); }), nullptr, 0, {}, varEmpty},
@@ -292,7 +293,7 @@ const TRAI2MethodRow FormMembers[] = {
 };
 
 const TRAI2MethodRow DataModuleMembers[] = {
-    {K::Getter, "Create", Create<TDataModule>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TDataModule>, nullptr, 1, One, varEmpty},
     {K::ClassGetter, "CreateNew", CreateNew<TDataModule>, nullptr, 1, One, varEmpty},
 };
 
@@ -301,7 +302,7 @@ const TRAI2MethodRow DataModuleMembers[] = {
 TScreen& Scr(const TArgs& a) { return Self<TScreen>(a); }
 
 const TRAI2MethodRow ScreenMembers[] = {
-    {K::Getter, "Create", Create<TScreen>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TScreen>, nullptr, 1, One, varEmpty},
     {K::Getter, "ActiveControl", G([](Variant& r, TArgs& a) { HostObjectResult(Scr(a).ActiveControl(), r); }),
      nullptr, 0, {}, varEmpty},
     {K::Getter, "ActiveCustomForm", G([](Variant& r, TArgs& a) { HostObjectResult(Scr(a).ActiveCustomForm(), r); }),
@@ -397,7 +398,7 @@ void CreateFormMember(Variant&, TArgs& a)
 }
 
 const TRAI2MethodRow ApplicationMembers[] = {
-    {K::Getter, "Create", Create<TApplication>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TApplication>, nullptr, 1, One, varEmpty},
     {K::Getter, "BringToFront", Plain<&TApplication::BringToFront>, nullptr, 0, {}, varEmpty},
     {K::Getter, "CancelHint", Plain<&TApplication::CancelHint>, nullptr, 0, {}, varEmpty},
     {K::Getter, "CreateHandle", Plain<&TApplication::CreateHandle>, nullptr, 0, {}, varEmpty},

@@ -17,8 +17,9 @@ using K = TRAI2MethodKind;
 using G = TRAI2GetFunc;
 using S = TRAI2SetFunc;
 
+// Create of a class made without an owner.
 template <class T>
-void Create(Variant& r, TArgs& a)
+void CreateUnowned(Variant& r, TArgs& a)
 {
     NewObjectResult(std::make_unique<T>(), a, r);
 }
@@ -40,10 +41,7 @@ template <class T, void (TCanvas::*Set)(const T&)>
 void SetCanvasObject(const Variant& v, TArgs& a)
 {
     TCanvas& c = Self<TCanvas>(a);
-    T* value = dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-    if (!value)
-        throw rtl::EConvertError(std::string("Cannot assign a nil to a ") + T::StaticClass()->Name);
-    (c.*Set)(*value);
+    (c.*Set)(AssignSource<T>(v, T::StaticClass()->Name));
 }
 
 // A handle the library hands over (a released one, clipboard data) names
@@ -60,7 +58,7 @@ Variant Handed(int32_t id, TArgs& a)
 TFont& Font(const TArgs& a) { return Self<TFont>(a); }
 
 const TRAI2MethodRow FontMembers[] = {
-    {K::Getter, "Create", Create<TFont>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TFont>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Handle", G([](Variant& r, TArgs& a) { r = Int(Font(a).Handle()); }), nullptr, 0, {}, varEmpty},
     {K::Setter, "Handle", nullptr, S([](const Variant& v, TArgs& a) { Font(a).SetHandle(VarToInteger(v)); }), 0, {},
@@ -101,7 +99,7 @@ static_assert(std::size(FontMembers) == 20);
 TPen& Pen(const TArgs& a) { return Self<TPen>(a); }
 
 const TRAI2MethodRow PenMembers[] = {
-    {K::Getter, "Create", Create<TPen>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TPen>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Handle", G([](Variant& r, TArgs& a) { r = Int(Pen(a).Handle()); }), nullptr, 0, {}, varEmpty},
     {K::Setter, "Handle", nullptr, S([](const Variant& v, TArgs& a) { Pen(a).SetHandle(VarToInteger(v)); }), 0, {},
@@ -127,7 +125,7 @@ static_assert(std::size(PenMembers) == 12);
 TBrush& Brush(const TArgs& a) { return Self<TBrush>(a); }
 
 const TRAI2MethodRow BrushMembers[] = {
-    {K::Getter, "Create", Create<TBrush>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TBrush>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Bitmap", G([](Variant& r, TArgs& a) { HostObjectResult(Brush(a).Bitmap(), r); }), nullptr, 0, {},
      varEmpty},
@@ -160,7 +158,7 @@ void CanvasNotProvided(Variant&, TArgs& a) { RaiseMemberNotImplemented("TCanvas"
 const TParamKinds Eight = {varEmpty, varEmpty, varEmpty, varEmpty, varEmpty, varEmpty, varEmpty, varEmpty};
 
 const TRAI2MethodRow CanvasMembers[] = {
-    {K::Getter, "Create", Create<TCanvas>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TCanvas>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Arc",
      G([](Variant&, TArgs& a) { Canvas(a).Arc(I(a, 0), I(a, 1), I(a, 2), I(a, 3), I(a, 4), I(a, 5), I(a, 6), I(a, 7)); }),
      nullptr, 8, Eight, varEmpty},
@@ -361,7 +359,7 @@ static_assert(std::size(GraphicMembers) == 19);
 TPicture& Picture(const TArgs& a) { return Self<TPicture>(a); }
 
 const TRAI2MethodRow PictureMembers[] = {
-    {K::Getter, "Create", Create<TPicture>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TPicture>, nullptr, 0, {}, varEmpty},
     {K::Getter, "LoadFromFile", LoadFromFile<TPicture>, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "SaveToFile", SaveToFile<TPicture>, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "LoadFromClipboardFormat", LoadFromClipboard<TPicture>, nullptr, 3, Three, varEmpty},
@@ -412,7 +410,7 @@ static_assert(std::size(PictureMembers) == 19);
 TMetafile& Metafile(const TArgs& a) { return Self<TMetafile>(a); }
 
 const TRAI2MethodRow MetafileMembers[] = {
-    {K::Getter, "Create", Create<TMetafile>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TMetafile>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Clear", G([](Variant&, TArgs& a) { Metafile(a).Clear(); }), nullptr, 0, {}, varEmpty},
     {K::Getter, "LoadFromStream", LoadFromStream, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "SaveToStream", SaveToStream, nullptr, 1, {varEmpty}, varEmpty},
@@ -463,7 +461,7 @@ void ScanLine(Variant& r, TArgs& a)
 }
 
 const TRAI2MethodRow BitmapMembers[] = {
-    {K::Getter, "Create", Create<TBitmap>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TBitmap>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Assign", AssignGraphic, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Dormant", G([](Variant&, TArgs& a) { Bitmap(a).Dormant(); }), nullptr, 0, {}, varEmpty},
     {K::Getter, "FreeImage", G([](Variant&, TArgs& a) { Bitmap(a).FreeImage(); }), nullptr, 0, {}, varEmpty},
@@ -523,7 +521,7 @@ static_assert(std::size(BitmapMembers) == 31);
 TIcon& Icon(const TArgs& a) { return Self<TIcon>(a); }
 
 const TRAI2MethodRow IconMembers[] = {
-    {K::Getter, "Create", Create<TIcon>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TIcon>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Assign", AssignGraphic, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "LoadFromStream", LoadFromStream, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "SaveToStream", SaveToStream, nullptr, 1, {varEmpty}, varEmpty},

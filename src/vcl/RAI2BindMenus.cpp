@@ -18,14 +18,6 @@ using S = TRAI2SetFunc;
 
 TShortCut ShortCutOf(const Variant& v) { return TShortCut(Within(v, 0, 0xFFFF)); }
 
-// Create(AOwner) of a component class.
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    rtl::TComponent* owner = ObjectArg<rtl::TComponent>(a, 0);
-    NewObjectResult(std::make_unique<T>(owner), a, r);
-}
-
 // ---- TMenuItem --------------------------------------------------------------------
 
 TMenuItem& Item(const TArgs& a) { return Self<TMenuItem>(a); }

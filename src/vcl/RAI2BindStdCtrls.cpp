@@ -61,20 +61,11 @@ public:
 
 // ---- helpers -------------------------------------------------------------------------
 
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    NewObjectResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
-}
-
 // Copies the lines of the string list V into Target; no list is the
 // library's nil-assignment error, another class the invalid typecast.
 void AssignList(rtl::TStrings& target, const Variant& v)
 {
-    auto* source = dynamic_cast<rtl::TStrings*>(ObjectOf(v, rtl::TStrings::StaticClass()));
-    if (!source)
-        throw rtl::EConvertError("Cannot assign a nil to a " + target.ClassName());
-    target.Assign(*source);
+    target.Assign(AssignSource<rtl::TStrings>(v, target.ClassName()));
 }
 
 TCustomEdit& E(const TArgs& a) { return Self<TCustomEdit>(a); }
