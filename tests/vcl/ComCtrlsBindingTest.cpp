@@ -91,13 +91,6 @@ TRAI2Adapter& ComCtrlsHost()
     return host;
 }
 
-// Runs a program (its routines ahead of its main block); its output and
-// error. Controls freed inside handlers are gone when it returns.
-std::pair<std::string, std::string> RunProgram(const std::string& source)
-{
-    return controlstest::RunProgram(ComCtrlsHost(), source, {.Budget = 1000000, .Head = {}, .ErrorLine = true});
-}
-
 // A unit whose routines stay callable while the test drives its widgets.
 struct Scripted {
     TRAI2Program Program{nullptr, &ComCtrlsHost()};
@@ -176,15 +169,8 @@ TEST(ComCtrlsBindings, ScriptTable) { scripttest::RunBindingTable("bind-comctrls
 
 TEST(ComCtrlsBindings, HandlersTable)
 {
-    const auto cases = scripttest::ReadCorpus(KV_FIXTURES_DIR "/script/bind-comctrls-handlers.txt");
-    ASSERT_GE(cases.size(), 5u) << "missing table bind-comctrls-handlers.txt";
-    const size_t live = rtl::LiveObjectCount();
-    for (const scripttest::ScriptCase& c : cases) {
-        const auto [output, error] = RunProgram(c.Source);
-        EXPECT_EQ(output, c.Output) << "case '" << c.Name << "' (line " << c.Line << ")";
-        EXPECT_EQ(error, c.Error) << "case '" << c.Name << "' (line " << c.Line << ")";
-    }
-    EXPECT_EQ(rtl::LiveObjectCount(), live);
+    controlstest::RunProgramTable(ComCtrlsHost(), "bind-comctrls-handlers.txt",
+                                  {.Budget = 1000000, .Head = {}, .ErrorLine = true}, 5);
 }
 
 // A tree written, read back into another view and written again gives the

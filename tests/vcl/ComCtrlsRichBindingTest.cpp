@@ -201,11 +201,13 @@ TEST(ComCtrlsRichBindings, ClassRegistryEntries)
     }
 }
 
+const controlstest::RunOptions RichRun{.Budget = 2000000, .Head = {}, .ErrorLine = true};
+
 // Runs a program (its routines ahead of its main block); its output and
 // error. Objects freed meanwhile are gone when it returns.
 std::pair<std::string, std::string> RunProgram(const std::string& source)
 {
-    return controlstest::RunProgram(ComCtrlsHost(), source, {.Budget = 2000000, .Head = {}, .ErrorLine = true});
+    return controlstest::RunProgram(ComCtrlsHost(), source, RichRun);
 }
 
 std::string RunScript(const std::string& source, std::string* output = nullptr)
@@ -219,17 +221,7 @@ std::string RunScript(const std::string& source, std::string* output = nullptr)
 // Scripts over the controls, as programs whose handlers come first.
 TEST(ComCtrlsRichBindings, ScriptTable)
 {
-    const auto cases = scripttest::ReadCorpus(KV_FIXTURES_DIR "/script/bind-comctrls-rich.txt");
-    ASSERT_GE(cases.size(), 8u) << "missing table bind-comctrls-rich.txt";
-    const size_t live = rtl::LiveObjectCount();
-    const size_t blocks = bind::BlockCount();
-    for (const scripttest::ScriptCase& c : cases) {
-        const auto [output, error] = RunProgram(c.Source);
-        EXPECT_EQ(output, c.Output) << "case '" << c.Name << "' (line " << c.Line << ")";
-        EXPECT_EQ(error, c.Error) << "case '" << c.Name << "' (line " << c.Line << ")";
-    }
-    EXPECT_EQ(rtl::LiveObjectCount(), live);
-    EXPECT_EQ(bind::BlockCount(), blocks);
+    controlstest::RunProgramTable(ComCtrlsHost(), "bind-comctrls-rich.txt", RichRun, 8);
 }
 
 // Bold, italic, colour, size, font and alignment are stored as HTML and come

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "script/BindingTables.h"
+#include "script/RAI2Bind.h"
 #include "script/RAI2Program.h"
 #include "vcl/Controls.h"
 
@@ -68,18 +69,22 @@ inline std::pair<std::string, std::string> RunProgram(TRAI2Adapter& host, const 
     return {scripttest::Printed(), error};
 }
 
-// Every program of a table of tests/fixtures/script; nothing they made is left.
-inline void RunProgramTable(TRAI2Adapter& host, const std::string& file)
+// Every program of a table of tests/fixtures/script (at least AtLeast of
+// them); nothing they made is left, no object and no memory block.
+inline void RunProgramTable(TRAI2Adapter& host, const std::string& file, const RunOptions& options = {},
+                            size_t atLeast = 3)
 {
     const auto cases = scripttest::ReadCorpus(KV_FIXTURES_DIR "/script/" + file);
-    ASSERT_GE(cases.size(), 3u) << "missing table " << file;
+    ASSERT_GE(cases.size(), atLeast) << "missing table " << file;
     const size_t live = rtl::LiveObjectCount();
+    const size_t blocks = bind::BlockCount();
     for (const scripttest::ScriptCase& c : cases) {
-        const auto [output, error] = RunProgram(host, c.Source);
+        const auto [output, error] = RunProgram(host, c.Source, options);
         EXPECT_EQ(output, c.Output) << "case '" << c.Name << "' (" << file << " line " << c.Line << ")";
         EXPECT_EQ(error, c.Error) << "case '" << c.Name << "' (" << file << " line " << c.Line << ")";
     }
     EXPECT_EQ(rtl::LiveObjectCount(), live);
+    EXPECT_EQ(bind::BlockCount(), blocks);
 }
 
 } // namespace controlstest
