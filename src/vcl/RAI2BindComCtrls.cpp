@@ -7,6 +7,7 @@
 #include "script/RAI2Event.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/RAI2BindComCtrlsRich.h"
+#include "vcl/RAI2BindControls.h"
 
 using namespace bind;
 using namespace vcl;
@@ -51,7 +52,7 @@ public:
         Variant p[3];
         ObjectToVariant(StatusBar, p[0]);
         ObjectToVariant(Panel, p[1]);
-        RectResult({Rect.Left, Rect.Top, Rect.Right, Rect.Bottom}, p[2]);
+        bind::Rect(Rect, p[2]);
         Call(p);
     }
     void DrawSection(rtl::TObject* HeaderControl, rtl::TObject* Section, const TControlRect& Rect,
@@ -60,7 +61,7 @@ public:
         Variant p[4];
         ObjectToVariant(HeaderControl, p[0]);
         ObjectToVariant(Section, p[1]);
-        RectResult({Rect.Left, Rect.Top, Rect.Right, Rect.Bottom}, p[2]);
+        bind::Rect(Rect, p[2]);
         p[3] = Variant(Pressed);
         Call(p);
     }
@@ -133,7 +134,6 @@ const T& AssignedValue(const Variant& v)
     return AssignSource<T>(v, T::StaticClass()->Name);
 }
 
-void Rect(const TControlRect& c, Variant& r) { RectResult({c.Left, c.Top, c.Right, c.Bottom}, r); }
 
 // Constants 0, 1, 2, ... of an enumeration, as byte-sized values.
 void Enumeration(TRAI2Adapter& adapter, std::initializer_list<const char*> names)

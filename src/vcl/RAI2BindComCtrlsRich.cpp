@@ -7,6 +7,7 @@
 #include "script/RAI2Errors.h"
 #include "script/RAI2Event.h"
 #include "vcl/ComCtrlsRich.h"
+#include "vcl/RAI2BindControls.h"
 
 using namespace bind;
 using namespace vcl;
@@ -44,7 +45,7 @@ public:
     {
         Variant p[2];
         ObjectToVariant(Sender, p[0]);
-        RectResult({Rect.Left, Rect.Top, Rect.Right, Rect.Bottom}, p[1]);
+        bind::Rect(Rect, p[1]);
         Call(p);
     }
     void RichEditProtectChange(rtl::TObject* Sender, int32_t StartPos, int32_t EndPos, bool& AllowChange) override
@@ -163,13 +164,6 @@ const T& Source(const Variant& v, const rtl::TObject& target)
     return AssignSource<T>(v, target.ClassName());
 }
 
-TControlPoint PointOf(const TArgs& a, int i)
-{
-    const TPointBlock& p = PointArg(a, i);
-    return {p.X, p.Y};
-}
-void Point(TControlPoint p, Variant& r) { PointResult({p.X, p.Y}, r); }
-void Rect(const TControlRect& b, Variant& r) { RectResult({b.Left, b.Top, b.Right, b.Bottom}, r); }
 TControlRect RectOfValue(const Variant& v)
 {
     const TRectBlock& b = RecordArg<TRectBlock>(v, "TRect");

@@ -130,12 +130,6 @@ TWinControl& W(const TArgs& a) { return Self<TWinControl>(a); }
 TCustomImageList& L(const TArgs& a) { return Self<TCustomImageList>(a); }
 Variant Small(int32_t v) { return Variant::Smallint(int16_t(v)); }
 
-TControlPoint PointOf(const TArgs& a, int i)
-{
-    const TPointBlock& p = PointArg(a, i);
-    return {p.X, p.Y};
-}
-void Point(TControlPoint p, Variant& r) { PointResult({p.X, p.Y}, r); }
 
 [[noreturn]] void NotHere(const char* member) { RaiseNotImplemented(member); }
 

@@ -7,6 +7,7 @@
 #include "script/RAI2Errors.h"
 #include "script/RAI2Event.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/RAI2BindControls.h"
 
 using namespace bind;
 using namespace vcl;
@@ -33,7 +34,7 @@ public:
         Variant p[4];
         ObjectToVariant(Control, p[0]);
         p[1] = Variant(Index);
-        RectResult({Rect.Left, Rect.Top, Rect.Right, Rect.Bottom}, p[2]);
+        bind::Rect(Rect, p[2]);
         p[3] = Variant::Set(State);
         Call(p);
     }
