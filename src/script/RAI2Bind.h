@@ -165,6 +165,17 @@ inline Variant NoInterface() { return Variant::Dispatch(nullptr); }
 // being the one called (Args.Identifier).
 [[noreturn]] void RaiseMemberNotImplemented(const char* className, const TArgs& args);
 
+// Declares classes of one unit under their own names, each with its members.
+struct TClassDeclarer {
+    TRAI2Adapter& Adapter;
+    const char* UnitName;
+    void operator()(rtl::TClass cls, std::span<const TRAI2MethodRow> members) const
+    {
+        Adapter.DeclareClass(UnitName, cls, cls->Name);
+        Adapter.DeclareMethods(cls, members);
+    }
+};
+
 // ---- narrow and wide numbers ------------------------------------------------------
 
 // Byte-sized and unsigned 16-bit results; the range error outside.

@@ -659,10 +659,7 @@ rtl::TPersistent* MakeCollection() { return new rtl::TCollection(rtl::TCollectio
 void RegisterClassesBindings(TRAI2Adapter& adapter)
 {
     adapter.DeclareConstants(Unit, AlignmentAndShift);
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     declare(rtl::TList::StaticClass(), ListMembers);
     declare(rtl::TPersistent::StaticClass(), PersistentMembers);
     declare(rtl::TCollectionItem::StaticClass(), CollectionItemMembers);

@@ -500,10 +500,7 @@ void Factory()
 
 void RegisterComCtrlsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     Enumeration(adapter, {"tpTop", "tpBottom"});
     declare(TCustomTabControl::StaticClass(), {});
     declare(TTabControl::StaticClass(), TabControlMembers);

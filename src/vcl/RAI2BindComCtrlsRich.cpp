@@ -624,10 +624,7 @@ static_assert(std::size(TrackBarConstants) + std::size(TextAttributeConstants) +
 
 void RegisterComCtrlsRichListClasses(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     adapter.DeclareConstants(Unit, TrackBarConstants);
     declare(TTrackBar::StaticClass(), TrackBarMembers);
     declare(TProgressBar::StaticClass(), ProgressBarMembers);

@@ -406,10 +406,7 @@ rtl::TPersistent* Make()
 
 void RegisterDialogsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     declare(TCommonDialog::StaticClass(), CommonDialogMembers);
     adapter.DeclareConstants(Unit, OpenConstants);
     declare(TOpenDialog::StaticClass(), OpenDialogMembers);

@@ -166,10 +166,7 @@ const TRAI2ConstantRow PanelConstants[] = {{"bvNone", B(bvNone)}, {"bvLowered", 
 
 void RegisterExtctrlsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     adapter.DeclareConstants(Unit, ShapeConstants);
     declare(TShape::StaticClass(), ShapeMembers);
     declare(TPaintBox::StaticClass(), PaintBoxMembers);

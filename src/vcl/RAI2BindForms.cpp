@@ -578,10 +578,7 @@ const char* const EventTypes[] = {"TCloseEvent",     "TCloseQueryEvent", "TMessa
 
 void RegisterFormsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     adapter.DeclareConstants(Unit, ScrollBarKinds);
     declare(TControlScrollBar::StaticClass(), ScrollBarMembers);
     declare(TScrollingWinControl::StaticClass(), ScrollingMembers);

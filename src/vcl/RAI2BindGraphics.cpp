@@ -569,10 +569,7 @@ static_assert(std::size(DrawingObjectConstants) + std::size(CanvasConstants) + s
 
 void RegisterGraphicsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     adapter.DeclareConstants(Unit, DrawingObjectConstants);
     declare(TFont::StaticClass(), FontMembers);
     declare(TPen::StaticClass(), PenMembers);

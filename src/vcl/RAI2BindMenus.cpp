@@ -238,10 +238,7 @@ void NewItemFunction(Variant& r, TArgs& a)
 
 void RegisterMenusBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     adapter.DeclareClass(Unit, EMenuError::StaticClass(), "EMenuError");
     declare(TMenuItem::StaticClass(), MenuItemMembers);
     declare(TMenu::StaticClass(), MenuMembers);

@@ -234,10 +234,7 @@ const char* const EventTypes[] = {"TDrawItemEvent", "TMeasureItemEvent", "TScrol
 
 void RegisterStdCtrlsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     declare(TGroupBox::StaticClass(), CreateOnly<TGroupBox>);
     adapter.DeclareConstants(Unit, LayoutConstants);
     declare(TCustomLabel::StaticClass(), CustomLabelMembers);
