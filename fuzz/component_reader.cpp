@@ -1,9 +1,8 @@
 // The component reader over any bytes, into a fresh component: it reads or
 // raises a filer error, and what it read writes, reads back and writes the
-// same bytes again. The classes are stand-ins of the library's shapes: a
-// gadget with a value of every kind (texts, floats, a string list, a
-// collection whose items refer to components, a nested persistent, a
-// reference) and a window whose children are parented, owned by the root.
+// same bytes again. The classes are the streaming tests' stand-ins of the
+// library's shapes (a gadget with a value of every kind) and a window whose
+// children are parented, owned by the root.
 //
 // KV_WRITE_SEEDS=<folder> fuzz_component_reader -runs=0 writes the seeds of
 // fuzz/corpus/component_reader with the real writer.
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/rtl/StreamStandIns.h"
 #include "FuzzSupport.h"
 #include "rtl/ComponentStreaming.h"
 
@@ -22,110 +22,13 @@ namespace {
 
 using namespace rtl;
 
-template <class C>
-C& Of(TObject* self)
-{
-    return *static_cast<C*>(self);
-}
-template <class C>
-const C& Of(const TObject* self)
-{
-    return *static_cast<const C*>(self);
-}
-TComponent* Held(TObjectId id) { return dynamic_cast<TComponent*>(FindObject(id)); }
-
-class TFuzzStyle : public TPersistent {
-    RTL_CLASS_PUBLISHED(TFuzzStyle, TPersistent)
-public:
-    static TPropertyTable PublishedProperties()
-    {
-        static const TPropInfo props[] = {
-            {"Name", TTypeKind::tkLString, "String", [](const TObject* s, TPropValue& v) { v.Text = Of<TFuzzStyle>(s).Name; },
-             [](TObject* s, const TPropValue& v) { Of<TFuzzStyle>(s).Name = v.Text; }},
-            {"Size", TTypeKind::tkInteger, "Integer",
-             [](const TObject* s, TPropValue& v) { v.Ordinal = Of<TFuzzStyle>(s).Size; },
-             [](TObject* s, const TPropValue& v) { Of<TFuzzStyle>(s).Size = int32_t(v.Ordinal); }},
-        };
-        return props;
-    }
-    std::string Name;
-    int32_t Size = 0;
-};
-
-class TFuzzColumn : public TCollectionItem {
-    RTL_CLASS_PUBLISHED(TFuzzColumn, TCollectionItem)
-public:
-    static TPropertyTable PublishedProperties()
-    {
-        static const TPropInfo props[] = {
-            {"Caption", TTypeKind::tkLString, "String",
-             [](const TObject* s, TPropValue& v) { v.Text = Of<TFuzzColumn>(s).Caption; },
-             [](TObject* s, const TPropValue& v) { Of<TFuzzColumn>(s).Caption = v.Text; }},
-            {"Target", TTypeKind::tkClass, "TComponent",
-             [](const TObject* s, TPropValue& v) { v.Object = Held(Of<TFuzzColumn>(s).Target); },
-             [](TObject* s, const TPropValue& v) { Of<TFuzzColumn>(s).Target = RegisterObject(v.Object); }},
-        };
-        return props;
-    }
-    std::string Caption;
-    TObjectId Target = 0;
-};
-
-class TFuzzGadget : public TComponent {
-    RTL_CLASS_PUBLISHED(TFuzzGadget, TComponent)
-public:
-    static TPropertyTable PublishedProperties()
-    {
-        static const TPropInfo props[] = {
-            {"Caption", TTypeKind::tkLString, "String",
-             [](const TObject* s, TPropValue& v) { v.Text = Of<TFuzzGadget>(s).Caption; },
-             [](TObject* s, const TPropValue& v) { Of<TFuzzGadget>(s).Caption = v.Text; }},
-            {"Ratio", TTypeKind::tkFloat, "Double",
-             [](const TObject* s, TPropValue& v) { v.Float = Of<TFuzzGadget>(s).Ratio; },
-             [](TObject* s, const TPropValue& v) { Of<TFuzzGadget>(s).Ratio = v.Float; }},
-            {"Letter", TTypeKind::tkChar, "Char",
-             [](const TObject* s, TPropValue& v) { v.Ordinal = uint8_t(Of<TFuzzGadget>(s).Letter); },
-             [](TObject* s, const TPropValue& v) { Of<TFuzzGadget>(s).Letter = char(v.Ordinal); }},
-            {"Flag", TTypeKind::tkEnumeration, "Boolean",
-             [](const TObject* s, TPropValue& v) { v.Ordinal = Of<TFuzzGadget>(s).Flag; },
-             [](TObject* s, const TPropValue& v) { Of<TFuzzGadget>(s).Flag = v.Ordinal != 0; }},
-            {"Lines", TTypeKind::tkClass, "TStrings",
-             [](const TObject* s, TPropValue& v) { v.Object = &const_cast<TFuzzGadget&>(Of<TFuzzGadget>(s)).Lines; },
-             [](TObject* s, const TPropValue& v) {
-                 if (auto* l = dynamic_cast<TStrings*>(v.Object))
-                     Of<TFuzzGadget>(s).Lines.Assign(*l);
-             }},
-            {"Columns", TTypeKind::tkClass, "TCollection",
-             [](const TObject* s, TPropValue& v) { v.Object = &const_cast<TFuzzGadget&>(Of<TFuzzGadget>(s)).Columns; },
-             [](TObject* s, const TPropValue& v) {
-                 if (auto* c = dynamic_cast<TCollection*>(v.Object))
-                     Of<TFuzzGadget>(s).Columns.Assign(*c);
-             }},
-            {"Style", TTypeKind::tkClass, "TFuzzStyle",
-             [](const TObject* s, TPropValue& v) { v.Object = &const_cast<TFuzzGadget&>(Of<TFuzzGadget>(s)).Style; },
-             [](TObject*, const TPropValue&) {}},
-            {"Buddy", TTypeKind::tkClass, "TComponent",
-             [](const TObject* s, TPropValue& v) { v.Object = Held(Of<TFuzzGadget>(s).Buddy); },
-             [](TObject* s, const TPropValue& v) { Of<TFuzzGadget>(s).Buddy = RegisterObject(v.Object); }},
-        };
-        return props;
-    }
-    using TComponent::TComponent;
-    std::string Caption;
-    double Ratio = 0;
-    char Letter = 0;
-    bool Flag = false;
-    TStringList Lines;
-    TCollection Columns{TFuzzColumn::StaticClass()};
-    TFuzzStyle Style;
-    TObjectId Buddy = 0;
-};
+using namespace streamtest;
 
 // Parented like a window control: its children are the root's, listed here.
-class TFuzzWindow : public TFuzzGadget {
-    RTL_CLASS(TFuzzWindow, TFuzzGadget)
+class TFuzzWindow : public TGadget {
+    RTL_CLASS(TFuzzWindow, TGadget)
 public:
-    using TFuzzGadget::TFuzzGadget;
+    using TGadget::TGadget;
     ~TFuzzWindow() override
     {
         for (TFuzzWindow* c : children_)
@@ -163,10 +66,10 @@ TPersistent* Make()
 
 void Register()
 {
-    RegisterClasses({TFuzzGadget::StaticClass(), TFuzzWindow::StaticClass(), TComponent::StaticClass()});
-    RegisterClassFactory(TFuzzGadget::StaticClass(), Make<TFuzzGadget>);
+    RegisterClasses({TGadget::StaticClass(), TFuzzWindow::StaticClass(), TComponent::StaticClass()});
+    RegisterClassFactory(TGadget::StaticClass(), Make<TGadget>);
     RegisterClassFactory(TFuzzWindow::StaticClass(), Make<TFuzzWindow>);
-    RegisterClassFactory(TFuzzColumn::StaticClass(), Make<TFuzzColumn>);
+    RegisterClassFactory(TColumn::StaticClass(), Make<TColumn>);
     RegisterClassFactory(TComponent::StaticClass(), Make<TComponent>);
 }
 
@@ -196,7 +99,7 @@ void WriteSeeds(const std::string& folder)
     Add<TComponent>(plain, "Owned")->SetTag(-300);
     save("plain", plain);
 
-    TFuzzGadget gadget;
+    TGadget gadget;
     gadget.SetName("Gadget");
     gadget.Caption = "caption";
     gadget.Ratio = 0.25;
@@ -205,10 +108,10 @@ void WriteSeeds(const std::string& folder)
     gadget.Lines.SetText("one\ntwo");
     gadget.Style.Name = "Sans";
     gadget.Style.Size = 9;
-    auto* other = Add<TFuzzGadget>(gadget, "Other");
+    auto* other = Add<TGadget>(gadget, "Other");
     gadget.Buddy = RegisterObject(other);
     other->Buddy = RegisterObject(&gadget);
-    auto* col = static_cast<TFuzzColumn*>(gadget.Columns.Add());
+    auto* col = static_cast<TColumn*>(gadget.Columns.Add());
     col->Caption = "Nick";
     col->Target = RegisterObject(other);
     save("gadget", gadget);
@@ -223,7 +126,7 @@ void WriteSeeds(const std::string& folder)
     inner->Caption = "inside";
     inner->Buddy = RegisterObject(panel);
     Add<TFuzzWindow>(form, "Deepest")->SetParentComponent(inner);
-    Add<TFuzzGadget>(form, "Menu1")->Lines.Add("item");
+    Add<TGadget>(form, "Menu1")->Lines.Add("item");
     save("windows", form);
 }
 

@@ -75,10 +75,7 @@ const TRAI2MethodRow UserFields[] = {
 void RegisterScriptClassesBindings(TRAI2Adapter& adapter)
 {
     adapter.DeclareExternalUnit(Unit);
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> fields) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, fields);
-    };
+    const bind::TClassDeclarer declare{adapter, Unit};
     declare(TVersionInfo::StaticClass(), VersionFields);
     declare(TIRCServer::StaticClass(), ServerFields);
     declare(TIRCUser::StaticClass(), UserFields);

@@ -157,10 +157,7 @@ void ScriptObjectResult(rtl::TObject* obj, TArgs& args, Variant& result)
 void AssignPersistent(Variant&, TArgs& args)
 {
     rtl::TPersistent& self = Self<rtl::TPersistent>(args);
-    rtl::TPersistent* source = ObjectArg<rtl::TPersistent>(args, 0);
-    if (!source)
-        throw rtl::EConvertError("Cannot assign a nil to a " + self.ClassName());
-    self.Assign(*source);
+    self.Assign(AssignSource<rtl::TPersistent>(Arg(args, 0), self.ClassName()));
 }
 
 void RaiseMemberNotImplemented(const char* className, const TArgs& args)

@@ -18,6 +18,11 @@
 #include "rtl/SysUtils.h"
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Convert.h"
+#include "script/RAI2Errors.h"
+
+namespace rtl {
+class TComponent;
+}
 
 namespace bind {
 
@@ -62,15 +67,34 @@ struct CurrencyArg {
 
 rtl::TObject* ObjectOf(const Variant& v, rtl::TClass cls);
 
+// The value as an object of T or none.
+template <class T>
+T* ValueAs(const Variant& v)
+{
+    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
+}
+
 // Argument I as an object of T or none.
 template <class T>
 T* ObjectArg(const TArgs& args, int i)
 {
-    return dynamic_cast<T*>(ObjectOf(Arg(args, i), T::StaticClass()));
+    return ValueAs<T>(Arg(args, i));
 }
 
 // Raises the access violation the library would meet on no object.
 [[noreturn]] void RaiseNoObject();
+
+// The source of an assignment to an object of class TargetClass: another
+// class raises the invalid class typecast, no object the library's
+// "Cannot assign a nil to a <TargetClass>".
+template <class T>
+T& AssignSource(const Variant& v, const std::string& targetClass)
+{
+    T* source = ValueAs<T>(v);
+    if (!source)
+        throw rtl::EConvertError("Cannot assign a nil to a " + targetClass);
+    return *source;
+}
 
 // Argument I as an object of T that must be there.
 template <class T>
@@ -122,6 +146,14 @@ void NewObjectResult(std::unique_ptr<T> obj, TArgs& args, Variant& result)
     obj.release();
 }
 
+// Create(AOwner) of a class whose constructor takes its owner, an object of
+// Owner or none: the new object is the script's.
+template <class T, class Owner = rtl::TComponent>
+void Create(Variant& result, TArgs& args)
+{
+    NewObjectResult(std::make_unique<T>(ObjectArg<Owner>(args, 0)), args, result);
+}
+
 // Assign(Source) of a persistent instance; a nil source raises the
 // library's "Cannot assign a nil to a TX".
 void AssignPersistent(Variant& result, TArgs& args);
@@ -132,6 +164,17 @@ inline Variant NoInterface() { return Variant::Dispatch(nullptr); }
 // "Internal interpreter error: Class.Member not implemented", the member
 // being the one called (Args.Identifier).
 [[noreturn]] void RaiseMemberNotImplemented(const char* className, const TArgs& args);
+
+// Declares classes of one unit under their own names, each with its members.
+struct TClassDeclarer {
+    TRAI2Adapter& Adapter;
+    const char* UnitName;
+    void operator()(rtl::TClass cls, std::span<const TRAI2MethodRow> members) const
+    {
+        Adapter.DeclareClass(UnitName, cls, cls->Name);
+        Adapter.DeclareMethods(cls, members);
+    }
+};
 
 // ---- narrow and wide numbers ------------------------------------------------------
 
@@ -159,6 +202,31 @@ struct DateResult {
 struct CurrencyResult {
     rtl::Currency Value;
 };
+
+// ---- shorthand of the member tables ----------------------------------------------
+
+inline int I(const TArgs& args, int i) { return ArgInt(args, i); }
+inline Variant Int(int32_t v) { return Variant(v); }
+inline Variant Bool(bool v) { return Variant(v); }
+// A byte-sized value, as enumeration constants are.
+inline Variant B(int v) { return Variant::Byte(uint8_t(v)); }
+
+// A whole number within Low .. High; the range error outside.
+inline int32_t Within(const Variant& v, int32_t low, int32_t high)
+{
+    const int32_t n = VarToInteger(v);
+    if (n < low || n > high)
+        RaiseRangeError();
+    return n;
+}
+
+// Parameter kinds of members taking one to five values, and of indexed properties.
+inline const TParamKinds One = {varEmpty};
+inline const TParamKinds Two = {varEmpty, varEmpty};
+inline const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
+inline const TParamKinds Four = {varEmpty, varEmpty, varEmpty, varEmpty};
+inline const TParamKinds Five = {varEmpty, varEmpty, varEmpty, varEmpty, varEmpty};
+inline const TParamKinds Index = {varNull};
 
 // ---- forwarding --------------------------------------------------------------
 

@@ -19,8 +19,7 @@ void TRAI2ClassesEvent::Notify(rtl::TObject* sender)
 {
     Variant params[1];
     ObjectToVariant(sender, params[0]);
-    Variant result;
-    CallFunction(nullptr, params, result);
+    Call(params);
 }
 
 bool TRAI2ClassesEvent::Help(uint16_t command, int32_t data, bool& callHelp)
@@ -33,12 +32,6 @@ bool TRAI2ClassesEvent::Help(uint16_t command, int32_t data, bool& callHelp)
     return VarToBoolean(result);
 }
 
-TRAI2Event* TRAI2ClassesEvent::Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                                    const std::string& funName)
-{
-    return new TRAI2ClassesEvent(owner, instance, unitName, funName);
-}
-
 namespace {
 
 constexpr const char* Unit = "Classes";
@@ -49,13 +42,7 @@ constexpr int MaxListEntries = 1 << 22;
 // Bytes a memory or string stream may grow to.
 constexpr int64_t MaxMemoryStreamBytes = int64_t(1) << 26;
 
-int ListSize(const Variant& v)
-{
-    const int32_t n = VarToInteger(v);
-    if (n < 0 || n > MaxListEntries)
-        RaiseRangeError();
-    return n;
-}
+int ListSize(const Variant& v) { return Within(v, 0, MaxListEntries); }
 
 // ---- TList ------------------------------------------------------------------------
 // Entries are references as ReferenceOf gives them, handed back as pointer values.
@@ -348,9 +335,7 @@ void StringListSort(Variant&, TArgs& a) { StringList(a).Sort(); }
 void StringListDuplicates(Variant& r, TArgs& a) { r = ByteResult(StringList(a).Duplicates()); }
 void SetStringListDuplicates(const Variant& v, TArgs& a)
 {
-    const int32_t d = VarToInteger(v);
-    if (d < rtl::dupIgnore || d > rtl::dupError)
-        RaiseRangeError();
+    const int32_t d = Within(v, rtl::dupIgnore, rtl::dupError);
     StringList(a).SetDuplicates(rtl::TDuplicates(d));
 }
 void StringListSorted(Variant& r, TArgs& a) { r = Variant(StringList(a).Sorted()); }
@@ -674,10 +659,7 @@ rtl::TPersistent* MakeCollection() { return new rtl::TCollection(rtl::TCollectio
 void RegisterClassesBindings(TRAI2Adapter& adapter)
 {
     adapter.DeclareConstants(Unit, AlignmentAndShift);
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     declare(rtl::TList::StaticClass(), ListMembers);
     declare(rtl::TPersistent::StaticClass(), PersistentMembers);
     declare(rtl::TCollectionItem::StaticClass(), CollectionItemMembers);
@@ -691,8 +673,8 @@ void RegisterClassesBindings(TRAI2Adapter& adapter)
     declare(rtl::TStringStream::StaticClass(), StringStreamMembers);
     adapter.DeclareConstants(Unit, StateConstants);
     declare(rtl::TComponent::StaticClass(), ComponentMembers);
-    adapter.DeclareEventType(Unit, "TNotifyEvent", TRAI2ClassesEvent::StaticClass(), &TRAI2ClassesEvent::Make);
-    adapter.DeclareEventType(Unit, "THelpEvent", TRAI2ClassesEvent::StaticClass(), &TRAI2ClassesEvent::Make);
+    adapter.DeclareEventType(Unit, "TNotifyEvent", TRAI2ClassesEvent::StaticClass(), &MakeBridge<TRAI2ClassesEvent>);
+    adapter.DeclareEventType(Unit, "THelpEvent", TRAI2ClassesEvent::StaticClass(), &MakeBridge<TRAI2ClassesEvent>);
 
     rtl::RegisterClasses({rtl::TPersistent::StaticClass(), rtl::TCollection::StaticClass(),
                           rtl::TCollectionItem::StaticClass(), rtl::TStrings::StaticClass(),

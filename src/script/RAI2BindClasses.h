@@ -16,7 +16,4 @@ public:
     // its result is the event's, and the flag comes back from its third
     // parameter.
     bool Help(uint16_t command, int32_t data, bool& callHelp) override;
-
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName);
 };

@@ -78,10 +78,7 @@ void Ord(Variant& r, TArgs& a)
 
 void Chr(Variant& r, TArgs& a)
 {
-    const int32_t code = ArgInt(a, 0);
-    if (code < 0 || code > 255)
-        RaiseRangeError();
-    r = OneChar(char(code));
+    r = OneChar(char(Within(Arg(a, 0), 0, 255)));
 }
 
 void Abs(Variant& r, TArgs& a)
@@ -150,9 +147,7 @@ double ArcTan(double x) { return std::atan(x); }
 // The string in the variable resized, new characters zero.
 void SetLength(Variant&, TArgs& a)
 {
-    const int32_t n = ArgInt(a, 1);
-    if (n < 0 || n > MaxBlockBytes)
-        RaiseRangeError();
+    const int32_t n = Within(Arg(a, 1), 0, int32_t(MaxBlockBytes));
     std::string s = ArgText(a, 0);
     s.resize(size_t(n), '\0');
     a.Values[0] = Variant(std::move(s));

@@ -62,17 +62,10 @@ void TRAI2NotifyEvent::Notify(rtl::TObject* sender)
 {
     Variant params[1];
     ObjectToVariant(sender, params[0]);
-    Variant result;
-    CallFunction(nullptr, params, result);
-}
-
-TRAI2Event* TRAI2NotifyEvent::Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                                   const std::string& funName)
-{
-    return new TRAI2NotifyEvent(owner, instance, unitName, funName);
+    Call(params);
 }
 
 void DeclareNotifyEvent(TRAI2Adapter& adapter)
 {
-    adapter.DeclareEventType("", "TNotifyEvent", TRAI2NotifyEvent::StaticClass(), &TRAI2NotifyEvent::Make);
+    adapter.DeclareEventType("", "TNotifyEvent", TRAI2NotifyEvent::StaticClass(), &MakeBridge<TRAI2NotifyEvent>);
 }

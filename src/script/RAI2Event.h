@@ -45,6 +45,15 @@ public:
     bool Retired() const { return FRetired; }
     bool Running() const { return FRunning > 0; }
 
+protected:
+    // CallFunction with the routine's result dropped.
+    template <size_t N>
+    void Call(const Variant (&params)[N], TArgs* args = nullptr)
+    {
+        Variant result;
+        CallFunction(args, std::span<const Variant>(params, N), result);
+    }
+
 private:
     TRAI2Expression* FOwner;
     int32_t FInstance;
@@ -56,15 +65,28 @@ private:
     bool FRetired = false;
 };
 
+// The factory of bridge class T, as DeclareEventType takes it.
+template <class T>
+TRAI2Event* MakeBridge(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
+                       const std::string& funName)
+{
+    return new T(owner, instance, unitName, funName);
+}
+
+// Declares each of Names as an event type of the unit, served by bridge class T.
+template <class T>
+void DeclareBridgeTypes(TRAI2Adapter& adapter, const std::string& unitName, std::span<const char* const> names)
+{
+    for (const char* name : names)
+        adapter.DeclareEventType(unitName, name, T::StaticClass(), &MakeBridge<T>);
+}
+
 // The bridge of TNotifyEvent properties: the routine gets the sender.
 class TRAI2NotifyEvent : public TRAI2Event, public rtl::TNotifyMethod {
     RTL_CLASS(TRAI2NotifyEvent, TRAI2Event)
 public:
     using TRAI2Event::TRAI2Event;
     void Notify(rtl::TObject* sender) override;
-
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName);
 };
 
 // Declares the event type TNotifyEvent with its bridge into Adapter.

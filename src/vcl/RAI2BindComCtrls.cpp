@@ -7,6 +7,7 @@
 #include "script/RAI2Event.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/RAI2BindComCtrlsRich.h"
+#include "vcl/RAI2BindControls.h"
 
 using namespace bind;
 using namespace vcl;
@@ -37,12 +38,6 @@ class TRAI2ComCtrlsEvent : public TRAI2Event,
 public:
     using TRAI2Event::TRAI2Event;
 
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName)
-    {
-        return new TRAI2ComCtrlsEvent(owner, instance, unitName, funName);
-    }
-
     void TabChanging(rtl::TObject* Sender, bool& AllowChange) override
     {
         Variant p[2];
@@ -57,7 +52,7 @@ public:
         Variant p[3];
         ObjectToVariant(StatusBar, p[0]);
         ObjectToVariant(Panel, p[1]);
-        RectResult({Rect.Left, Rect.Top, Rect.Right, Rect.Bottom}, p[2]);
+        bind::Rect(Rect, p[2]);
         Call(p);
     }
     void DrawSection(rtl::TObject* HeaderControl, rtl::TObject* Section, const TControlRect& Rect,
@@ -66,7 +61,7 @@ public:
         Variant p[4];
         ObjectToVariant(HeaderControl, p[0]);
         ObjectToVariant(Section, p[1]);
-        RectResult({Rect.Left, Rect.Top, Rect.Right, Rect.Bottom}, p[2]);
+        bind::Rect(Rect, p[2]);
         p[3] = Variant(Pressed);
         Call(p);
     }
@@ -127,60 +122,18 @@ public:
         Call(p, &args);
         Compare = VarToInteger(args.Values[4]);
     }
-
-private:
-    template <size_t N>
-    void Call(Variant (&params)[N], TArgs* args = nullptr)
-    {
-        Variant result;
-        CallFunction(args, std::span<const Variant>(params, N), result);
-    }
 };
 
 // ---- helpers -------------------------------------------------------------------------
-
-Variant Int(int32_t v) { return Variant(v); }
-Variant Bool(bool v) { return Variant(v); }
-
-template <class T>
-T* ValueAs(const Variant& v)
-{
-    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-}
 
 // The written value of an indexed property that assigns it to an entry;
 // nil is refused as Assign refuses it.
 template <class T>
 const T& AssignedValue(const Variant& v)
 {
-    T* value = ValueAs<T>(v);
-    if (!value)
-        throw rtl::EConvertError(std::string("Cannot assign a nil to a ") + T::StaticClass()->Name);
-    return *value;
+    return AssignSource<T>(v, T::StaticClass()->Name);
 }
 
-// Create(AOwner) of a component class.
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    rtl::TComponent* owner = ObjectArg<rtl::TComponent>(a, 0);
-    NewObjectResult(std::make_unique<T>(owner), a, r);
-}
-
-// Create(Owner) of a class whose constructor takes an object of class O.
-template <class T, class O>
-void CreateOn(Variant& r, TArgs& a)
-{
-    O* owner = ObjectArg<O>(a, 0);
-    NewObjectResult(std::make_unique<T>(owner), a, r);
-}
-
-void Rect(const TControlRect& c, Variant& r) { RectResult({c.Left, c.Top, c.Right, c.Bottom}, r); }
-
-const TParamKinds One = {varEmpty};
-const TParamKinds Two = {varEmpty, varEmpty};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
-const TParamKinds Index = {varNull};
 
 // Constants 0, 1, 2, ... of an enumeration, as byte-sized values.
 void Enumeration(TRAI2Adapter& adapter, std::initializer_list<const char*> names)
@@ -234,12 +187,12 @@ const TRAI2MethodRow PageControlMembers[] = {
 TStatusPanels& Panels(const TArgs& a) { return Self<TStatusPanels>(a); }
 
 const TRAI2MethodRow StatusPanelMembers[] = {
-    {K::Getter, "Create", CreateOn<TStatusPanel, rtl::TCollection>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<TStatusPanel, rtl::TCollection>, nullptr, 1, One, varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, One, varEmpty},
 };
 
 const TRAI2MethodRow StatusPanelsMembers[] = {
-    {K::Getter, "Create", CreateOn<TStatusPanels, TStatusBar>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<TStatusPanels, TStatusBar>, nullptr, 1, One, varEmpty},
     {K::Getter, "Add", G([](Variant& r, TArgs& a) { HostObjectResult(Panels(a).Add(), r); }), nullptr, 0, {},
      varEmpty},
     {K::IndexedGetter, "Items", G([](Variant& r, TArgs& a) { HostObjectResult(Panels(a).Items(ArgInt(a, 0)), r); }),
@@ -264,7 +217,7 @@ const TRAI2MethodRow StatusBarMembers[] = {
 THeaderSections& Sections(const TArgs& a) { return Self<THeaderSections>(a); }
 
 const TRAI2MethodRow HeaderSectionMembers[] = {
-    {K::Getter, "Create", CreateOn<THeaderSection, rtl::TCollection>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<THeaderSection, rtl::TCollection>, nullptr, 1, One, varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, One, varEmpty},
     {K::Getter, "Left", G([](Variant& r, TArgs& a) { r = Int(Self<THeaderSection>(a).Left()); }), nullptr, 0, {},
      varEmpty},
@@ -273,7 +226,7 @@ const TRAI2MethodRow HeaderSectionMembers[] = {
 };
 
 const TRAI2MethodRow HeaderSectionsMembers[] = {
-    {K::Getter, "Create", CreateOn<THeaderSections, THeaderControl>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<THeaderSections, THeaderControl>, nullptr, 1, One, varEmpty},
     {K::Getter, "Add", G([](Variant& r, TArgs& a) { HostObjectResult(Sections(a).Add(), r); }), nullptr, 0, {},
      varEmpty},
     {K::IndexedGetter, "Items",
@@ -323,7 +276,7 @@ void NodeResult(TTreeNode* node, Variant& r) { HostObjectResult(node, r); }
     }
 
 const TRAI2MethodRow TreeNodeMembers[] = {
-    {K::Getter, "Create", CreateOn<TTreeNode, TTreeNodes>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<TTreeNode, TTreeNodes>, nullptr, 1, One, varEmpty},
     {K::Getter, "AlphaSort", G([](Variant& r, TArgs& a) { r = Bool(Node(a).AlphaSort(false)); }), nullptr, 0, {},
      varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, One, varEmpty},
@@ -440,7 +393,7 @@ void AddNode(Variant& r, TArgs& a)
 }
 
 const TRAI2MethodRow TreeNodesMembers[] = {
-    {K::Getter, "Create", CreateOn<TTreeNodes, TCustomTreeView>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", Create<TTreeNodes, TCustomTreeView>, nullptr, 1, One, varEmpty},
     {K::Getter, "AddChildFirst", AddNode<&TTreeNodes::AddChildFirst, false>, nullptr, 2, Two, varEmpty},
     {K::Getter, "AddChild", AddNode<&TTreeNodes::AddChild, false>, nullptr, 2, Two, varEmpty},
     {K::Getter, "AddChildObjectFirst", AddNode<&TTreeNodes::AddChildFirst, true>, nullptr, 3, Three, varEmpty},
@@ -547,10 +500,7 @@ void Factory()
 
 void RegisterComCtrlsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     Enumeration(adapter, {"tpTop", "tpBottom"});
     declare(TCustomTabControl::StaticClass(), {});
     declare(TTabControl::StaticClass(), TabControlMembers);
@@ -582,8 +532,7 @@ void RegisterComCtrlsBindings(TRAI2Adapter& adapter)
 
     RegisterComCtrlsRichListClasses(adapter);
 
-    for (const char* type : EventTypes)
-        adapter.DeclareEventType(Unit, type, TRAI2ComCtrlsEvent::StaticClass(), &TRAI2ComCtrlsEvent::Make);
+    DeclareBridgeTypes<TRAI2ComCtrlsEvent>(adapter, Unit, EventTypes);
     RegisterComCtrlsRichListEventTypes(adapter);
 
     rtl::RegisterClasses({TTabSheet::StaticClass(), TPageControl::StaticClass(), TStatusPanel::StaticClass(),

@@ -7,6 +7,7 @@
 #include "script/RAI2Errors.h"
 #include "script/RAI2Event.h"
 #include "vcl/ComCtrlsRich.h"
+#include "vcl/RAI2BindControls.h"
 
 using namespace bind;
 using namespace vcl;
@@ -40,17 +41,11 @@ class TRAI2ComCtrlsRichEvent : public TRAI2Event,
 public:
     using TRAI2Event::TRAI2Event;
 
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName)
-    {
-        return new TRAI2ComCtrlsRichEvent(owner, instance, unitName, funName);
-    }
-
     void RichEditResize(rtl::TObject* Sender, const TControlRect& Rect) override
     {
         Variant p[2];
         ObjectToVariant(Sender, p[0]);
-        RectResult({Rect.Left, Rect.Top, Rect.Right, Rect.Bottom}, p[1]);
+        bind::Rect(Rect, p[1]);
         Call(p);
     }
     void RichEditProtectChange(rtl::TObject* Sender, int32_t StartPos, int32_t EndPos, bool& AllowChange) override
@@ -157,51 +152,18 @@ public:
         Call(p, &args);
         Compare = VarToInteger(args.Values[4]);
     }
-
-private:
-    template <size_t N>
-    void Call(Variant (&params)[N], TArgs* args = nullptr)
-    {
-        Variant result;
-        CallFunction(args, std::span<const Variant>(params, N), result);
-    }
 };
 
 // ---- helpers ---------------------------------------------------------------------------
-
-Variant Int(int32_t v) { return Variant(v); }
-
-template <class T>
-T* ValueAs(const Variant& v)
-{
-    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-}
 
 // A written object that must be there: nil raises the library's
 // "Cannot assign a nil to a <class>".
 template <class T>
 const T& Source(const Variant& v, const rtl::TObject& target)
 {
-    const T* source = ValueAs<T>(v);
-    if (!source)
-        throw rtl::EConvertError("Cannot assign a nil to a " + target.ClassName());
-    return *source;
+    return AssignSource<T>(v, target.ClassName());
 }
 
-// Create(AOwner) of a component class.
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    NewObjectResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
-}
-
-TControlPoint PointOf(const TArgs& a, int i)
-{
-    const TPointBlock& p = PointArg(a, i);
-    return {p.X, p.Y};
-}
-void Point(TControlPoint p, Variant& r) { PointResult({p.X, p.Y}, r); }
-void Rect(const TControlRect& b, Variant& r) { RectResult({b.Left, b.Top, b.Right, b.Bottom}, r); }
 TControlRect RectOfValue(const Variant& v)
 {
     const TRectBlock& b = RecordArg<TRectBlock>(v, "TRect");
@@ -214,13 +176,6 @@ Variant Pointer(uint64_t p)
     return v;
 }
 
-const TParamKinds One = {varEmpty};
-const TParamKinds Two = {varEmpty, varEmpty};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
-const TParamKinds Four = {varEmpty, varEmpty, varEmpty, varEmpty};
-const TParamKinds Five = {varEmpty, varEmpty, varEmpty, varEmpty, varEmpty};
-const TParamKinds Index = {varNull};
-
 constexpr TRAI2MethodRow Get(const char* name, G f) { return {K::Getter, name, f, nullptr, 0, {}, varEmpty}; }
 inline TRAI2MethodRow Method(const char* name, int count, G f)
 {
@@ -228,8 +183,6 @@ inline TRAI2MethodRow Method(const char* name, int count, G f)
     return {K::Getter, name, f, nullptr, count, count ? *kinds[count] : TParamKinds{}, varEmpty};
 }
 inline TRAI2MethodRow Set(const char* name, S f) { return {K::Setter, name, nullptr, f, 0, {}, varEmpty}; }
-
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
 
 // ---- track bar, progress bar ------------------------------------------------------
 
@@ -264,9 +217,7 @@ const TRAI2MethodRow TextAttributesMembers[] = {
     Method("Create", 2,
            [](Variant& r, TArgs& a) {
                TCustomRichEdit* edit = ObjectArg<TCustomRichEdit>(a, 0);
-               const int32_t kind = ArgInt(a, 1);
-               if (kind < atSelected || kind > atDefaultText)
-                   RaiseRangeError();
+               const int32_t kind = Within(Arg(a, 1), atSelected, atDefaultText);
                NewObjectResult(std::make_unique<TTextAttributes>(edit, TAttributeType(kind)), a, r);
            }),
     Method("Assign", 1, AssignPersistent),
@@ -673,10 +624,7 @@ static_assert(std::size(TrackBarConstants) + std::size(TextAttributeConstants) +
 
 void RegisterComCtrlsRichListClasses(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     adapter.DeclareConstants(Unit, TrackBarConstants);
     declare(TTrackBar::StaticClass(), TrackBarMembers);
     declare(TProgressBar::StaticClass(), ProgressBarMembers);
@@ -707,8 +655,7 @@ void RegisterComCtrlsRichListClasses(TRAI2Adapter& adapter)
 
 void RegisterComCtrlsRichListEventTypes(TRAI2Adapter& adapter)
 {
-    for (const char* type : EventTypes)
-        adapter.DeclareEventType(Unit, type, TRAI2ComCtrlsRichEvent::StaticClass(), &TRAI2ComCtrlsRichEvent::Make);
+    DeclareBridgeTypes<TRAI2ComCtrlsRichEvent>(adapter, Unit, EventTypes);
 }
 
 void RegisterComCtrlsRichListRegistry()

@@ -39,12 +39,6 @@ class TRAI2ControlsEvent : public TRAI2Event,
 public:
     using TRAI2Event::TRAI2Event;
 
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName)
-    {
-        return new TRAI2ControlsEvent(owner, instance, unitName, funName);
-    }
-
     void Mouse(rtl::TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override
     {
         Variant p[5];
@@ -127,14 +121,6 @@ public:
         p[3] = Variant(Y);
         Call(p);
     }
-
-private:
-    template <size_t N>
-    void Call(Variant (&params)[N], TArgs* args = nullptr)
-    {
-        Variant result;
-        CallFunction(args, std::span<const Variant>(params, N), result);
-    }
 };
 
 // ---- helpers -------------------------------------------------------------------------
@@ -142,28 +128,8 @@ private:
 TControl& C(const TArgs& a) { return Self<TControl>(a); }
 TWinControl& W(const TArgs& a) { return Self<TWinControl>(a); }
 TCustomImageList& L(const TArgs& a) { return Self<TCustomImageList>(a); }
-int I(const TArgs& a, int i) { return ArgInt(a, i); }
-Variant Int(int32_t v) { return Variant(v); }
 Variant Small(int32_t v) { return Variant::Smallint(int16_t(v)); }
 
-template <class T>
-T* ValueAs(const Variant& v)
-{
-    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-}
-
-TControlPoint PointOf(const TArgs& a, int i)
-{
-    const TPointBlock& p = PointArg(a, i);
-    return {p.X, p.Y};
-}
-void Point(TControlPoint p, Variant& r) { PointResult({p.X, p.Y}, r); }
-
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    NewObjectResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
-}
 
 [[noreturn]] void NotHere(const char* member) { RaiseNotImplemented(member); }
 
@@ -190,11 +156,6 @@ int32_t CopyToBuffer(const std::string& text, const Variant& v, int32_t bufSize)
     (*block)[n] = 0;
     return int32_t(n);
 }
-
-const TParamKinds One = {varEmpty};
-const TParamKinds Two = {varEmpty, varEmpty};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
-const TParamKinds Four = {varEmpty, varEmpty, varEmpty, varEmpty};
 
 // ---- TControl ------------------------------------------------------------------------
 
@@ -533,7 +494,6 @@ T* Obj(const TArgs& a, int i)
 
 void NoResource(Variant&, TArgs&) {}
 
-const TParamKinds Five = {varEmpty, varEmpty, varEmpty, varEmpty, varEmpty};
 const TParamKinds Six = {varEmpty, varEmpty, varEmpty, varEmpty, varEmpty, varEmpty};
 
 const TRAI2MethodRow ImageListMembers[] = {
@@ -748,8 +708,6 @@ static_assert(std::size(Functions) == 16);
 
 // ---- constants ---------------------------------------------------------------------
 
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
-
 const TRAI2ConstantRow FirstConstants[] = {
     {"dmDragEnter", B(0)}, {"dmDragLeave", B(1)}, {"dmDragMove", B(2)}, {"dmDragDrop", B(3)},
     {"dmDragCancel", B(4)}, {"dmFindTarget", B(5)},
@@ -807,6 +765,5 @@ void RegisterControlsBindings(TRAI2Adapter& adapter)
     adapter.DeclareMethods(TDragImageList::StaticClass(), DragImageListMembers);
     adapter.DeclareClass(Unit, TImageList::StaticClass(), TImageList::StaticClass()->Name);
     adapter.DeclareFunctions(Unit, Functions);
-    for (const char* type : EventTypes)
-        adapter.DeclareEventType(Unit, type, TRAI2ControlsEvent::StaticClass(), &TRAI2ControlsEvent::Make);
+    DeclareBridgeTypes<TRAI2ControlsEvent>(adapter, Unit, EventTypes);
 }

@@ -21,12 +21,6 @@ using K = TRAI2MethodKind;
 // ---- member callbacks ------------------------------------------------------------------
 
 template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    NewObjectResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
-}
-
-template <class T>
 void Execute(Variant& r, TArgs& a)
 {
     r = Variant(Self<T>(a).Execute());
@@ -91,10 +85,7 @@ template <class T, class Source, auto Get, auto Set>
 void ObjectSet(const Variant& v, TArgs& a)
 {
     T& self = Self<T>(a);
-    auto* value = dynamic_cast<Source*>(ObjectOf(v, Source::StaticClass()));
-    if (!value)
-        throw rtl::EConvertError("Cannot assign a nil to a " + (self.*Get)().ClassName());
-    (self.*Set)(*value);
+    (self.*Set)(AssignSource<Source>(v, (self.*Get)().ClassName()));
 }
 
 TRAI2MethodRow Getter(const char* name, TRAI2GetFunc f) { return {K::Getter, name, f, nullptr, 0, {}, varEmpty}; }
@@ -339,13 +330,7 @@ static_assert(std::size(OpenConstants) + std::size(ColorConstants) + std::size(F
 // ---- functions -------------------------------------------------------------------------
 
 // The message type of argument I; the range error outside the mt values.
-int DlgTypeArg(const TArgs& a, int i)
-{
-    const int32_t t = ArgInt(a, i);
-    if (t < mtWarning || t > mtCustom)
-        RaiseRangeError();
-    return t;
-}
+int DlgTypeArg(const TArgs& a, int i) { return Within(Arg(a, i), mtWarning, mtCustom); }
 uint32_t ButtonsArg(const TArgs& a, int i) { return VariantToSet(Arg(a, i)); }
 
 // The window's place: a whole number of 32 bits.
@@ -421,10 +406,7 @@ rtl::TPersistent* Make()
 
 void RegisterDialogsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     declare(TCommonDialog::StaticClass(), CommonDialogMembers);
     adapter.DeclareConstants(Unit, OpenConstants);
     declare(TOpenDialog::StaticClass(), OpenDialogMembers);

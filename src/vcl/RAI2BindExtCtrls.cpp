@@ -17,26 +17,13 @@ using K = TRAI2MethodKind;
 using G = TRAI2GetFunc;
 using S = TRAI2SetFunc;
 
-Variant Int(int32_t v) { return Variant(v); }
-
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    NewObjectResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
-}
-
 // Assigns the value, cast to T, to Target (copied): no object is the
 // library's nil-assignment error, another class the invalid typecast.
 template <class T, class Target>
 void AssignTo(Target& target, const Variant& v)
 {
-    T* source = dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-    if (!source)
-        throw rtl::EConvertError("Cannot assign a nil to a " + target.ClassName());
-    target.Assign(*source);
+    target.Assign(AssignSource<T>(v, target.ClassName()));
 }
-
-const TParamKinds One = {varEmpty};
 
 TShape& Sh(const TArgs& a) { return Self<TShape>(a); }
 TImage& Im(const TArgs& a) { return Self<TImage>(a); }
@@ -167,8 +154,6 @@ const TRAI2MethodRow SplitterMembers[] = {
      varEmpty},
 };
 
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
-
 const TRAI2ConstantRow ShapeConstants[] = {
     {"stRectangle", B(stRectangle)}, {"stSquare", B(stSquare)}, {"stRoundRect", B(stRoundRect)},
     {"stRoundSquare", B(stRoundSquare)}, {"stEllipse", B(stEllipse)}, {"stCircle", B(stCircle)}};
@@ -182,10 +167,7 @@ const TRAI2ConstantRow PanelConstants[] = {{"bvNone", B(bvNone)}, {"bvLowered", 
 
 void RegisterExtctrlsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     adapter.DeclareConstants(Unit, ShapeConstants);
     declare(TShape::StaticClass(), ShapeMembers);
     declare(TPaintBox::StaticClass(), PaintBoxMembers);

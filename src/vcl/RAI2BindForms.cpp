@@ -34,23 +34,14 @@ class TRAI2FormsEvent : public TRAI2Event,
 public:
     using TRAI2Event::TRAI2Event;
 
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName)
-    {
-        return new TRAI2FormsEvent(owner, instance, unitName, funName);
-    }
-
     void Close(rtl::TObject* Sender, TCloseAction& Action) override
     {
         Variant p[2];
         ObjectToVariant(Sender, p[0]);
         p[1] = Variant::Byte(uint8_t(Action));
         TArgs args;
-        Call(p, args);
-        const int32_t action = VarToInteger(args.Values[1]);
-        if (action < caNone || action > caMinimize)
-            RaiseRangeError();
-        Action = TCloseAction(action);
+        Call(p, &args);
+        Action = TCloseAction(Within(args.Values[1], caNone, caMinimize));
     }
     void CloseQuery(rtl::TObject* Sender, bool& CanClose) override
     {
@@ -58,7 +49,7 @@ public:
         ObjectToVariant(Sender, p[0]);
         p[1] = Variant(CanClose);
         TArgs args;
-        Call(p, args);
+        Call(p, &args);
         CanClose = VarToBoolean(args.Values[1]);
     }
     void Message() override { RaiseNotImplemented("TMessageEvent"); }
@@ -68,7 +59,7 @@ public:
         ObjectToVariant(Sender, p[0]);
         ObjectToVariant(E, p[1]);
         TArgs args;
-        Call(p, args);
+        Call(p, &args);
     }
     void Idle(rtl::TObject* Sender, bool& Done) override
     {
@@ -76,30 +67,14 @@ public:
         ObjectToVariant(Sender, p[0]);
         p[1] = Variant(Done);
         TArgs args;
-        Call(p, args);
+        Call(p, &args);
         Done = VarToBoolean(args.Values[1]);
     }
     void ShowHint() override { RaiseNotImplemented("TShowHintEvent"); }
-
-private:
-    template <size_t N>
-    void Call(Variant (&params)[N], TArgs& args)
-    {
-        Variant result;
-        CallFunction(&args, std::span<const Variant>(params, N), result);
-    }
 };
 
 // ---- helpers ---------------------------------------------------------------------
 
-Variant Int(int32_t v) { return Variant(v); }
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
-
-template <class T>
-T* ValueAs(const Variant& v)
-{
-    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-}
 template <class T>
 T& RefOf(const Variant& v)
 {
@@ -122,8 +97,9 @@ void NewComponentResult(std::unique_ptr<rtl::TComponent> made, TArgs& a, Variant
     }
 }
 
+// Create(AOwner) of a form, data module or other component of the unit.
 template <class T>
-void Create(Variant& r, TArgs& a)
+void CreateGuarded(Variant& r, TArgs& a)
 {
     NewComponentResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
 }
@@ -132,10 +108,6 @@ void CreateNew(Variant& r, TArgs& a)
 {
     NewComponentResult(T::CreateNew(ObjectArg<rtl::TComponent>(a, 0), 0), a, r);
 }
-
-const TParamKinds One = {varEmpty};
-const TParamKinds Two = {varEmpty, varEmpty};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
 
 // ---- TControlScrollBar -------------------------------------------------------------
 
@@ -176,7 +148,7 @@ static_assert(std::size(ScrollBarMembers) == 15);
 TScrollingWinControl& Scrolling(const TArgs& a) { return Self<TScrollingWinControl>(a); }
 
 const TRAI2MethodRow ScrollingMembers[] = {
-    {K::Getter, "Create", Create<TScrollingWinControl>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TScrollingWinControl>, nullptr, 1, One, varEmpty},
     {K::Getter, "DisableAutoRange", G([](Variant&, TArgs& a) { Scrolling(a).DisableAutoRange(); }), nullptr, 0, {},
      varEmpty},
     {K::Getter, "EnableAutoRange", G([](Variant&, TArgs& a) { Scrolling(a).EnableAutoRange(); }), nullptr, 0, {},
@@ -207,7 +179,7 @@ const TRAI2MethodRow ScrollingMembers[] = {
 static_assert(std::size(ScrollingMembers) == 8);
 
 const TRAI2MethodRow ScrollBoxMembers[] = {
-    {K::Getter, "Create", Create<TScrollBox>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TScrollBox>, nullptr, 1, One, varEmpty},
     {K::Getter, "BorderStyle", G([](Variant& r, TArgs& a) { r = ByteResult(Self<TScrollBox>(a).BorderStyle()); }),
      nullptr, 0, {}, varEmpty},
     {K::Setter, "BorderStyle", nullptr,
@@ -311,7 +283,7 @@ static_assert(std::size(CustomFormMembers) == 31);
 TForm& F(const TArgs& a) { return Self<TForm>(a); }
 
 const TRAI2MethodRow FormMembers[] = {
-    {K::Getter, "Create", Create<TForm>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TForm>, nullptr, 1, One, varEmpty},
     {K::ClassGetter, "CreateNew", CreateNew<TForm>, nullptr, 1, One, varEmpty},
     {K::Getter, "ArrangeIcons", G([](Variant&, TArgs& a) { F(a).ArrangeIcons(); }), nullptr, 0, {}, varEmpty},
     {K::Getter, "Cascade", G([](Variant&, TArgs& a) { F(a).Cascade(); }), nullptr, 0, {}, varEmpty},
@@ -321,7 +293,7 @@ const TRAI2MethodRow FormMembers[] = {
 };
 
 const TRAI2MethodRow DataModuleMembers[] = {
-    {K::Getter, "Create", Create<TDataModule>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TDataModule>, nullptr, 1, One, varEmpty},
     {K::ClassGetter, "CreateNew", CreateNew<TDataModule>, nullptr, 1, One, varEmpty},
 };
 
@@ -330,7 +302,7 @@ const TRAI2MethodRow DataModuleMembers[] = {
 TScreen& Scr(const TArgs& a) { return Self<TScreen>(a); }
 
 const TRAI2MethodRow ScreenMembers[] = {
-    {K::Getter, "Create", Create<TScreen>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TScreen>, nullptr, 1, One, varEmpty},
     {K::Getter, "ActiveControl", G([](Variant& r, TArgs& a) { HostObjectResult(Scr(a).ActiveControl(), r); }),
      nullptr, 0, {}, varEmpty},
     {K::Getter, "ActiveCustomForm", G([](Variant& r, TArgs& a) { HostObjectResult(Scr(a).ActiveCustomForm(), r); }),
@@ -426,7 +398,7 @@ void CreateFormMember(Variant&, TArgs& a)
 }
 
 const TRAI2MethodRow ApplicationMembers[] = {
-    {K::Getter, "Create", Create<TApplication>, nullptr, 1, One, varEmpty},
+    {K::Getter, "Create", CreateGuarded<TApplication>, nullptr, 1, One, varEmpty},
     {K::Getter, "BringToFront", Plain<&TApplication::BringToFront>, nullptr, 0, {}, varEmpty},
     {K::Getter, "CancelHint", Plain<&TApplication::CancelHint>, nullptr, 0, {}, varEmpty},
     {K::Getter, "CreateHandle", Plain<&TApplication::CreateHandle>, nullptr, 0, {}, varEmpty},
@@ -606,10 +578,7 @@ const char* const EventTypes[] = {"TCloseEvent",     "TCloseQueryEvent", "TMessa
 
 void RegisterFormsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     adapter.DeclareConstants(Unit, ScrollBarKinds);
     declare(TControlScrollBar::StaticClass(), ScrollBarMembers);
     declare(TScrollingWinControl::StaticClass(), ScrollingMembers);
@@ -623,8 +592,7 @@ void RegisterFormsBindings(TRAI2Adapter& adapter)
     adapter.DeclareConstants(Unit, TimerModes);
     declare(TApplication::StaticClass(), ApplicationMembers);
     adapter.DeclareFunctions(Unit, Functions);
-    for (const char* type : EventTypes)
-        adapter.DeclareEventType(Unit, type, TRAI2FormsEvent::StaticClass(), &TRAI2FormsEvent::Make);
+    DeclareBridgeTypes<TRAI2FormsEvent>(adapter, Unit, EventTypes);
 
     rtl::RegisterClasses({TScrollBox::StaticClass()});
     rtl::RegisterClassFactory(TScrollBox::StaticClass(), [] { return static_cast<rtl::TPersistent*>(new TScrollBox); });

@@ -17,14 +17,12 @@ using K = TRAI2MethodKind;
 using G = TRAI2GetFunc;
 using S = TRAI2SetFunc;
 
+// Create of a class made without an owner.
 template <class T>
-void Create(Variant& r, TArgs& a)
+void CreateUnowned(Variant& r, TArgs& a)
 {
     NewObjectResult(std::make_unique<T>(), a, r);
 }
-
-
-Variant Int(int32_t v) { return Variant(v); }
 
 // Assign(Source) of a graphic or picture: no source empties it.
 void AssignGraphic(Variant& r, TArgs& a)
@@ -43,10 +41,7 @@ template <class T, void (TCanvas::*Set)(const T&)>
 void SetCanvasObject(const Variant& v, TArgs& a)
 {
     TCanvas& c = Self<TCanvas>(a);
-    T* value = dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-    if (!value)
-        throw rtl::EConvertError(std::string("Cannot assign a nil to a ") + T::StaticClass()->Name);
-    (c.*Set)(*value);
+    (c.*Set)(AssignSource<T>(v, T::StaticClass()->Name));
 }
 
 // A handle the library hands over (a released one, clipboard data) names
@@ -63,7 +58,7 @@ Variant Handed(int32_t id, TArgs& a)
 TFont& Font(const TArgs& a) { return Self<TFont>(a); }
 
 const TRAI2MethodRow FontMembers[] = {
-    {K::Getter, "Create", Create<TFont>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TFont>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Handle", G([](Variant& r, TArgs& a) { r = Int(Font(a).Handle()); }), nullptr, 0, {}, varEmpty},
     {K::Setter, "Handle", nullptr, S([](const Variant& v, TArgs& a) { Font(a).SetHandle(VarToInteger(v)); }), 0, {},
@@ -104,7 +99,7 @@ static_assert(std::size(FontMembers) == 20);
 TPen& Pen(const TArgs& a) { return Self<TPen>(a); }
 
 const TRAI2MethodRow PenMembers[] = {
-    {K::Getter, "Create", Create<TPen>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TPen>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Handle", G([](Variant& r, TArgs& a) { r = Int(Pen(a).Handle()); }), nullptr, 0, {}, varEmpty},
     {K::Setter, "Handle", nullptr, S([](const Variant& v, TArgs& a) { Pen(a).SetHandle(VarToInteger(v)); }), 0, {},
@@ -129,18 +124,12 @@ static_assert(std::size(PenMembers) == 12);
 
 TBrush& Brush(const TArgs& a) { return Self<TBrush>(a); }
 
-template <class T>
-T* ObjectValue(const Variant& v)
-{
-    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-}
-
 const TRAI2MethodRow BrushMembers[] = {
-    {K::Getter, "Create", Create<TBrush>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TBrush>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Assign", AssignPersistent, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Bitmap", G([](Variant& r, TArgs& a) { HostObjectResult(Brush(a).Bitmap(), r); }), nullptr, 0, {},
      varEmpty},
-    {K::Setter, "Bitmap", nullptr, S([](const Variant& v, TArgs& a) { Brush(a).SetBitmap(ObjectValue<TBitmap>(v)); }),
+    {K::Setter, "Bitmap", nullptr, S([](const Variant& v, TArgs& a) { Brush(a).SetBitmap(ValueAs<TBitmap>(v)); }),
      0, {}, varEmpty},
     {K::Getter, "Handle", G([](Variant& r, TArgs& a) { r = Int(Brush(a).Handle()); }), nullptr, 0, {}, varEmpty},
     {K::Setter, "Handle", nullptr, S([](const Variant& v, TArgs& a) { Brush(a).SetHandle(VarToInteger(v)); }), 0,
@@ -163,15 +152,13 @@ TCanvasRect RectOf(const TArgs& a, int i)
     const TRectBlock& r = RectArg(a, i);
     return {r.Left, r.Top, r.Right, r.Bottom};
 }
-int I(const TArgs& a, int i) { return ArgInt(a, i); }
 
 void CanvasNotProvided(Variant&, TArgs& a) { RaiseMemberNotImplemented("TCanvas", a); }
 
-const TParamKinds Four = {varEmpty, varEmpty, varEmpty, varEmpty};
 const TParamKinds Eight = {varEmpty, varEmpty, varEmpty, varEmpty, varEmpty, varEmpty, varEmpty, varEmpty};
 
 const TRAI2MethodRow CanvasMembers[] = {
-    {K::Getter, "Create", Create<TCanvas>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TCanvas>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Arc",
      G([](Variant&, TArgs& a) { Canvas(a).Arc(I(a, 0), I(a, 1), I(a, 2), I(a, 3), I(a, 4), I(a, 5), I(a, 6), I(a, 7)); }),
      nullptr, 8, Eight, varEmpty},
@@ -197,9 +184,7 @@ const TRAI2MethodRow CanvasMembers[] = {
     {K::Getter, "FloodFill",
      G([](Variant&, TArgs& a) {
          TCanvas& c = Canvas(a);
-         const int style = I(a, 3);
-         if (style < 0 || style > fsBorder)
-             RaiseRangeError();
+         const int style = Within(Arg(a, 3), 0, fsBorder);
          c.FloodFill(I(a, 0), I(a, 1), I(a, 2), TFillStyle(style));
      }),
      nullptr, 4, Four, varEmpty},
@@ -298,7 +283,6 @@ static_assert(std::size(CanvasMembers) == 42);
 TGraphic& Graphic(const TArgs& a) { return Self<TGraphic>(a); }
 
 const TParamKinds ThreeByRef = {varByRef, varByRef, varByRef};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
 
 // SaveToClipboardFormat(var Format, var Data, var Palette) of T.
 template <class T>
@@ -375,7 +359,7 @@ static_assert(std::size(GraphicMembers) == 19);
 TPicture& Picture(const TArgs& a) { return Self<TPicture>(a); }
 
 const TRAI2MethodRow PictureMembers[] = {
-    {K::Getter, "Create", Create<TPicture>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TPicture>, nullptr, 0, {}, varEmpty},
     {K::Getter, "LoadFromFile", LoadFromFile<TPicture>, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "SaveToFile", SaveToFile<TPicture>, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "LoadFromClipboardFormat", LoadFromClipboard<TPicture>, nullptr, 3, Three, varEmpty},
@@ -390,19 +374,19 @@ const TRAI2MethodRow PictureMembers[] = {
     {K::Getter, "Bitmap", G([](Variant& r, TArgs& a) { HostObjectResult(&Picture(a).Bitmap(), r); }), nullptr, 0,
      {}, varEmpty},
     {K::Setter, "Bitmap", nullptr,
-     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ObjectValue<TBitmap>(v)); }), 0, {}, varEmpty},
+     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ValueAs<TBitmap>(v)); }), 0, {}, varEmpty},
     {K::Getter, "Icon", G([](Variant& r, TArgs& a) { HostObjectResult(&Picture(a).Icon(), r); }), nullptr, 0, {},
      varEmpty},
-    {K::Setter, "Icon", nullptr, S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ObjectValue<TIcon>(v)); }),
+    {K::Setter, "Icon", nullptr, S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ValueAs<TIcon>(v)); }),
      0, {}, varEmpty},
     {K::Getter, "Metafile", G([](Variant& r, TArgs& a) { HostObjectResult(&Picture(a).Metafile(), r); }), nullptr, 0,
      {}, varEmpty},
     {K::Setter, "Metafile", nullptr,
-     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ObjectValue<TMetafile>(v)); }), 0, {}, varEmpty},
+     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ValueAs<TMetafile>(v)); }), 0, {}, varEmpty},
     {K::Getter, "Graphic", G([](Variant& r, TArgs& a) { HostObjectResult(Picture(a).Graphic(), r); }), nullptr, 0,
      {}, varEmpty},
     {K::Setter, "Graphic", nullptr,
-     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ObjectValue<TGraphic>(v)); }), 0, {}, varEmpty},
+     S([](const Variant& v, TArgs& a) { Picture(a).SetGraphic(ValueAs<TGraphic>(v)); }), 0, {}, varEmpty},
     // No interface objects exist here: the adapter reads as none.
     {K::Getter, "PictureAdapter",
      G([](Variant& r, TArgs& a) {
@@ -426,7 +410,7 @@ static_assert(std::size(PictureMembers) == 19);
 TMetafile& Metafile(const TArgs& a) { return Self<TMetafile>(a); }
 
 const TRAI2MethodRow MetafileMembers[] = {
-    {K::Getter, "Create", Create<TMetafile>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TMetafile>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Clear", G([](Variant&, TArgs& a) { Metafile(a).Clear(); }), nullptr, 0, {}, varEmpty},
     {K::Getter, "LoadFromStream", LoadFromStream, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "SaveToStream", SaveToStream, nullptr, 1, {varEmpty}, varEmpty},
@@ -477,7 +461,7 @@ void ScanLine(Variant& r, TArgs& a)
 }
 
 const TRAI2MethodRow BitmapMembers[] = {
-    {K::Getter, "Create", Create<TBitmap>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TBitmap>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Assign", AssignGraphic, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "Dormant", G([](Variant&, TArgs& a) { Bitmap(a).Dormant(); }), nullptr, 0, {}, varEmpty},
     {K::Getter, "FreeImage", G([](Variant&, TArgs& a) { Bitmap(a).FreeImage(); }), nullptr, 0, {}, varEmpty},
@@ -537,7 +521,7 @@ static_assert(std::size(BitmapMembers) == 31);
 TIcon& Icon(const TArgs& a) { return Self<TIcon>(a); }
 
 const TRAI2MethodRow IconMembers[] = {
-    {K::Getter, "Create", Create<TIcon>, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", CreateUnowned<TIcon>, nullptr, 0, {}, varEmpty},
     {K::Getter, "Assign", AssignGraphic, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "LoadFromStream", LoadFromStream, nullptr, 1, {varEmpty}, varEmpty},
     {K::Getter, "SaveToStream", SaveToStream, nullptr, 1, {varEmpty}, varEmpty},
@@ -550,8 +534,6 @@ const TRAI2MethodRow IconMembers[] = {
 static_assert(std::size(IconMembers) == 7);
 
 // ---- constants ----------------------------------------------------------------------------
-
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
 
 const TRAI2ConstantRow DrawingObjectConstants[] = {
     {"fsBold", B(fsBold)}, {"fsItalic", B(fsItalic)}, {"fsUnderline", B(fsUnderline)},
@@ -587,10 +569,7 @@ static_assert(std::size(DrawingObjectConstants) + std::size(CanvasConstants) + s
 
 void RegisterGraphicsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     adapter.DeclareConstants(Unit, DrawingObjectConstants);
     declare(TFont::StaticClass(), FontMembers);
     declare(TPen::StaticClass(), PenMembers);

@@ -16,34 +16,7 @@ using K = TRAI2MethodKind;
 using G = TRAI2GetFunc;
 using S = TRAI2SetFunc;
 
-Variant Int(int32_t v) { return Variant(v); }
-
-// A whole number within Low .. High; the range error outside.
-int32_t Within(const Variant& v, int32_t low, int32_t high)
-{
-    const int32_t n = VarToInteger(v);
-    if (n < low || n > high)
-        RaiseRangeError();
-    return n;
-}
 TShortCut ShortCutOf(const Variant& v) { return TShortCut(Within(v, 0, 0xFFFF)); }
-
-template <class T>
-T* ObjectValue(const Variant& v)
-{
-    return dynamic_cast<T*>(ObjectOf(v, T::StaticClass()));
-}
-
-// Create(AOwner) of a component class.
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    rtl::TComponent* owner = ObjectArg<rtl::TComponent>(a, 0);
-    NewObjectResult(std::make_unique<T>(owner), a, r);
-}
-
-const TParamKinds One = {varEmpty};
-const TParamKinds Two = {varEmpty, varEmpty};
 
 // ---- TMenuItem --------------------------------------------------------------------
 
@@ -210,7 +183,7 @@ const TRAI2MethodRow PopupMenuMembers[] = {
     {K::Getter, "PopupComponent", G([](Variant& r, TArgs& a) { HostObjectResult(PopupMenu(a).PopupComponent(), r); }),
      nullptr, 0, {}, varEmpty},
     {K::Setter, "PopupComponent", nullptr,
-     S([](const Variant& v, TArgs& a) { PopupMenu(a).SetPopupComponent(ObjectValue<rtl::TComponent>(v)); }), 0, {},
+     S([](const Variant& v, TArgs& a) { PopupMenu(a).SetPopupComponent(ValueAs<rtl::TComponent>(v)); }), 0, {},
      varEmpty},
     {K::Getter, "Alignment", G([](Variant& r, TArgs& a) { r = ByteResult(PopupMenu(a).Alignment()); }), nullptr, 0,
      {}, varEmpty},
@@ -265,10 +238,7 @@ void NewItemFunction(Variant& r, TArgs& a)
 
 void RegisterMenusBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     adapter.DeclareClass(Unit, EMenuError::StaticClass(), "EMenuError");
     declare(TMenuItem::StaticClass(), MenuItemMembers);
     declare(TMenu::StaticClass(), MenuMembers);

@@ -8,6 +8,7 @@
 #include "script/RAI2Errors.h"
 #include "script/RAI2Event.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/RAI2BindControls.h"
 
 using namespace bind;
 using namespace vcl;
@@ -29,18 +30,12 @@ class TRAI2StdCtrlsEvent : public TRAI2Event,
 public:
     using TRAI2Event::TRAI2Event;
 
-    static TRAI2Event* Make(TRAI2Expression* owner, int32_t instance, const std::string& unitName,
-                            const std::string& funName)
-    {
-        return new TRAI2StdCtrlsEvent(owner, instance, unitName, funName);
-    }
-
     void DrawItem(rtl::TObject* Control, int32_t Index, const TControlRect& Rect, TOwnerDrawState State) override
     {
         Variant p[4];
         ObjectToVariant(Control, p[0]);
         p[1] = Variant(Index);
-        RectResult({Rect.Left, Rect.Top, Rect.Right, Rect.Bottom}, p[2]);
+        bind::Rect(Rect, p[2]);
         p[3] = Variant::Set(State);
         Call(p);
     }
@@ -64,40 +59,16 @@ public:
         Call(p, &args);
         ScrollPos = VarToInteger(args.Values[2]);
     }
-
-private:
-    template <size_t N>
-    void Call(Variant (&params)[N], TArgs* args = nullptr)
-    {
-        Variant result;
-        CallFunction(args, std::span<const Variant>(params, N), result);
-    }
 };
 
 // ---- helpers -------------------------------------------------------------------------
-
-Variant Int(int32_t v) { return Variant(v); }
-int I(const TArgs& a, int i) { return ArgInt(a, i); }
-
-template <class T>
-void Create(Variant& r, TArgs& a)
-{
-    NewObjectResult(std::make_unique<T>(ObjectArg<rtl::TComponent>(a, 0)), a, r);
-}
 
 // Copies the lines of the string list V into Target; no list is the
 // library's nil-assignment error, another class the invalid typecast.
 void AssignList(rtl::TStrings& target, const Variant& v)
 {
-    auto* source = dynamic_cast<rtl::TStrings*>(ObjectOf(v, rtl::TStrings::StaticClass()));
-    if (!source)
-        throw rtl::EConvertError("Cannot assign a nil to a " + target.ClassName());
-    target.Assign(*source);
+    target.Assign(AssignSource<rtl::TStrings>(v, target.ClassName()));
 }
-
-const TParamKinds One = {varEmpty};
-const TParamKinds Two = {varEmpty, varEmpty};
-const TParamKinds Three = {varEmpty, varEmpty, varEmpty};
 
 TCustomEdit& E(const TArgs& a) { return Self<TCustomEdit>(a); }
 TCustomComboBox& CB(const TArgs& a) { return Self<TCustomComboBox>(a); }
@@ -236,8 +207,6 @@ const TRAI2MethodRow CreateOnly[] = {{K::Getter, "Create", Create<T>, nullptr, 1
 
 // ---- constants ---------------------------------------------------------------------
 
-Variant B(int v) { return Variant::Byte(uint8_t(v)); }
-
 const TRAI2ConstantRow LayoutConstants[] = {{"tlTop", B(tlTop)}, {"tlCenter", B(tlCenter)}, {"tlBottom", B(tlBottom)}};
 const TRAI2ConstantRow CaseConstants[] = {
     {"ecNormal", B(ecNormal)}, {"ecUpperCase", B(ecUpperCase)}, {"ecLowerCase", B(ecLowerCase)}};
@@ -266,10 +235,7 @@ const char* const EventTypes[] = {"TDrawItemEvent", "TMeasureItemEvent", "TScrol
 
 void RegisterStdCtrlsBindings(TRAI2Adapter& adapter)
 {
-    const auto declare = [&](rtl::TClass cls, std::span<const TRAI2MethodRow> members) {
-        adapter.DeclareClass(Unit, cls, cls->Name);
-        adapter.DeclareMethods(cls, members);
-    };
+    const TClassDeclarer declare{adapter, Unit};
     declare(TGroupBox::StaticClass(), CreateOnly<TGroupBox>);
     adapter.DeclareConstants(Unit, LayoutConstants);
     declare(TCustomLabel::StaticClass(), CustomLabelMembers);
@@ -296,8 +262,7 @@ void RegisterStdCtrlsBindings(TRAI2Adapter& adapter)
     adapter.DeclareConstants(Unit, BorderConstants);
     declare(TCustomStaticText::StaticClass(), CreateOnly<TCustomStaticText>);
     declare(TStaticText::StaticClass(), CreateOnly<TStaticText>);
-    for (const char* type : EventTypes)
-        adapter.DeclareEventType(Unit, type, TRAI2StdCtrlsEvent::StaticClass(), &TRAI2StdCtrlsEvent::Make);
+    DeclareBridgeTypes<TRAI2StdCtrlsEvent>(adapter, Unit, EventTypes);
     rtl::RegisterStreamableClasses<TGroupBox, TCustomLabel, TLabel, TCustomEdit, TEdit, TCustomMemo, TMemo,
                                    TCustomComboBox, TComboBox, TButton, TCustomCheckBox, TCheckBox, TRadioButton,
                                    TCustomListBox, TListBox, TScrollBar, TCustomStaticText, TStaticText>();

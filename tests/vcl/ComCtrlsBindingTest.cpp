@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptControls.h"
 #include "extension/RAI2All.h"
 #include "rtl/Application.h"
 #include "rtl/Text.h"
@@ -88,24 +89,6 @@ TRAI2Adapter& ComCtrlsHost()
             1, {varEmpty}, varEmpty);
     }
     return host;
-}
-
-// Runs a program (its routines ahead of its main block); its output and
-// error. Controls freed inside handlers are gone when it returns.
-std::pair<std::string, std::string> RunProgram(const std::string& source)
-{
-    TRAI2Program p(nullptr, &ComCtrlsHost());
-    scripttest::SetStatementBudget(p, 1000000);
-    p.SetSource(source);
-    scripttest::Printed().clear();
-    std::string error;
-    try {
-        p.Execute();
-    } catch (const rtl::Exception& e) {
-        error = e.ClassName() + ": " + e.Message + "\n";
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return {scripttest::Printed(), error};
 }
 
 // A unit whose routines stay callable while the test drives its widgets.
@@ -186,15 +169,8 @@ TEST(ComCtrlsBindings, ScriptTable) { scripttest::RunBindingTable("bind-comctrls
 
 TEST(ComCtrlsBindings, HandlersTable)
 {
-    const auto cases = scripttest::ReadCorpus(KV_FIXTURES_DIR "/script/bind-comctrls-handlers.txt");
-    ASSERT_GE(cases.size(), 5u) << "missing table bind-comctrls-handlers.txt";
-    const size_t live = rtl::LiveObjectCount();
-    for (const scripttest::ScriptCase& c : cases) {
-        const auto [output, error] = RunProgram(c.Source);
-        EXPECT_EQ(output, c.Output) << "case '" << c.Name << "' (line " << c.Line << ")";
-        EXPECT_EQ(error, c.Error) << "case '" << c.Name << "' (line " << c.Line << ")";
-    }
-    EXPECT_EQ(rtl::LiveObjectCount(), live);
+    controlstest::RunProgramTable(ComCtrlsHost(), "bind-comctrls-handlers.txt",
+                                  {.Budget = 1000000, .Head = {}, .ErrorLine = true}, 5);
 }
 
 // A tree written, read back into another view and written again gives the

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptControls.h"
 #include "rtl/Application.h"
 #include "script/BindingTables.h"
 #include "script/RAI2Bind.h"
@@ -200,22 +201,13 @@ TEST(ComCtrlsRichBindings, ClassRegistryEntries)
     }
 }
 
+const controlstest::RunOptions RichRun{.Budget = 2000000, .Head = {}, .ErrorLine = true};
+
 // Runs a program (its routines ahead of its main block); its output and
 // error. Objects freed meanwhile are gone when it returns.
 std::pair<std::string, std::string> RunProgram(const std::string& source)
 {
-    TRAI2Program p(nullptr, &ComCtrlsHost());
-    scripttest::SetStatementBudget(p, 2000000);
-    p.SetSource(source);
-    scripttest::Printed().clear();
-    std::string error;
-    try {
-        p.Execute();
-    } catch (const rtl::Exception& e) {
-        error = e.ClassName() + ": " + e.Message + "\n";
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return {scripttest::Printed(), error};
+    return controlstest::RunProgram(ComCtrlsHost(), source, RichRun);
 }
 
 std::string RunScript(const std::string& source, std::string* output = nullptr)
@@ -229,17 +221,7 @@ std::string RunScript(const std::string& source, std::string* output = nullptr)
 // Scripts over the controls, as programs whose handlers come first.
 TEST(ComCtrlsRichBindings, ScriptTable)
 {
-    const auto cases = scripttest::ReadCorpus(KV_FIXTURES_DIR "/script/bind-comctrls-rich.txt");
-    ASSERT_GE(cases.size(), 8u) << "missing table bind-comctrls-rich.txt";
-    const size_t live = rtl::LiveObjectCount();
-    const size_t blocks = bind::BlockCount();
-    for (const scripttest::ScriptCase& c : cases) {
-        const auto [output, error] = RunProgram(c.Source);
-        EXPECT_EQ(output, c.Output) << "case '" << c.Name << "' (line " << c.Line << ")";
-        EXPECT_EQ(error, c.Error) << "case '" << c.Name << "' (line " << c.Line << ")";
-    }
-    EXPECT_EQ(rtl::LiveObjectCount(), live);
-    EXPECT_EQ(bind::BlockCount(), blocks);
+    controlstest::RunProgramTable(ComCtrlsHost(), "bind-comctrls-rich.txt", RichRun, 8);
 }
 
 // Bold, italic, colour, size, font and alignment are stored as HTML and come

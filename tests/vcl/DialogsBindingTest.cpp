@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptControls.h"
 #include "script/BindingTables.h"
 #include "script/RecordingAdapter.h"
 #include "vcl/Dialogs.h"
@@ -143,17 +144,8 @@ TRAI2Adapter& DialogsHost()
 // its error.
 std::pair<std::string, std::string> RunProgram(const std::string& program)
 {
-    TRAI2Program p(nullptr, &DialogsHost());
-    scripttest::SetStatementBudget(p, 100000);
-    p.SetSource("program P;\n" + program);
-    scripttest::Printed().clear();
-    std::string error;
-    try {
-        p.Execute();
-    } catch (const rtl::Exception& e) {
-        error = e.ClassName() + ": " + e.Message;
-    }
-    return {scripttest::Printed(), error};
+    return controlstest::RunProgram(DialogsHost(), program,
+                                    {.Budget = 100000, .Head = "program P;\n", .ErrorLine = false});
 }
 
 TEST(DialogsBindings, EveryDeclarationInItsOrderAndByKind)

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptControls.h"
 #include "rtl/Application.h"
 #include "script/BindingTables.h"
 #include "script/RAI2Program.h"
@@ -156,20 +157,8 @@ TRAI2Adapter& FormsHost()
 // Runs a program; its output and error. Deferred frees are done when it returns.
 std::pair<std::string, std::string> RunProgram(const std::string& source)
 {
-    std::string error;
-    scripttest::Printed().clear();
-    {
-        TRAI2Program p(nullptr, &FormsHost());
-        scripttest::SetStatementBudget(p, 100000);
-        p.SetSource("program P;\n" + source);
-        try {
-            p.Execute();
-        } catch (const rtl::Exception& e) {
-            error = e.ClassName() + ": " + e.Message;
-        }
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return {scripttest::Printed(), error};
+    return controlstest::RunProgram(FormsHost(), source,
+                                    {.Budget = 100000, .Head = "program P;\n", .ErrorLine = false});
 }
 
 struct Case {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptControls.h"
 #include "rtl/Application.h"
 #include "extension/RAI2All.h"
 #include "script/BindingTables.h"
@@ -160,18 +161,7 @@ TRAI2Adapter& MenusHost()
 // error. Qt objects of freed menus are gone when it returns.
 std::pair<std::string, std::string> RunProgram(const std::string& source)
 {
-    TRAI2Program p(nullptr, &MenusHost());
-    scripttest::SetStatementBudget(p, 100000);
-    p.SetSource(source);
-    scripttest::Printed().clear();
-    std::string error;
-    try {
-        p.Execute();
-    } catch (const rtl::Exception& e) {
-        error = e.ClassName() + ": " + e.Message + "\n";
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return {scripttest::Printed(), error};
+    return controlstest::RunProgram(MenusHost(), source);
 }
 
 TEST(MenusBindings, EveryDeclarationInItsOrderAndByKind)
@@ -211,18 +201,7 @@ TEST(MenusBindings, TheSharedRegistryCarriesTheUnit)
 TEST(MenusBindings, ScriptsTable) { scripttest::RunBindingTable("bind-menus.txt", MenusHost()); }
 
 // Cases whose items run handlers, as programs.
-TEST(MenusBindings, HandlersTable)
-{
-    const auto cases = scripttest::ReadCorpus(KV_FIXTURES_DIR "/script/bind-menus-handlers.txt");
-    ASSERT_GE(cases.size(), 3u) << "missing table bind-menus-handlers.txt";
-    const size_t live = rtl::LiveObjectCount();
-    for (const scripttest::ScriptCase& c : cases) {
-        const auto [output, error] = RunProgram(c.Source);
-        EXPECT_EQ(output, c.Output) << "case '" << c.Name << "' (line " << c.Line << ")";
-        EXPECT_EQ(error, c.Error) << "case '" << c.Name << "' (line " << c.Line << ")";
-    }
-    EXPECT_EQ(rtl::LiveObjectCount(), live);
-}
+TEST(MenusBindings, HandlersTable) { controlstest::RunProgramTable(MenusHost(), "bind-menus-handlers.txt"); }
 
 // Every key with a name comes back from its text, with every set of
 // modifiers and in any letter case; the keypad digits come back as the
