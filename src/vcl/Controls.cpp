@@ -850,21 +850,22 @@ void TControl::ApplyColor()
     // Children that take their parent's colour follow it.
     if (auto* w = dynamic_cast<TWinControl*>(this))
         for (TControl* child : w->controls_)
-            if (child->parentColor_ && child->color_ != color_) {
-                child->color_ = color_;
-                if (auto* cw = dynamic_cast<TWinControl*>(child))
-                    cw->Brush().SetColor(color_);
-                child->ApplyColor();
-            }
+            if (child->parentColor_ && child->color_ != color_)
+                child->TakeColor(color_);
+}
+
+void TControl::TakeColor(TColor v)
+{
+    color_ = v;
+    if (auto* w = dynamic_cast<TWinControl*>(this))
+        w->Brush().SetColor(v);
+    ApplyColor();
 }
 
 void TControl::SetColor(TColor v)
 {
-    color_ = v;
     parentColor_ = false;
-    if (auto* w = dynamic_cast<TWinControl*>(this))
-        w->Brush().SetColor(v);
-    ApplyColor();
+    TakeColor(v);
 }
 
 void TControl::ApplyFont()
@@ -881,18 +882,15 @@ void TControl::ApplyFont()
 void TControl::SetParentColor(bool v)
 {
     parentColor_ = v;
-    if (v && parent_) {
-        color_ = parent_->Color();
-        ApplyColor();
-    }
+    if (v && parent_)
+        TakeColor(parent_->Color());
 }
 
 void TControl::SetParentFont(bool v)
 {
-    if (v && parent_) {
-        font_->Assign(parent_->Font());  // clears parentFont_ through OnChange
-        ApplyFont();
-    }
+    // The font's OnChange applies it (and clears parentFont_).
+    if (v && parent_)
+        font_->Assign(parent_->Font());
     parentFont_ = v;
 }
 

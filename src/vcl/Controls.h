@@ -342,6 +342,8 @@ protected:
     // The widget's colour and font from the control's.
     void ApplyColor();
     void ApplyFont();
+    // Colour and brush to v, without touching ParentColor.
+    void TakeColor(TColor v);
     void FireNotify(TControlEvent e);
 
 private:
