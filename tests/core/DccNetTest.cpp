@@ -20,6 +20,7 @@
 #include "core/ExtensionServices.h"
 #include "core/ServerList.h"
 #include "support/NgircdServer.h"
+#include "support/RawIrcClient.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "utils/ExtFuncs.h"
@@ -111,13 +112,43 @@ protected:
     }
     bool Saw(const std::string& part) const { return kvtest::AnyHolds(output_.Texts(), part); }
     bool LinesHave(TDccSocket* d, const std::string& text) { return dcc_.LinesHave(d, text); }
+    std::string Shown() const
+    {
+        std::string r;
+        for (const std::string& line : output_.Texts())
+            r += line + "\n";
+        for (const auto& [d, entry] : dcc_.Entries) {
+            r += "transfer:";
+            for (const std::string& status : entry.Statuses)
+                r += " " + status;
+            r += " (" + std::to_string(entry.ProgressBytes) + " bytes at the last report)\n";
+        }
+        return r;
+    }
+    // Waits until the server holds none of Nicks (a freed session's quit
+    // may reach it after the next session's nick).
+    void WaitUntilGone(const std::string& nicks)
+    {
+        const std::string name = "checker" + std::to_string(++checks_);
+        kvtest::RawIrcClient checker(name);
+        ASSERT_TRUE(checker.Register(ngircd_));
+        // ISON answers with those of Nicks that are on; with none, "303 name :".
+        ASSERT_TRUE(kvtest::WaitFor(
+            [&] {
+                checker.Send("ISON " + nicks);
+                return checker.WaitFor(" 303 " + name + " :\r\n", 500);
+            },
+            kTimeout))
+            << checker.Seen();
+    }
     // Sends File from a to b and waits for b's completion line.
     void Transfer(RecordingServer* a, const std::string& file, const std::string& name)
     {
         ASSERT_TRUE(a->OfferDccSend("bobby", file));
         ASSERT_TRUE(kvtest::WaitFor([&] { return Saw("DCC get of " + name + " from alice completed"); }, kTimeout))
-            << output_.Texts().size();
-        EXPECT_TRUE(kvtest::WaitFor([&] { return Saw("DCC send of " + name + " to bobby completed"); }, kTimeout));
+            << Shown();
+        EXPECT_TRUE(kvtest::WaitFor([&] { return Saw("DCC send of " + name + " to bobby completed"); }, kTimeout))
+            << Shown();
         EXPECT_FALSE(Saw("incomplete"));
     }
 
@@ -129,6 +160,7 @@ protected:
     std::string downloads_, saved_;
     std::vector<std::unique_ptr<kvtest::TempProfile>> profiles_;
     TServerList list_;
+    int checks_ = 0;
 };
 
 TEST_F(DccNet, ChatLinesGoBothWays)
@@ -197,6 +229,8 @@ TEST_F(DccNet, TenMegabytesArriveByteForByte)
         EXPECT_FALSE(dcc_.Entries[got].Failed);
         delete a;
         delete b;
+        // The next round's sessions take the same nicks.
+        ASSERT_NO_FATAL_FAILURE(WaitUntilGone("alice bobby"));
     }
 }
 
