@@ -53,6 +53,14 @@ protected:
         QTest::keyClick(Status()->EdtCommand, Qt::Key_Return);
         Settle();
     }
+    // Where the plug-in and the window stand, for a failure's message.
+    std::string Diagnosis()
+    {
+        TPluginRec* rec = Record("verwatch.so");
+        std::string r = rec ? (rec->Loaded ? "loaded" : "not loaded: " + rec->LastError) : "no record";
+        r += frm->ActiveChild() == Status() ? ", the status window is active" : ", another window is active";
+        return r;
+    }
     QAction* PluginsItem(const QString& text)
     {
         for (QAction* a : frm->Plugins1->actions())
@@ -173,8 +181,9 @@ TEST_F(ReleasePlugins, VersionCheckComparesTheVersionFileWithThisVersion)
         InstallPlugin(root.path(), "verwatch");
         Start("[VersionCheck]\r\nAddress=" + http.Url() + "\r\n");
         Enter("/vercheck");
-        ASSERT_TRUE(kvtest::WaitFor([&] { return StatusLines().find(c.Printed) != std::string::npos; }, 10000))
-            << StatusLines();
+        // Longer than the plug-in's own 15 s, so an answer that never comes shows as its error.
+        ASSERT_TRUE(kvtest::WaitFor([&] { return StatusLines().find(c.Printed) != std::string::npos; }, 20000))
+            << StatusLines() << Diagnosis() << ", " << http.Requests.size() << " requests";
         // Once at start-up (quiet unless there is news), and once more for
         // the command unless it came while the first ran; only that address.
         EXPECT_GE(http.Requests.size(), 1u);
