@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QSysInfo>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/Launcher.h"
@@ -392,11 +393,23 @@ void TFrmMain::FormCreate()
                           {SystemName()})));
     SetInstallDir(InstallDir);
 
-    // Installing is not prevented: the client's own files then fail to write.
+    // Installing is not prevented; the warning follows the client while
+    // the wizard is open.
+    CheckRunningClient();
+    auto* recheck = new QTimer(this);
+    recheck->setObjectName(QStringLiteral("RunningCheck"));
+    connect(recheck, &QTimer::timeout, this, [this] { rtl::Application.Guard([&] { CheckRunningClient(); }); });
+    recheck->start(1000);
+    QuickLaunchBox->setVisible(!places_.QuickLaunchFolder.empty());
+    // No desktop folder is made for the icon alone.
+    DesktopBox->setVisible(!places_.DesktopFolder.empty() && rtl::DirectoryExists(places_.DesktopFolder));
+}
+
+void TFrmMain::CheckRunningClient()
+{
     const bool running = platform::IsProgramRunning("kelvarn");
     WarningLabel->setVisible(running);
     RunningLabel->setVisible(running);
-    QuickLaunchBox->setVisible(!places_.QuickLaunchFolder.empty());
 }
 
 void TFrmMain::SetInstallDir(const std::string& dir)
@@ -483,6 +496,9 @@ void TFrmMain::Notebook1PageChanged(int page)
     case 4:
         Next->setText(QStringLiteral("&Finish"));
         Cancel->setEnabled(false);
+        // Once installed there is no going back; after a failure the
+        // options and the folder may be changed for another try.
+        Back->setEnabled(!InstallError.empty());
         break;
     default:
         break;

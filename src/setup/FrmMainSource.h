@@ -60,6 +60,9 @@ public:
     void StreamProgress(ProgressStream& stream);
 
     void SetInstallDir(const std::string& dir);
+    // Shows the running-client warning exactly while a client runs (checked
+    // again every second).
+    void CheckRunningClient();
     bool Installing() const { return installing_; }
 
     std::string InstallDir;

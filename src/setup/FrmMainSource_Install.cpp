@@ -10,7 +10,6 @@
 #include <QProgressBar>
 #include <QResource>
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -34,6 +33,7 @@ constexpr const char* ClientFile = "kelvarn";
 constexpr const char* ReadmeFile = "readme.txt";
 constexpr const char* ChangesFile = "changes.txt";
 constexpr const char* HelpFileName = "kelvarn.html";
+constexpr const char* IconFile = "kelvarn.png";
 constexpr const char* DesktopShortcut = "Kelvarn IRC Client.desktop";
 constexpr const char* QuickLaunchShortcut = "Launch Kelvarn IRC Client.desktop";
 
@@ -129,21 +129,25 @@ void TFrmMain::ComputeInstallSize()
 void TFrmMain::ExtractResource(int id, const std::string& fileName, unsigned mode)
 {
     ShowProgressText(CopyingText(fileName));
-    if (rtl::FileExists(fileName))
-        rtl::DeleteFile(fileName); // a failure shows when the file is created
     const QResource resource(rtl::ToQString(ResourceName(id)));
     if (!resource.isValid())
         throw rtl::EInOutError("The setup program carries no file for \"" + fileName + "\".");
     const QByteArray data = resource.uncompressedData();
-    ProgressStream stream(fileName, rtl::fmCreate, mode);
-    stream.OnProgress = [this](ProgressStream& s) { StreamProgress(s); };
-    CurrentFilePos = 0;
-    errno = 0;
-    if (stream.Write(data.constData(), data.size()) != data.size())
-        RaiseFileError("Cannot write file", fileName, errno ? errno : EIO);
-    // The mode as asked for, whatever the umask allowed.
-    if (::chmod(fileName.c_str(), mode) != 0)
-        RaiseFileError("Cannot set the mode of file", fileName, errno);
+    // Written beside the file and renamed over it at the end: whatever
+    // stands at the name (a link among them) is replaced, never written
+    // through, and the mode is the one asked for, whatever the umask.
+    TFileReplacement file(fileName, mode);
+    {
+        ProgressStream stream(file.TempName(), rtl::fmOpenWrite);
+        if (!file.Holds(stream.Handle()))
+            RaiseFileError("Cannot write file", fileName, EEXIST);
+        stream.OnProgress = [this](ProgressStream& s) { StreamProgress(s); };
+        CurrentFilePos = 0;
+        errno = 0;
+        if (stream.Write(data.constData(), data.size()) != data.size())
+            RaiseFileError("Cannot write file", fileName, errno ? errno : EIO);
+    }
+    file.Commit();
     Total += data.size();
 }
 
@@ -155,6 +159,7 @@ void TFrmMain::InstallFiles()
         {
             form->ProgressBar->hide();
             form->ProgressLabel->clear();
+            rtl::SetLiteralPathRoot("");
         }
     } finally{this};
 
@@ -162,7 +167,11 @@ void TFrmMain::InstallFiles()
     ProgressBar->setValue(0);
     ProgressBar->show();
     ShowProgressText("Creating Folders");
-    const std::string dir = rtl::ExcludeTrailingPathDelimiter(InstallDir);
+    // The folder as the user named it: a "\" in it is part of a name.
+    std::string dir = InstallDir;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    rtl::SetLiteralPathRoot(dir);
     ClientPath = dir + "/" + ClientFile;
     ReadmePath = dir + "/" + ReadmeFile;
     for (const char* sub : {"", "/Plugins", "/Scripts", "/Profiles"})
@@ -219,6 +228,7 @@ void TFrmMain::InstallShortcuts(const std::string& dir)
         rec.WorkDir = dir;
         rec.Arguments = arguments;
         rec.Description = description;
+        rec.IconPath = dir + "/" + IconFile;
         rec.ShowCmd = 5;
         CreateShortcut(rec);
     };
@@ -250,7 +260,7 @@ void TFrmMain::InstallShortcuts(const std::string& dir)
             shortcut(group + e.Link, e.Target, e.Description, e.Arguments);
             written.push_back(e.Link);
         }
-        WriteMenuGroupFiles(places_.MenuGroup, written);
+        WriteMenuGroupFiles(places_.MenuGroup, written, dir + "/" + IconFile);
     }
     if (!places_.QuickLaunchFolder.empty() && QuickLaunchBox->isChecked()) {
         ShowProgressText("Creating Start Menu Icons");
@@ -258,7 +268,8 @@ void TFrmMain::InstallShortcuts(const std::string& dir)
         rtl::DeleteFile(link);
         shortcut(link, client, "");
     }
-    if (DesktopBox->isChecked() && !places_.DesktopFolder.empty()) {
+    // Only on a desktop that is there: no folder is made for the launcher.
+    if (DesktopBox->isChecked() && !places_.DesktopFolder.empty() && rtl::DirectoryExists(places_.DesktopFolder)) {
         ShowProgressText("Creating Start Menu Icons");
         const std::string link = places_.DesktopFolder + "/" + DesktopShortcut;
         rtl::DeleteFile(link);

@@ -485,19 +485,24 @@ void TFrmKelvarn::BuildComponents()
 void TFrmKelvarn::FormCreate()
 {
     if (HasSwitch("uninstall", params_)) {
-        const bool removed = RunUninstall(DesktopShellPlaces(params_), [this] {
-            return QMessageBox::question(this, QStringLiteral("Uninstall Kelvarn"),
-                                         QStringLiteral("This will completely remove Kelvarn from your computer. "
-                                                        "\n\r\n\rAre you sure you wish to continue?"),
-                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-        });
-        if (removed) {
-            QMessageBox::information(nullptr, QStringLiteral("Uninstall Complete"),
-                                     QStringLiteral("Uninstall of Kelvarn has been completed"));
-            DeleteSelfAndExit();
-        }
+        TUninstallPlan plan;
+        const bool removed = RunUninstall(
+            DesktopShellPlaces(params_),
+            [this](const std::string& question) {
+                return QMessageBox::question(this, QStringLiteral("Uninstall Kelvarn"), rtl::ToQString(question),
+                                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+            },
+            plan);
         endRequested_ = true;
         exitCode_ = 0;
+        if (!plan.Refusal.empty()) {
+            QMessageBox::warning(this, QStringLiteral("Uninstall Kelvarn"), rtl::ToQString(plan.Refusal));
+            exitCode_ = 1;
+        } else if (removed) {
+            QMessageBox::information(nullptr, QStringLiteral("Uninstall Complete"),
+                                     QStringLiteral("Uninstall of Kelvarn has been completed"));
+            DeleteSelfAndExit(plan.InstallFolder);
+        }
         return;
     }
     QElapsedTimer clock;

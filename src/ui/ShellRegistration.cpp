@@ -6,6 +6,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "core/mIRC.h"
 #include "rtl/IniFiles.h"
 #include "rtl/Registry.h"
 #include "rtl/SysUtils.h"
@@ -20,6 +24,7 @@ constexpr const char* MimePackage = "packages/kelvarn.xml";
 constexpr const char* ScriptMimePackage = "packages/kelvarn-ops.xml";
 constexpr const char* DefaultsSection = "Default Applications";
 constexpr const char* DesktopShortcut = "Kelvarn IRC Client.desktop";
+constexpr const char* UninstallRecordKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvarn";
 
 std::string Folder(QStandardPaths::StandardLocation location)
 {
@@ -55,6 +60,15 @@ std::string ExecLine(const TShellPlaces& places, const std::string& tail)
     return line + " " + tail;
 }
 
+// The client's icon, installed beside the program.
+std::string IconLine(const TShellPlaces& places)
+{
+    const size_t slash = places.Executable.rfind('/');
+    const std::string icon = places.Executable.substr(0, slash == std::string::npos ? 0 : slash + 1) + "kelvarn.png";
+    return slash != std::string::npos && QFile::exists(rtl::ToQString(icon)) ? "Icon=" + DesktopValue(icon) + "\n"
+                                                                             : std::string();
+}
+
 std::string UrlEntry(const TShellPlaces& places)
 {
     return "[Desktop Entry]\n"
@@ -62,6 +76,7 @@ std::string UrlEntry(const TShellPlaces& places)
            "Name=Kelvarn IRC Client\n"
            "Comment=Chat on IRC\n"
            "Exec=" + ExecLine(places, "-url %u") + "\n"
+           + IconLine(places) +
            "Terminal=false\n"
            // The menu entry is the setup's; this one only handles irc: links.
            "NoDisplay=true\n"
@@ -75,6 +90,7 @@ std::string FileEntry(const TShellPlaces& places)
            "Type=Application\n"
            "Name=IRC Connection\n"
            "Exec=" + ExecLine(places, "-ircfile %f") + "\n"
+           + IconLine(places) +
            "Terminal=false\n"
            "NoDisplay=true\n"
            "MimeType=" + std::string(IrcFileMimeType) + ";\n";
@@ -126,22 +142,74 @@ void WriteDesktopFiles(const TShellPlaces& places)
         mimeApps.WriteString(DefaultsSection, type, entry);
 }
 
+// The entries and MIME types of ".irc" files, irc: links and ".ops" scripts.
 void RemoveDesktopFiles(const TShellPlaces& places)
 {
     const std::string apps = rtl::IncludeTrailingPathDelimiter(places.ApplicationsFolder);
-    rtl::DeleteFile(apps + UrlDesktopEntry);
-    rtl::DeleteFile(apps + FileDesktopEntry);
-    if (rtl::DeleteFile(rtl::IncludeTrailingPathDelimiter(places.MimeFolder) + MimePackage))
+    for (const char* entry : {UrlDesktopEntry, FileDesktopEntry, ScriptDesktopEntry})
+        rtl::DeleteFile(apps + entry);
+    bool mimeChanged = false;
+    for (const char* package : {MimePackage, ScriptMimePackage})
+        mimeChanged = rtl::DeleteFile(rtl::IncludeTrailingPathDelimiter(places.MimeFolder) + package) || mimeChanged;
+    if (mimeChanged)
         UpdateMimeDatabase(places);
     if (!rtl::FileExists(places.MimeAppsFile))
         return;
     // Only the defaults that still name our entries go.
     rtl::TIniFile mimeApps(places.MimeAppsFile);
     rtl::TIniBatch batch(mimeApps);
-    for (const auto& [type, entry] : DefaultApplications())
+    auto defaults = DefaultApplications();
+    defaults.emplace_back(ScriptFileMimeType, ScriptDesktopEntry);
+    for (const auto& [type, entry] : defaults)
         if (mimeApps.ReadString(DefaultsSection, type, "") == entry)
             mimeApps.DeleteKey(DefaultsSection, type);
 }
+
+// Deletes Key and then each key above it while it holds neither a value
+// nor a sub-key; a key that holds something stays with everything above.
+void RemoveEmptyKeys(rtl::HKEY root, std::string key)
+{
+    rtl::TRegistry reg;
+    reg.SetRootKey(root);
+    while (!key.empty()) {
+        if (reg.OpenKeyReadOnly("\\" + key)) {
+            rtl::TStringList values;
+            reg.GetValueNames(values);
+            const bool empty = values.Count() == 0 && !reg.HasSubKeys();
+            reg.CloseKey();
+            if (!empty || !reg.DeleteKey("\\" + key))
+                return;
+        }
+        const size_t slash = key.rfind('\\');
+        key = slash == std::string::npos ? std::string() : key.substr(0, slash);
+    }
+}
+
+// The program the setup's uninstall record starts: its command without
+// " -uninstall" and without the quotes around it; empty without a record.
+std::string RecordedProgram()
+{
+    try {
+        rtl::TRegistry reg;
+        reg.SetRootKey(rtl::HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKeyReadOnly(UninstallRecordKey) || reg.GetDataType("UninstallString") != rtl::rdString)
+            return {};
+        std::string command = reg.ReadString("UninstallString");
+        const std::string tail = " -uninstall";
+        if (!command.ends_with(tail))
+            return {};
+        command.resize(command.size() - tail.size());
+        if (command.size() >= 2 && command.front() == '"' && command.back() == '"')
+            command = command.substr(1, command.size() - 2);
+        return command;
+    } catch (...) {
+        return {};
+    }
+}
+
+constexpr const char* DataFolderNames[] = {"logs", "downloads", "profiles", "scripts", "plugins"};
+constexpr const char* InstalledFileNames[] = {"changes.txt", "readme.txt", "kelvarn.html", "kelvarn.png", "kelvarn.hlp",
+                                              "kelvarn.cnt", "servers.dat", "kelvarn.exe.manifest", "kelvarn.ini"};
 
 template <typename F>
 void Quietly(F&& step)
@@ -258,7 +326,60 @@ bool RegisterScriptFileType(const std::string& Editor, const TShellPlaces& Place
     return ok;
 }
 
-void UninstallFiles(const TShellPlaces& Places)
+TUninstallPlan PlanUninstall(const TShellPlaces& Places)
+{
+    TUninstallPlan plan;
+    const std::string program = RecordedProgram();
+    if (program.empty() || program.front() != '/') {
+        plan.Refusal = "No installation of Kelvarn by its setup program is recorded, so this program has nothing it "
+                       "may remove. Nothing was removed.";
+        return plan;
+    }
+    std::error_code ec;
+    if (Places.Executable.empty() || !std::filesystem::equivalent(Places.Executable, program, ec) || ec) {
+        plan.Refusal = "This program (" + Places.Executable + ") is not the installed Kelvarn (" + program
+                       + "). Start the uninstall of the installed program. Nothing was removed.";
+        return plan;
+    }
+    const std::string folder = program.substr(0, std::max<size_t>(program.rfind('/'), 1));
+    // The folder is a path of this system: a "\" in it is part of a name.
+    rtl::SetLiteralPathRoot(folder);
+    // The checks of the safe folder delete, as the removal will meet them.
+    struct Restore {
+        std::vector<std::string> Folders = InstallationFolders();
+        ~Restore() { SetInstallationFolders(Folders); }
+    } restore;
+    SetInstallationFolders({folder});
+    try {
+        CheckDeletableFolder(folder);
+        for (const char* name : DataFolderNames) {
+            const std::string path = rtl::FindPathNoCase(folder + "/" + name);
+            if (rtl::DirectoryExists(path)) {
+                CheckDeletableFolder(path);
+                plan.DataFolders.push_back(path.substr(path.rfind('/') + 1));
+            }
+        }
+    } catch (const rtl::Exception& e) {
+        plan.DataFolders.clear();
+        plan.Refusal = e.Message + ". Nothing was removed.";
+        return plan;
+    }
+    plan.InstallFolder = folder;
+    return plan;
+}
+
+std::string UninstallQuestion(const TUninstallPlan& Plan)
+{
+    std::string folders;
+    for (const std::string& name : Plan.DataFolders)
+        folders += (folders.empty() ? "" : ", ") + name;
+    return "This will completely remove Kelvarn from your computer. \n\r\n\r"
+           "From the folder " + Plan.InstallFolder + " the program and its files are removed"
+           + (folders.empty() ? std::string(".") : ", and these folders with everything in them: " + folders + ".")
+           + "\n\r\n\rAre you sure you wish to continue?";
+}
+
+void UninstallFiles(const TShellPlaces& Places, const TUninstallPlan& Plan)
 {
     using rtl::HKEY_CLASSES_ROOT;
     using rtl::HKEY_CURRENT_USER;
@@ -278,19 +399,19 @@ void UninstallFiles(const TShellPlaces& Places)
     if (!Places.DesktopFolder.empty())
         Quietly([&] { rtl::DeleteFile(rtl::FindPathNoCase(Places.DesktopFolder + "/" + DesktopShortcut)); });
 
-    // Only the program's own folder is an installation folder here: a "-r"
-    // data root elsewhere is never removed.
-    const std::string exeFolder = rtl::ExtractFilePath(Places.Executable);
-    if (!exeFolder.empty()) {
-        SetInstallationFolders({rtl::ExcludeTrailingPathDelimiter(exeFolder)});
-        for (const char* folder : {"logs", "downloads", "profiles", "scripts", "plugins"}) {
-            const std::string path = rtl::FindPathNoCase(exeFolder + folder);
+    // Only the recorded installation's folder: a "-r" data root elsewhere
+    // is never removed.
+    const std::string folder = Plan.InstallFolder;
+    if (!folder.empty()) {
+        rtl::SetLiteralPathRoot(folder);
+        SetInstallationFolders({folder});
+        for (const char* name : DataFolderNames) {
+            const std::string path = rtl::FindPathNoCase(folder + "/" + name);
             if (rtl::DirectoryExists(path))
                 Quietly([&] { DeleteFolder(path); });
         }
-        for (const char* file : {"changes.txt", "readme.txt", "kelvarn.html", "kelvarn.hlp", "kelvarn.cnt", "servers.dat",
-                                 "kelvarn.exe.manifest", "kelvarn.ini"})
-            Quietly([&] { rtl::DeleteFile(rtl::FindPathNoCase(exeFolder + file)); });
+        for (const char* file : InstalledFileNames)
+            Quietly([&] { rtl::DeleteFile(rtl::FindPathNoCase(folder + "/" + file)); });
     }
 
     // In order; the first failure skips the rest.
@@ -299,19 +420,33 @@ void UninstallFiles(const TShellPlaces& Places)
         {HKEY_CLASSES_ROOT, "irc"},
         {HKEY_CLASSES_ROOT, "ircfile"},
         {HKEY_CURRENT_USER, "Software\\Kelvarn"},
-        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvarn"},
+        {HKEY_LOCAL_MACHINE, UninstallRecordKey},
     };
     Quietly([&] {
         for (const auto& [root, key] : keys)
             if (!RegistryDeleteKey(root, key))
                 break;
     });
+    // The script type's class, and the keys reads at start-up made.
+    Quietly([&] {
+        std::string scriptClass;
+        RegistryReadString(HKEY_CLASSES_ROOT, ".ops", "", scriptClass, "");
+        if (scriptClass == "opsfile")
+            RegistryDeleteKey(HKEY_CLASSES_ROOT, ".ops");
+        RegistryDeleteKey(HKEY_CLASSES_ROOT, "opsfile");
+        for (const auto& [root, key] : keys)
+            RemoveEmptyKeys(root, key);
+        RemoveEmptyKeys(HKEY_LOCAL_MACHINE, MircUninstallKey);
+        RemoveEmptyKeys(HKEY_LOCAL_MACHINE, AboutUrlsKey);
+    });
 }
 
-bool RunUninstall(const TShellPlaces& Places, const std::function<bool()>& AskYes)
+bool RunUninstall(const TShellPlaces& Places, const std::function<bool(const std::string& Question)>& AskYes,
+                  TUninstallPlan& Plan)
 {
-    if (!AskYes || !AskYes())
+    Plan = PlanUninstall(Places);
+    if (!Plan.Refusal.empty() || !AskYes || !AskYes(UninstallQuestion(Plan)))
         return false;
-    UninstallFiles(Places);
+    UninstallFiles(Places, Plan);
     return true;
 }

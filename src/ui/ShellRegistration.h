@@ -50,12 +50,30 @@ bool RegisterScriptFileType(const std::string& Editor, const TShellPlaces& Place
 // it quietly; what was written stays.
 void RegisterAssociations(const std::vector<std::string>& Params, const TShellPlaces& Places);
 
+// What the uninstall removes, or why it must not run.
+struct TUninstallPlan {
+    std::string InstallFolder;            // the folder the setup program installed to
+    std::vector<std::string> DataFolders; // the data folders in it, named as they are there
+    std::string Refusal;                  // why nothing may be removed; empty when all is well
+};
+// The installation the setup program recorded (its uninstall record), when
+// the running program (Places.Executable) is the one installed there and
+// neither the folder nor a data folder in it is the root, the home folder,
+// a user folder of the desktop or a folder that holds one of them.
+TUninstallPlan PlanUninstall(const TShellPlaces& Places);
+// The question asked before anything goes: it names the folder and its
+// data folders.
+std::string UninstallQuestion(const TUninstallPlan& Plan);
+
 // The uninstall's removal steps: the menu group, the desktop entries and
-// MIME type, the about-page values, the desktop shortcut, the five data
-// folders and seven files in the program's folder (only inside it, through
-// the safe folder delete), the registry keys. Each failure is swallowed. The program file
-// itself is left to the caller.
-void UninstallFiles(const TShellPlaces& Places);
-// Asks first (AskYes); on yes removes everything and returns true, else
-// touches nothing and returns false.
-bool RunUninstall(const TShellPlaces& Places, const std::function<bool()>& AskYes);
+// MIME types, the about-page values, the desktop shortcut, the five data
+// folders and the files of the installation in Plan's folder (only inside
+// it, through the safe folder delete), the registry keys and the empty keys
+// left above them. Each failure is swallowed. The program file and the
+// folder, when that leaves it empty, are left to the caller.
+void UninstallFiles(const TShellPlaces& Places, const TUninstallPlan& Plan);
+// Plans first: a refusal (Plan.Refusal) asks nothing and touches nothing.
+// Otherwise asks (AskYes with the question); on yes removes everything and
+// returns true, else touches nothing and returns false.
+bool RunUninstall(const TShellPlaces& Places, const std::function<bool(const std::string& Question)>& AskYes,
+                  TUninstallPlan& Plan);

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <mutex>
@@ -1184,6 +1185,47 @@ void ReplaceList(rtl::TStrings& list, const rtl::TStrings& entries)
 
 } // namespace
 
+std::vector<std::string> DesktopUserFolders()
+{
+    const std::string home = HomeFolder();
+    if (home.empty())
+        return {};
+    std::vector<std::string> folders;
+    const auto add = [&](const std::string& folder) {
+        const std::string clean = CleanAbsolute(folder);
+        if (clean != CleanAbsolute(home) && std::find(folders.begin(), folders.end(), clean) == folders.end())
+            folders.push_back(clean);
+    };
+    for (const char* name : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Public", "Templates", "Videos"})
+        add(home + "/" + name);
+
+    std::vector<std::string> files{home + "/.config/user-dirs.dirs"};
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+        files.insert(files.begin(), std::string(config) + "/user-dirs.dirs");
+    for (const std::string& file : files) {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line)) {
+            // XDG_NAME_DIR="$HOME/Folder" or an absolute path.
+            line = rtl::Trim(line);
+            const size_t eq = line.find('=');
+            if (!line.starts_with("XDG_") || eq == std::string::npos || !line.substr(0, eq).ends_with("_DIR"))
+                continue;
+            std::string value = line.substr(eq + 1);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            std::string unescaped;
+            for (size_t i = 0; i < value.size(); ++i)
+                unescaped += value[i] == '\\' && i + 1 < value.size() ? value[++i] : value[i];
+            if (unescaped == "$HOME" || unescaped.starts_with("$HOME/"))
+                add(home + unescaped.substr(5));
+            else if (unescaped.starts_with("/"))
+                add(unescaped);
+        }
+    }
+    return folders;
+}
+
 void SetInstallationFolders(const std::vector<std::string>& folders)
 {
     std::vector<std::string> kept;
@@ -1210,6 +1252,9 @@ std::string CheckDeletableFolder(const std::string& path)
     const std::string home = HomeFolder();
     if (!home.empty() && (SameOrInside(Canonical(home), target) || SameOrInside(CleanAbsolute(home), target)))
         RefuseDelete(path, "it is the home folder or holds it");
+    for (const std::string& folder : DesktopUserFolders())
+        if (SameOrInside(Canonical(folder), target) || SameOrInside(CleanAbsolute(folder), target))
+            RefuseDelete(path, "it is a user folder of the desktop (" + folder + ") or holds one");
     for (const std::string& folder : InstallationFolders()) {
         // Inside the folder (its links resolved), or the installation folder
         // itself where that is a link.
@@ -1245,6 +1290,66 @@ void DeleteFolder(const std::string& path)
         throw;
     }
     ::close(parentFd);
+}
+
+TFileReplacement::TFileReplacement(const std::string& path, unsigned mode) : path_(path), mode_(mode)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // mkostemp creates with O_EXCL: a link at the name fails, never followed.
+    std::string pattern = folder + "." + name + ".XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        Fail(errno);
+    temp_ = pattern;
+}
+
+TFileReplacement::~TFileReplacement()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+}
+
+void TFileReplacement::Fail(int error) const
+{
+    throw rtl::EInOutError("Cannot write file \"" + path_ + "\". " + std::generic_category().message(error), error);
+}
+
+bool TFileReplacement::Holds(int handle) const
+{
+    struct stat ours, theirs;
+    return fd_ >= 0 && ::fstat(fd_, &ours) == 0 && ::fstat(handle, &theirs) == 0 && ours.st_dev == theirs.st_dev
+           && ours.st_ino == theirs.st_ino;
+}
+
+void TFileReplacement::Write(std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Fail(n < 0 ? errno : EIO);
+        data.remove_prefix(size_t(n));
+    }
+}
+
+void TFileReplacement::Commit()
+{
+    if (fd_ < 0)
+        Fail(EBADF);
+    if (::fchmod(fd_, mode_t(mode_)) != 0)
+        Fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        Fail(errno);
+    if (::rename(temp_.c_str(), path_.c_str()) != 0)
+        Fail(errno);
+    temp_.clear();
 }
 
 void FindFilesContaining(const std::string& folder, std::string_view part, rtl::TStrings& list, bool recurse)
@@ -1400,7 +1505,7 @@ void SleepWithMessages(int64_t milliseconds)
 // Exit
 // ============================================================================
 
-void DeleteSelfAndExit()
+void DeleteSelfAndExit(const std::string& emptyFolder)
 {
     char self[PATH_MAX + 1];
     const ssize_t n = ::readlink("/proc/self/exe", self, PATH_MAX);
@@ -1408,6 +1513,9 @@ void DeleteSelfAndExit()
         self[n] = '\0';
         ::unlink(self);
     }
+    // Only an empty folder can go: rmdir removes nothing else.
+    if (!emptyFolder.empty())
+        ::rmdir(emptyFolder.c_str());
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);

@@ -279,13 +279,20 @@ bool RegisterFileType(const TFileTypeRec& rec);
 // program's folder). DeleteFolder deletes only inside them.
 void SetInstallationFolders(const std::vector<std::string>& folders);
 std::vector<std::string> InstallationFolders();
+// The user's folders of the desktop: each folder user-dirs.dirs names
+// (XDG_DESKTOP_DIR, XDG_DOWNLOAD_DIR, ... of $XDG_CONFIG_HOME and of
+// ~/.config) and the usual ones below the home folder (Desktop, Documents,
+// Downloads, Music, Pictures, Public, Templates, Videos), without the home
+// folder itself.
+std::vector<std::string> DesktopUserFolders();
 // Deletes the folder tree Path: entries and sub-folders of every kind, write
 // protection cleared where it blocks the deletion. Symbolic links are
 // removed, never followed (the target of a link survives). The running
 // program's own file is kept, and so are the folders that hold it. Raises
 // rtl::EInOutError with the system's message on a failure, and refuses
-// (with EInOutError) "/", the home folder and its ancestors, and any Path
-// that is not an installation folder or inside one.
+// (with EInOutError) "/", the home folder and its ancestors, the user's
+// folders of the desktop and their ancestors, and any Path that is not an
+// installation folder or inside one.
 void DeleteFolder(const std::string& path);
 // The checks of DeleteFolder alone: raises its refusal for Path, or returns
 // the entry it would delete (the folders on the way resolved, a link at the
@@ -306,6 +313,33 @@ bool GetFolderFiles(const std::string& folder, rtl::TStrings& list);
 // file), so "*.thm" lists "a.thm" but not "a.thm.bak"; false when the folder
 // does not exist.
 bool GetFilesByMask(const std::string& mask, rtl::TStrings& list);
+
+// A new file beside Path, made exclusively (never through a link), that
+// Commit renames over Path: a link at Path is replaced, never written
+// through, and Path is never half written. Without Commit the new file is
+// removed again. Failures raise rtl::EInOutError "Cannot write file
+// \"PATH\". REASON".
+class TFileReplacement {
+public:
+    TFileReplacement(const std::string& path, unsigned mode);
+    ~TFileReplacement();
+    TFileReplacement(const TFileReplacement&) = delete;
+    TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+    // The new file's name until Commit.
+    const std::string& TempName() const { return temp_; }
+    // Handle is open on the new file (and not on what a link made of its name).
+    bool Holds(int handle) const;
+    void Write(std::string_view data);
+    // Sets the mode, closes and renames the new file over Path.
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(int error) const;
+    std::string path_, temp_;
+    unsigned mode_;
+    int fd_ = -1;
+};
 
 // ============================================================================
 // Shortcuts
@@ -330,6 +364,9 @@ public:
 // as launchers must be; raises EShortcutError "Unable to create shortcut"
 // when it cannot be saved.
 void CreateShortcut(const TShortcutRec& rec);
+// A value of a desktop entry as the key file stores it ("\" and control
+// characters escaped).
+std::string DesktopValue(std::string_view value);
 // One argument of a desktop entry's Exec line (quoted only when it must
 // be, "%" doubled, as the key file stores it).
 std::string DesktopExecArgument(const std::string& Arg);
@@ -380,8 +417,9 @@ void SleepWithMessages(int64_t milliseconds);
 // ============================================================================
 
 // Deletes the running program's own executable and ends the process with
-// exit code 0 (output streams flushed; no destructors run).
-[[noreturn]] void DeleteSelfAndExit();
+// exit code 0 (output streams flushed; no destructors run). A Folder named
+// is removed too when that left it empty.
+[[noreturn]] void DeleteSelfAndExit(const std::string& emptyFolder = {});
 
 // ============================================================================
 // URLs and wildcard search

@@ -3,15 +3,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <sys/stat.h>
 
 #include "rtl/Text.h"
 
-namespace {
-
-// A value as the key file stores it.
 std::string DesktopValue(std::string_view value)
 {
     std::string out;
@@ -26,6 +20,8 @@ std::string DesktopValue(std::string_view value)
     }
     return out;
 }
+
+namespace {
 
 bool IsProgram(const std::string& path)
 {
@@ -85,9 +81,13 @@ void CreateShortcut(const TShortcutRec& rec)
     text += "Terminal=false\n";
 
     rtl::ForceDirectories(rtl::ExtractFilePath(rec.LinkFile));
-    QSaveFile file(rtl::ToQString(rec.LinkFile));
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) == qint64(text.size())
-                       && file.commit();
-    if (!saved || ::chmod(rec.LinkFile.c_str(), 0755) != 0)
+    // Executable by its owner, as launchers must be; a link at LinkFile is
+    // replaced, never written through.
+    try {
+        TFileReplacement file(rec.LinkFile, 0755);
+        file.Write(text);
+        file.Commit();
+    } catch (const rtl::EInOutError&) {
         throw EShortcutError("Unable to create shortcut");
+    }
 }

@@ -1,6 +1,5 @@
 #include "utils/MenuGroup.h"
 
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "rtl/SysUtils.h"
@@ -32,13 +31,13 @@ std::string XmlText(std::string_view s)
     return out;
 }
 
+// A link at Path is replaced, never written through.
 void WriteTextFile(const std::string& path, const std::string& text)
 {
     rtl::ForceDirectories(rtl::ExtractFilePath(path));
-    QSaveFile file(rtl::ToQString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit())
-        throw rtl::EInOutError("Cannot create file \"" + path + "\". " + rtl::FromQString(file.errorString()));
+    TFileReplacement file(path, 0644);
+    file.Write(text);
+    file.Commit();
 }
 
 } // namespace
@@ -51,11 +50,12 @@ TMenuGroup KelvarnMenuGroup()
             data + "/desktop-directories/kelvarn.directory"};
 }
 
-void WriteMenuGroupFiles(const TMenuGroup& group, const std::vector<std::string>& entryFiles)
+void WriteMenuGroupFiles(const TMenuGroup& group, const std::vector<std::string>& entryFiles, const std::string& icon)
 {
     WriteTextFile(group.DirectoryFile, "[Desktop Entry]\n"
                                        "Type=Directory\n"
-                                       "Name=" + std::string(GroupName) + "\n");
+                                       "Name=" + std::string(GroupName) + "\n"
+                                       + (icon.empty() ? std::string() : "Icon=" + DesktopValue(icon) + "\n"));
     // Entries in a sub-folder of applications are named "Folder-File".
     std::string menu = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
                        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"

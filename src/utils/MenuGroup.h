@@ -17,9 +17,10 @@ struct TMenuGroup {
 TMenuGroup KelvarnMenuGroup();
 
 // Writes the menu and directory files for the entries of Group.Folder
-// named by EntryFiles (file names). Raises rtl::EInOutError naming the
-// file that cannot be written.
-void WriteMenuGroupFiles(const TMenuGroup& group, const std::vector<std::string>& entryFiles);
+// named by EntryFiles (file names); the directory names Icon when it is not
+// empty. Raises rtl::EInOutError naming the file that cannot be written.
+void WriteMenuGroupFiles(const TMenuGroup& group, const std::vector<std::string>& entryFiles,
+                         const std::string& icon = {});
 // Removes the folder with its entries and both files; failures are
 // swallowed. Only the folder itself is deleted, never what links in it
 // point to.

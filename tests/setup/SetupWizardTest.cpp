@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -73,6 +74,7 @@ protected:
         places_.MenuGroup = {Path("data/applications/Kelvarn"), Path("config/menus/applications-merged/kelvarn.menu"),
                              Path("data/desktop-directories/kelvarn.directory")};
         places_.DesktopFolder = Path("Desktop");
+        QDir().mkpath(QString::fromStdString(places_.DesktopFolder));
     }
     QString Root() const { return root_.path(); }
     std::string Path(const QString& rest) const { return QDir(Root()).filePath(rest).toStdString(); }
@@ -149,14 +151,20 @@ TEST_F(SetupWizard, ClicksThroughAndInstallsTheFilesTheEntriesAndTheRecord)
         {"Kelvarn Help.desktop", "\nExec=xdg-open " + Path("opt/Kelvarn/kelvarn.html") + "\n"},
     };
     const std::string menu = ReadDataFile(Root(), "config/menus/applications-merged/kelvarn.menu");
+    // Every entry names the client's icon, installed with it.
+    const std::string iconLine = "\nIcon=" + Path("opt/Kelvarn/kelvarn.png") + "\n";
+    EXPECT_TRUE(QImage(QString::fromStdString(Path("opt/Kelvarn/kelvarn.png"))).width() > 0);
     for (const auto& [entry, exec] : entries) {
         SCOPED_TRACE(entry);
         const std::string text = ReadDataFile(Root(), QString("data/applications/Kelvarn/") + entry);
         EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\n", 0), 0u) << text;
         EXPECT_NE(text.find(exec), std::string::npos) << text;
         EXPECT_NE(text.find("\nPath=" + Path("opt/Kelvarn") + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(iconLine), std::string::npos) << text;
         EXPECT_NE(menu.find(std::string("<Filename>Kelvarn-") + entry + "</Filename>"), std::string::npos) << menu;
     }
+    EXPECT_NE(ReadDataFile(Root(), "data/desktop-directories/kelvarn.directory").find(iconLine), std::string::npos);
+    EXPECT_NE(ReadDataFile(Root(), "Desktop/Kelvarn IRC Client.desktop").find(iconLine), std::string::npos);
     EXPECT_NE(ReadDataFile(Root(), "data/applications/Kelvarn/Version Changes.desktop")
                   .find("\nComment=What's New in Kelvarn v1.40\n"),
               std::string::npos);
@@ -238,20 +246,30 @@ TEST_F(SetupWizard, PagesFollowTheStepTableAndTheirEnablingRules)
     EXPECT_FALSE(form->CheckBox2->isEnabled());
     EXPECT_EQ(form->ProgressBar->maximum(), PayloadSize(TPayloadBox::Always) + PluginsSize());
 
-    // After the install the unchecked script box still keeps the backup box off.
+    // An install that stops half way leaves Back open for another try.
+    QDir().mkpath(QDir(Root()).filePath("elsewhere/Plugins/wordfix.so/x"));
     form->Next->click();
     EXPECT_EQ(form->Next->text(), "&Finish");
     EXPECT_FALSE(form->Cancel->isEnabled());
+    EXPECT_FALSE(form->InstallError.empty());
+    EXPECT_GT(form->Total, 0);
     EXPECT_TRUE(form->Back->isEnabled());
     form->Back->click();
     EXPECT_EQ(form->Notebook1->currentIndex(), 3);
+    // After the install the unchecked script box still keeps the backup box off.
     EXPECT_FALSE(form->CheckBox2->isEnabled());
     EXPECT_TRUE(form->ScriptBox->isEnabled());
     EXPECT_TRUE(form->Cancel->isEnabled());
 
-    // A second run starts its total afresh.
+    // A second run starts its total afresh; once it went through there is
+    // no going back.
+    QDir(QDir(Root()).filePath("elsewhere/Plugins/wordfix.so")).removeRecursively();
     form->Next->click();
+    EXPECT_TRUE(form->InstallError.empty()) << form->InstallError;
     EXPECT_EQ(form->Total, PayloadSize(TPayloadBox::Always) + PluginsSize());
+    EXPECT_EQ(form->Notebook1->currentIndex(), 4);
+    EXPECT_FALSE(form->Back->isEnabled());
+    EXPECT_FALSE(form->CheckBox2->isEnabled());
 }
 
 TEST_F(SetupWizard, WithoutARegisteredPathTheUsersDataFolderIsProposed)
@@ -341,6 +359,68 @@ TEST_F(SetupWizard, AFailureIsShownWithTheFileAndTheReason)
     }
 }
 
+// The folder the user typed is the folder written: a "\" stays part of
+// its name.
+TEST_F(SetupWizard, ABackslashInTheFolderNameStaysPartOfTheName)
+{
+    const std::string dir = Path("opt/a\\b/Kelvarn");
+    auto form = Wizard(dir);
+    Install(*form);
+    EXPECT_TRUE(form->InstallError.empty()) << form->InstallError;
+    EXPECT_EQ(form->ClientPath, dir + "/kelvarn");
+    for (const char* f : {"kelvarn", "readme.txt", "Scripts/kelvarn.ops", "Plugins/helpbook.so"})
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(dir + "/" + f)).isFile()) << f;
+    EXPECT_FALSE(Exists("opt/a/b"));
+    EXPECT_EQ(RegistryValue(rtl::HKEY_LOCAL_MACHINE, UninstallKey, "UninstallString"), dir + "/kelvarn -uninstall");
+    // The key file escapes the "\" in the launcher's folder.
+    EXPECT_NE(ReadDataFile(Root(), "Desktop/Kelvarn IRC Client.desktop").find("\nPath=" + Path("opt/a\\\\b/Kelvarn") + "\n"),
+              std::string::npos);
+}
+
+// A link the setup did not make, at a name it writes, is replaced by the
+// real file; what it points to is never written.
+TEST_F(SetupWizard, NeverWritesThroughALinkItDidNotMake)
+{
+    WriteDataFile(Root(), "outside/mine.txt", "mine");
+    const std::pair<const char*, const char*> links[] = {
+        {"opt/Kelvarn/readme.txt", "outside/readme.txt"},   // dangling, out of the folder
+        {"opt/Kelvarn/changes.txt", "outside/mine.txt"},    // to a file of the user's
+        {"opt/Kelvarn/Scripts/kelvarn.ops", "outside/script.ops"},
+        {"Desktop/Kelvarn IRC Client.desktop", "outside/launcher.desktop"},
+        {"data/applications/Kelvarn/Kelvarn IRC Client.desktop", "outside/entry.desktop"},
+        {"config/menus/applications-merged/kelvarn.menu", "outside/kelvarn.menu"},
+    };
+    for (const auto& [link, target] : links) {
+        QDir().mkpath(QFileInfo(QDir(Root()).filePath(link)).path());
+        ASSERT_TRUE(QFile::link(QDir(Root()).filePath(target), QDir(Root()).filePath(link))) << link;
+    }
+    auto form = Wizard(Path("opt/Kelvarn"));
+    Install(*form);
+    EXPECT_TRUE(form->InstallError.empty()) << form->InstallError;
+    for (const auto& [link, target] : links) {
+        SCOPED_TRACE(link);
+        const QFileInfo written(QDir(Root()).filePath(link));
+        EXPECT_FALSE(written.isSymLink());
+        EXPECT_TRUE(written.isFile());
+    }
+    EXPECT_EQ(ReadDataFile(Root(), "opt/Kelvarn/readme.txt"),
+              QResource(QString::fromStdString(ResourceName(105))).uncompressedData().toStdString());
+    EXPECT_EQ(ReadDataFile(Root(), "outside/mine.txt"), "mine");
+    EXPECT_EQ(QDir(QDir(Root()).filePath("outside")).entryList(QDir::Files), QStringList{"mine.txt"});
+}
+
+// The desktop icon goes only onto a desktop that is there.
+TEST_F(SetupWizard, WithoutADesktopFolderNoneIsMade)
+{
+    QDir(QString::fromStdString(places_.DesktopFolder)).removeRecursively();
+    auto form = Wizard(Path("opt/Kelvarn"));
+    EXPECT_FALSE(form->DesktopBox->isVisibleTo(form.get()));
+    Install(*form);
+    EXPECT_TRUE(form->InstallError.empty()) << form->InstallError;
+    EXPECT_FALSE(Exists("Desktop"));
+    EXPECT_TRUE(Exists("data/applications/Kelvarn/Kelvarn IRC Client.desktop"));
+}
+
 TEST_F(SetupWizard, WarnsAboutARunningClient)
 {
     // Other suites run the real client meanwhile: the quiet case is one of
@@ -360,8 +440,12 @@ TEST_F(SetupWizard, WarnsAboutARunningClient)
     EXPECT_TRUE(form->RunningLabel->isVisibleTo(form.get()));
     form->Next->click();
     EXPECT_EQ(form->Notebook1->currentIndex(), 1);
+    // Once the client has closed the warning goes.
     running.kill();
     running.waitForFinished();
+    form->Back->click();
+    EXPECT_TRUE(kvtest::WaitFor([&] { return !form->RunningLabel->isVisibleTo(form.get()); }, 60000));
+    EXPECT_FALSE(form->WarningLabel->isVisibleTo(form.get()));
 }
 
 TEST_F(SetupWizard, PagesAsPictures)

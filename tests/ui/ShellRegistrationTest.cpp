@@ -7,10 +7,13 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <functional>
 
+#include "core/mIRC.h"
 #include "rtl/Registry.h"
 #include "support/ClientProcess.h"
 #include "support/RegistryProbe.h"
+#include "support/TestEnvironment.h"
 #include "ui/ShellRegistration.h"
 #include "utils/ExtFuncs.h"
 
@@ -33,11 +36,18 @@ protected:
         places_.DesktopFolder = Path("Desktop");
         WriteDataFile(Home(), "opt/kelvarn/kelvarn", "program");
         // The store outlives a test when the suite runs in one process.
-        for (const char* key : {".irc", "irc", "ircfile"})
+        for (const char* key : {".irc", "irc", "ircfile", ".ops", "opsfile"})
             RegistryDeleteKey(rtl::HKEY_CLASSES_ROOT, key);
+        RegistryDeleteKey(rtl::HKEY_LOCAL_MACHINE, UninstallKey);
     }
     QString Home() const { return home_.path(); }
     std::string Path(const char* rest) const { return QDir(Home()).filePath(rest).toStdString(); }
+    // The uninstall record the setup program writes for Program.
+    static void RecordInstallation(const std::string& program)
+    {
+        RegistryWriteString(rtl::HKEY_LOCAL_MACHINE, UninstallKey, "UninstallString", program + " -uninstall");
+    }
+    static constexpr const char* UninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvarn";
 
     QTemporaryDir home_;
     TShellPlaces places_;
@@ -127,13 +137,22 @@ TEST(DesktopExec, ArgumentsAreQuotedOnlyWhenTheyMustBe)
 TEST_F(ShellRegistration, UninstallAnsweredNoTouchesNothing)
 {
     RegisterAssociations({}, places_);
+    RecordInstallation(places_.Executable);
     WriteDataFile(Home(), "opt/kelvarn/Profiles/Default.dat", "[IRC]\n");
-    bool asked = false;
-    EXPECT_FALSE(RunUninstall(places_, [&] {
-        asked = true;
+    WriteDataFile(Home(), "opt/kelvarn/downloads/photo.jpg", "mine");
+    std::string asked;
+    TUninstallPlan plan;
+    EXPECT_FALSE(RunUninstall(places_, [&](const std::string& question) {
+        asked = question;
         return false;
-    }));
-    EXPECT_TRUE(asked);
+    }, plan));
+    // The question names the folder and each data folder that goes with it.
+    EXPECT_EQ(asked, "This will completely remove Kelvarn from your computer. \n\r\n\rFrom the folder "
+                         + Path("opt/kelvarn")
+                         + " the program and its files are removed, and these folders with everything in them: "
+                           "downloads, Profiles.\n\r\n\rAre you sure you wish to continue?");
+    EXPECT_EQ(plan.Refusal, "");
+    EXPECT_TRUE(QFile::exists(QDir(Home()).filePath("opt/kelvarn/downloads/photo.jpg")));
     EXPECT_TRUE(RegistryKeyExists(rtl::HKEY_CLASSES_ROOT, ".irc"));
     EXPECT_TRUE(QFile::exists(QDir(Home()).filePath("share/applications/kelvarn.desktop")));
     EXPECT_TRUE(QFile::exists(QDir(Home()).filePath("opt/kelvarn/Profiles/Default.dat")));
@@ -143,9 +162,14 @@ TEST_F(ShellRegistration, UninstallRemovesTheInstallationAndNothingElse)
 {
     WriteDataFile(Home(), "config/mimeapps.list", "[Default Applications]\ntext/html=browser.desktop\n");
     RegisterAssociations({}, places_);
-    RegistryWriteString(rtl::HKEY_CURRENT_USER, "Software\\Kelvarn", "Path", "/opt/kelvarn");
-    RegistryWriteString(rtl::HKEY_LOCAL_MACHINE,
-                        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvarn", "x", "y");
+    ASSERT_TRUE(RegisterScriptFileType("/bin/sh", places_));
+    RegistryWriteString(rtl::HKEY_CURRENT_USER, "Software\\Kelvarn", "Path", Path("opt/kelvarn"));
+    RecordInstallation(places_.Executable);
+    // Keys that reads at start-up made, empty, and a key of another's that is not.
+    std::string none;
+    RegistryReadString(rtl::HKEY_LOCAL_MACHINE, MircUninstallKey, MircUninstallValue, none, "");
+    const std::string otherKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other";
+    RegistryWriteString(rtl::HKEY_LOCAL_MACHINE, otherKey, "x", "y");
     // The folders and files beside the program, in any letter case.
     for (const char* f : {"Logs/a.log", "downloads/f.bin", "Profiles/Default.dat", "scripts/k.ops",
                           "Plugins/p.so", "Kelvarn.ini", "servers.dat", "README.txt", "changes.txt"})
@@ -158,27 +182,98 @@ TEST_F(ShellRegistration, UninstallRemovesTheInstallationAndNothingElse)
     // The data root of "-r" lives elsewhere and stays.
     WriteDataFile(Home(), "data/Profiles/Default.dat", "[IRC]\n");
 
-    EXPECT_TRUE(RunUninstall(places_, [] { return true; }));
+    TUninstallPlan plan;
+    EXPECT_TRUE(RunUninstall(places_, [](const std::string&) { return true; }, plan));
+    EXPECT_EQ(plan.InstallFolder, Path("opt/kelvarn"));
 
     for (const char* gone : {"opt/kelvarn/Logs", "opt/kelvarn/downloads", "opt/kelvarn/Profiles",
                              "opt/kelvarn/scripts", "opt/kelvarn/Plugins", "opt/kelvarn/Kelvarn.ini",
                              "opt/kelvarn/servers.dat", "opt/kelvarn/README.txt", "opt/kelvarn/changes.txt",
                              "share/applications/kelvarn.desktop", "share/applications/kelvarn-ircfile.desktop",
-                             "share/mime/packages/kelvarn.xml", "Desktop/Kelvarn IRC Client.desktop"})
+                             "share/mime/packages/kelvarn.xml", "Desktop/Kelvarn IRC Client.desktop",
+                             "share/applications/kelvarn-opsfile.desktop", "share/mime/packages/kelvarn-ops.xml"})
         EXPECT_FALSE(QFileInfo::exists(QDir(Home()).filePath(gone))) << gone;
     for (const char* kept : {"opt/kelvarn/keep.txt", "opt/kelvarn/kelvarn", "elsewhere/precious.txt",
                              "data/Profiles/Default.dat"})
         EXPECT_TRUE(QFileInfo::exists(QDir(Home()).filePath(kept))) << kept;
 
-    for (const char* key : {".irc", "irc", "ircfile"})
+    for (const char* key : {".irc", "irc", "ircfile", ".ops", "opsfile"})
         EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_CLASSES_ROOT, key)) << key;
     EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_CURRENT_USER, "Software\\Kelvarn"));
-    EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvarn"));
-    EXPECT_EQ(RegistryValue(rtl::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer\\AboutURLs", "irc"), "");
+    EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_LOCAL_MACHINE, UninstallKey));
+    // The empty keys go with the empty keys above them; another's stays.
+    EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_LOCAL_MACHINE, MircUninstallKey));
+    EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer"));
+    EXPECT_EQ(RegistryValue(rtl::HKEY_LOCAL_MACHINE, otherKey, "x"), "y");
 
     const std::string mimeApps = ReadDataFile(Home(), "config/mimeapps.list");
     EXPECT_EQ(mimeApps.find("kelvarn"), std::string::npos) << mimeApps;
     EXPECT_NE(mimeApps.find("text/html=browser.desktop"), std::string::npos);
+    RegistryDeleteKey(rtl::HKEY_LOCAL_MACHINE, otherKey);
+}
+
+// Only the installation the setup program recorded, started from its own
+// program, is removed; anything else is refused before the question, with
+// the reason, and nothing changes.
+TEST_F(ShellRegistration, UninstallRefusesAnythingButTheRecordedInstallation)
+{
+    RegisterAssociations({}, places_);
+    for (const char* f : {"opt/kelvarn/Downloads/photo.jpg", "opt/kelvarn/Logs/a.log", "opt/kelvarn/readme.txt",
+                          "other/kelvarn"})
+        WriteDataFile(Home(), f, "mine");
+    const QString testHome = kvtest::TestHome();
+    WriteDataFile(testHome, "kelvarn", "a copy in the home folder");
+    const QString userDirs = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs";
+    const TShellPlaces installed = places_;
+    struct Case {
+        const char* Name;
+        std::function<void()> Prepare;
+        const char* Why;
+    };
+    const std::vector<Case> cases = {
+        {"no record", [] {}, "No installation of Kelvarn by its setup program is recorded"},
+        {"the record names another copy", [&] { RecordInstallation(Path("other/kelvarn")); },
+         "is not the installed Kelvarn"},
+        {"a copy in the home folder recorded as installed there",
+         [&] {
+             places_.Executable = (testHome + "/kelvarn").toStdString();
+             RecordInstallation(places_.Executable);
+         },
+         "it is the home folder"},
+        {"a data folder is the user's downloads folder",
+         [&] {
+             RecordInstallation(places_.Executable);
+             WriteDataFile(QFileInfo(userDirs).path(), "user-dirs.dirs",
+                           "XDG_DOWNLOAD_DIR=\"" + Path("opt/kelvarn/Downloads") + "\"\n");
+         },
+         "is a user folder of the desktop"},
+        {"the folder is the user's documents folder",
+         [&] {
+             RecordInstallation(places_.Executable);
+             WriteDataFile(QFileInfo(userDirs).path(), "user-dirs.dirs",
+                           "XDG_DOCUMENTS_DIR=\"" + Path("opt/kelvarn") + "\"\n");
+         },
+         "is a user folder of the desktop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        places_ = installed;
+        RegistryDeleteKey(rtl::HKEY_LOCAL_MACHINE, UninstallKey);
+        QFile::remove(userDirs);
+        c.Prepare();
+        bool asked = false;
+        TUninstallPlan plan;
+        EXPECT_FALSE(RunUninstall(places_, [&](const std::string&) { return asked = true; }, plan));
+        EXPECT_FALSE(asked);
+        EXPECT_NE(plan.Refusal.find(c.Why), std::string::npos) << plan.Refusal;
+        EXPECT_NE(plan.Refusal.find("Nothing was removed."), std::string::npos) << plan.Refusal;
+        for (const char* kept : {"opt/kelvarn/Downloads/photo.jpg", "opt/kelvarn/Logs/a.log", "opt/kelvarn/readme.txt",
+                                 "share/applications/kelvarn.desktop"})
+            EXPECT_TRUE(QFile::exists(QDir(Home()).filePath(kept))) << kept;
+        EXPECT_TRUE(RegistryKeyExists(rtl::HKEY_CLASSES_ROOT, ".irc"));
+    }
+    QFile::remove(userDirs);
+    QFile::remove(testHome + "/kelvarn");
 }
 
 } // namespace
@@ -196,7 +291,9 @@ TEST_F(ShellRegistration, UninstallRemovesTheMenuGroupAndItsFiles)
     std::filesystem::create_directory_symlink(Path("elsewhere"), Path("share/applications/Kelvarn/link"));
     WriteDataFile(Home(), "share/applications/other.desktop", "[Desktop Entry]\n");
 
-    EXPECT_TRUE(RunUninstall(places_, [] { return true; }));
+    RecordInstallation(places_.Executable);
+    TUninstallPlan plan;
+    EXPECT_TRUE(RunUninstall(places_, [](const std::string&) { return true; }, plan));
 
     for (const char* gone : {"share/applications/Kelvarn", "config/menus/applications-merged/kelvarn.menu",
                              "share/desktop-directories/kelvarn.directory"})

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -441,6 +443,37 @@ TEST_F(ExtFuncsDeleteFolder, RefusesWhatIsNotAFolderOfTheInstallation)
     EXPECT_TRUE(rtl::FileExists(install + "/x.txt"));
 }
 
+// A copy of the program in the home folder has the home folder for its
+// installation: the desktop's user folders in it are refused all the same.
+TEST_F(ExtFuncsDeleteFolder, RefusesTheUserFoldersOfTheDesktop)
+{
+    const std::string home = Home();
+    const std::string dirs = Env("XDG_CONFIG_HOME") + "/user-dirs.dirs";
+    WriteFile(dirs, "# written by xdg-user-dirs-update\n"
+                    "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n"
+                    "XDG_VIDEOS_DIR=\"" + install + "/Films\"\n"
+                    "XDG_TEMPLATES_DIR=\"$HOME\"\n"
+                    "OTHER_SETTING=\"$HOME/Scripts\"\n");
+    SetInstallationFolders({home, install});
+    const Strings refused = {home + "/Downloads", home + "/Documents/", home + "/Desktop", home + "/Tunes",
+                             install + "/Films", install /* holds Films */};
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        const std::string why = kvtest::MessageOf<rtl::EInOutError>([&] { CheckDeletableFolder(path); });
+        EXPECT_NE(why.find("is a user folder of the desktop"), std::string::npos) << why;
+    }
+    for (const std::string& path : {home + "/Scripts", home + "/Logs", install + "/Logs"}) {
+        SCOPED_TRACE(path);
+        EXPECT_NO_THROW(CheckDeletableFolder(path));
+    }
+    const Strings folders = DesktopUserFolders();
+    for (const std::string& f : {home + "/Tunes", install + "/Films", home + "/Downloads", home + "/Public"})
+        EXPECT_NE(std::find(folders.begin(), folders.end(), f), folders.end()) << f;
+    for (const std::string& f : {home, home + "/Scripts"})
+        EXPECT_EQ(std::find(folders.begin(), folders.end(), f), folders.end()) << f;
+    QFile::remove(rtl::ToQString(dirs));
+}
+
 TEST_F(ExtFuncsDeleteFolder, FailuresCarryTheSystemMessage)
 {
     try {
@@ -487,6 +520,55 @@ TEST(ExtFuncsExit, DeleteSelfAndExitRemovesTheProgram)
     // Buffered output reached its pipe before the exit.
     EXPECT_EQ(run.readAllStandardOutput().toStdString(), "bye");
     EXPECT_FALSE(Exists(program));
+}
+
+// ---- replacing a file ---------------------------------------------------------------------
+
+TEST(ExtFuncsReplacement, ReplacesWhatStandsAtTheNameAndNeverWritesThroughALink)
+{
+    TempFolder root;
+    const std::string dir = root.Path() + "/install";
+    const std::string outside = root.Path() + "/outside";
+    WriteFile(outside + "/mine.txt", "mine");
+    ASSERT_TRUE(rtl::ForceDirectories(dir));
+    struct Case {
+        const char* Name;
+        std::function<void(const std::string& path)> Prepare;
+    };
+    const std::vector<Case> cases = {
+        {"nothing there", [](const std::string&) {}},
+        {"an older file", [](const std::string& path) { WriteFile(path, "older"); }},
+        {"a link to a file outside",
+         [&](const std::string& path) { ASSERT_EQ(::symlink((outside + "/mine.txt").c_str(), path.c_str()), 0); }},
+        {"a dangling link outside",
+         [&](const std::string& path) { ASSERT_EQ(::symlink((outside + "/new.txt").c_str(), path.c_str()), 0); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir + "/file" + std::to_string(++n) + ".txt";
+        c.Prepare(path);
+        TFileReplacement file(path, 0640);
+        file.Write("new");
+        file.Commit();
+        struct stat st;
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(kvtest::ReadBytes(path), "new");
+        EXPECT_EQ(kvtest::ReadBytes(outside + "/mine.txt"), "mine");
+        EXPECT_FALSE(Exists(outside + "/new.txt"));
+    }
+    // Without Commit nothing is left, not even the new file.
+    {
+        TFileReplacement file(dir + "/dropped.txt", 0644);
+        file.Write("half");
+    }
+    EXPECT_EQ(QDir(rtl::ToQString(dir)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+              qsizetype(cases.size()));
+    const std::string why =
+        kvtest::MessageOf<rtl::EInOutError>([&] { TFileReplacement file(root.Path() + "/none/x.txt", 0644); });
+    EXPECT_EQ(why, "Cannot write file \"" + root.Path() + "/none/x.txt\". No such file or directory");
 }
 
 // ---- file lists ---------------------------------------------------------------------------

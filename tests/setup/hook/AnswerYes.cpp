@@ -34,3 +34,10 @@ QMessageBox::StandardButton QMessageBox::information(QWidget*, const QString& ti
     Record(title, text);
     return QMessageBox::Ok;
 }
+
+QMessageBox::StandardButton QMessageBox::warning(QWidget*, const QString& title, const QString& text,
+                                                 StandardButtons, StandardButton)
+{
+    Record(title, text);
+    return QMessageBox::Ok;
+}
