@@ -253,15 +253,20 @@ void TFrmMain::BuildPages()
         body->addStretch(1);
         auto* location = new QHBoxLayout;
         location->addWidget(NewLabel(options1, "LocationLabel", QStringLiteral("Location:"), false));
-        LabelPath = NewLabel(options1, "LabelPath", {}, false);
-        LabelPath->setMinimumWidth(10);
-        LabelPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        LabelPath->installEventFilter(this);
-        location->addWidget(LabelPath, 1);
+        location->addStretch(1);
         Button1 = new QPushButton(QStringLiteral("Br&owse"), options1);
         Button1->setObjectName(QStringLiteral("Button1"));
         location->addWidget(Button1);
         body->addLayout(location);
+        // The folder has a line of the page's whole width to itself.
+        LabelPath = NewLabel(options1, "LabelPath", {}, false);
+        LabelPath->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        LabelPath->setIndent(0);
+        LabelPath->setContentsMargins(4, 2, 4, 2);
+        LabelPath->setMinimumWidth(10);
+        LabelPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        LabelPath->installEventFilter(this);
+        body->addWidget(LabelPath);
     }
     Notebook1->addWidget(options1);
 
@@ -416,8 +421,9 @@ void TFrmMain::SetInstallDir(const std::string& dir)
 {
     InstallDir = dir;
     const QFontMetrics metrics = LabelPath->fontMetrics();
-    const int width = LabelPath->width();
-    LabelPath->setText(rtl::ToQString(EllipsizeText(&metrics, InstallDir, width, EllipsisEnd)));
+    const int width = LabelPath->contentsRect().width();
+    // A folder too long for the line keeps its last name; the tip shows it whole.
+    LabelPath->setText(rtl::ToQString(EllipsizeText(&metrics, InstallDir, width, EllipsisPath)));
     LabelPath->setToolTip(rtl::ToQString(InstallDir));
 }
 

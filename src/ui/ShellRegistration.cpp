@@ -429,9 +429,13 @@ void UninstallFiles(const TShellPlaces& Places, const TUninstallPlan& Plan)
     });
     // The script type's class, and the keys reads at start-up made.
     Quietly([&] {
-        std::string scriptClass;
-        RegistryReadString(HKEY_CLASSES_ROOT, ".ops", "", scriptClass, "");
-        if (scriptClass == "opsfile")
+        // Read without creating the key, as the store's reads otherwise do.
+        rtl::TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        const bool ours = reg.OpenKeyReadOnly("\\.ops") && reg.GetDataType("") == rtl::rdString
+                          && reg.ReadString("") == "opsfile";
+        reg.CloseKey();
+        if (ours)
             RegistryDeleteKey(HKEY_CLASSES_ROOT, ".ops");
         RegistryDeleteKey(HKEY_CLASSES_ROOT, "opsfile");
         for (const auto& [root, key] : keys)

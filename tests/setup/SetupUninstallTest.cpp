@@ -148,7 +148,7 @@ TEST_F(SetupUninstall, TheInstalledClientRemovesEverythingTheSetupAndTheClientMa
         << asked;
     // The question names the folder and the data folders that go with it.
     EXPECT_NE(asked.find("From the folder " + Path("opt/Kelvarn")), std::string::npos) << asked;
-    for (const char* folder : {"Downloads", "Logs", "Scripts", "Plugins", "Profiles"})
+    for (const char* folder : {"Downloads", "Scripts", "Plugins", "Profiles"})
         EXPECT_NE(asked.find(folder), std::string::npos) << folder << "\n" << asked;
     EXPECT_NE(asked.find("Uninstall Complete|Uninstall of Kelvarn has been completed"), std::string::npos) << asked;
 

@@ -220,11 +220,18 @@ TEST_F(SetupWizard, PagesFollowTheStepTableAndTheirEnablingRules)
     form->LicenseBox->click();
     form->Next->click();
 
-    // The folder shown whole when it fits, else cut at its end to the label.
+    // The folder shown whole when it fits the page's width, else cut
+    // before its last name, which stays; the tip holds it whole.
     EXPECT_EQ(form->LabelPath->text().toStdString(), Path("opt/Kelvarn"));
-    form->SetInstallDir(Path(QString(60, 'x') + "/Kelvarn"));
-    EXPECT_TRUE(form->LabelPath->text().endsWith("...")) << form->LabelPath->text().toStdString();
-    EXPECT_LE(form->LabelPath->fontMetrics().horizontalAdvance(form->LabelPath->text()), form->LabelPath->width());
+    const std::string fits = Path(QString(24, 'x') + "/Kelvarn");
+    form->SetInstallDir(fits);
+    EXPECT_EQ(form->LabelPath->text().toStdString(), fits);
+    const std::string tooLong = Path(QString(90, 'x') + "/Kelvarn");
+    form->SetInstallDir(tooLong);
+    const QString shown = form->LabelPath->text();
+    EXPECT_TRUE(shown.contains("...") && shown.endsWith("/Kelvarn")) << shown.toStdString();
+    EXPECT_LE(form->LabelPath->fontMetrics().horizontalAdvance(shown), form->LabelPath->contentsRect().width());
+    EXPECT_EQ(form->LabelPath->toolTip().toStdString(), tooLong);
     form->SetInstallDir(Path("opt/Kelvarn"));
 
     // Browse changes the folder; a cancelled pick keeps it.
@@ -468,14 +475,17 @@ TEST_F(SetupWizard, PagesAsPictures)
     grab("2-features");
     form->Next->click();
     grab("3-options");
-    form->Next->click();
-    grab("4-finish");
-    form->Back->click();
-    ::chmod(Path("opt").c_str(), 0755);
+    // A failed install first: Back stays open for the try that follows.
+    const std::string dir = form->InstallDir;
     WriteDataFile(Root(), "blocked", "x");
     form->SetInstallDir(Path("blocked/Kelvarn"));
     form->Next->click();
     grab("4-finish-failed");
+    form->Back->click();
+    form->SetInstallDir(dir);
+    form->Next->click();
+    EXPECT_TRUE(form->InstallError.empty()) << form->InstallError;
+    grab("4-finish");
 }
 
 } // namespace
