@@ -10,7 +10,6 @@
 #include <QProgressBar>
 #include <QResource>
 
-
 #include <cerrno>
 #include <cstring>
 
