@@ -13,6 +13,7 @@
 #include "core/SessionWindows.h"
 #include "core/ignores.h"
 #include "core/userprofile.h"
+#include "core/SendPacer.h"
 #include "rtl/Application.h"
 #include "rtl/NestedScratch.h"
 #include "rtl/SysUtils.h"
@@ -212,7 +213,7 @@ void TServerList::HandleOwnJoin(TServer* Server, const std::string& Channel)
     } else {
         s.Channels->AddChannel(Channel);
     }
-    s.SendLine("MODE " + Channel);
+    SendOwnLine(s, "MODE " + Channel);
 }
 
 void TServerList::HandleCreationTime(TServer* Server, const std::string& Params)
@@ -259,7 +260,7 @@ void TServerList::RequestSilentWho(TServer* Server, const std::string& Nick)
     if (!Server)
         return;
     Server->PendingWhos.Add(Nick);
-    Server->SendLine("WHO " + Nick);
+    SendOwnLine(*Server, "WHO " + Nick);
 }
 
 bool TServerList::TakeSilentWho(TServer* Server, const std::string& Nick)
