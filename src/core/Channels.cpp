@@ -1,5 +1,6 @@
 #include "core/Channels.h"
 
+#include <exception>
 #include <memory>
 
 #include "core/ExtensionServices.h"
@@ -536,25 +537,34 @@ void TChannelList::ChangeNick(const std::string& OldNick, const std::string& Use
         names.push_back(c->Name);
     const std::weak_ptr<bool> alive = Server->AliveToken();
     TServer* server = Server;
+    // After a script raised: no more events or lines, but every nick list
+    // still follows the model; the error goes on at the end.
+    std::exception_ptr failure;
     for (const std::string& name : names) {
         TChannel* channel = FindChannel(name);
         if (!channel || !channel->Window || !channel->Users->FindMember(newNick))
             continue;
         uint8_t handled = 0;
-        if (HasScriptProcedure(eventName)) {
+        if (!failure && HasScriptProcedure(eventName)) {
             TIRCUser user(oldNick, userHost, -1);
-            handled = FireScriptEvent(eventName, {server->Handle(), &user, newNick});
+            try {
+                handled = FireScriptEvent(eventName, {server->Handle(), &user, newNick});
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
         if (alive.expired())
-            return;
+            break;
         channel = server->Channels->FindChannel(name);
         if (!channel || !channel->Window)
             continue;
-        if (!handled)
+        if (!handled && !failure)
             EchoWindow(channel->Window, "* " + oldNick + " is now known as " + newNick, ltNick);
         if (ISessionWindows* w = Win())
             w->NickListChange(channel->Window, oldNick, newNick);
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TChannelList::QuitUser(const std::string& Nick, const std::string& Reason, bool Handled)

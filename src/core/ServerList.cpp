@@ -8,9 +8,11 @@
 #include <QNetworkInterface>
 #include <QTimer>
 
+#include "core/DispatchTables.h"
 #include "core/ExtensionServices.h"
 #include "core/NotifyList.h"
 #include "core/ProfileKeys.h"
+#include "core/SendPacer.h"
 #include "core/SessionWindows.h"
 #include "core/kelvident.h"
 #include "core/userprofile.h"
@@ -227,7 +229,8 @@ void TServerList::HandleLogon(TServer* Server, const std::string& Text)
     }
 
     for (int i = 0; i < s.JoinOnLogon.Count(); ++i)
-        s.SendLine("JOIN " + s.JoinOnLogon[i]);
+        if (IsJoinableChannel(WordOf(s.JoinOnLogon[i], 1)))
+            SendOwnLine(s, "JOIN " + s.JoinOnLogon[i]);
     s.JoinOnLogon.Clear();
     if (s.NotifyList)
         s.NotifyList->StartChecking();

@@ -9,6 +9,7 @@
 #include "core/Identifiers.h"
 #include "core/PostedMessages.h"
 #include "core/PendingModes.h"
+#include "core/SendPacer.h"
 #include "core/ServerList.h"
 #include "core/SessionWindows.h"
 #include "core/ignores.h"
@@ -212,7 +213,7 @@ void TServerList::HandleOwnJoin(TServer* Server, const std::string& Channel)
     } else {
         s.Channels->AddChannel(Channel);
     }
-    s.SendLine("MODE " + Channel);
+    SendOwnLine(s, "MODE " + Channel);
 }
 
 void TServerList::HandleCreationTime(TServer* Server, const std::string& Params)
@@ -259,7 +260,7 @@ void TServerList::RequestSilentWho(TServer* Server, const std::string& Nick)
     if (!Server)
         return;
     Server->PendingWhos.Add(Nick);
-    Server->SendLine("WHO " + Nick);
+    SendOwnLine(*Server, "WHO " + Nick);
 }
 
 bool TServerList::TakeSilentWho(TServer* Server, const std::string& Nick)

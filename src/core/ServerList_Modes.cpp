@@ -128,10 +128,27 @@ void TServerList::HandlePart(TServer* Server, const std::string& ChannelArg, con
     if (!s.Channels->FindChannel(channelName))
         return;
     const std::weak_ptr<bool> alive = s.AliveToken();
+    // The member leaves the model whatever the script does.
+    const auto leave = [&] {
+        if (alive.expired())
+            return;
+        TChannel* channel = s.Channels->FindChannel(channelName);
+        if (!channel)
+            return;
+        channel->Users->RemoveMember(nick);
+        if (!s.Channels->IsOnAnyChannel(nick) && !s.IsMe(nick))
+            s.Users->DeleteUser(nick);
+        Caption(channel);
+    };
     uint8_t handled = 0;
     if (HasScriptProcedure("OnPart")) {
         TIRCUser user(nick, userHost, 0);
-        handled = FireScriptEvent("OnPart", {s.Handle(), &user, channelName, reason});
+        try {
+            handled = FireScriptEvent("OnPart", {s.Handle(), &user, channelName, reason});
+        } catch (...) {
+            leave(); // and no part line
+            throw;
+        }
     }
     if (alive.expired())
         return;
@@ -198,7 +215,15 @@ void TServerList::HandleQuit(TServer* Server, const std::string& NickArg, const 
     uint8_t handled = 0;
     if (HasScriptProcedure("OnQuit")) {
         TIRCUser user(nick, userHost, 0);
-        handled = FireScriptEvent("OnQuit", {s.Handle(), &user, r});
+        try {
+            handled = FireScriptEvent("OnQuit", {s.Handle(), &user, r});
+        } catch (...) {
+            // The user leaves the model whatever the script does, without
+            // quit lines.
+            if (!alive.expired())
+                s.Channels->QuitUser(nick, std::string(), true);
+            throw;
+        }
     }
     if (alive.expired())
         return;
@@ -237,7 +262,14 @@ void TServerList::HandleOwnNick(TServer* Server, const std::string& OldNickArg, 
             ToActive(s, line, ltNick);
     }
     s.UpdateStatusCaption();
-    s.Channels->ChangeNick(oldNick, userHost, newNick);
+    const std::weak_ptr<bool> alive = s.AliveToken();
+    try {
+        s.Channels->ChangeNick(oldNick, userHost, newNick);
+    } catch (...) {
+        if (ISessionWindows* again = SessionWindows(); again && !alive.expired())
+            again->ShowOwnNick(newNick);
+        throw;
+    }
     if (ISessionWindows* again = SessionWindows())
         again->ShowOwnNick(newNick);
 }
@@ -250,14 +282,24 @@ void TServerList::HandleNick(TServer* Server, const std::string& OldNickArg, con
     TServer& s = *Server;
     const std::string oldNick = OldNickArg, userHost = UserHostArg, newNick = NewNickArg;
     const std::weak_ptr<bool> alive = s.AliveToken();
-    s.Channels->ChangeNick(oldNick, userHost, newNick);
+    const auto renameWindow = [&] {
+        ISessionWindows* w = SessionWindows();
+        if (w && w->HasWindow(Server, oldNick))
+            w->RenameWindow(Server, oldNick, newNick, userHost);
+    };
+    try {
+        s.Channels->ChangeNick(oldNick, userHost, newNick);
+    } catch (...) {
+        // A failing script: the query window still follows the nick.
+        if (!alive.expired())
+            renameWindow();
+        throw;
+    }
     if (alive.expired())
         return;
     if (ProfileBool(s, "extras", "NickInQuery", true))
         ToNamed(s, oldNick, "* " + oldNick + " is now known as " + newNick, ltNick);
-    ISessionWindows* w = SessionWindows();
-    if (w && w->HasWindow(Server, oldNick))
-        w->RenameWindow(Server, oldNick, newNick, userHost);
+    renameWindow();
 }
 
 // ---- KICK ---------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/ExtensionServices.h"
 #include "core/NotifyList.h"
 #include "core/PendingModes.h"
+#include "core/SendPacer.h"
 #include "core/kelvTimers.h"
 #include "core/ServerList.h"
 #include "core/CTCP.h"
@@ -87,6 +88,7 @@ TServer::~TServer()
 {
     destroying_ = true;
     alive_.reset();
+    FreeOwnLines(*this);
     Timers.reset(); // no timer runs a command on a session being freed
     rtl::Application.Guard([&] {
         TUserProfile* profile = GetProfile();
@@ -336,6 +338,8 @@ void TServer::SessionConnected(rtl::TObject* Sender, uint16_t Error)
 
 void TServer::SocketError(rtl::TObject* Sender, int Error)
 {
+    if (TSendPacer* own = FindOwnLines(*this))
+        own->Clear();
     TIRCSocket::SocketError(Sender, Error);
     if (destroying_)
         return;
@@ -351,6 +355,8 @@ void TServer::SocketError(rtl::TObject* Sender, int Error)
 
 void TServer::SessionClosed(rtl::TObject* Sender, uint16_t Error)
 {
+    if (TSendPacer* own = FindOwnLines(*this))
+        own->Clear();
     TIRCSocket::SessionClosed(Sender, Error);
     if (destroying_)
         return;
@@ -379,6 +385,8 @@ void TServer::Connect()
     // a failure to retry.
     const bool nested = startingConnect_;
     startingConnect_ = true;
+    if (TSendPacer* own = FindOwnLines(*this))
+        own->Clear(); // nothing of the last connection's queue goes to the next
     try {
         TIRCSocket::Connect();
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "core/ServerList.h"
 #include "core/userprofile.h"
 #include "rtl/SysUtils.h"
+#include "utils/ExtFuncs.h"
 
 namespace {
 
@@ -29,9 +30,20 @@ TServer* CurrentServer()
 
 void SetCurrentServer(TServer* Server) { g_currentServer = Server ? Server->Handle() : 0; }
 
+namespace {
+
+// Name as a file name in the profiles folder: its last path part, without
+// the characters a file name cannot hold.
+std::string SafeProfileName(const std::string& Name) { return MakeSafeFileName(rtl::ExtractFileName(Name)); }
+
+} // namespace
+
+// A name from a file never leads out of the folder: "" when nothing of it
+// is left.
 std::string ProfileFileOf(const std::string& Name)
 {
-    return rtl::FindPathNoCase(ProfilesFolder + Name + ".Dat");
+    const std::string safe = SafeProfileName(Name);
+    return safe.empty() ? std::string() : rtl::FindPathNoCase(ProfilesFolder + safe + ".Dat");
 }
 
 void LoadProfileByName(const std::string& Name)

@@ -17,6 +17,7 @@
 #include "core/PostedMessages.h"
 #include "core/RateLimit.h"
 #include "core/ProfileKeys.h"
+#include "core/SendPacer.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
 #include "dialogs/DCCSndDlg.h"
@@ -1132,7 +1133,7 @@ std::vector<std::string> RejoinLines(const std::vector<TRejoinChannel>& Channels
             keys.clear();
         };
         for (const TRejoinChannel& c : Channels) {
-            if (c.Name.empty() || c.Key.empty() == keyed)
+            if (!IsJoinableChannel(c.Name) || c.Key.empty() == keyed)
                 continue;
             const size_t grown = 5 + names.size() + 1 + c.Name.size() + (keyed ? 1 + keys.size() + 1 + c.Key.size() : 0);
             if (!names.empty() && grown > limit)
@@ -1167,7 +1168,7 @@ void RejoinChannels(TServer* Server)
     for (const std::string& line : RejoinLines(channels)) {
         if (alive.expired())
             return;
-        Server->SendLine(line);
+        SendOwnLine(*Server, line);
     }
     TUserProfile* profile = Server->GetProfile();
     if (!ProfileBool(Server, "EXTRAS", "AutoCommands") || !profile)

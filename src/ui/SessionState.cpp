@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/DispatchTables.h"
+#include "core/SendPacer.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
@@ -41,6 +42,36 @@ std::vector<std::string> SectionValues(const rtl::TIniFile& ini, const std::stri
     return values;
 }
 
+// A section name that INI files can hold: "%", "]" and line-break codes
+// become "%" and two hex digits.
+std::string SectionName(const std::string& Name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string r;
+    r.reserve(Name.size());
+    for (char c : Name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '%' || c == ']' || c == '\r' || c == '\n' || c == '\0') {
+            r += '%';
+            r += hex[u >> 4];
+            r += hex[u & 15];
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+// The section of Name in a state file: the encoded one, or the plain one
+// an older file wrote.
+std::string SectionToRead(const rtl::TIniFile& ini, const std::string& Name)
+{
+    const std::string encoded = SectionName(Name);
+    if (encoded == Name || ini.SectionExists(encoded) || Name.find(']') != std::string::npos)
+        return encoded;
+    return Name;
+}
+
 void SaveWindow(rtl::TIniFile& ini, TFtmIRC* form)
 {
     TServer* server = form->Server();
@@ -55,12 +86,12 @@ void SaveWindow(rtl::TIniFile& ini, TFtmIRC* form)
     const int last = std::min(n, SavedHistoryLines) - 1;
     for (int i = last; i >= 0; --i)
         if (!IsPasswordCommandLine(form->History[i]))
-            ini.WriteString(host + "_CMDLN_" + name, rtl::IntToStr(i), form->History[i]);
+            ini.WriteString(SectionName(host + "_CMDLN_" + name), rtl::IntToStr(i), form->History[i]);
 
     const bool dcc = qobject_cast<TFrmDCCChat*>(form) != nullptr;
     if (!dcc && !qobject_cast<TFrmQuery*>(form))
         return;
-    const std::string section = host + "_LSTTXT_" + (dcc ? "@" : "") + form->Name;
+    const std::string section = SectionName(host + "_LSTTXT_" + (dcc ? "@" : "") + form->Name);
     auto& lines = form->Viewer->Lines;
     const int count = lines.Count();
     for (int i = count - 1; i >= std::max(0, count - SavedLastLines); --i)
@@ -124,7 +155,8 @@ void RestoreSession()
     const std::vector<std::string> hosts = SectionValues(state, "servers");
     for (size_t i = 0; i < hosts.size(); ++i) {
         const std::string& host = hosts[i];
-        const std::string profile = state.ReadString(host, "profile", "");
+        const std::string section = SectionToRead(state, host);
+        const std::string profile = state.ReadString(section, "profile", "");
         std::string port = "6667";
         if (!profile.empty() && rtl::FileExists(profile))
             port = rtl::TIniFile(profile).ReadString("irc", "port", "6667");
@@ -143,10 +175,13 @@ void RestoreSession()
         }
         if (server) {
             for (int j = 0;; ++j) {
-                const std::string chan = state.ReadString(host, "Chan" + rtl::IntToStr(j), "");
+                const std::string chan = state.ReadString(section, "Chan" + rtl::IntToStr(j), "");
                 if (chan.empty())
                     break;
-                server->JoinOnLogon.Add(chan);
+                // A name that is no one channel (JOIN 0 leaves them all) is
+                // not joined.
+                if (IsJoinableChannel(WordOf(chan, 1)))
+                    server->JoinOnLogon.Add(chan);
             }
         }
         SleepWithMessages(500);
@@ -160,7 +195,8 @@ void LoadCommandHistory(const std::string& Server, const std::string& Window, rt
     const std::string file = CurrentStateFile();
     if (!rtl::FileExists(file))
         return;
-    const std::vector<std::string> values = SectionValues(rtl::TIniFile(file), Server + "_CMDLN_" + Window);
+    const rtl::TIniFile state(file);
+    const std::vector<std::string> values = SectionValues(state, SectionToRead(state, Server + "_CMDLN_" + Window));
     History.Clear();
     for (auto it = values.rbegin(); it != values.rend(); ++it)
         History.Add(*it);
@@ -173,7 +209,8 @@ void DoLastLines(TGConsole* Console, const std::string& Server, const std::strin
     const std::string file = CurrentStateFile();
     if (!rtl::FileExists(file))
         return;
-    const std::vector<std::string> values = SectionValues(rtl::TIniFile(file), Server + "_LSTTXT_" + Window);
+    const rtl::TIniFile state(file);
+    const std::vector<std::string> values = SectionValues(state, SectionToRead(state, Server + "_LSTTXT_" + Window));
     for (auto it = values.rbegin(); it != values.rend(); ++it)
         Console->Lines.AddLine(StripCodes(*it), ltSnippet, false);
 }
@@ -200,22 +237,35 @@ void SaveSessionState(QMdiArea* Area)
         // The host to connect to again, not the name the server gave itself.
         const std::string host = server->ConnectHost();
         ini.WriteString("servers", rtl::IntToStr(i), host);
-        ini.WriteString(host, "profile", server->GetProfile() ? server->GetProfile()->GetFileName() : "");
+        const std::string section = SectionName(host);
+        ini.WriteString(section, "profile", server->GetProfile() ? server->GetProfile()->GetFileName() : "");
         if (!server->Channels)
             continue;
-        for (int j = 0; j < server->Channels->Count(); ++j) {
-            const TChannel* chan = server->Channels->Items(j);
-            ini.WriteString(host, "Chan" + rtl::IntToStr(j),
+        // The keys count on without gaps: the reader stops at the first
+        // missing one.
+        int j = 0;
+        for (int k = 0; k < server->Channels->Count(); ++k) {
+            const TChannel* chan = server->Channels->Items(k);
+            if (!IsJoinableChannel(chan->Name))
+                continue;
+            ini.WriteString(section, "Chan" + rtl::IntToStr(j++),
                             chan->Key.empty() ? chan->Name : chan->Name + " " + chan->Key);
         }
     }
     if (!Area)
         return;
+    // A window that cannot be saved costs its own lines, not the file.
+    const auto save = [&](TFtmIRC* form) {
+        try {
+            SaveWindow(ini, form);
+        } catch (const rtl::Exception&) {
+        }
+    };
     for (QMdiSubWindow* sub : Area->subWindowList())
         if (auto* form = qobject_cast<TFtmIRC*>(sub->widget()))
-            SaveWindow(ini, form);
+            save(form);
     // Channel windows that have not come up yet have no frame.
     for (QObject* child : Area->children())
         if (auto* form = qobject_cast<TFtmIRC*>(child); form && form->AwaitingFrame())
-            SaveWindow(ini, form);
+            save(form);
 }

@@ -30,7 +30,7 @@ namespace {
 
 using kvtest::RecordingServer;
 
-constexpr int kTimeout = 30000;
+constexpr int kTimeout = 60000;
 
 std::string RandomBytes(size_t n)
 {

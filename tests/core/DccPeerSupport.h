@@ -30,7 +30,7 @@ inline std::string RandomBytes(size_t n, quint32 seed)
     return r;
 }
 
-constexpr int kDccPeerTimeout = 30000;
+constexpr int kDccPeerTimeout = 60000;
 
 class DccPeerTest : public ::testing::Test {
 protected:

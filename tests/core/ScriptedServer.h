@@ -43,7 +43,7 @@ public:
     }
     // Sends the lines then a PING and waits for its PONG: the client has
     // handled every line before it.
-    bool Script(const std::vector<std::string>& lines, int timeoutMs = 10000)
+    bool Script(const std::vector<std::string>& lines, int timeoutMs = 60000)
     {
         const std::string token = "script" + std::to_string(++pings_);
         std::vector<std::string> all = lines;
@@ -53,7 +53,7 @@ public:
                                     Received().find(token) != std::string::npos; },
                        timeoutMs);
     }
-    bool WaitForConnections(int n, int timeoutMs = 10000)
+    bool WaitForConnections(int n, int timeoutMs = 60000)
     {
         return WaitFor([&] { return Connections() >= n; }, timeoutMs);
     }

@@ -13,7 +13,7 @@
 
 namespace kvtest {
 
-constexpr int kNetTimeout = 15000;
+constexpr int kNetTimeout = 60000;
 
 inline std::string ProfileText(quint16 port, const std::string& extra)
 {

@@ -44,4 +44,25 @@ TEST_F(StartupProfile, ExistingDefaultFileIsLoaded)
     EXPECT_EQ(CurrentProfile()->Port(), 7000);
 }
 
+// A name from the global INI never leads out of the profiles folder.
+TEST_F(StartupProfile, NamesThatLeadOutOfTheProfilesFolderStayInIt)
+{
+    const std::string outside = dir_.filePath("x.Dat").toStdString();
+    kvtest::WriteBytes(outside, "[IRC]\r\nnick=outsider\r\n");
+    Write("x.Dat", "[IRC]\r\nnick=insider\r\n");
+    for (const char* name : {"../x", "..\\x", "../../x", "/abs/x"}) {
+        WriteGlobalIni("Defaults", "Profile", name);
+        LoadStartupProfile();
+        EXPECT_EQ(CurrentProfile()->Nick(), "insider") << name;
+        EXPECT_EQ(rtl::ExtractFilePath(CurrentProfile()->GetFileName()), ProfilesFolder) << name;
+        CurrentProfile()->SetNick("changed");
+        CurrentProfile()->SetNick("insider");
+    }
+    EXPECT_EQ(kvtest::ReadBytes(outside), "[IRC]\r\nnick=outsider\r\n");
+    // Nothing of the name is left: the default file.
+    WriteGlobalIni("Defaults", "Profile", "..");
+    LoadStartupProfile();
+    EXPECT_EQ(CurrentProfile()->GetFileName(), ProfilesFolder + "Default.dat");
+}
+
 } // namespace

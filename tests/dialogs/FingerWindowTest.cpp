@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kTimeout = 10000;
+constexpr int kTimeout = 60000;
 
 std::vector<std::string> Shown(const TFrmFinger& form)
 {

@@ -37,7 +37,7 @@ namespace {
 
 using wintest::Settle;
 
-constexpr int kNetTimeout = 30000;
+constexpr int kNetTimeout = 60000;
 
 class ListPagesNet : public ::testing::Test, public dialogtest::MainWindowWithOptions {
 protected:

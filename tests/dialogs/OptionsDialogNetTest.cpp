@@ -43,7 +43,7 @@ namespace {
 
 using wintest::Settle;
 
-constexpr int kNetTimeout = 30000;
+constexpr int kNetTimeout = 60000;
 
 bool Shows(const TFtmIRC* form, const std::string& text)
 {

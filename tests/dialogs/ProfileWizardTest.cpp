@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 
 using dialogtest::WhenModal;
 

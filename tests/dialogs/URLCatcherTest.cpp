@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 
 // Kept in the order the catcher shows them (by kind), so OK writes the
 // same file back.

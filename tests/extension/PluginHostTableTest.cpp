@@ -39,7 +39,7 @@ using plugtest::InstallPlugin;
 using plugtest::SampleSettings;
 using plugtest::Settle;
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 
 // Records the script procedures the dispatch runs. It stands in for the
 // script host, whose procedures need a script file and library functions

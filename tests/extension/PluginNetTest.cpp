@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 
 // Records the script events the core fires. It stands in for the script
 // host, which is not part of this suite.

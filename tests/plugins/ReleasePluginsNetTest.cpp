@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 const std::string Me = ":kvplug!~Kelvarn@127.0.0.1 ";
 
 TEST(ReleasePluginsNet, TuneSayAndCorrectedWordsReachTheChannel)

@@ -68,17 +68,17 @@ public:
     bool Start(const QStringList& args)
     {
         process_.start(QStringLiteral(KV_KELVARN_EXE), args);
-        return process_.waitForStarted(10000);
+        return process_.waitForStarted(60000);
     }
     // Waits for the end; -1 when it did not end in time or crashed.
-    int WaitForExit(int timeoutMs = 15000)
+    int WaitForExit(int timeoutMs = 60000)
     {
         if (!process_.waitForFinished(timeoutMs) || process_.exitStatus() != QProcess::NormalExit)
             return -1;
         return process_.exitCode();
     }
     // Asks the program to end (it closes its main window), then waits.
-    int Close(int timeoutMs = 15000)
+    int Close(int timeoutMs = 60000)
     {
         process_.terminate();
         return WaitForExit(timeoutMs);

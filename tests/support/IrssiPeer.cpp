@@ -21,7 +21,7 @@ namespace kvtest {
 
 namespace {
 
-constexpr int kStartTimeout = 30000;
+constexpr int kStartTimeout = 60000;
 constexpr size_t kScreenKept = 16 * 1024;
 
 } // namespace

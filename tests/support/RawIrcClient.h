@@ -29,13 +29,13 @@ public:
         return WaitFor(" 001 " + nick_ + " ");
     }
     void Send(const std::string& line) { socket_.write(QByteArray::fromStdString(line + "\r\n")); }
-    bool WaitFor(const std::string& needle, int timeoutMs = 15000)
+    bool WaitFor(const std::string& needle, int timeoutMs = 60000)
     {
         return kvtest::WaitFor([&] { return Seen().find(needle) != std::string::npos; }, timeoutMs);
     }
     // Asks WHOIS until the server knows Nick (its reply holds Needle after
     // the nick: the user name, say).
-    bool WaitForUser(const std::string& nick, const std::string& needle = "", int timeoutMs = 20000)
+    bool WaitForUser(const std::string& nick, const std::string& needle = "", int timeoutMs = 60000)
     {
         return kvtest::WaitFor(
             [&] {

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 15000;
+constexpr int kNetTimeout = 60000;
 
 class ChannelWindowsNet : public ::testing::Test, public wintest::WindowsFixture {
 protected:

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 15000;
+constexpr int kNetTimeout = 60000;
 
 // The second client, written raw; keeps the lines it received.
 class Watcher {

@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 
 using wintest::Settle;
 

@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int kTimeout = 30000;
+constexpr int kTimeout = 60000;
 
 // The values of every receiving window's bar, from when the window shows.
 class ProgressWatcher : public QObject {

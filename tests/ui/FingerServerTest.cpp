@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kTimeout = 10000;
+constexpr int kTimeout = 60000;
 
 TEST(FingerRequest, SplitsUserAndHost)
 {

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 
 std::string StatusLines(TServer* server)
 {

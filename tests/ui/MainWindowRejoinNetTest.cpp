@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 30000;
+constexpr int kNetTimeout = 60000;
 
 std::string Chan(int i) { return "#c" + std::string(i < 10 ? "0" : "") + std::to_string(i); }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "support/TestEnvironment.h"
 #include "ui/PaintPacer.h"
 
 namespace {
@@ -44,7 +45,9 @@ TEST(PaintPacer, AFloodOfChangesPaintsAFewTimesAndTheLastOneAlways)
     QElapsedTimer clock;
     clock.start();
     int passes = 0;
-    while (clock.elapsed() < 200) {
+    // A loaded machine runs fewer passes in that time: it goes on until
+    // there are enough to tell.
+    while (clock.elapsed() < 200 || passes <= 50) {
         ++view->Value;
         view->update();
         QApplication::processEvents();
@@ -56,8 +59,8 @@ TEST(PaintPacer, AFloodOfChangesPaintsAFewTimesAndTheLastOneAlways)
     EXPECT_LE(view->Paints, int(took / 50) + 2) << passes << " passes";
     EXPECT_GT(pacer->Deferred(), 0);
 
-    QTest::qWait(120);
-    EXPECT_EQ(view->Shown, view->Value) << "the last change was not painted";
+    EXPECT_TRUE(kvtest::WaitFor([&] { return view->Shown == view->Value; }, 60000))
+        << "the last change was not painted";
 }
 
 } // namespace

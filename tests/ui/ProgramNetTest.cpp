@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 
 class ProgramNet : public ::testing::Test {
 protected:

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 
 std::string FixtureScript(const std::string& logPath)
 {

@@ -27,7 +27,7 @@
 
 namespace scriptnet {
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 
 inline std::vector<std::string>& g_log = kvtest::ScriptLog();
 

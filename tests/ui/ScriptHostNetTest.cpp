@@ -30,6 +30,7 @@
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCEdit.h"
 #include "ui/IRCWindows.h"
+#include "ui/KNickList.h"
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/Output.h"
@@ -145,6 +146,63 @@ TEST_F(ScriptHostNet, ErrorsPrintTheirLines)
     const std::string after = ConsoleText(channel_);
     EXPECT_TRUE(Contains(after, "* Script ")) << after;
     EXPECT_TRUE(Contains(after.substr(after.rfind("* Script ")), "Bad")) << after;
+}
+
+// Handlers that raise: their lines stay unshown and the error is printed,
+// but the members, the nick list and the count follow the server.
+TEST_F(ScriptHostNet, RaisingHandlersLeaveTheChannelModelTrue)
+{
+    Start("unit Main;\n"
+          "procedure OnQuit(Server: Integer; User: TIRCUser; Reason: string);\n"
+          "begin\n  raise Exception.Create('quit handler fails');\nend;\n"
+          "procedure OnPart(Server: Integer; User: TIRCUser; Channel, Reason: string);\n"
+          "begin\n  raise Exception.Create('part handler fails');\nend;\n"
+          "procedure OnNickChange(Server: Integer; FromNick: TIRCUser; ToNick: string);\n"
+          "begin\n  raise Exception.Create('nick handler fails');\nend;\n"
+          "end.\n");
+    std::vector<std::unique_ptr<kvtest::RawIrcClient>> peers;
+    for (const char* nick : {"quitter", "parter", "renamer"}) {
+        peers.push_back(std::make_unique<kvtest::RawIrcClient>(nick));
+        ASSERT_TRUE(peers.back()->Register(ngircd_));
+        peers.back()->Send("JOIN #kv");
+    }
+    TKNickList* nicks = static_cast<TFrmChannel*>(channel_)->NickList;
+    const auto members = [&] { return server_->Channels->FindChannel("#kv")->Users->Count(); };
+    ASSERT_TRUE(kvtest::WaitFor([&] { return members() == 5 && nicks->Count() == 5; }, kNetTimeout));
+
+    struct Row {
+        const char* error;
+        kvtest::RawIrcClient* peer;
+        const char* line;
+        const char* gone;
+        const char* now;   // the nick after the line, "" when it left
+        const char* hidden; // the line the handler would have shown
+    };
+    const Row rows[] = {
+        {"quit handler fails", peers[0].get(), "QUIT :bye", "quitter", "", "quitter has quit"},
+        {"part handler fails", peers[1].get(), "PART #kv :later", "parter", "", "parter (~parter@127.0.0.1) has left"},
+        {"nick handler fails", peers[2].get(), "NICK renamed", "renamer", "renamed", "is now known as renamed"},
+    };
+    int expected = 5;
+    for (const Row& r : rows) {
+        r.peer->Send(r.line);
+        EXPECT_TRUE(kvtest::WaitFor([&] { return Contains(ConsoleText(channel_), r.error); }, kNetTimeout))
+            << r.error << "\n" << ConsoleText(channel_);
+        if (!*r.now)
+            --expected;
+        const bool follows = kvtest::WaitFor([&] {
+            TChannel* c = server_->Channels->FindChannel("#kv");
+            return members() == expected && nicks->Count() == expected && !c->Users->FindMember(r.gone) &&
+                   nicks->IndexOfNick(r.gone) < 0 && (!*r.now || (c->Users->FindMember(r.now) && nicks->IndexOfNick(r.now) >= 0));
+        }, kNetTimeout);
+        EXPECT_TRUE(follows) << r.error << ": " << members() << " members, " << nicks->Count() << " in the list";
+        EXPECT_EQ(server_->Users->FindUser(r.gone), nullptr) << r.error;
+        if (*r.now)
+            EXPECT_NE(server_->Users->FindUser(r.now), nullptr) << r.error;
+        EXPECT_TRUE(Contains(channel_->windowTitle().toStdString(), "(" + std::to_string(expected) + ")"))
+            << r.error << ": " << channel_->windowTitle().toStdString();
+        EXPECT_FALSE(Contains(ConsoleText(channel_), r.hidden)) << r.error << "\n" << ConsoleText(channel_);
+    }
 }
 
 // Halt in a handler ends it and the line's handling: the line stays

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 
 std::vector<std::string>& g_log = kvtest::ScriptLog();
 

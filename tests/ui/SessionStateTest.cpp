@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/Channels.h"
+#include "core/SendPacer.h"
 #include "core/ServerList.h"
 #include "core/SessionWindows.h"
 #include "core/StartupProfile.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kNetTimeout = 20000;
+constexpr int kNetTimeout = 60000;
 
 TEST(SessionState, LinesThatCarryPasswordsAreKnown)
 {
@@ -171,6 +172,85 @@ TEST_F(SessionStateNet, WithoutTheSettingNothingIsWritten)
         frm->close();
     }
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(StateFile())));
+}
+
+// Nicks hold "[ ] \ ^ { } |" and a channel "]": every window is saved and
+// comes back; a channel "0" a server forced is neither written nor joined.
+TEST_F(SessionStateNet, WindowsOfAnyLegalNameComeBack)
+{
+    const std::vector<std::string> nicks = {"[Bob]", "a\\b", "x^{y}|", "]z["};
+    // A stale file from an earlier close is replaced.
+    kvtest::WriteDataFile(root_.path(), "Profiles/Default.state", "[servers]\r\n0=stale.example\r\n");
+    {
+        auto frm = std::make_unique<TFrmKelvarn>(Params());
+        frm->show();
+        ASSERT_TRUE(kvtest::WaitFor([] { return CurrentServer() != nullptr; }, kNetTimeout));
+        TServer* first = CurrentServer();
+        first->Channels->AddChannel("#a]b");
+        first->Channels->AddChannel("0");
+        first->Channels->AddChannel("#c");
+        for (const std::string& nick : nicks) {
+            SessionWindows()->OpenQueryWindow(first, nick);
+            TFtmIRC* query = FormOf(first, nick);
+            ASSERT_NE(query, nullptr) << nick;
+            query->Viewer->Lines.AddLine("said by " + nick, ltNormal, true);
+            query->AddToHistory("typed to " + nick);
+        }
+        frm->close();
+    }
+    rtl::TIniFile state(StateFile());
+    EXPECT_EQ(state.ReadString("servers", "0", ""), "127.0.0.1");
+    EXPECT_EQ(state.ReadString("127.0.0.1", "Chan0", ""), "#a]b");
+    EXPECT_EQ(state.ReadString("127.0.0.1", "Chan1", ""), "#c");
+    EXPECT_EQ(state.ReadString("127.0.0.1", "Chan2", "none"), "none");
+    // A window an older file stored under its plain name still reads.
+    state.WriteString("127.0.0.1_LSTTXT_per%cent", "0", "an old line");
+
+    auto frm = std::make_unique<TFrmKelvarn>(Params());
+    frm->show();
+    ASSERT_TRUE(kvtest::WaitFor([] { return CurrentServer() != nullptr; }, kNetTimeout));
+    TServer* first = CurrentServer();
+    EXPECT_EQ(first->JoinOnLogon.Text(), "#a]b\r\n#c\r\n");
+    std::vector<std::string> all = nicks;
+    all.push_back("per%cent");
+    for (const std::string& nick : all) {
+        SessionWindows()->OpenQueryWindow(first, nick);
+        TFtmIRC* query = FormOf(first, nick);
+        ASSERT_NE(query, nullptr) << nick;
+        ASSERT_GE(query->Viewer->Lines.Count(), 1) << nick;
+        EXPECT_EQ(query->Viewer->Lines[0].Text(), nick == "per%cent" ? "an old line" : "said by " + nick);
+        EXPECT_EQ(query->Viewer->Lines[0].Kind(), ltSnippet) << nick;
+        if (nick != "per%cent") {
+            ASSERT_GE(query->History.Count(), 1) << nick;
+            EXPECT_EQ(query->History[0], "typed to " + nick);
+        }
+    }
+    frm->close();
+}
+
+// The restored joins go out paced, and a "0" (which leaves every channel
+// on the server) is never sent: the session ends in every other channel.
+TEST_F(SessionStateNet, RestoredJoinsArePacedAndNeverLeaveEveryChannel)
+{
+    const std::string profile = root_.filePath("Profiles/Default.dat").toStdString();
+    std::string text = "[servers]\r\n0=127.0.0.1\r\n1=localhost\r\n[localhost]\r\nprofile=" + profile + "\r\n";
+    const std::vector<std::string> chans = {"#r0", "#r1", "#r2", "0", "#r4", "#r5", "#r6", "#r7"};
+    for (size_t j = 0; j < chans.size(); ++j)
+        text += "Chan" + std::to_string(j) + "=" + chans[j] + "\r\n";
+    kvtest::WriteDataFile(root_.path(), "Profiles/Default.state", text);
+
+    auto frm = std::make_unique<TFrmKelvarn>(Params());
+    frm->show();
+    ASSERT_TRUE(kvtest::WaitFor([] { return AllServers && AllServers->Count() == 2; }, kNetTimeout));
+    TServer* second = AllServers->GetServer(1);
+    // Seven joins and their mode queries: 14 lines, five per ten seconds.
+    const bool joined = kvtest::WaitFor([&] {
+        return second->Channels->Count() == 7 && OwnLinesOf(*second).Waiting() == 0;
+    }, 120000);
+    EXPECT_TRUE(joined) << second->Channels->Count() << " channels";
+    for (const std::string& c : chans)
+        EXPECT_EQ(second->Channels->FindChannel(c) != nullptr, c != "0") << c;
+    frm->close();
 }
 
 // Closing writes the main window's place into the profile; the next start
