@@ -576,8 +576,10 @@ TEST_F(Dispatch, ScriptEventsFlowOnceAHostIsRegistered)
 TEST_F(Dispatch, OwnNickChangesFireOnNickChangedAndOthersOnNickChange)
 {
     TChannel* c = JoinChannel("#c");
-    Receive(":bob!b@h JOIN :#c");
+    Receive(":irc.example.org 353 me = #c :me bob");
+    Receive(":irc.example.org 366 me #c :End of /NAMES list.");
     ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->Users->FindMember("me"), nullptr);
     const auto nickEvents = [this] {
         std::vector<std::string> names;
         for (const auto& e : script_.Events)
