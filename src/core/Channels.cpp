@@ -523,7 +523,9 @@ void TChannelList::ChangeNick(const std::string& OldNick, const std::string& Use
 {
     if (!Server)
         return;
-    const std::string eventName = SameNick(OldNick, Server->Nick) ? "OnNickChanged" : "OnNickChange";
+    // The session's own nick may already be the new one.
+    const bool own = SameNick(OldNick, Server->Nick) || SameNick(NewNick, Server->Nick);
+    const std::string eventName = own ? "OnNickChanged" : "OnNickChange";
     // Handlers and scripts may pump below: work on copies, look things up again.
     const std::string oldNick = OldNick;
     const std::string userHost = UserHost;

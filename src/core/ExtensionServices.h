@@ -54,6 +54,8 @@ public:
     // Loads FileName (resolved against the scripts folder) as the main
     // script; False when nothing was loaded.
     virtual bool LoadScript(const std::string& FileName, bool Announce, bool Confirm) = 0;
+    // Ends every running script call at its next statement.
+    virtual void StopScripts() {}
 };
 
 // A slash command a plug-in registered.

@@ -24,6 +24,12 @@ std::string MaskSecrets(const std::string& Line, bool& Masked);
 void ForgetTypedLine();
 
 // ---- messaging -----------------------------------------------------------------
+namespace commands {
+// "PRIVMSG" or "NOTICE" to Target with Text, in as many lines as the
+// protocol's 512 bytes ask for (no UTF-8 sequence is split).
+void SendMessagePieces(TServer* Server, const std::string& Command, const std::string& Target,
+                       const std::string& Text);
+} // namespace commands
 void CmdMsg(TServer* Server, const std::string& Args);
 void CmdNotice(TServer* Server, const std::string& Args);
 void CmdQuery(TServer* Server, const std::string& Args);

@@ -1,6 +1,7 @@
 // The built-in commands that join and manage channels, ask about users,
 // change the own nick and away state, and connect to or leave servers.
 #include "core/Channels.h"
+#include "core/ExtensionServices.h"
 #include "core/IRCCommands.h"
 #include "core/IRCCommands_Shared.h"
 #include "core/IRCFuncs.h"
@@ -568,6 +569,12 @@ void CmdQuit(TServer* Server, const std::string& Args)
         return;
     const TUserProfile* profile = Server->GetProfile();
     Server->Quit(!Args.empty() ? Args : profile ? profile->ReadKeyString("EXTRAS", "quitmsg") : std::string());
+    // Quitting the last connection stops a script that still runs.
+    for (int i = 0; AllServers && i < AllServers->Count(); ++i)
+        if (TServer* s = AllServers->GetServer(i); s && s != Server && s->IsConnected())
+            return;
+    if (IScriptHost* host = ScriptHost())
+        host->StopScripts();
 }
 
 void CmdDisconnect(TServer* Server, const std::string&) { AbortConnection(Server); }

@@ -37,9 +37,5 @@ void MustBeOnChannel();
 TChannel* FindChannel(TServer* Server, const std::string& Name);
 // Starts with "#" or "&".
 bool IsChannel(const std::string& Name);
-// "PRIVMSG" or "NOTICE" to Target with Text, in as many lines as the
-// protocol's 512 bytes ask for.
-void SendMessagePieces(TServer* Server, const std::string& Command, const std::string& Target,
-                       const std::string& Text);
 
 } // namespace commands

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QTimer>
 
 #include "core/kelvident.h"
 #include "core/userprofile.h"
@@ -74,6 +75,8 @@ TIRCSocket::TIRCSocket()
     platform::TWSocket& s = *socket_;
     s.OnDnsLookupDone = [this](int e) { DnsLookupDone(e); };
     s.OnDataAvailable = [this](int e) { DataAvailable(e); };
+    // A handler that pumps (a running script) still gets the lines after its own.
+    s.NestedData = true;
     s.OnSessionClosed = [this](int e) { HandleSessionClosed(e); };
     s.OnSessionConnected = [this](int e) {
         if (endReported_)
@@ -194,7 +197,10 @@ void TIRCSocket::WriteLine(const std::string& Text)
 {
     if (!IsConnected())
         return;
-    SendData(FirstLineOf(Text) + "\r\n");
+    // One line of at most 512 bytes with its CR LF.
+    std::string line = FirstLineOf(Text);
+    line.resize(rtl::Utf8SafeCut(line, MaxLineText - 2));
+    SendData(line + "\r\n");
 }
 
 void TIRCSocket::SendData(const std::string& Bytes) { socket_->SendStr(Bytes); }
@@ -316,6 +322,10 @@ void TIRCSocket::DataAvailable(int Error)
 {
     if (Error != 0)
         return;
+    // Inside a running pass the lines read so far go first (QueueReceive
+    // reads on once they are handled), and passes nest only so deep.
+    if (receiveDepth_ >= MaxReceiveDepth || (receiveDepth_ > 0 && HasWholeLine()))
+        return;
     const std::string bytes = socket_->ReceiveStr();
     ReceiveText(bytes);
 }
@@ -377,6 +387,8 @@ std::string TIRCSocket::LocalAddress() const
 void TIRCSocket::ReceiveText(std::string_view Bytes)
 {
     buffer_.append(Bytes);
+    if (receiveDepth_ >= MaxReceiveDepth)
+        return; // a running pass takes them
     const std::shared_ptr<bool> alive = alive_;
     ++receiveDepth_;
     while (!rtl::Application.Terminated()) {
@@ -397,6 +409,9 @@ void TIRCSocket::ReceiveText(std::string_view Bytes)
             bufferStart_ = lf + 1;
         }
         if (!line.empty()) {
+            // A handler that pumps goes on with the lines after this one.
+            if (receiveDepth_ < MaxReceiveDepth && HasWholeLine())
+                QueueReceive();
             // A handler's exception is reported; the lines after it go on.
             rtl::Application.Guard([&] { HandleLine(line); });
             if (!*alive)
@@ -410,6 +425,26 @@ void TIRCSocket::ReceiveText(std::string_view Bytes)
         bufferStart_ = 0;
     }
 }
+
+void TIRCSocket::QueueReceive()
+{
+    if (receiveQueued_)
+        return;
+    receiveQueued_ = true;
+    QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired())
+            return;
+        receiveQueued_ = false;
+        rtl::Application.Guard([&] {
+            ReceiveText({});
+            // Bytes refused while those lines waited.
+            if (!alive.expired() && socket_->RcvdCount() > 0)
+                DataAvailable(0);
+        });
+    });
+}
+
+bool TIRCSocket::HasWholeLine() const { return buffer_.find('\n', bufferStart_) != std::string::npos; }
 
 void TIRCSocket::HandleLine(const std::string& Line)
 {

@@ -47,6 +47,9 @@ constexpr size_t MaxLineText = 512;
 // of its own, so a peer that never sends a line feed cannot grow the buffer
 // without bound.
 constexpr size_t MaxPendingText = 64 * 1024;
+// Lines of one connection nest at most this deep (a handler that pumps gets
+// the next lines handled inside it); deeper, they wait for a running pass.
+constexpr int MaxReceiveDepth = 16;
 // The profile gets an adopted nick at once, then at most once per this many
 // milliseconds (the newest nick), and at the disconnect.
 constexpr int NickWriteIntervalMs = 1000;
@@ -108,15 +111,16 @@ public:
     // csDisconnected.
     void Disconnect(bool Abort);
     void SendLine(const std::string& Text) { WriteLine(Text); }
-    // Sends Text up to its first CR, LF or NUL, followed by CR LF; dropped
-    // while disconnected.
+    // Sends Text up to its first CR, LF or NUL, cut to 510 bytes (no UTF-8
+    // sequence split), followed by CR LF; dropped while disconnected.
     void WriteLine(const std::string& Text);
 
     // Received text not yet ended by a line feed; empty at every Connect.
     std::string Buffer() const { return buffer_.substr(bufferStart_); }
     // Appends received bytes to the buffer and hands on each complete line
-    // (what every read of the socket does). Re-entrant: a handler that pumps
-    // may receive more text; it continues with the next line.
+    // (what every read of the socket does). Re-entrant: while a handler
+    // pumps, the lines after its own are handled inside it (in order, each
+    // once), at most MaxReceiveDepth passes deep.
     void ReceiveText(std::string_view Bytes);
     // Parses Line into the fields and hands it to NumericReceived or
     // CommandReceived; other lines are dropped.
@@ -158,6 +162,11 @@ protected:
 private:
     void DnsLookupDone(int Error);
     void DataAvailable(int Error);
+    // Hands on the buffered lines from the event loop (once while queued),
+    // then reads on.
+    void QueueReceive();
+    // The text not yet handed on holds a line feed.
+    bool HasWholeLine() const;
     void HandleSessionClosed(int Error);
     void HandleSocketError(int Error);
     void SocksError(int Error, const std::string& Msg);
@@ -179,6 +188,7 @@ private:
     std::unique_ptr<rtl::TTimer> nickTimer_; // runs while a nick write is coalesced
     std::string fallbackNick_;               // asked for in place of a nick in use
     int receiveDepth_ = 0;
+    bool receiveQueued_ = false;
     // LineFields from 2 up to this were filled by the last ParseLine.
     int filledFields_ = LineFieldCount;
     std::string fieldScratch_;

@@ -413,7 +413,7 @@ bool TNotifyList::Update(TNotify* Entry, bool Online)
                                      Entry->WhoisOnline});
     if (alive.expired() || (Server && session.expired()))
         return false;
-    if (handled)
+    if (!handled)
         if (TNotify* n = FindById(id))
             EchoNotify(n, Online);
     return true;

@@ -5,6 +5,8 @@
 #include <exception>
 #include <unordered_map>
 
+#include "core/IRCCommands.h"
+#include "core/IRCSocket.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
@@ -244,7 +246,10 @@ const char* GetActiveWindowName()
 
 void SendPrivMsg(int32_t Server, const char* Target, const char* Text_)
 {
-    Guarded([&] { SendIfConnected(ServerOf(Server), "PRIVMSG " + Text(Target) + " :" + Text(Text_)); });
+    Guarded([&] {
+        if (TServer* server = ServerOf(Server); server && server->IsConnected())
+            commands::SendMessagePieces(server, "PRIVMSG", Text(Target), FirstLineOf(Text(Text_)));
+    });
 }
 
 int32_t GetActiveServer()

@@ -316,8 +316,29 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, const TScriptArgs&
     };
     ++depth_;
     const TEventScope scope{*this, block, count, outer};
-    script_->InvokeFound(*fun, block);
+    try {
+        script_->InvokeFound(*fun, block);
+    } catch (const ERAI2Aborted&) {
+        // Stopped: the client's default handling, and the outer levels stop too.
+        return 0;
+    }
     return ScriptHandled;
+}
+
+void TScriptHost::StopScripts()
+{
+    bool running = false;
+    for (TRAI2Program* p : {script_.get(), shortScript_.get()})
+        running = p->Running() || running;
+    for (TRAI2Program* p : ownShort_)
+        running = p->Running() || running;
+    if (!running)
+        return;
+    script_->Abort();
+    shortScript_->Abort();
+    for (TRAI2Program* p : ownShort_)
+        p->Abort();
+    EchoActive("* Script stopped", ltInfo);
 }
 
 bool TScriptHost::HasScriptProcedure(const std::string& Name) { return FindProcedure(Name) != nullptr; }
@@ -330,9 +351,18 @@ void TScriptHost::RunShortScript(const std::string& Source)
     if (p->Running()) {
         own = MakeProgram();
         p = own.get();
+        ownShort_.push_back(p);
     }
+    struct TOwnScope {
+        std::vector<TRAI2Program*>& List;
+        TRAI2Program* Own;
+        ~TOwnScope() { std::erase(List, Own); }
+    } const scope{ownShort_, own.get()};
     p->Pas().SetText(Source);
-    p->Execute();
+    try {
+        p->Execute();
+    } catch (const ERAI2Aborted&) {
+    }
 }
 
 // ---- loading ---------------------------------------------------------------------
@@ -351,13 +381,9 @@ bool TScriptHost::LoadScript(const std::string& FileName, bool Announce, bool Co
         return false;
     if (ScriptBusy()) {
         pendingLoad_ = TPendingLoad{FileName, resolved, Announce};
-        // Outside an event (an event bridge of a script form) nothing
-        // returns through this host: try again from the event loop.
-        if (depth_ == 0 && !loading_)
-            QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (!alive.expired())
-                    RunPendingLoad();
-            });
+        // The running script ends at its next statement.
+        StopScripts();
+        RetryPendingLoad(0);
         return true;
     }
     LoadResolved(FileName, resolved, Announce);
@@ -368,8 +394,12 @@ bool TScriptHost::ScriptBusy() const { return loading_ || depth_ > 0 || script_-
 
 void TScriptHost::RunPendingLoad()
 {
-    if (!pendingLoad_ || ScriptBusy())
+    if (!pendingLoad_)
         return;
+    if (ScriptBusy()) {
+        RetryPendingLoad(PendingLoadRetryMs);
+        return;
+    }
     const TPendingLoad load = *pendingLoad_;
     pendingLoad_.reset();
     // The call that returns here is not the load's: its failure is reported
@@ -377,11 +407,27 @@ void TScriptHost::RunPendingLoad()
     rtl::Application.Guard([&] { LoadResolved(load.FileName, load.Resolved, load.Announce); });
 }
 
+void TScriptHost::RetryPendingLoad(int DelayMs)
+{
+    // Outside an event (an event bridge of a script form) nothing returns
+    // through this host: try again from the event loop.
+    if (depth_ == 0 && !loading_)
+        QTimer::singleShot(DelayMs, [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired())
+                RunPendingLoad();
+        });
+}
+
 void TScriptHost::CallIfDefined(const std::string& Name)
 {
     const TRAI2FunDesc* fun = script_->Compiled ? script_->OwnAdapter().FindScriptFunction({}, Name) : nullptr;
-    if (fun)
+    if (!fun)
+        return;
+    try {
         script_->InvokeFunction(Name, nullptr, {});
+    } catch (const ERAI2Aborted&) {
+        // Stopped: the load goes on.
+    }
 }
 
 void TScriptHost::LoadResolved(const std::string& FileName, const std::string& Resolved, bool Announce)

@@ -6,8 +6,8 @@
 // event may fire inside a running one: each event keeps the context it
 // found and puts it back when it returns, nesting stops at MaxEventDepth
 // (a deeper event is not fired and gets the client's default handling),
-// and a load asked for while the script runs waits until the outermost
-// call has returned.
+// and a load asked for while the script runs stops it and waits until the
+// outermost call has returned.
 #pragma once
 
 #include <QPointer>
@@ -59,6 +59,10 @@ public:
     uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args) override;
     bool HasScriptProcedure(const std::string& Name) override;
     bool LoadScript(const std::string& FileName, bool Announce, bool Confirm) override;
+    // Ends the running calls of both programs (and of the "//" lines) at
+    // their next statement, which no handler of the script can catch; says
+    // "* Script stopped" when one was running.
+    void StopScripts() override;
 
     // Runs Source as a "//" line: a "program" text, a unit's main block, or
     // one expression.
@@ -116,9 +120,15 @@ private:
     // A load that waited runs when nothing of the script runs any more.
     bool ScriptBusy() const;
     void RunPendingLoad();
+    // Runs RunPendingLoad from the event loop after DelayMs when no event
+    // of this host is running (none would return through it).
+    void RetryPendingLoad(int DelayMs);
+    static constexpr int PendingLoadRetryMs = 50;
 
     std::unique_ptr<TRAI2Program> script_;
     std::unique_ptr<TRAI2Program> shortScript_;
+    // The programs of "//" lines typed while the short script ran.
+    std::vector<TRAI2Program*> ownShort_;
     std::string scriptFile_;
     int depth_ = 0;
     bool loading_ = false;

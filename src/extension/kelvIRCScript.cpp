@@ -12,6 +12,8 @@
 #include "core/SessionWindows.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
+#include "extension/PluginCommands.h"
+#include "extension/kelvPluginEngine.h"
 #include "script/RAI2Bind.h"
 #include "script/RAI2Errors.h"
 #include "ui/ChatWindows.h"
@@ -157,11 +159,16 @@ std::string GetFunctionNames()
 {
     if (!Active() || !AllServers)
         return {};
-    // Plug-in commands follow once plug-ins can register commands.
     std::string r;
     const TCommandList& commands = AllServers->Commands();
     for (int i = 0; i < commands.Count(); ++i)
         r += commands.GetCommand(i)->Name + "\r\n";
+    // Then the plug-in commands whose plug-in is loaded, in list order.
+    for (int i = 0; PluginCommandList && i < PluginCommandList->Count(); ++i) {
+        const TPluginCommand* command = PluginCommandList->Items(i);
+        if (command && TPluginRec::IsLoaded(command->Plugin()))
+            r += command->Name() + "\r\n";
+    }
     return r;
 }
 
@@ -211,7 +218,7 @@ void Act(const std::string& Text)
 
 void Msg(TServer& Server, const std::string& Target, const std::string& Text)
 {
-    Server.SendLine("PRIVMSG " + Target + " :" + Text);
+    commands::SendMessagePieces(&Server, "PRIVMSG", Target, FirstLineOf(Text));
 }
 
 void AMe(TServer& Server, const std::string& Text) { CmdAme(&Server, Text); }

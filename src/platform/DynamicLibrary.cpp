@@ -1,6 +1,9 @@
 #include "platform/DynamicLibrary.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -48,6 +51,49 @@ bool InAnyFolder(const std::string& canonicalFile, std::span<const std::string> 
     });
 }
 
+// The own folder (canonical) that holds CanonicalFile; empty when none.
+std::string OwnFolderOf(const std::string& canonicalFile, std::span<const std::string> folders)
+{
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        const std::string base = folder.empty() ? std::string() : fs::canonical(fs::path(folder), ec).string();
+        if (!ec && !base.empty() && InFolder(canonicalFile, base))
+            return base;
+    }
+    return {};
+}
+
+// A folder nobody but the user (or the system) may change.
+bool TrustedFolder(const std::string& folder, std::string& reason)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        reason = "'" + folder + "' is not a folder";
+    else if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        reason = "'" + folder + "' is not owned by you";
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        reason = "'" + folder + "' is writable by group or others";
+    else
+        return true;
+    return false;
+}
+
+// The file as a plug-in must be: a regular file owned by the user that
+// nobody else may write.
+bool TrustedFile(int fd, const std::string& file, std::string& reason)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        reason = "'" + file + "' is not a regular file";
+    else if (st.st_uid != ::geteuid())
+        reason = "'" + file + "' is not owned by you";
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        reason = "'" + file + "' is writable by group or others";
+    else
+        return true;
+    return false;
+}
+
 } // namespace
 
 // The loaded modules of the run, by file (or plain name, or built-in name).
@@ -69,22 +115,61 @@ public:
     }
 
     // dlopen of File (a path, or a plain name for the system's loader).
-    std::shared_ptr<TModule> Open(const std::string& file, std::string& reason)
+    // With OwnFolder (the canonical own folder that holds the canonical
+    // File), every folder from it down to File and File itself must be
+    // trusted, and what was checked is what loads: the file is opened once
+    // and loaded through its descriptor.
+    std::shared_ptr<TModule> Open(const std::string& file, std::string& reason, const std::string& ownFolder = {})
     {
         const std::lock_guard lock(FLock);
         auto& slot = FModules[file];
         if (slot)
             return slot;
+        int fd = -1;
+        void* handle = ownFolder.empty() ? OpenPath(file, reason) : OpenTrusted(file, ownFolder, fd, reason);
+        if (!handle) {
+            FModules.erase(file);
+            return nullptr;
+        }
+        slot.reset(new TModule(handle, nullptr, file));
+        slot->FFd = fd;
+        return slot;
+    }
+
+    // Fd stays open while the module is loaded: the loader knows the module
+    // by the descriptor's name, which must not be given to another file.
+    static void* OpenTrusted(const std::string& file, const std::string& ownFolder, int& fd, std::string& reason)
+    {
+        for (fs::path folder = fs::path(file).parent_path();; folder = folder.parent_path()) {
+            if (!TrustedFolder(folder.string(), reason))
+                return nullptr;
+            if (folder.string().size() <= ownFolder.size() || !folder.has_parent_path())
+                break;
+        }
+        fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            reason = "'" + file + "' cannot be opened";
+            return nullptr;
+        }
+        void* handle = nullptr;
+        if (TrustedFile(fd, file, reason))
+            handle = OpenPath("/proc/self/fd/" + std::to_string(fd), reason);
+        if (!handle) {
+            ::close(fd);
+            fd = -1;
+        }
+        return handle;
+    }
+
+    static void* OpenPath(const std::string& file, std::string& reason)
+    {
         dlerror();
         void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* text = dlerror();
             reason = text ? text : "cannot be loaded";
-            FModules.erase(file);
-            return nullptr;
         }
-        slot.reset(new TModule(handle, nullptr, file));
-        return slot;
+        return handle;
     }
 
     int32_t Register(std::shared_ptr<TModule> module)
@@ -121,6 +206,8 @@ TModule::~TModule()
 {
     if (FHandle)
         dlclose(FHandle);
+    if (FFd >= 0)
+        ::close(FFd);
 }
 
 void* TModule::Symbol(const std::string& name) const
@@ -197,7 +284,8 @@ std::shared_ptr<TModule> LoadModule(const std::string& name, std::span<const std
             reason = "'" + place.string() + "' leads outside the library folders";
             return nullptr;
         }
-        return cache.Open(found, reason);
+        // A library of the own folders is held to the rules of plug-ins.
+        return cache.Open(found, reason, OwnFolderOf(found, ownFolders));
     }
     if (!folder.empty() || !system) {
         reason = "no such library in the library folders";

@@ -2,6 +2,11 @@
 // writes it ("x.dll", "libc.so.6", "Plugins\x.dll") becomes a loaded module,
 // and a module gives the addresses of its exports.
 //
+// A library in the own folders loads only when it and every folder from the
+// own folder down to it are owned by the user (folders: or the system) and
+// writable by nobody else, as plug-ins; it is opened once, and what was
+// checked is what loads.
+//
 // Scripts reach only libraries in the program's own folders: a plain name is
 // looked for there and nowhere else, and a name with a path must lead, after
 // links are followed, into one of them. A command the user types may also
@@ -48,6 +53,7 @@ private:
     void* FHandle;
     const TBuiltinModule* FBuiltin;
     std::string FPath;
+    int FFd = -1; // the descriptor the library was loaded through, if any
 };
 
 // The file names a library name stands for: "x.dll" gives "libx.so", "x.so"

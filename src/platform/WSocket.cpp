@@ -200,7 +200,7 @@ struct TWSocket::Impl {
     ResetProbe probe;
 
     // OnDataAvailable delivery.
-    bool inData = false;
+    int dataDepth = 0; // OnDataAvailable calls running now
     bool dataQueued = false;
     uint64_t taken = 0; // bytes ReceiveStr has handed out
     bool closeWaits = false; // the connection ended; reported after its last bytes
@@ -632,16 +632,23 @@ struct TWSocket::Impl {
             ProcessSocks();
             return;
         }
-        if (opened)
+        if (!opened)
+            return;
+        // Qt signals no read while its readyRead handler runs: a handler that
+        // may be nested runs from the event loop instead.
+        if (q->NestedData)
+            QueueData();
+        else
             Deliver();
     }
 
-    // One OnDataAvailable, never nested. Bytes it leaves (or that came while
-    // it ran) are offered again from the event loop, so a fast peer never
-    // holds the loop; a close waits until the bytes before it are handed on.
+    // One OnDataAvailable, nested only with NestedData. Bytes it leaves (or
+    // that came while it ran) are offered again from the event loop, so a
+    // fast peer never holds the loop; a close waits until the bytes before
+    // it are handed on, and until the outermost call has returned.
     void Deliver()
     {
-        if (inData)
+        if (dataDepth > 0 && !q->NestedData)
             return; // offered again when the running handler returns
         if (!opened)
             return;
@@ -651,10 +658,10 @@ struct TWSocket::Impl {
         const uint64_t takenBefore = taken;
         auto f = q->OnDataAvailable;
         if (before > 0 && f) {
-            inData = true;
+            ++dataDepth;
             if (!Call(q, [&] { f(0); }))
                 return;
-            inData = false;
+            --dataDepth;
             if (!Alive(self, gen)) {
                 // The handler started a new connection; its bytes wait for the loop.
                 if (opened && q->RcvdCount() > 0)
@@ -671,7 +678,7 @@ struct TWSocket::Impl {
             QueueData();
             return;
         }
-        if (closeWaits)
+        if (closeWaits && dataDepth == 0)
             EndConnection(closeError);
     }
 
@@ -693,7 +700,7 @@ struct TWSocket::Impl {
     void CloseAfterData()
     {
         closeWaits = true;
-        if (!inData)
+        if (dataDepth == 0)
             Deliver();
     }
 

@@ -16,9 +16,10 @@
 //     either side (0 for an orderly close or Close/Abort, 10054 for a reset).
 // Close or Abort before that outcome cancels the attempt silently.
 // A handler may delete the socket or start a new Connect; nothing of the old
-// attempt is reported afterwards. OnDataAvailable is never nested: bytes and
-// a close that arrive while it pumps the event loop are handed on after it
-// returns.
+// attempt is reported afterwards. OnDataAvailable is not nested unless
+// NestedData is set: bytes that arrive while it pumps the event loop are
+// handed on after it returns. A close is reported after the outermost call
+// has returned.
 //
 // Reading is bounded: at most ReadBufferLimit received bytes wait in the
 // socket (beyond that the kernel holds them and TCP slows the peer), and
@@ -189,6 +190,9 @@ public:
     std::function<void(int Error)> OnSessionConnected;
     std::function<void(int Error)> OnSessionClosed;
     std::function<void(int Error)> OnDataAvailable;
+    // OnDataAvailable may be entered again while it pumps the event loop
+    // (its handler keeps the order of what it reads).
+    bool NestedData = false;
     std::function<void()> OnDataSent; // the send buffer ran empty
     std::function<void(int Error)> OnError;
     std::function<void(int Error, const std::string& Msg)> OnSocksError;

@@ -85,6 +85,15 @@ public:
     std::string BaseMessage;  // the message before unit and line were added
 };
 
+// Raised before a statement of a program asked to stop (TRAI2Unit::Abort);
+// raised again before every later statement until the outermost call ends.
+class ERAI2Aborted : public rtl::Exception {
+    RTL_CLASS(ERAI2Aborted, rtl::Exception)
+public:
+    ERAI2Aborted() : rtl::Exception("Script stopped") {}
+    RTL_RAISE_COPY
+};
+
 // The text of string resource Id; empty for an unknown number.
 std::string LoadResText(int id);
 

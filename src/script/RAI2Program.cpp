@@ -25,6 +25,8 @@ bool TRAI2Program::FetchUnitSource(const std::string& unitName, std::string& sou
 
 void TRAI2Program::BeforeStatement()
 {
+    if (Aborting())
+        throw ERAI2Aborted();
     if (OnStatement)
         OnStatement(this);
 }

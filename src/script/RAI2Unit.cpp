@@ -40,6 +40,7 @@ TRAI2Unit::EntryGuard::~EntryGuard()
         }
         if (--U.FRunDepth > 0)
             return;
+        U.FAborting = false;
         if (U.FFreePending) {
             delete &U;
             return;

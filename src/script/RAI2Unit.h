@@ -52,6 +52,10 @@ public:
 
     bool Running() const { return FRunDepth > 0; }
     int RunDepth() const { return FRunDepth; }
+    // Ends the running calls: every statement from the next one on raises
+    // ERAI2Aborted until the outermost entry has returned. Idle: nothing.
+    void Abort() { FAborting = FRunDepth > 0; }
+    bool Aborting() const { return FAborting; }
     // Frees a program made with new, at once or when its outermost call returns.
     void Free();
 
@@ -105,6 +109,7 @@ private:
     void CallEntry(const TRAI2FunDesc& fun, TArgs& args);
 
     int FRunDepth = 0;
+    bool FAborting = false;
     bool FResetPending = false;
     bool FFreePending = false;
     bool FSourcePending = false;

@@ -846,6 +846,8 @@ void TFrmKelvarn::UpdateClock()
 
 void TFrmKelvarn::closeEvent(QCloseEvent* event)
 {
+    // A script that runs (and pumps) ends at its next statement.
+    rtl::Application.Guard([&] { scriptHost_->StopScripts(); });
     if (!shutDown_) {
         // Close query, then close: the splitter and the session state are
         // written while every session and window still lives.

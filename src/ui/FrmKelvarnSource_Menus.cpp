@@ -24,6 +24,7 @@
 #include "dialogs/DCCSndDlg.h"
 #include "dialogs/FrmAboutSource.h"
 #include "extension/ScriptMenus.h"
+#include "extension/ScriptUnit.h"
 #include "dialogs/FrmChanFolderSource.h"
 #include "dialogs/FrmDCCReqSource.h"
 #include "dialogs/FrmFingerSource.h"
@@ -208,6 +209,7 @@ void TFrmKelvarn::BuildMenus()
     Tools1 = bar->addMenu(QStringLiteral("&Tools"));
     Tools1->setObjectName(QStringLiteral("Tools1"));
     Item(Tools1, "ScriptEditor1", "&Script Editor...", [this] { ScriptEditor1Click(); });
+    Item(Tools1, "StopScript1", "S&top Script", [this] { scriptHost_->StopScripts(); });
     Tools1->addSeparator();
     Item(Tools1, "DCCSendFile1", "DCC S&end File...", [] { ShowDccSendDialog(FindActiveServer(), ""); },
          QKeySequence(Qt::ALT | Qt::Key_S));

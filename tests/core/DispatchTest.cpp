@@ -571,6 +571,36 @@ TEST_F(Dispatch, ScriptEventsFlowOnceAHostIsRegistered)
     EXPECT_EQ(windows_.Window(c)->Lines.size(), shown.size()) << "and shown alike";
 }
 
+// The session's own nick change fires OnNickChanged, whether the server
+// tells it or it is typed while offline; another user's fires OnNickChange.
+TEST_F(Dispatch, OwnNickChangesFireOnNickChangedAndOthersOnNickChange)
+{
+    TChannel* c = JoinChannel("#c");
+    Receive(":irc.example.org 353 me = #c :me bob");
+    Receive(":irc.example.org 366 me #c :End of /NAMES list.");
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->Users->FindMember("me"), nullptr);
+    const auto nickEvents = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : script_.Events)
+            if (e.Name.rfind("OnNick", 0) == 0)
+                names.push_back(e.Name + " " + e.UserNick);
+        script_.Events.clear();
+        return names;
+    };
+    script_.Events.clear();
+    Receive(":me!u@h NICK :me3");
+    EXPECT_EQ(nickEvents(), std::vector<std::string>{"OnNickChanged me"});
+    EXPECT_EQ(s_->Nick, "me3");
+    Receive(":bob!b@h NICK :bob2");
+    EXPECT_EQ(nickEvents(), std::vector<std::string>{"OnNickChange bob"});
+
+    s_->SetState(csDisconnected);
+    ExecuteCommand(s_, "/nick me4");
+    EXPECT_EQ(nickEvents(), std::vector<std::string>{"OnNickChanged me3"});
+    EXPECT_EQ(s_->Nick, "me4");
+}
+
 // The texts of an event's string and number arguments after the session
 // handle, a user argument as its nick.
 std::vector<std::string> ArgTexts(const kvtest::FakeScriptHost::Event& e)

@@ -12,6 +12,7 @@
 #include "core/userprofile.h"
 #include "platform/WSocket.h"
 #include "rtl/Application.h"
+#include "support/TestEnvironment.h"
 #include "rtl/Text.h"
 #include "support/RecordingOutput.h"
 
@@ -325,6 +326,51 @@ TEST(IRCSocketCutting, ReentrantReceiveContinuesWithTheNextLine)
     EXPECT_EQ(c.CommandParams(), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+// A handler that pumps (a script running inside a line) gets the lines
+// after its own handled inside it: each once, in order, and the passes
+// nest no deeper than MaxReceiveDepth however many lines wait.
+TEST(IRCSocketCutting, LinesAfterAPumpingHandlerAreHandledInsideIt)
+{
+    struct Case {
+        const char* Name;
+        int Lines;
+        bool EveryLinePumps; // else only the first line's handler pumps
+    };
+    const Case cases[] = {
+        {"one handler pumps", 4, false},
+        {"every handler pumps", 3 * MaxReceiveDepth, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        RecordingConnection c;
+        const std::string last = std::to_string(k.Lines - 1);
+        int depth = 0, deepest = 0;
+        bool lastSeenInsideFirst = false;
+        c.OnCommand = [&](const std::string& params) {
+            if (params != "0" && !k.EveryLinePumps)
+                return;
+            ++depth;
+            deepest = std::max(deepest, depth);
+            if (params == "0")
+                lastSeenInsideFirst = kvtest::WaitFor([&] { return c.CommandParams().back() == last; }, 60000);
+            else
+                rtl::Application.ProcessMessages();
+            --depth;
+        };
+        std::string text;
+        for (int i = 0; i < k.Lines; ++i)
+            text += "PING " + std::to_string(i) + "\r\n";
+        c.ReceiveText(text);
+        EXPECT_TRUE(lastSeenInsideFirst);
+        std::vector<std::string> expected;
+        for (int i = 0; i < k.Lines; ++i)
+            expected.push_back(std::to_string(i));
+        EXPECT_EQ(c.CommandParams(), expected);
+        EXPECT_LE(deepest, MaxReceiveDepth);
+        EXPECT_EQ(c.Buffer(), "");
+    }
+}
+
 TEST(IRCSocketCutting, AHandlerErrorIsReportedAndTheNextLinesGoOn)
 {
     RecordingConnection c;
@@ -358,6 +404,10 @@ TEST(IRCSocketSend, ALineIsCutAtItsFirstLineBreak)
         {"a bare CR", "NICK a\rQUIT", "NICK a\r\n"},
         {"a NUL", std::string("NICK a\0QUIT", 11), "NICK a\r\n"},
         {"empty", "", "\r\n"},
+        // The protocol's 512 bytes with CR LF; no UTF-8 sequence is split.
+        {"longer than a line", std::string(600, 'x'), std::string(510, 'x') + "\r\n"},
+        {"a character across the cut", std::string(509, 'x') + "\xc3\xa9", std::string(509, 'x') + "\r\n"},
+        {"a character before the cut", std::string(508, 'x') + "\xc3\xa9yz", std::string(508, 'x') + "\xc3\xa9\r\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);

@@ -194,7 +194,6 @@ TEST_F(NotifyFed, RepliesChangeEachEntryOnceAndEventSoundsKeepTheirGap)
     List().AddNotify("bob", "");
     List().AddNotify("carol", "");
     List().AddNotify("dave", "");
-    script_.Results["OnNotify"] = 1; // prints its line
 
     struct Step {
         uint64_t at;
@@ -230,18 +229,22 @@ TEST_F(NotifyFed, WhoisOnlineAndTheLinesOfAHandledEvent)
     List().AddNotify("bob!*@*.example", "");
     s_->Users->AddUser("bob", "b@host.example", -1);
 
-    // Not handled: no text, but the state and the WHOIS change.
+    // Handled by the script: no text, but the state and the WHOIS change.
+    script_.Results["OnNotify"] = 1;
     Receive(":irc.example.org 303 me :alice bob");
     EXPECT_TRUE(Online("alice"));
     EXPECT_TRUE(List().FindNotify("bob!*@*.example")->MaskMatched);
     EXPECT_EQ(Sent(), (std::vector<std::string>{"WHOIS alice"}));
     EXPECT_TRUE(Active().empty());
 
-    script_.Results["OnNotify"] = 1;
+    // Not handled (or no OnNotify at all): the client's lines.
+    script_.Results["OnNotify"] = 0;
     Receive(":irc.example.org 303 me :");
     EXPECT_EQ(Active(), (std::vector<std::string>{"* alice is now offline (my friend)",
                                                   "* bob (*@*.example) is now offline"}));
+    SetScriptHost(nullptr);
     Receive(":irc.example.org 303 me :alice");
+    SetScriptHost(&script_);
     EXPECT_EQ(Sent().back(), "WHOIS alice");
     EXPECT_EQ(Active().back(), "* alice is online (my friend)");
 }

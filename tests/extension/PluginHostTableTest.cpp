@@ -21,8 +21,10 @@
 #include "extension/PluginCommands.h"
 #include "extension/PluginMethods.h"
 #include "extension/kelvButtons.h"
+#include "extension/kelvIRCScript.h"
 #include "extension/kelvPluginEngine.h"
 #include "rtl/Application.h"
+#include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "support/ClientProcess.h"
 #include "support/NgircdServer.h"
@@ -334,6 +336,24 @@ TEST_F(PluginToolbar, ButtonsFollowTheSeparatorWithTheirMenusAndKeepTheirIds)
     EXPECT_EQ(frm->ButtonList->Count(), 0);
     EXPECT_FALSE(frm->PlugSep->isVisible());
     EXPECT_EQ(frm->kelvTools->actions().size(), sep + 1);
+}
+
+// Scripts see the commands of a loaded plug-in after the built-in ones.
+TEST_F(PluginToolbar, ScriptsListThePluginsCommandsWhileItIsLoaded)
+{
+    StartWithSample();
+    const std::string names = rtl::LowerCase(kelvscript::GetFunctionNames());
+    const size_t builtin = names.find("\r\nquit\r\n");
+    const size_t plugin = names.find("\r\nsamplecmd\r\n");
+    ASSERT_NE(builtin, std::string::npos) << names;
+    ASSERT_NE(plugin, std::string::npos) << names;
+    EXPECT_LT(builtin, plugin);
+    EXPECT_TRUE(kelvscript::FunctionExists("SAMPLECMD"));
+
+    ASSERT_TRUE(frm->PluginEngine->UnloadAndNotify(0, false));
+    Settle();
+    EXPECT_FALSE(kelvscript::FunctionExists("samplecmd"));
+    EXPECT_TRUE(kelvscript::FunctionExists("quit"));
 }
 
 TEST_F(PluginToolbar, UnloadingThePluginTakesItsButtonsAndCommandsAlong)

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -337,22 +338,75 @@ TEST_F(ScriptHost, NestingStopsAtItsCap)
     EXPECT_EQ(host_->EventDepth(), 0);
 }
 
-TEST_F(ScriptHost, ALoadWhileTheScriptRunsWaitsForTheOutermostCall)
+TEST_F(ScriptHost, ALoadWhileTheScriptRunsStopsItAndWaitsForTheOutermostCall)
 {
     Write("b.ops", "unit B;\nprocedure Initialize; begin TestLog('init b'); end;\nend.\n");
     Load("a.ops", "unit A;\nprocedure Go; begin TestLoad('b.ops'); TestLog('after load'); end;\n"
                   "procedure Finalize; begin TestLog('fin a'); end;\n"
                   "procedure Initialize; begin TestLoad('b.ops'); TestLog('init a'); end;\nend.\n");
-    // The load inside Initialize waited for the first load to end.
-    EXPECT_EQ(g_log, (std::vector<std::string>{"init a", "fin a", "init b"}));
+    // The load inside Initialize stopped it and waited for the first load to end.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"fin a", "init b"}));
     EXPECT_EQ(host_->ScriptFile(), ScriptsFolder + "b.ops");
 
     Load("a.ops", "unit A;\nprocedure Go; begin TestLoad('b.ops'); TestLog('after load'); end;\n"
                   "procedure Finalize; begin TestLog('fin a'); end;\nend.\n");
     g_log.clear();
     host_->FireScriptEvent("Go", {});
-    EXPECT_EQ(g_log, (std::vector<std::string>{"after load", "fin a", "init b"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"fin a", "init b"}));
     EXPECT_EQ(host_->ScriptFile(), ScriptsFolder + "b.ops");
+}
+
+// A stop ends the running event at its next statement, whatever the
+// script's own handlers try, and the script runs as before afterwards. The
+// loops end by themselves after many reads of TestFlag, so a stop that
+// does not work fails instead of hanging.
+TEST_F(ScriptHost, AStopEndsTheRunningScriptWhateverItsHandlersDo)
+{
+    struct Case {
+        const char* Name;
+        const char* Body;
+        std::function<void()> Stop;
+    };
+    const std::function<void()> stop = [] { g_host->StopScripts(); };
+    const Case cases[] = {
+        {"a bare loop", "repeat until TestFlag;", stop},
+        {"a loop whose except goes on", "repeat try X := X + 1; except TestLog('caught'); end; until TestFlag;", stop},
+        {"an except that catches Exception",
+         "repeat try X := X + 1; except on E: Exception do TestLog(E.Message); end; until TestFlag;", stop},
+        {"a finally that loops", "try repeat until TestFlag; finally repeat X := X + 1; until TestFlag; end;", stop},
+        {"an inner event that loops too", "TestFire('Inner'); repeat until TestFlag;", stop},
+        {"a load of another script", "repeat until TestFlag;", [] { g_host->LoadScript("b.ops", false, false); }},
+    };
+    Write("b.ops", "unit B;\nprocedure Initialize; begin TestLog('init b'); end;\nend.\n");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        Load("m.ops", std::string("unit M;\nvar X: Integer;\n"
+                                  "procedure Inner; begin repeat until TestFlag; TestLog('inner after'); end;\n"
+                                  "procedure Spin; begin ") +
+                          k.Body + " TestLog('after'); end;\n"
+                                   "procedure Ping; begin TestLog('pong'); end;\nend.\n");
+        g_log.clear();
+        g_flagReads = 0;
+        QTimer::singleShot(50, k.Stop);
+        EXPECT_NO_THROW(host_->FireScriptEvent("Spin", {}));
+        EXPECT_LT(g_flagReads, 20000000) << "the loop ran to its own end";
+        EXPECT_EQ(host_->EventDepth(), 0);
+        EXPECT_FALSE(host_->Script().Running());
+        for (const std::string& line : g_log)
+            EXPECT_TRUE(line == "init b") << line;
+        if (host_->ScriptFile() == ScriptsFolder + "m.ops") {
+            g_log.clear();
+            host_->FireScriptEvent("Ping", {});
+            EXPECT_EQ(g_log, std::vector<std::string>{"pong"});
+        } else {
+            EXPECT_EQ(g_log, std::vector<std::string>{"init b"});
+        }
+    }
+    // Nothing running: a stop changes nothing.
+    host_->StopScripts();
+    g_log.clear();
+    host_->RunShortScript("TestLog('short')");
+    EXPECT_EQ(g_log, std::vector<std::string>{"short"});
 }
 
 TEST_F(ScriptHost, UsedUnitsComeFromTheScriptsFolderFoundWithoutCase)

@@ -4,6 +4,8 @@
 #include "script/RAI2Dll.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <link.h>
 
 #include <QDir>
@@ -434,6 +436,55 @@ TEST_F(LibraryFolders, OnlyTheProgramsFoldersLoad)
     CallAdd(outside + "/libaway.so");
     EXPECT_EQ(LastMessage, "Error loading library '" + outside + "/libaway.so': '" + outside +
                                "/libaway.so' leads outside the library folders");
+}
+
+// A library of the own folders loads only as a plug-in would: what another
+// user wrote or could swap is refused, with the reason.
+TEST_F(LibraryFolders, OwnLibrariesFollowThePluginRules)
+{
+    const std::string own = Own.path().toStdString();
+    ASSERT_TRUE(QDir(Own.path()).mkdir("open"));
+    const auto copy = [&](const std::string& name, mode_t mode) {
+        const QString to = Own.filePath(QString::fromStdString(name));
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(SampleFile), to));
+        EXPECT_EQ(::chmod(to.toLocal8Bit().constData(), mode), 0);
+        return to.toStdString();
+    };
+    copy("libfine.so", 0644);
+    copy("libwide.so", 0666);
+    copy("libgroup.so", 0664);
+    copy("open/libinside.so", 0644);
+    ASSERT_EQ(::chmod((own + "/open").c_str(), 0777), 0);
+    struct Case {
+        std::string Dll;
+        std::string Reason; // empty: it loads
+    };
+    std::vector<Case> cases = {
+        {"libfine.so", ""},
+        {"libwide.so", "'" + own + "/libwide.so' is writable by group or others"},
+        {"libgroup.so", "'" + own + "/libgroup.so' is writable by group or others"},
+        {"open/libinside.so", "'" + own + "/open' is writable by group or others"},
+    };
+    // Only the superuser can give a file away.
+    if (::geteuid() == 0) {
+        const std::string theirs = copy("libtheirs.so", 0644);
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        cases.push_back({"libtheirs.so", "'" + theirs + "' is not owned by you"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Dll);
+        EXPECT_EQ(CallAdd(c.Dll), c.Reason.empty() ? 0 : int(ieLoadLibrary)) << LastMessage;
+        if (!c.Reason.empty()) {
+            EXPECT_EQ(LastMessage, "Error loading library '" + c.Dll + "': " + c.Reason);
+        }
+    }
+    // An own folder anyone may write is refused as a whole.
+    copy("libtop.so", 0644);
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    EXPECT_EQ(CallAdd("libtop.so"), int(ieLoadLibrary));
+    EXPECT_EQ(LastMessage, "Error loading library 'libtop.so': '" + own + "' is writable by group or others");
+    ::chmod(own.c_str(), 0700);
+    EXPECT_EQ(CallAdd("libtop.so"), 0) << LastMessage;
 }
 
 TEST_F(DllCalls, AHostRegistrationCallsThroughItsModuleHandle)

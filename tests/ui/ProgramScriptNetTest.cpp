@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -142,6 +144,107 @@ TEST_F(ProgramScriptNet, AScriptFormSaysItsLineToTheChannelAndListsTheNicks)
     EXPECT_EQ(form.size(), QSize(320, 220));
     EXPECT_TRUE(form.save(QDir(KV_BUILD_DIR).filePath("program-chatform.png")));
     EXPECT_EQ(client.Close(), 0) << client.Output();
+}
+
+// The server a test plays to see what the program sends it (ngircd does not
+// show the PONGs it gets): it welcomes the registration, confirms the join
+// of #chan and sends what the test asks for.
+class PlayedServer {
+public:
+    bool Start() { return listener_.listen(QHostAddress::LocalHost); }
+    quint16 Port() const { return listener_.serverPort(); }
+    // Everything the program has sent so far.
+    const std::string& Received()
+    {
+        if (!peer_ && listener_.hasPendingConnections())
+            peer_ = listener_.nextPendingConnection();
+        if (!peer_)
+            return received_;
+        received_ += peer_->readAll().toStdString();
+        if (!welcomed_ && received_.find("USER ") != std::string::npos) {
+            welcomed_ = true;
+            Send(":played.test 001 kvloop :Welcome\r\n:played.test 376 kvloop :End of MOTD\r\n");
+        }
+        if (!joined_ && received_.find("JOIN #chan") != std::string::npos) {
+            joined_ = true;
+            Send(":kvloop!u@127.0.0.1 JOIN :#chan\r\n:played.test 353 kvloop = #chan :kvloop peer\r\n"
+                 ":played.test 366 kvloop #chan :End of NAMES\r\n");
+        }
+        return received_;
+    }
+    bool Joined()
+    {
+        Received();
+        return joined_;
+    }
+    void Send(const std::string& bytes)
+    {
+        if (peer_)
+            peer_->write(bytes.data(), qint64(bytes.size()));
+    }
+    // Waits until Needle arrives after offset From; its offset, or npos.
+    size_t WaitFor(const std::string& needle, size_t from = 0)
+    {
+        size_t at = std::string::npos;
+        kvtest::WaitFor([&] { return (at = Received().find(needle, from)) != std::string::npos; }, 60000);
+        return at;
+    }
+
+private:
+    QTcpServer listener_;
+    QTcpSocket* peer_ = nullptr;
+    std::string received_;
+    bool welcomed_ = false, joined_ = false;
+};
+
+// A channel message starts a script that never returns and swallows every
+// error: its connection still answers the server's PING and a CTCP while the
+// script goes on, and SIGTERM ends the program (the script stops at its
+// next statement).
+TEST(ProgramScriptLoop, AScriptThatNeverReturnsLeavesItsConnectionServedAndTheProgramEndable)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    kvtest::MarkFirstRunDone(root.path());
+    kvtest::WriteDataFile(root.path(), "Scripts/loop.ops",
+                          "unit Loop;\n"
+                          "var T: Integer;\n"
+                          "procedure OnChanMsg(Server: Integer; User: TIRCUser; Channel, Text: string);\n"
+                          "begin\n"
+                          "  Raw(Server, 'PRIVMSG #chan :looping');\n"
+                          "  T := GetTickCount;\n"
+                          "  while True do\n"
+                          "    try\n"
+                          "      if GetTickCount - T > 300 then begin\n"
+                          "        T := GetTickCount;\n"
+                          "        Raw(Server, 'PRIVMSG #chan :tick');\n"
+                          "      end;\n"
+                          "    except\n"
+                          "    end;\n"
+                          "end;\n"
+                          "end.\n");
+    kvtest::WriteDataFile(root.path(), "Profiles/Default.dat",
+                          "[IRC]\r\nnick=kvloop\r\nUseIdent=0\r\n[Perform]\r\nShowChansOnCon=0\r\n"
+                          "[Script]\r\nFile=loop.ops\r\nUse=1\r\n");
+    PlayedServer server;
+    ASSERT_TRUE(server.Start());
+    kvtest::ClientProcess client;
+    ASSERT_TRUE(client.Start({"-r", root.path(), "-noregister", "-url",
+                              QString::fromStdString("irc://127.0.0.1:" + std::to_string(server.Port()) + "/chan")}));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return server.Joined(); }, 60000)) << server.Received() << client.Output();
+    server.Send(":peer!p@127.0.0.1 PRIVMSG #chan :go\r\n");
+    const size_t looping = server.WaitFor("PRIVMSG #chan :looping");
+    ASSERT_NE(looping, std::string::npos) << server.Received() << client.Output();
+
+    server.Send("PING :probe-1\r\n:peer!p@127.0.0.1 PRIVMSG kvloop :\x01VERSION\x01\r\n");
+    const size_t pong = server.WaitFor("PONG :probe-1\r\n", looping);
+    ASSERT_NE(pong, std::string::npos) << server.Received() << client.Output();
+    EXPECT_NE(server.WaitFor("NOTICE peer :\x01VERSION ", looping), std::string::npos) << server.Received();
+    // Answered while the script still runs: it ticks on after the answer.
+    EXPECT_NE(server.WaitFor("PRIVMSG #chan :tick\r\n", pong), std::string::npos) << server.Received();
+
+    EXPECT_EQ(client.Close(60000), 0) << client.Output();
+    EXPECT_NE(server.WaitFor("QUIT :", pong), std::string::npos) << server.Received();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -118,6 +119,42 @@ TEST_F(ScriptHostNet, ScriptLinesArriveExactlyOnceAndExactlyAsSent)
     EXPECT_EQ(g_log[1], anyTrue ? "some true" : "all false");
     Type("//TestLog(Me + '|' + IntToStr(ActiveServer - " + std::to_string(server_->Handle()) + "))");
     EXPECT_EQ(g_log.back(), "kvscript|0");
+}
+
+// Long text from a script keeps the protocol's line size: Msg goes in as
+// many lines as typed text would, Raw is cut; the server keeps the session.
+TEST_F(ScriptHostNet, LongScriptTextGoesInLinesOfTheProtocolsSize)
+{
+    Start("unit Main;\n"
+          "procedure Long(Rest: string);\nvar S: string; I: Integer;\nbegin\n"
+          "  S := '';\n  for I := 1 to 1200 do S := S + 'x';\n"
+          "  Msg(ActiveServer, 'watcher', S);\n  Raw(ActiveServer, 'PRIVMSG watcher :' + S);\n"
+          "  Msg(ActiveServer, 'watcher', 'the end');\nend;\nend.\n");
+    Type("/long");
+    ASSERT_TRUE(watcher_.WaitFor(Me + "PRIVMSG watcher :the end", kNetTimeout)) << watcher_.Seen();
+    const std::string seen = watcher_.Seen();
+    std::vector<std::string> texts;
+    for (size_t at = seen.find(Me + "PRIVMSG watcher :x"); at != std::string::npos;
+         at = seen.find(Me + "PRIVMSG watcher :x", at + 1)) {
+        const size_t end = seen.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end + 2 - at, 512u);
+        texts.push_back(seen.substr(at + Me.size() + 17, end - at - Me.size() - 17));
+    }
+    // The cut raw line, and the pieces of the message, each but the last
+    // marked with "-".
+    const std::string raw(510 - 17, 'x');
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), raw), 1) << seen;
+    std::erase(texts, raw);
+    ASSERT_EQ(texts.size(), 3u) << seen;
+    std::string joined;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const bool marked = i + 1 < texts.size();
+        EXPECT_EQ(!texts[i].empty() && texts[i].back() == '-', marked) << texts[i];
+        joined += marked ? texts[i].substr(0, texts[i].size() - 1) : texts[i];
+    }
+    EXPECT_EQ(joined, std::string(1200, 'x'));
+    EXPECT_TRUE(server_->IsLoggedOn());
 }
 
 TEST_F(ScriptHostNet, IdsOfNoLiveSessionSendNothingAndAnswerEmptyValues)
