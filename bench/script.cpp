@@ -54,6 +54,12 @@ std::string StringsLua(int n)
     return "local s = ''\nfor i = 1, " + std::to_string(n) + " do s = s .. 'ab' end\nr = s";
 }
 
+std::string AppendPascal(int n)
+{
+    return "program Append;\nvar i: Integer; s: string;\nbegin\n  s := '';\n  for i := 1 to " +
+           std::to_string(n) + " do s := s + 'x';\n  Result := s;\nend.";
+}
+
 std::string FibPascal(int n)
 {
     return "program Fibonacci;\nfunction Fib(n: Integer): Integer;\nbegin\n  if n < 2 then Result := n\n"
@@ -136,6 +142,24 @@ int main()
             std::printf("%-20s %8d %12.3f %12.3f %8.1fx\n", c.Name, n, kSeconds * 1000, lSeconds * 1000,
                         lSeconds > 0 ? kSeconds / lSeconds : 0.0);
         }
+    }
+    // Appending one character at a time, the interpreter alone (Lua's
+    // strings copy on every append): the cost per append stays flat.
+    std::printf("\n%-20s %8s %12s %12s\n", "appends", "size", "kelvarn ms", "ns/append");
+    for (const int n : {65536, 131072, 1048576}) {
+        double best = 1e9;
+        std::string result;
+        for (int run = 0; run < Runs; ++run) {
+            const auto k = RunKelvarn(AppendPascal(n));
+            result = k.first;
+            best = std::min(best, k.second);
+        }
+        if (result != std::to_string(n)) {
+            std::printf("%-20s %8d wrong length %s\n", "appending a char", n, result.c_str());
+            failed = 1;
+            continue;
+        }
+        std::printf("%-20s %8d %12.3f %12.1f\n", "appending a char", n, best * 1000, best * 1e9 / n);
     }
     return failed;
 }

@@ -6,7 +6,8 @@
 int ArrayElementSize(TVarKind kind)
 {
     switch (kind) {
-    case varSmallint: return 2;
+    case varSmallint:
+    case varWord: return 2;
     case varByte: return 1;
     case varInteger:
     case varObject: return 4;
@@ -85,6 +86,7 @@ Variant ArrayGet(const TRAI2Array& a, std::span<const int32_t> indexes)
     const size_t i = ArrayElementIndex(a, indexes);
     switch (a.ElementKind) {
     case varSmallint: return Variant::Smallint(static_cast<int16_t>(a.Ordinals[i]));
+    case varWord: return Variant::Word(static_cast<uint16_t>(a.Ordinals[i]));
     case varInteger: return Variant(a.Ordinals[i]);
     case varByte: return Variant::Byte(static_cast<uint8_t>(a.Ordinals[i]));
     case varObject: return Variant::Object(a.Ordinals[i]);
@@ -99,7 +101,8 @@ void ArrayPut(TRAI2Array& a, std::span<const int32_t> indexes, const Variant& va
     const size_t i = ArrayElementIndex(a, indexes);
     switch (a.ElementKind) {
     case varSmallint:
-        a.Ordinals[i] = static_cast<int32_t>(VarAsType(value, varSmallint).Payload());
+    case varWord:
+        a.Ordinals[i] = static_cast<int32_t>(VarAsType(value, a.ElementKind).Payload());
         break;
     case varInteger:
         a.Ordinals[i] = VarToInteger(value);

@@ -73,7 +73,10 @@ void VarToDateTime(Variant& r, TArgs& a) { r = VarAsType(Arg(a, 0), varDate); }
 void Ord(Variant& r, TArgs& a)
 {
     const Variant& v = Arg(a, 0);
-    r = v.IsString() ? Variant(int32_t(uint8_t(ArgChar(a, 0)))) : Variant(VarToInteger(v));
+    if (v.Kind() == varBoolean)
+        r = Variant(int32_t(v.Payload() ? 1 : 0));
+    else
+        r = v.IsString() ? Variant(int32_t(uint8_t(ArgChar(a, 0)))) : Variant(VarToInteger(v));
 }
 
 void Chr(Variant& r, TArgs& a)
@@ -90,7 +93,12 @@ void Abs(Variant& r, TArgs& a)
         r = Variant(std::fabs(VarToDouble(v)));
 }
 
-int32_t Length(std::string_view s) { return int32_t(s.size()); }
+// Counted in 64 bits, so that a length never wraps.
+void Length(Variant& r, TArgs& a)
+{
+    const Variant& v = Arg(a, 0);
+    r = WholeNumber(int64_t(v.IsString() ? v.Text().size() : VarToString(v).size()));
+}
 std::string CopyOf(std::string_view s, int32_t index, int32_t count) { return rtl::Copy(s, index, count); }
 int32_t PosOf(std::string_view sub, std::string_view s) { return rtl::Pos(sub, s); }
 
@@ -115,6 +123,7 @@ void Insert(Variant& r, TArgs& a)
     const std::string source = ArgText(a, 0);
     std::string s = ArgText(a, 1);
     const int32_t index = std::clamp(ArgInt(a, 2), 1, int32_t(s.size()) + 1);
+    CheckStringLength(s.size() + source.size());
     s.insert(size_t(index - 1), source);
     a.Values[1] = Variant(s);
     r = Variant(std::move(s));
@@ -147,7 +156,8 @@ double ArcTan(double x) { return std::atan(x); }
 // The string in the variable resized, new characters zero.
 void SetLength(Variant&, TArgs& a)
 {
-    const int32_t n = Within(Arg(a, 1), 0, int32_t(MaxBlockBytes));
+    const int32_t n = Within(Arg(a, 1), 0, INT32_MAX);
+    CheckStringLength(size_t(n));
     std::string s = ArgText(a, 0);
     s.resize(size_t(n), '\0');
     a.Values[0] = Variant(std::move(s));
@@ -181,7 +191,7 @@ const TRAI2FunctionRow Functions[] = {
     {"ord", Ord, 1, {varEmpty}, varInteger},
     {"Chr", Chr, 1, {varEmpty}, varString},
     {"Abs", Abs, 1, {varEmpty}, varEmpty},
-    {"Length", Forward<Length>, 1, {varEmpty}, varInteger},
+    {"Length", Length, 1, {varEmpty}, varInteger},
     {"Copy", Forward<CopyOf>, 3, {varEmpty, varEmpty, varEmpty}, varString},
     {"Round", Round, 1, {varEmpty}, varInteger},
     {"Trunc", Trunc, 1, {varEmpty}, varInteger},

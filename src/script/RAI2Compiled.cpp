@@ -486,8 +486,7 @@ bool TRAI2Function::RunParked(TRAI2CompiledAssignment& a, TRAI2Stamp& stamp, int
     TArgs& target = CurrentArgs();
     target.Clear();
     target.Assignment = false;
-    EvaluateParked(a);
-    if (!StoreCompiled(a.Target, ResultValue, stamp)) {
+    if (!EvaluateParked(a, stamp) && !StoreCompiled(a.Target, ResultValue, stamp)) {
         Unpark(&a.Target, true);
         if (!WriteIdentifier(a.Target.Name, ResultValue, target))
             RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a.Target.Name);
@@ -506,10 +505,12 @@ bool TRAI2Function::ParkedReady(const TRAI2CompiledAssignment& a, const TRAI2Sta
     return e && e->Resolved == stamp && !e->Calls && Depth() + e->MaxDepth <= MaxExpressionDepth;
 }
 
-// The expression of A into ResultValue, the reader left on A's first token
-// unless it fails.
-void TRAI2Function::EvaluateParked(TRAI2CompiledAssignment& a)
+bool TRAI2Function::EvaluateParked(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp)
 {
+    if (AppendInPlace(a, stamp)) {
+        ResultValue = Variant::Null();
+        return true;
+    }
     TRAI2CompiledAssignment* const outer = FParked;
     FParked = &a;
     struct Restore {
@@ -520,6 +521,59 @@ void TRAI2Function::EvaluateParked(TRAI2CompiledAssignment& a)
     Variant result;
     Evaluate(*a.ExpressionCode->Expression, result);
     ResultValue = std::move(result);
+    return false;
+}
+
+bool TRAI2Function::AppendInPlace(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp)
+{
+    constexpr int MaxParts = 8;
+    TRAI2CompiledExpression& e = *a.ExpressionCode->Expression;
+    const TRAI2Target& target = a.Target;
+    if (!(target.Resolved == stamp) || !(e.Resolved == stamp) || e.Calls)
+        return false;
+    // The left spine: Name + X1 + X2 ..., the parts collected from the last.
+    const TRAI2Node* parts[MaxParts];
+    int count = 0;
+    const TRAI2Node* n = &e.Root;
+    for (; n->Op == TRAI2Node::opBinary && n->Kind == tokPlus; n = &n->Kids[0]) {
+        if (count == MaxParts)
+            return false;
+        parts[count++] = &n->Kids[1];
+    }
+    if (count == 0 || n->Op != TRAI2Node::opName || n->Place != target.Place || n->Slot != target.Slot)
+        return false;
+    TRAI2Var* var = PlacedVar(target.Place, target.Slot);
+    if (!var || (var->Kind != varEmpty && var->Kind != varVariant && var->Kind != varString) ||
+        var->Value.Kind() != varString)
+        return false;
+    // Every part is read first, the variable itself as a copy; a part that
+    // is no string, or fails, leaves the whole to the joining path.
+    Variant values[MaxParts];
+    const Variant* texts[MaxParts];
+    size_t length = var->Value.Text().size();
+    const int base = Depth();
+    int place = -1;
+    for (int i = 0; i < count; ++i) {
+        const TRAI2Node& part = *parts[count - 1 - i];
+        const Variant* p = Peek(part);
+        if (!p || p == &var->Value) {
+            try {
+                EvaluateNode(e, const_cast<TRAI2Node&>(part), values[i], base, place);
+            } catch (...) {
+                return false;
+            }
+            p = &values[i];
+        }
+        if (!p->IsString() && !p->IsEmpty())
+            return false;
+        texts[i] = p;
+        length += p->Text().size();
+    }
+    if (length > MaxStringLength)
+        return false;
+    for (int i = 0; i < count; ++i)
+        var->Value.AppendText(texts[i]->Text());
+    return true;
 }
 
 // ---- if ---------------------------------------------------------------------------
@@ -739,9 +793,11 @@ bool TRAI2Function::RunCompiledAssignment()
     // One stamp serves the expression and the target unless a call comes between.
     TRAI2Stamp stamp = CurrentStamp();
     if (ParkedReady(*a, stamp)) {
-        EvaluateParked(*a);
+        const bool appended = EvaluateParked(*a, stamp);
         const TRAI2CompiledExpression& e = *a->ExpressionCode->Expression;
         FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens + 3);
+        if (appended)
+            return true;
     } else {
         // On the expression's first token, as the walker is after ":=".
         FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
@@ -859,11 +915,11 @@ bool TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
     TArgs& target = CurrentArgs();
     target.Clear();
     target.Assignment = false;
-    EvaluateParked(*a);
+    const bool appended = EvaluateParked(*a, stamp);
     if (e.Calls)
         stamp = CurrentStamp();
     CountTokens(body.Tokens);
-    if (!StoreCompiled(a->Target, ResultValue, stamp)) {
+    if (!appended && !StoreCompiled(a->Target, ResultValue, stamp)) {
         // Named from behind the expression, as the walker does.
         FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
         FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);

@@ -48,7 +48,7 @@ void MarshalArgument(TCallFrame& frame, int i, TVarKind kind, const Variant& val
     const TVarKind base = kind & ~varByRef;
     TSlot& slot = frame.Slots[i];
     if (kind & varByRef) {
-        if (base == varSmallint)
+        if (base == varSmallint || base == varWord)
             slot.Small = static_cast<int16_t>(VarToInteger(value));
         else if (base == varInteger || base == varBoolean)
             slot.Int = VarToInteger(value);
@@ -63,6 +63,11 @@ void MarshalArgument(TCallFrame& frame, int i, TVarKind kind, const Variant& val
     case varSmallint:
         slot.Small = static_cast<int16_t>(VarToInteger(value));
         frame.Types[i] = &ffi_type_sint16;
+        frame.Values[i] = &slot.Small;
+        return;
+    case varWord:
+        slot.Small = static_cast<int16_t>(VarAsType(value, varWord).Payload());
+        frame.Types[i] = &ffi_type_uint16;
         frame.Values[i] = &slot.Small;
         return;
     case varInteger:
@@ -85,7 +90,8 @@ ffi_type* ResultType(TVarKind kind, const std::string& name)
 {
     switch (kind) {
     case varEmpty: return &ffi_type_void;
-    case varSmallint: return &ffi_type_uint16;
+    case varSmallint:
+    case varWord: return &ffi_type_uint16;
     case varInteger: return &ffi_type_sint32;
     case varBoolean: return &ffi_type_uint8;
     default: RaiseScriptError(ieDllResultType, -1, name);
@@ -95,7 +101,8 @@ ffi_type* ResultType(TVarKind kind, const std::string& name)
 Variant ResultValue(TVarKind kind, ffi_arg raw)
 {
     switch (kind) {
-    case varSmallint: return Variant::Word(static_cast<uint16_t>(raw));
+    case varSmallint:
+    case varWord: return Variant::Word(static_cast<uint16_t>(raw));
     case varInteger: return Variant(static_cast<int32_t>(raw));
     case varBoolean: return Variant(static_cast<uint8_t>(raw) != 0);
     default: return Variant::Null();
@@ -107,6 +114,8 @@ Variant SlotValue(TVarKind base, const TSlot& slot)
 {
     if (base == varSmallint)
         return Variant::Smallint(slot.Small);
+    if (base == varWord)
+        return Variant::Word(static_cast<uint16_t>(slot.Small));
     if (base == varBoolean)
         return Variant(slot.Int != 0);
     return Variant(slot.Int);

@@ -329,7 +329,11 @@ void TRAI2Expression::ReadToken()
         try {
             FOwnValue = Variant(IntegerTokenValue(FOwnText));
         } catch (const rtl::EConvertError& e) {
-            RaiseScriptError(ieInternal, FTokenStart, e.Message);
+            // Past 32 bits a whole number is a Double, as values hold it.
+            uint64_t wide;
+            if (!WideIntegerTokenValue(FOwnText, wide))
+                RaiseScriptError(ieInternal, FTokenStart, e.Message);
+            FOwnValue = Variant(static_cast<double>(wide));
         }
         break;
     case tokFloat:
@@ -616,6 +620,8 @@ void TRAI2Expression::ReadSetConstructor(Variant& value)
     uint32_t bits = 0;
     while (FKind == tokInteger || FKind == tokIdentifier) {
         if (FKind == tokInteger) {
+            if (FValue->Kind() != varInteger)
+                RaiseScriptError(ieIntegerRequired, TokenStart());
             bits |= static_cast<uint32_t>(FValue->Payload());
         } else {
             const int start = TokenStart();
@@ -642,7 +648,8 @@ void TRAI2Expression::ReadIdentifierValue(const Variant& obj, TVarKind objTyp, V
 {
     const DepthGuard guard(*this);
     TArgs& args = *FCurrentArgs;
-    const std::string name = FValue->Text();
+    // A member may be named by a keyword, which has no token value.
+    const std::string name = FKind == tokIdentifier ? FValue->Text() : *FText;
     const int nameStart = TokenStart();
     ReadToken();
     args.Indexed = FKind == tokLBracket;
@@ -661,7 +668,7 @@ void TRAI2Expression::ReadIdentifierValue(const Variant& obj, TVarKind objTyp, V
     args.HasResult = (FKind >= tokNot && FKind <= tokLessEqual) || FKind == tokRParen ||
                      FKind == tokComma || FKind == tokDot || args.Assignment;
     args.ReturnIndexed = false;
-    if (!ReadIdentifier(name, value, args))
+    if (!ReadIdentifier(name, value, args) && !ReadPlainMember(name, value, args))
         RaiseScriptError(ieUndeclaredIdentifier, nameStart, name);
     if (value.Kind() == varRecord && !ResolveRecordValue(value))
         RaiseScriptError(ieRecordNotDefined, TokenStart(), "Unknown RecordType");
@@ -690,17 +697,36 @@ void TRAI2Expression::ReadIdentifierValue(const Variant& obj, TVarKind objTyp, V
     args.Count = 0;
     if (FKind == tokDot) {
         ReadToken();
-        if (FKind != tokIdentifier)
+        if (FKind != tokIdentifier && !IsKeywordText(*FText))
             RaiseExpected(LoadResText(ScriptErrorBase + irIdentifier));
         const TVarKind kind = value.Kind();
         if (kind != varDispatch && kind != varObject && kind != varClass && kind != varRecord)
             RaiseScriptError(ieRecordRequired, TokenStart());
+        // A copy: the member's arguments may call a script function, whose
+        // result lands where Value may live.
+        const Variant object = value;
         Variant member = Variant::Null();
-        ReadIdentifierValue(value, kind, member);
+        ReadIdentifierValue(object, kind, member);
         value = std::move(member);
         ReadToken();
     }
     PushBackToken();
+}
+
+bool TRAI2Expression::ReadPlainMember(const std::string& name, Variant& value, TArgs& args)
+{
+    if (!args.Indexed || args.Count <= 0 || args.ObjTyp != varObject)
+        return false;
+    // The member read without the index, which goes to its value's default
+    // indexed property instead.
+    const ArgsLease plain(*this);
+    plain->Obj = args.Obj;
+    plain->ObjTyp = args.ObjTyp;
+    plain->HasResult = true;
+    if (!ReadIdentifier(name, value, *plain))
+        return false;
+    args.ReturnIndexed = false;
+    return true;
 }
 
 void TRAI2Expression::ReadArguments()

@@ -82,6 +82,9 @@ public:
     // and member path into Value, looked up on Obj of ObjTyp (kind 0: a bare
     // name). The token behind it is pushed back.
     void ReadIdentifierValue(const Variant& obj, TVarKind objTyp, Variant& value);
+    // Name[Index] on an object when Name is no indexed property: Name read
+    // plainly into Value, whose element the index then reads.
+    bool ReadPlainMember(const std::string& name, Variant& value, TArgs& args);
     // The current token is "(" or "[": fills CurrentArgs up to the matching
     // closing token and reads past it.
     void ReadArguments();

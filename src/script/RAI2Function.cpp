@@ -546,7 +546,9 @@ bool TRAI2Function::AssignEvent(const std::string& name)
     if (args.ObjTyp != varObject || TokenKind() != tokIdentifier)
         return false;
     const std::string funName = TokenValue().Text();
-    if (!OwnAdapter().FindScriptFunction(CurrentUnit, funName))
+    // nil takes the handler off an event property.
+    const bool none = rtl::SameText(funName, "nil");
+    if (!none && !OwnAdapter().FindScriptFunction(CurrentUnit, funName))
         return false;
     CheckLiveObject(args.Obj);
     StateGuard state(*this);
@@ -565,11 +567,12 @@ bool TRAI2Function::AssignEvent(const std::string& name)
         rtl::TPropValue old;
         if (property->Get)
             property->Get(host, old);
-        TRAI2Event* bridge = BindEvent(CurrentUnit, funName, Instance, property->TypeName);
+        TRAI2Event* bridge = none ? nullptr : BindEvent(CurrentUnit, funName, Instance, property->TypeName);
         rtl::TPropValue value;
         value.Object = bridge;
         property->Set(host, value);
-        bridge->Hook(host, property);
+        if (bridge)
+            bridge->Hook(host, property);
         // The property's old bridge no longer serves it: it goes once no
         // call of it runs, so reassigning a handler never piles bridges up.
         for (const auto& e : FEvents)
@@ -577,6 +580,10 @@ bool TRAI2Function::AssignEvent(const std::string& name)
                 e->Retire();
         std::erase_if(FEvents, [](const std::unique_ptr<TRAI2Event>& e) { return e->Retired() && !e->Running(); });
         return true;
+    }
+    if (none) {
+        state.Return();
+        return false;
     }
     if (host && OwnAdapter().IsFunctionNameProperty(host, name)) {
         if (!WriteIdentifier(name, Variant(funName), args))
@@ -631,9 +638,16 @@ void TRAI2Function::RunStatement()
     case tokContinue:
         ContinueFlag = true;
         break;
-    case tokExit:
+    case tokExit: {
+        // Exit takes no value: Exit(7) is refused, never a silent 0.
+        const TReadMark mark = MarkReader();
+        ReadToken();
+        if (TokenKind() == tokLParen)
+            RaiseScriptError(ieTooManyParams, TokenStart());
+        RewindReader(mark);
         ExitFlag = true;
         break;
+    }
     default:
         RaiseExpected("';'");
     }
@@ -708,8 +722,13 @@ void TRAI2Function::RunAssignment(const std::string& name)
     TArgs* const target = FCurrentArgs;
     EvaluateAssigned();
     TArgs& args = *target;
+    // An indexed property of an object takes the index itself.
+    if (args.Indexed && args.ObjTyp == varObject && WriteIdentifier(name, ResultValue, args))
+        return;
     if (args.Indexed) {
         const ArgsLease plain(*this);
+        plain->Obj = args.Obj;
+        plain->ObjTyp = args.ObjTyp;
         Variant variable;
         if (ReadIdentifier(name, variable, *plain)) {
             if (!WriteElement(variable, ResultValue, args))
@@ -1112,7 +1131,8 @@ void TRAI2Function::SkipExpression()
 {
     for (;;) {
         const int32_t k = TokenKind();
-        if (IsExpressionToken(k)) {
+        // A member may be named by a keyword.
+        if (IsExpressionToken(k) || (PreviousKind() == tokDot && IsKeywordText(TokenText()))) {
             ReadToken();
         } else if (k == tokColon) {
             ReadToken();

@@ -211,7 +211,14 @@ private:
     TRAI2CompiledAssignment* ParkableAssignment();
     bool RunParked(TRAI2CompiledAssignment& a, TRAI2Stamp& stamp, int32_t endKind);
     bool ParkedReady(const TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp) const;
-    void EvaluateParked(TRAI2CompiledAssignment& a);
+    // The expression of A into ResultValue, the reader left on A's first
+    // token unless it fails; true when it was appended to A's target in
+    // place instead (stored already).
+    bool EvaluateParked(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp);
+    // "Name := Name + X ..." for a string variable and string parts read
+    // without calls: the parts appended where the variable stands, as
+    // joining and storing would leave it; false when it has to be joined.
+    bool AppendInPlace(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp);
     void Unpark(const void* what, bool behind);
     void LearnIf(TRAI2Code& code, int from, int start, TRAI2Code* condition, const Variant* value,
                  uint64_t count);

@@ -113,8 +113,10 @@ Variant Arithmetic(Arith op, const Variant& l, const Variant& r)
     if (IsPayloadKind(l.Kind()) || IsPayloadKind(r.Kind()) || IsSharedKind(l) || IsSharedKind(r))
         RaiseInvalidVariantOp();
     if (op == Arith::Add && (l.IsString() || l.IsEmpty()) && (r.IsString() || r.IsEmpty()) &&
-        (l.IsString() || r.IsString()))
+        (l.IsString() || r.IsString())) {
+        CheckStringLength(l.Text().size() + r.Text().size());
         return Variant(l.Text() + r.Text());
+    }
     const Num a = ToNum(l), b = ToNum(r);
     const bool dates = a.Class == NumClass::Date || b.Class == NumClass::Date;
     if (dates || a.Class == NumClass::Float || b.Class == NumClass::Float) {

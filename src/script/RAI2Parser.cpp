@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "rtl/SysUtils.h"
 #include "script/RAI2Errors.h"
@@ -293,6 +294,14 @@ int OperatorPriority(int32_t kind)
 }
 
 int32_t IntegerTokenValue(std::string_view token) { return rtl::StrToInt(token); }
+
+bool WideIntegerTokenValue(std::string_view token, uint64_t& value)
+{
+    const bool hex = !token.empty() && token[0] == '$';
+    const std::string_view digits = hex ? token.substr(1) : token;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    return !digits.empty() && ec == std::errc() && end == digits.data() + digits.size();
+}
 
 double FloatTokenValue(std::string_view token, int position)
 {

@@ -136,12 +136,17 @@ private:
 int32_t ClassifyToken(std::string_view token);
 // The kind of a keyword (any letter case), or -1.
 int32_t ReadKeywordKind(std::string_view word);
+// Whether Word is a keyword (any letter case).
+inline bool IsKeywordText(std::string_view word) { return ReadKeywordKind(word) != -1; }
 // 0 to 8; 0 for every kind that is no operator.
 int OperatorPriority(int32_t kind);
 
 // The value of a tokInteger text: decimal, or "$" and hexadecimal filling 32
 // bits. Raises EConvertError when it does not fit.
 int32_t IntegerTokenValue(std::string_view token);
+// The value of a tokInteger text of up to 64 bits (decimal, or "$" and up
+// to 16 hexadecimal digits); false when it is longer.
+bool WideIntegerTokenValue(std::string_view token, uint64_t& value);
 // The value of a tokFloat text, "." as separator whatever the locale. Raises
 // error 2 at Position when it is no finite number.
 double FloatTokenValue(std::string_view token, int position = -1);

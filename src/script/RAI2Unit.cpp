@@ -481,8 +481,10 @@ void TRAI2Unit::ReadFunctionDeclaration()
     const int count = static_cast<int>(names.size());
     const TParamKinds paramKinds(std::span<const TVarKind>(kinds.data(), names.size()));
     if (TokenKind() != tokExternal) {
+        // Local declarations up to the block; a nested routine is refused
+        // here rather than at its call.
         while (TokenKind() != tokBegin) {
-            if (TokenKind() == tokEnd)
+            if (TokenKind() == tokEnd || TokenKind() == tokProcedure || TokenKind() == tokFunction)
                 RaiseExpected("'begin'");
             ReadToken();
         }

@@ -11,6 +11,12 @@ const std::string EmptyText;
 
 } // namespace
 
+void CheckStringLength(size_t length)
+{
+    if (length > MaxStringLength)
+        throw rtl::ERangeError("String too long: the limit is " + std::to_string(MaxStringLength) + " characters");
+}
+
 int KindNumber(TVarKind kind)
 {
     if (kind == varByte)
@@ -202,7 +208,7 @@ TVarKind TypeNameToKind(std::string_view name)
     };
     static constexpr Entry table[] = {
         {"integer", varInteger},   {"longint", varInteger},  {"dword", varInteger},
-        {"word", varSmallint},     {"smallint", varSmallint}, {"byte", varByte},
+        {"word", varWord},     {"smallint", varSmallint}, {"byte", varByte},
         {"wordbool", varBoolean},  {"boolean", varBoolean},  {"bool", varBoolean},
         {"string", varString},     {"PChar", varString},     {"ANSIString", varString},
         {"ShortString", varString}, {"double", varDouble},   {"tdatetime", varDate},

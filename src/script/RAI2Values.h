@@ -43,6 +43,13 @@
 
 using TVarKind = uint16_t;
 
+// The longest string a script can make, in bytes: joining, appending,
+// SetLength and Insert refuse to grow one past it, so that every length
+// fits an Integer and no script holds the client for long.
+constexpr size_t MaxStringLength = size_t(1) << 28;
+// Raises ERangeError naming the limit when Length is past it.
+void CheckStringLength(size_t length);
+
 enum : TVarKind {
     varEmpty = 0,
     varNull = 1,
@@ -185,6 +192,7 @@ public:
         std::string* v = FKind == varString && FStore == stShared ? std::get_if<std::string>(&*FData) : nullptr;
         if (!v)
             return false;
+        CheckStringLength(v->size() + more.size());
         v->append(more);
         return true;
     }

@@ -170,8 +170,9 @@ TEST(ScriptConstants, ScriptsCompareThemAsNumbers)
     RegisterAllBindings();
     const char* const cases[][2] = {
         {"ltDCC = 22", "True"},
-        // The interpreter reads no integer literal past 32 bits.
         {"HKEY_LOCAL_MACHINE = 2147483647.0 + 3", "True"},
+        {"HKEY_LOCAL_MACHINE = 2147483650", "True"},
+        {"HKEY_CURRENT_USER <> 2147483650", "True"},
         {"HKEY_LOCAL_MACHINE - HKEY_CLASSES_ROOT", "2"},
         {"HKEY_CLASSES_ROOT > 0", "True"},
         {"WM_SETTINGCHANGE = WM_WININICHANGE", "True"},

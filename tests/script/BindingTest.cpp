@@ -162,7 +162,7 @@ TEST(ScriptBinding, CastsAreCheckedThroughIds)
         // Type casts convert their value.
         {"begin\n  Print(integer('12') + 1); Print(string(5) + '!'); Print(boolean(1)); Print(KindOf(word(7)));\n"
          "  Print(double(3) / 2); Print(integer(True));\nend.",
-         "13\n5!\nTrue\n2\n1.5\n1\n", ""},
+         "13\n5!\nTrue\n18\n1.5\n1\n", ""},
         {"begin\n  Print(byte(300));\nend.", "", "ERAI2Error: Error in unit 'P' on line 2 : Type mistmatch"},
     });
 }

@@ -104,6 +104,12 @@ TEST(ScriptLimits, DeepAndLongScriptsRunOrFailNamingWhatWasTooDeep)
         {"a long chain of strings", "var s: string; begin s := 'a'" + Repeat(" + 'b'", ChainTerms - 1) +
          "; Print(s); end;",
          "a" + std::string(ChainTerms - 1, 'b') + "\n", ""},
+        // Appending to a string variable is amortised constant.
+        {"a million appends to a string", "var s: string; i: Integer; begin s := ''; "
+         "for i := 1 to 1000000 do s := s + 'x'; Print(s); end;", std::string(1000000, 'x') + "\n", ""},
+        {"a million appends in a loop's block", "var s: string; i: Integer; begin s := ''; i := 0; "
+         "while i < 500000 do begin s := s + 'a' + 'b'; i := i + 1; end; Print(s); end;",
+         Repeat("ab", 500000) + "\n", ""},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.Name);

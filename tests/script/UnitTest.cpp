@@ -143,6 +143,25 @@ TEST(ScriptUnits, SourcesOfEveryKind)
         {"PROGRAM P; end.", "Null"},
         {"unit U; procedure Beep; external 'x.dll'; end.", "Error in unit 'U' on line 1 : 'name' or 'index' expected but ';' found"},
         {"unit U; type TA = class(TObject) x: integer; end; function main: integer; begin Result := 2; end; end.", "2"},
+        // A nested routine is refused where it stands, called or not.
+        {"unit U;\nprocedure Outer;\n  procedure Inner; begin end;\nbegin end;\nfunction main: integer; begin Result := 1; end;\nend.",
+         "Error in unit 'U' on line 3 : 'begin' expected but 'procedure' found"},
+        // Keywords read as member names, even in a routine never called.
+        {"unit U;\nprocedure Never;\nbegin\n  M.Break;\n  A.Protected := True;\n  if B.Begin.End then C.Type := D.Of;\nend;\nfunction main: integer; begin Result := 5; end;\nend.",
+         "5"},
+        {"unit U; function main: integer; begin Result := 3; Exit; Result := 4; end; end.", "3"},
+        {"unit U;\nfunction main: integer;\nbegin\n  Result := 1;\n  Exit(7);\nend;\nend.",
+         "Error in unit 'U' on line 5 : Too many actual parameters"},
+        // Word, Byte keep their unsigned ranges.
+        {"program P; var w: word; begin w := 65535; Result := w; end.", "65535"},
+        {"program P; var w: word; begin w := 40000; w := w + 1; Result := w; end.", "40001"},
+        {"program P; var b: byte; begin b := 255; Result := b; end.", "255"},
+        // Integer literals past 32 bits are whole Doubles.
+        {"2147483648", "2147483648"},
+        {"$100000000 - 1", "4294967295"},
+        {"$FFFFFFFF", "-1"},
+        {"18446744073709551615 > 4294967296", "True"},
+        {"unit U; function main: integer; begin if 1 = 0 then Result := 4294967296 else Result := 6; end; end.", "6"},
     };
     for (const auto& c : cases) {
         TRAI2Program p(nullptr, &scripttest::Host());
@@ -253,7 +272,7 @@ TEST(ScriptReading, ANewTextAtTheSameOffsetsIsReadAfresh)
         {"program P;\nbegin\n  Result := 'a' + 'b';\nend.", "ab"},
         {"program P;\nbegin\n  Result := Nope + 1;\nend.", "Error in unit 'P' on line 3 : Undeclared identifer 'Nope'"},
         {"program P;\nbegin\n  Result := 7 {  1;\nend.", "Error in unit 'P' on line 3 : Error in remark"},
-        {"program P;\nbegin\n  Result := 99999999999;\nend.", "Error in unit 'P' on line 3 : Internal interpreter error: '99999999999' is not a valid integer value"},
+        {"program P;\nbegin\n  Result := 99999999999999999999;\nend.", "Error in unit 'P' on line 3 : Internal interpreter error: '99999999999999999999' is not a valid integer value"},
     };
     TRAI2Program p(nullptr, &scripttest::Host());
     // Twice each, and all again in turn: the same program object throughout.

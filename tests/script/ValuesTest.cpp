@@ -18,7 +18,7 @@ namespace {
 TEST(ScriptKinds, TypeNamesGiveTheirKindsInAnyCase)
 {
     const std::vector<std::pair<std::string, int>> names = {
-        {"integer", 3},     {"longint", 3}, {"dword", 3},       {"word", 2},        {"smallint", 2},
+        {"integer", 3},     {"longint", 3}, {"dword", 3},       {"word", 18},        {"smallint", 2},
         {"byte", 17},       {"wordbool", 11}, {"boolean", 11},  {"bool", 11},       {"string", 256},
         {"PChar", 256},     {"ANSIString", 256}, {"ShortString", 256}, {"double", 5},
         {"tdatetime", 7},   {"tobject", 16},
