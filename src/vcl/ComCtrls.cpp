@@ -19,8 +19,8 @@
 #include "rtl/Application.h"
 #include "rtl/Methods.h"
 #include "rtl/Text.h"
-#include "vcl/ControlSupport.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/ControlSupport.h"
 
 namespace vcl {
 

@@ -15,8 +15,8 @@
 #include "rtl/Methods.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
-#include "vcl/ControlSupport.h"
 #include "vcl/ComCtrlsRich_Props.h"
+#include "vcl/ControlSupport.h"
 
 namespace vcl {
 

@@ -2,7 +2,9 @@
 // and the drag image's state.
 #include <algorithm>
 
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 
 #include "rtl/Methods.h"
 #include "vcl/Controls.h"

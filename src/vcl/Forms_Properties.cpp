@@ -33,10 +33,16 @@ TPropInfo FormOrdinal(const char* name, const char* type)
             [](TObject* s, const TPropValue& v) { (AsForm(s)->*Set)(int32_t(v.Ordinal)); }};
 }
 
-const TPropInfo AutoScrollProperty = {
-    "AutoScroll", TTypeKind::tkEnumeration, "Boolean",
-    [](const TObject* s, TPropValue& v) { v.Ordinal = static_cast<const TScrollingWinControl*>(s)->AutoScroll(); },
-    [](TObject* s, const TPropValue& v) { static_cast<TScrollingWinControl*>(s)->SetAutoScroll(v.Ordinal != 0); }};
+TPropInfo AutoScrollProperty()
+{
+    return {"AutoScroll", TTypeKind::tkEnumeration, "Boolean",
+            [](const TObject* s, TPropValue& v) {
+                v.Ordinal = static_cast<const TScrollingWinControl*>(s)->AutoScroll();
+            },
+            [](TObject* s, const TPropValue& v) {
+                static_cast<TScrollingWinControl*>(s)->SetAutoScroll(v.Ordinal != 0);
+            }};
+}
 
 std::vector<TPropInfo> FormTable()
 {
@@ -51,7 +57,7 @@ std::vector<TPropInfo> FormTable()
                      [](TObject* s, const TPropValue& v) {
                          AsForm(s)->SetActiveControl(dynamic_cast<TWinControl*>(v.Object));
                      }});
-    table.push_back(AutoScrollProperty);
+    table.push_back(AutoScrollProperty());
     table.push_back({"BorderIcons", TTypeKind::tkSet, "TBorderIcons",
                      [](const TObject* s, TPropValue& v) { v.Ordinal = AsForm(s)->BorderIcons(); },
                      [](TObject* s, const TPropValue& v) { AsForm(s)->SetBorderIcons(uint32_t(v.Ordinal)); }});
@@ -122,7 +128,7 @@ rtl::TPropertyTable TScrollBox::PublishedProperties()
              "OnEndDrag", "OnEnter", "OnExit", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize",
              "OnStartDrag"});
         std::vector<TPropInfo> t(common.begin(), common.end());
-        t.push_back(AutoScrollProperty);
+        t.push_back(AutoScrollProperty());
         t.push_back({"BorderStyle", TTypeKind::tkEnumeration, "TBorderStyle",
                      [](const TObject* s, TPropValue& v) { v.Ordinal = static_cast<const TScrollBox*>(s)->BorderStyle(); },
                      [](TObject* s, const TPropValue& v) {
