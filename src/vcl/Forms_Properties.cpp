@@ -57,7 +57,6 @@ std::vector<TPropInfo> FormTable()
                      [](TObject* s, const TPropValue& v) {
                          AsForm(s)->SetActiveControl(dynamic_cast<TWinControl*>(v.Object));
                      }});
-    table.push_back(AutoScrollProperty());
     table.push_back({"BorderIcons", TTypeKind::tkSet, "TBorderIcons",
                      [](const TObject* s, TPropValue& v) { v.Ordinal = AsForm(s)->BorderIcons(); },
                      [](TObject* s, const TPropValue& v) { AsForm(s)->SetBorderIcons(uint32_t(v.Ordinal)); }});
