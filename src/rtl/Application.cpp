@@ -81,6 +81,20 @@ void TApplication::HandleException(std::exception_ptr e)
 {
     if (!e)
         return;
+    if (event_ && !inEvent_) {
+        const TExceptionEvent event = event_;
+        inEvent_ = true;
+        bool taken = false;
+        try {
+            taken = event(e);
+        } catch (...) {
+            // The event's own failure is reported in place of what it was given.
+            e = std::current_exception();
+        }
+        inEvent_ = false;
+        if (taken)
+            return;
+    }
     if (handler_) {
         // A copy: the handler may replace itself while it runs.
         const TExceptionHandler handler = handler_;

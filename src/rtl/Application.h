@@ -48,6 +48,10 @@ public:
     void PostMessage(QObject* target, int msg, int64_t wParam = 0, std::string lParam = {});
 
     void SetExceptionHandler(TExceptionHandler handler) { handler_ = std::move(handler); }
+    // Sees each exception before the handler; true when it took it. It
+    // does not see the exceptions raised while it runs.
+    using TExceptionEvent = std::function<bool(std::exception_ptr)>;
+    void SetExceptionEvent(TExceptionEvent event) { event_ = std::move(event); }
     // Hands an exception to the handler; without one, writes it to stderr.
     void HandleException(std::exception_ptr e);
 
@@ -68,6 +72,8 @@ public:
 private:
     bool terminated_ = false;
     TExceptionHandler handler_;
+    TExceptionEvent event_;
+    bool inEvent_ = false;
     std::vector<QEventLoop*> waits_;
 };
 

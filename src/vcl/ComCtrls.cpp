@@ -20,6 +20,7 @@
 #include "rtl/Methods.h"
 #include "rtl/Text.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/ControlSupport.h"
 
 namespace vcl {
 
@@ -154,7 +155,8 @@ protected:
     }
 };
 
-TCustomTabControl::TCustomTabControl(rtl::TComponent* AOwner) : TWinControl(AOwner, new TTabWidget)
+TCustomTabControl::TCustomTabControl(rtl::TComponent* AOwner)
+    : TWinControl(AOwner, new TTabWidget), images_([this] { TabsChanged(); })
 {
     auto* frame = static_cast<TTabWidget*>(Widget());
     frame->Control = Handle();
@@ -244,7 +246,10 @@ void TCustomTabControl::SyncTabs() const
                 bar_->addTab(text);
             else if (bar_->tabText(i) != text)
                 bar_->setTabText(i, text);
+            bar_->setTabIcon(i, StateAndImage({}, images_.Image(TabImageIndex(i))));
         }
+        if (const TCustomImageList* l = images_.List())
+            bar_->setIconSize(QSize(l->Width(), l->Height()));
         bar_->setCurrentIndex(CurrentTab());
     }
     syncing_ = false;
@@ -462,6 +467,19 @@ void TPageControl::SelectNextPage(bool GoForward)
         return;
     SetActivePage(page);
     Change();
+}
+
+int32_t TPageControl::TabImageIndex(int32_t index) const
+{
+    const TTabSheet* page = VisibleTab(index);
+    return page ? page->ImageIndex() : -1;
+}
+
+void TTabSheet::SetImageIndex(int32_t v)
+{
+    imageIndex_ = v;
+    if (pageControl_)
+        pageControl_->PageChanged();
 }
 
 std::vector<std::string> TPageControl::TabTexts() const
@@ -1005,6 +1023,7 @@ rtl::TPropertyTable TTabControl::PublishedProperties()
              SetInt<T, &T::SetTabPosition>},
             KV_EVENT(T, OnChange, "TNotifyEvent"),
             KV_EVENT(T, OnChanging, "TTabChangingEvent"),
+            KV_IMAGES(T, Images),
         },
         {KV_CONTROL_PROPS, "Color", "OnClick", "OnMouseDown", "OnMouseMove", "OnMouseUp"});
     return table;
@@ -1019,6 +1038,7 @@ rtl::TPropertyTable TTabSheet::PublishedProperties()
             {"PageIndex", TTypeKind::tkInteger, "Integer", Int<T, &T::PageIndex>, SetInt<T, &T::SetPageIndex>},
             {"TabVisible", TTypeKind::tkEnumeration, "Boolean", Bool<T, &T::TabVisible>,
              SetBool<T, &T::SetTabVisible>},
+            {"ImageIndex", TTypeKind::tkInteger, "TImageIndex", Int<T, &T::ImageIndex>, SetInt<T, &T::SetImageIndex>},
         },
         {"Enabled", "Font", "Height", "Hint", "Left", "ParentFont", "ParentShowHint", "PopupMenu", "ShowHint", "Top",
          "Visible", "Width", "Color", "OnClick", "OnEnter", "OnExit", "OnResize", "OnMouseDown", "OnMouseUp"});
@@ -1039,6 +1059,7 @@ rtl::TPropertyTable TPageControl::PublishedProperties()
              SetInt<T, &T::SetTabPosition>},
             KV_EVENT(T, OnChange, "TNotifyEvent"),
             KV_EVENT(T, OnChanging, "TTabChangingEvent"),
+            KV_IMAGES(T, Images),
         },
         {KV_CONTROL_PROPS, "OnClick", "OnMouseDown", "OnMouseMove", "OnMouseUp"});
     return table;
@@ -1142,6 +1163,10 @@ rtl::TPropertyTable TTreeView::PublishedProperties()
             KV_EVENT(T, OnEditing, "TTVEditingEvent"),
             KV_EVENT(T, OnExpanded, "TTVExpandedEvent"),
             KV_EVENT(T, OnExpanding, "TTVExpandingEvent"),
+            KV_IMAGES(T, Images),
+            KV_IMAGES(T, StateImages),
+            KV_EVENT(T, OnGetImageIndex, "TTVExpandedEvent"),
+            KV_EVENT(T, OnGetSelectedIndex, "TTVExpandedEvent"),
         },
         {KV_CONTROL_PROPS, "Color", "OnClick", "OnDblClick", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown",
          "OnMouseMove", "OnMouseUp"});

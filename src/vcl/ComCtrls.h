@@ -137,6 +137,9 @@ public:
     void SetTabPosition(int32_t v);
     // The display area within the control.
     TControlRect DisplayRect() const;
+    // The images the tabs show.
+    TCustomImageList* Images() const { return images_.List(); }
+    void SetImages(TCustomImageList* v) { images_.Set(v); }
 
     THandlerIds<EventCount> Handlers;
 
@@ -150,6 +153,8 @@ protected:
     // The tab the control stands on, and the user's change of it (allowed).
     virtual int32_t CurrentTab() const = 0;
     virtual void TabChosen(int32_t index) = 0;
+    // The image a tab shows: the tab's own number unless said otherwise.
+    virtual int32_t TabImageIndex(int32_t index) const { return index; }
     // The bar is brought up to date before it is next painted or asked.
     void TabsChanged();
     void SyncTabs() const;
@@ -162,6 +167,7 @@ private:
 
     QTabBar* bar_ = nullptr;
     QWidget* display_ = nullptr;
+    TImageListLink images_;
     TTabPosition position_ = tpTop;
     mutable bool dirty_ = false;
     mutable bool syncing_ = false;
@@ -211,11 +217,14 @@ public:
     bool TabVisible() const { return tabVisible_; }
     void SetTabVisible(bool v);
     void SetCaption(const std::string& v);
+    int32_t ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int32_t v);
 
 private:
     friend class TPageControl;
     TPageControl* pageControl_ = nullptr;
     bool tabVisible_ = true;
+    int32_t imageIndex_ = 0;
 };
 
 class TPageControl : public TCustomTabControl {
@@ -241,6 +250,7 @@ protected:
     std::vector<std::string> TabTexts() const override;
     int32_t CurrentTab() const override;
     void TabChosen(int32_t index) override;
+    int32_t TabImageIndex(int32_t index) const override;
     void Layout() override;
 
 private:
@@ -495,11 +505,11 @@ public:
     uint64_t Data() const { return data_; }
     void SetData(uint64_t v) { data_ = v; }
     int32_t ImageIndex() const { return imageIndex_; }
-    void SetImageIndex(int32_t v) { imageIndex_ = v; }
+    void SetImageIndex(int32_t v);
     int32_t SelectedIndex() const { return selectedIndex_; }
-    void SetSelectedIndex(int32_t v) { selectedIndex_ = v; }
+    void SetSelectedIndex(int32_t v);
     int32_t StateIndex() const { return stateIndex_; }
-    void SetStateIndex(int32_t v) { stateIndex_ = v; }
+    void SetStateIndex(int32_t v);
     int32_t OverlayIndex() const { return overlayIndex_; }
     void SetOverlayIndex(int32_t v) { overlayIndex_ = v; }
     bool Cut() const { return cut_; }
@@ -550,6 +560,8 @@ private:
     friend class TTreeNodes;
     friend class TCustomTreeView;
     TTreeNode* Root() const;
+    // The view shows the node's new image.
+    void ImageChanged();
     // The view showing the node's list, none for a script's own list.
     TCustomTreeView* ViewOf() const;
     // Expands or collapses the node and, when Recurse, its subtree.
@@ -668,7 +680,7 @@ class TCustomTreeView : public TWinControl {
 public:
     enum Event : size_t {
         OnChanging, OnChange, OnEditing, OnEdited, OnExpanding, OnExpanded, OnCollapsing, OnCollapsed, OnCompare,
-        OnDeletion, EventCount
+        OnDeletion, OnGetImageIndex, OnGetSelectedIndex, EventCount
     };
     explicit TCustomTreeView(rtl::TComponent* AOwner = nullptr);
     ~TCustomTreeView() override;
@@ -728,6 +740,17 @@ public:
     // The node of an item of the widget, none for another.
     TTreeNode* NodeOf(const QTreeWidgetItem* item) const;
 
+    // The node images and the state images before them.
+    TCustomImageList* Images() const { return images_.List(); }
+    void SetImages(TCustomImageList* v);
+    TCustomImageList* StateImages() const { return stateImages_.List(); }
+    void SetStateImages(TCustomImageList* v);
+    const TImageListLink& ImagesLink() const { return images_; }
+    const TImageListLink& StateImagesLink() const { return stateImages_; }
+    // OnGetImageIndex (OnGetSelectedIndex for the selected node) of each
+    // node in sight, before they are painted.
+    void AskImages();
+
 private:
     friend class TTreeNode;
     friend class TTreeNodes;
@@ -751,6 +774,8 @@ private:
     bool showButtons_ = true;
     TSortType sortType_ = stNone;
     int syncing_ = 0;
+    TImageListLink images_, stateImages_;
+    bool askingImages_ = false;
 };
 
 class TTreeView : public TCustomTreeView {

@@ -694,8 +694,19 @@ public:
     void RowsChanged(int32_t first, int32_t last);
     void ColumnsChanged();
 
+    // The images of the icon view, of the other views, and the state images.
+    TCustomImageList* LargeImages() const { return largeImages_.List(); }
+    void SetLargeImages(TCustomImageList* v) { largeImages_.Set(v); }
+    TCustomImageList* SmallImages() const { return smallImages_.List(); }
+    void SetSmallImages(TCustomImageList* v) { smallImages_.Set(v); }
+    TCustomImageList* StateImages() const { return stateImages_.List(); }
+    void SetStateImages(TCustomImageList* v) { stateImages_.Set(v); }
+    // What an item shows beside its caption in the current view.
+    QIcon ItemIcon(const TListItem& Item) const;
+
 private:
     friend class TListItems;
+    void ImagesChanged();
     void ColumnClicked(int section);
     std::unique_ptr<TListItems> items_;
     std::unique_ptr<TListColumns> columns_;
@@ -711,6 +722,7 @@ private:
     bool checkboxes_ = false, gridLines_ = false, hotTrack_ = false, rowSelect_ = false;
     bool sorting_ = false;
     std::string searchString_;
+    TImageListLink largeImages_, smallImages_, stateImages_;
 };
 
 class TListView : public TCustomListView {

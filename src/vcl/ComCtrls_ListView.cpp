@@ -16,6 +16,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "vcl/ComCtrlsRich_Props.h"
+#include "vcl/ControlSupport.h"
 
 namespace vcl {
 
@@ -62,6 +63,11 @@ public:
                 return rtl::ToQString(item->Caption());
             if (col - 1 < item->SubItems().Count())
                 return rtl::ToQString(item->SubItems().Get(col - 1));
+            return {};
+        case Qt::DecorationRole:
+            if (col == 0)
+                if (QIcon icon = View()->ItemIcon(*item); !icon.isNull())
+                    return icon;
             return {};
         case Qt::CheckStateRole:
             if (col == 0 && View()->Checkboxes())
@@ -762,7 +768,11 @@ void TListItems::Reorder(std::vector<TListItem*> order)
 
 // ---- TCustomListView -----------------------------------------------------------------
 
-TCustomListView::TCustomListView(rtl::TComponent* AOwner) : TWinControl(AOwner, new QStackedWidget)
+TCustomListView::TCustomListView(rtl::TComponent* AOwner)
+    : TWinControl(AOwner, new QStackedWidget),
+      largeImages_([this] { ImagesChanged(); }),
+      smallImages_([this] { ImagesChanged(); }),
+      stateImages_([this] { ImagesChanged(); })
 {
     stack_ = static_cast<QStackedWidget*>(Widget());
     const rtl::TObjectId id = rtl::RegisterObject(this);
@@ -793,6 +803,8 @@ TCustomListView::TCustomListView(rtl::TComponent* AOwner) : TWinControl(AOwner, 
     report_->setTabKeyNavigation(false);
     stack_->addWidget(icons_);
     stack_->addWidget(report_);
+    WatchViewport(icons_->viewport());
+    WatchViewport(report_->viewport());
     SetViewStyle(vsIcon);
     SetTabStop(true);
     SetBounds(0, 0, 250, 150);
@@ -877,6 +889,8 @@ void TCustomListView::SetViewStyle(int32_t v)
             ColumnsChanged();
     }
     stack_->setCurrentWidget(shown);
+    if (largeImages_.List() || smallImages_.List() || stateImages_.List())
+        ImagesChanged();
 }
 void TCustomListView::SetMultiSelect(bool v)
 {
@@ -944,6 +958,28 @@ void TCustomListView::ColumnsChanged()
         else
             report_->setColumnWidth(i, header->sectionSizeHint(i));
     }
+}
+
+QIcon TCustomListView::ItemIcon(const TListItem& Item) const
+{
+    const TImageListLink& images = viewStyle_ == vsIcon ? largeImages_ : smallImages_;
+    return StateAndImage(stateImages_.Image(Item.StateIndex()), images.Image(Item.ImageIndex()));
+}
+
+void TCustomListView::ImagesChanged()
+{
+    const auto size = [](const TImageListLink& l, const TImageListLink& state) {
+        const TCustomImageList* list = l.List();
+        const TCustomImageList* s = state.List();
+        return QSize((list ? list->Width() : 0) + (s ? s->Width() : 0),
+                     std::max(list ? list->Height() : 0, s ? s->Height() : 0));
+    };
+    if (!icons_ || !report_)
+        return;
+    icons_->setIconSize(size(viewStyle_ == vsIcon ? largeImages_ : smallImages_, stateImages_));
+    report_->setIconSize(size(smallImages_, stateImages_));
+    if (model_)
+        RowsChanged(0, items_ ? items_->Count() - 1 : -1);
 }
 
 void TCustomListView::ColumnClicked(int section)
@@ -1286,6 +1322,9 @@ rtl::TPropertyTable TListView::PublishedProperties()
             KV_EV(C, OnEdited, "TLVEditedEvent"),
             KV_EV(C, OnEditing, "TLVEditingEvent"),
             KV_EV(C, OnInsert, "TLVDeletedEvent"),
+            KV_IMAGES(C, LargeImages),
+            KV_IMAGES(C, SmallImages),
+            KV_IMAGES(C, StateImages),
         });
     return table;
 }

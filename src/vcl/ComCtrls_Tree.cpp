@@ -6,7 +6,9 @@
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -119,6 +121,14 @@ public:
     }
 
 protected:
+    // The nodes about to show are asked for their images first.
+    bool viewportEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            if (TCustomTreeView* view = Owner())
+                view->AskImages();
+        return QTreeWidget::viewportEvent(e);
+    }
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
     {
         // The view's own edits, and what the triggers do not start, go on as they are.
@@ -171,6 +181,27 @@ public:
             if (TTreeNode* still = NodeById(id))
                 still->SetText(text);
         });
+    }
+
+protected:
+    // The node's image (its selected one while selected), its state image
+    // before it.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        TCustomTreeView* view = tree_->Owner();
+        TTreeNode* node = view ? view->NodeOf(tree_->itemFromIndex(index)) : nullptr;
+        if (!node)
+            return;
+        const QImage state = view->StateImagesLink().Image(node->StateIndex());
+        const QImage image =
+            view->ImagesLink().Image(node->Selected() ? node->SelectedIndex() : node->ImageIndex());
+        const QIcon icon = StateAndImage(state, image);
+        if (icon.isNull())
+            return;
+        option->icon = icon;
+        option->decorationSize = QSize(state.width() + image.width(), std::max(state.height(), image.height()));
+        option->features |= QStyleOptionViewItem::HasDecoration;
     }
 
 private:
@@ -330,6 +361,16 @@ void TTreeNode::SetText(const std::string& v)
     text_ = v;
     if (item_)
         item_->setText(0, rtl::ToQString(v));
+}
+
+void TTreeNode::SetImageIndex(int32_t v) { imageIndex_ = v; ImageChanged(); }
+void TTreeNode::SetSelectedIndex(int32_t v) { selectedIndex_ = v; ImageChanged(); }
+void TTreeNode::SetStateIndex(int32_t v) { stateIndex_ = v; ImageChanged(); }
+void TTreeNode::ImageChanged()
+{
+    // Not while the view asks for the images it is about to paint.
+    if (TCustomTreeView* v = ViewOf(); v && item_ && !v->askingImages_)
+        v->Tree()->viewport()->update();
 }
 
 void TTreeNode::SetCut(bool v)
@@ -1042,7 +1083,8 @@ void TTreeNodes::LoadFromStream(rtl::TStream& Stream)
 
 // ---- TCustomTreeView ---------------------------------------------------------------------
 
-TCustomTreeView::TCustomTreeView(rtl::TComponent* AOwner) : TWinControl(AOwner, new TTreeWidget)
+TCustomTreeView::TCustomTreeView(rtl::TComponent* AOwner)
+    : TWinControl(AOwner, new TTreeWidget), images_([this] { Repaint(); }), stateImages_([this] { Repaint(); })
 {
     auto* tree = static_cast<TTreeWidget*>(Tree());
     tree->View = Handle();
@@ -1252,6 +1294,39 @@ bool TCustomTreeView::AskAllow(Event e, TTreeNode* Node)
     bool allow = true;
     m->TVAllow(this, Node, allow);
     return allow;
+}
+
+void TCustomTreeView::SetImages(TCustomImageList* v) { images_.Set(v); }
+void TCustomTreeView::SetStateImages(TCustomImageList* v) { stateImages_.Set(v); }
+
+void TCustomTreeView::AskImages()
+{
+    QTreeWidget* tree = Tree();
+    if (!tree || askingImages_ || (!Handlers.Get(OnGetImageIndex) && !Handlers.Get(OnGetSelectedIndex)))
+        return;
+    // The nodes in sight, by id: a handler may delete any of them.
+    std::vector<rtl::TObjectId> ids;
+    const int bottom = tree->viewport()->height();
+    for (QTreeWidgetItem* item = tree->itemAt(0, 0); item; item = tree->itemBelow(item)) {
+        if (tree->visualItemRect(item).top() >= bottom)
+            break;
+        if (TTreeNode* node = NodeOf(item))
+            ids.push_back(rtl::RegisterObject(node));
+    }
+    const rtl::TObjectId self = rtl::FindLiveId(this);
+    TDispatchScope scope;
+    TPaintScope hold;
+    askingImages_ = true;
+    rtl::Application.Guard([&] {
+        for (rtl::TObjectId id : ids) {
+            TTreeNode* node = NodeById(id);
+            if (!node || rtl::FindObject(self) != this)
+                return;
+            Report(node->Selected() ? OnGetSelectedIndex : OnGetImageIndex, node);
+        }
+    });
+    if (rtl::FindObject(self) == this)
+        askingImages_ = false;
 }
 
 void TCustomTreeView::Report(Event e, TTreeNode* Node)

@@ -26,6 +26,21 @@ E EnumIn(int32_t v, E high)
     return E(v);
 }
 
+// The accessors of an image list property.
+template <class C, auto Get>
+void ImagesOf(const rtl::TObject* self, rtl::TPropValue& v)
+{
+    v.Object = (static_cast<const C*>(self)->*Get)();
+}
+template <class C, auto Set>
+void SetImagesOf(rtl::TObject* self, const rtl::TPropValue& v)
+{
+    (static_cast<C*>(self)->*Set)(dynamic_cast<TCustomImageList*>(v.Object));
+}
+#define KV_IMAGES(Class, Name)                                                                             \
+    {#Name, rtl::TTypeKind::tkClass, "TCustomImageList", ::vcl::support::ImagesOf<Class, &Class::Name>, \
+     ::vcl::support::SetImagesOf<Class, &Class::Set##Name>}
+
 [[noreturn]] inline void ListIndexError(int index)
 {
     throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {index}));

@@ -8,7 +8,9 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QAbstractScrollArea>
 #include <QPainter>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "rtl/Application.h"
@@ -193,12 +195,21 @@ class TControlAdaptor : public QObject {
 public:
     TControlAdaptor(rtl::TObjectId id, QWidget* widget) : QObject(widget), id_(id) {}
     rtl::TObjectId Id() const { return id_; }
+    // Mouse events of View (a scroll area's viewport) reach the control too.
+    void Watch(QWidget* view)
+    {
+        view->installEventFilter(this);
+        view->setMouseTracking(true);
+        // The viewport's mouse events do not go on to the control's widget.
+        view->setAttribute(Qt::WA_NoMousePropagation);
+        views_.emplace_back(view);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (watched != parent())
-            return false;
+            return ViewEvent(watched, e);
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -231,6 +242,25 @@ protected:
     }
 
 private:
+    bool ViewEvent(QObject* watched, QEvent* e)
+    {
+        if (std::find(views_.begin(), views_.end(), watched) == views_.end())
+            return false;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return MousePress(static_cast<QMouseEvent*>(e), e->type() == QEvent::MouseButtonDblClick);
+        case QEvent::MouseMove:
+            return MouseMove(static_cast<QMouseEvent*>(e));
+        case QEvent::MouseButtonRelease:
+            return MouseRelease(static_cast<QMouseEvent*>(e));
+        case QEvent::ContextMenu:
+            return ContextMenu(static_cast<QContextMenuEvent*>(e));
+        default:
+            return false;
+        }
+    }
+
     // The control mouse events go to: the capturing one, if any.
     static TControl* MouseTarget(TControl& c)
     {
@@ -318,8 +348,8 @@ private:
             t->MouseUp(button, ShiftOf(e->modifiers(), e->buttons()), p.X, p.Y);
             // The handler may have freed the control.
             t = LiveControl(id);
-            if (t == &c && wasPressed && button == mbLeft && p.X >= 0 && p.Y >= 0 && p.X < t->Width() &&
-                p.Y < t->Height())
+            if (t == &c && wasPressed && button == mbLeft && !t->ownClicks_ && p.X >= 0 && p.Y >= 0 &&
+                p.X < t->Width() && p.Y < t->Height())
                 t->Click();
         });
         return false;
@@ -416,6 +446,7 @@ private:
     }
 
     rtl::TObjectId id_;
+    std::vector<QPointer<QObject>> views_;
     bool pressed_ = false;
     bool forwarding_ = false;
 };
@@ -481,6 +512,49 @@ TPaintScope::~TPaintScope()
     --PaintDepth;
 }
 bool TPaintScope::Painting() { return PaintDepth > 0; }
+
+namespace {
+std::vector<TEventsToCaller*> CallerScopes;
+TApplicationExceptionHook ApplicationHook = nullptr;
+
+bool ExceptionEvent(std::exception_ptr e) { return KeepForCaller(e) || (ApplicationHook && ApplicationHook(e)); }
+void InstallExceptionEvent()
+{
+    static bool installed = false;
+    if (!std::exchange(installed, true))
+        rtl::Application.SetExceptionEvent(ExceptionEvent);
+}
+} // namespace
+
+bool KeepForCaller(std::exception_ptr e)
+{
+    if (CallerScopes.empty())
+        return false;
+    TEventsToCaller* s = CallerScopes.back();
+    // Only the dispatch the call itself set off, one level in.
+    if (s->kept_ || TDispatchScope::Depth() != s->depth_ + 1)
+        return false;
+    s->kept_ = e;
+    return true;
+}
+
+TEventsToCaller::TEventsToCaller() : depth_(TDispatchScope::Depth())
+{
+    InstallExceptionEvent();
+    CallerScopes.push_back(this);
+}
+TEventsToCaller::~TEventsToCaller() { CallerScopes.erase(std::find(CallerScopes.begin(), CallerScopes.end(), this)); }
+void TEventsToCaller::Rethrow()
+{
+    if (std::exception_ptr e = std::exchange(kept_, nullptr))
+        std::rethrow_exception(e);
+}
+
+void SetApplicationExceptionHook(TApplicationExceptionHook hook)
+{
+    ApplicationHook = hook;
+    InstallExceptionEvent();
+}
 
 // ---- cursors and hints --------------------------------------------------------------
 
@@ -589,8 +663,13 @@ TControl::TControl(rtl::TComponent* AOwner, QWidget* widget)
     const rtl::TObjectId id = rtl::RegisterObject(this);
     if (auto* paint = dynamic_cast<TPaintWidget*>(widget_.data()))
         paint->Control = id;
-    widget_->installEventFilter(new TControlAdaptor(id, widget_));
+    auto* adaptor = new TControlAdaptor(id, widget_);
+    widget_->installEventFilter(adaptor);
     widget_->setMouseTracking(true);
+    // Scroll areas get their mouse events on the viewport; a scroll box's
+    // children are controls of their own.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget_.data()); area && !qobject_cast<QScrollArea*>(area))
+        adaptor->Watch(area->viewport());
     widget_->setAttribute(Qt::WA_DeleteOnClose, false);
     font_->OnChange = [this](rtl::TObject*) {
         parentFont_ = false;
@@ -697,6 +776,16 @@ void TControl::DetachWidget(bool Dying)
     widget_.clear();
 }
 
+void TControl::WatchViewport(QWidget* View)
+{
+    if (QWidget* w = widget_.data(); w && View)
+        for (QObject* child : w->children())
+            if (auto* adaptor = dynamic_cast<TControlAdaptor*>(child)) {
+                adaptor->Watch(View);
+                break;
+            }
+}
+
 void TControl::DetachAdaptor()
 {
     QWidget* w = widget_.data();
@@ -778,6 +867,8 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
     ApplyGeometry();
     if (parent_ && align_ != alNone && !parent_->aligning_)
         parent_->Realign();
+    if (parent_)
+        parent_->ControlsChanged();
     if (!resized)
         return;
     if (auto* w = dynamic_cast<TWinControl*>(this))
@@ -821,6 +912,8 @@ void TControl::SetVisible(bool v)
     }
     if (changed && parent_ && align_ != alNone)
         parent_->Realign();
+    if (changed && parent_)
+        parent_->ControlsChanged();
 }
 
 void TControl::SetEnabled(bool v)
@@ -1311,6 +1404,7 @@ void TWinControl::InsertControl(TControl* AControl)
         AControl->SetParentFont(true);
     if (AControl->align_ != alNone)
         Realign();
+    ControlsChanged();
 }
 
 void TWinControl::RemoveControl(TControl* AControl)
@@ -1326,6 +1420,7 @@ void TWinControl::RemoveControl(TControl* AControl)
     }
     if (AControl->align_ != alNone)
         Realign();
+    ControlsChanged();
 }
 
 bool TWinControl::ContainsControl(const TControl* AControl) const

@@ -15,11 +15,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <QIcon>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -162,6 +165,36 @@ public:
     TPaintScope& operator=(const TPaintScope&) = delete;
     static bool Painting();
 };
+
+// While it lives, the first error of a control event that the widget fires
+// within the call (not from an event loop run meanwhile) is kept for
+// Rethrow instead of going to the application's handler.
+class TEventsToCaller {
+public:
+    TEventsToCaller();
+    ~TEventsToCaller();
+    TEventsToCaller(const TEventsToCaller&) = delete;
+    TEventsToCaller& operator=(const TEventsToCaller&) = delete;
+    void Rethrow();
+    // Runs F, then raises the error it kept.
+    template <class F>
+    static void Run(F&& f)
+    {
+        TEventsToCaller scope;
+        f();
+        scope.Rethrow();
+    }
+
+private:
+    friend bool KeepForCaller(std::exception_ptr e);
+    int depth_;
+    std::exception_ptr kept_;
+};
+// Keeps E for the innermost TEventsToCaller it belongs to; False when none.
+bool KeepForCaller(std::exception_ptr e);
+// Application.OnException's turn at an error: True when a handler took it.
+using TApplicationExceptionHook = bool (*)(std::exception_ptr e);
+void SetApplicationExceptionHook(TApplicationExceptionHook hook);
 
 // The published properties a concrete class lists from the catalogue of
 // control properties (Align, Caption, ..., OnClick, ...): a table of those
@@ -337,6 +370,11 @@ protected:
     // Takes the adaptor off the widget: its events no longer reach the
     // control, and Qt-side resizes no longer move it.
     void DetachAdaptor();
+    // The mouse events of View, a widget inside the control's, reach the
+    // control as its own.
+    void WatchViewport(QWidget* View);
+    // The control fires OnClick itself: a mouse click does not.
+    void SetOwnClicks(bool v) { ownClicks_ = v; }
     // The control's bounds from the widget's, the widget left as it is.
     void TakeWidgetGeometry();
     // The widget's colour and font from the control's.
@@ -366,6 +404,7 @@ private:
     bool desktopFont_ = false;
     bool isControl_ = false;
     bool doomed_ = false;
+    bool ownClicks_ = false;
     bool shown_ = false;  // a top-level widget shows once asked to
     std::string text_;
     std::string windowText_;
@@ -450,6 +489,8 @@ public:
 
     // The widget children's widgets live in.
     virtual QWidget* ChildHost() const { return Widget(); }
+    // A child came, went, moved or was shown or hidden.
+    virtual void ControlsChanged() {}
 
 protected:
     TWinControl(rtl::TComponent* AOwner, QWidget* widget);
@@ -649,6 +690,29 @@ private:
     bool dragShown_ = false;
     TCursor dragCursor_ = crDefault;
 };
+
+// A control's hold on an image list, by id: Changed runs when the list's
+// images change.
+class TImageListLink {
+public:
+    explicit TImageListLink(std::function<void()> Changed);
+    ~TImageListLink();
+    TImageListLink(const TImageListLink&) = delete;
+    TImageListLink& operator=(const TImageListLink&) = delete;
+    TCustomImageList* List() const;
+    void Set(TCustomImageList* List);
+    // The image at Index; a null image outside the list or without one.
+    QImage Image(int32_t Index) const;
+
+private:
+    rtl::TObjectId list_ = 0;
+    std::unique_ptr<TChangeLink> link_;
+    std::function<void()> changed_;
+};
+
+// A state image and an image side by side, as item views show them; a null
+// icon for two null images.
+QIcon StateAndImage(const QImage& State, const QImage& Image);
 
 class TDragImageList : public TCustomImageList {
     RTL_CLASS(TDragImageList, TCustomImageList)

@@ -2,7 +2,9 @@
 // and the drag image's state.
 #include <algorithm>
 
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 
 #include "rtl/Methods.h"
 #include "vcl/Controls.h"
@@ -411,6 +413,61 @@ bool TCustomImageList::EndDrag()
     dragShown_ = false;
     dragLocked_ = 0;
     return true;
+}
+
+QIcon StateAndImage(const QImage& State, const QImage& Image)
+{
+    if (State.isNull() && Image.isNull())
+        return {};
+    QImage both(State.width() + Image.width(), std::max(State.height(), Image.height()),
+                QImage::Format_ARGB32_Premultiplied);
+    both.fill(Qt::transparent);
+    QPainter p(&both);
+    p.drawImage(0, 0, State);
+    p.drawImage(State.width(), 0, Image);
+    p.end();
+    // Selected items show the images as they are, not tinted.
+    const QPixmap pixmap = QPixmap::fromImage(both);
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    return icon;
+}
+
+// ---- TImageListLink ----------------------------------------------------------------
+
+TImageListLink::TImageListLink(std::function<void()> Changed)
+    : link_(std::make_unique<TChangeLink>()), changed_(std::move(Changed))
+{
+    link_->OnChange = [this](rtl::TObject*) {
+        if (changed_)
+            changed_();
+    };
+}
+
+TImageListLink::~TImageListLink()
+{
+    if (TCustomImageList* l = List())
+        l->UnRegisterChanges(link_.get());
+}
+
+TCustomImageList* TImageListLink::List() const { return dynamic_cast<TCustomImageList*>(rtl::FindObject(list_)); }
+
+void TImageListLink::Set(TCustomImageList* List)
+{
+    if (TCustomImageList* old = this->List())
+        old->UnRegisterChanges(link_.get());
+    list_ = List ? rtl::RegisterObject(List) : 0;
+    if (List)
+        List->RegisterChanges(link_.get());
+    if (changed_)
+        changed_();
+}
+
+QImage TImageListLink::Image(int32_t Index) const
+{
+    const TCustomImageList* l = List();
+    return l && Index >= 0 && Index < l->Count() ? l->Image(Index) : QImage();
 }
 
 } // namespace vcl

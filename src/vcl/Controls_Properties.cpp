@@ -44,7 +44,8 @@ void Text(const TObject* self, TPropValue& v)
 template <auto Set>
 void SetText(TObject* self, const TPropValue& v)
 {
-    (static_cast<TControl*>(self)->*Set)(v.Text);
+    // The events the write sets off (an edit's OnChange) fail to the writer.
+    TEventsToCaller::Run([&] { (static_cast<TControl*>(self)->*Set)(v.Text); });
 }
 // Members of window controls; nothing on another control.
 template <auto Get>

@@ -44,8 +44,16 @@ rtl::TPropertyTable TShape::PublishedProperties()
 
 rtl::TPropertyTable TPaintBox::PublishedProperties()
 {
+    // The canvas OnPaint draws on; not stored.
+    static const rtl::TPropInfo own[] = {
+        {"Canvas", rtl::TTypeKind::tkClass, "TCanvas",
+         [](const rtl::TObject* s, rtl::TPropValue& v) {
+             v.Object = &const_cast<TPaintBox*>(static_cast<const TPaintBox*>(s))->Canvas();
+         },
+         nullptr, false},
+    };
     static const rtl::TPropertyTable t =
-        JoinProperties({GraphicCommon(), Pick({"Color", "Font", "ParentColor", "ParentFont", "OnPaint"})});
+        JoinProperties({GraphicCommon(), Pick({"Color", "Font", "ParentColor", "ParentFont", "OnPaint"}), own});
     return t;
 }
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -19,6 +21,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -246,6 +249,7 @@ void TControlScrollBar::SetIncrement(int32_t v)
 void TControlScrollBar::SetRange(int32_t v)
 {
     range_ = Within(v, 0, MaxRange);
+    control_.autoScroll_ = false;
     Apply();
 }
 
@@ -327,14 +331,49 @@ QWidget* TScrollingWinControl::ChildHost() const { return client_ ? client_.data
 
 void TScrollingWinControl::EnableAutoRange()
 {
-    if (autoRangeLock_ > 0)
-        --autoRangeLock_;
+    if (autoRangeLock_ > 0 && --autoRangeLock_ == 0)
+        CalcAutoRange();
+}
+
+void TScrollingWinControl::SetAutoScroll(bool v)
+{
+    autoScroll_ = v;
+    CalcAutoRange();
+}
+
+void TScrollingWinControl::CalcAutoRange()
+{
+    if (!autoScroll_ || autoRangeLock_ > 0 || !horz_ || !vert_)
+        return;
+    // The far edges of the children that are not aligned.
+    int64_t right = 0, bottom = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl* c = Controls(i);
+        if (!c->Visible() || c->Align() != alNone)
+            continue;
+        right = std::max<int64_t>(right, int64_t(c->Left()) + c->Width());
+        bottom = std::max<int64_t>(bottom, int64_t(c->Top()) + c->Height());
+    }
+    const auto range = [](const TControlScrollBar& bar, int64_t edge) {
+        return int32_t(std::clamp<int64_t>(edge > 0 ? edge + bar.Margin() : 0, 0, TControlScrollBar::MaxRange));
+    };
+    const int32_t h = range(*horz_, right), v = range(*vert_, bottom);
+    if (h == horz_->range_ && v == vert_->range_)
+        return;
+    horz_->range_ = h;
+    vert_->range_ = v;
+    // The positions stay where the user scrolled them.
+    UpdateClientSize();
 }
 
 void TScrollingWinControl::UpdateClientSize()
 {
-    if (area_ && client_ && horz_ && vert_)
-        client_->setMinimumSize(horz_->Range(), vert_->Range());
+    if (!area_ || !client_ || !horz_ || !vert_)
+        return;
+    client_->setMinimumSize(horz_->Range(), vert_->Range());
+    // At once, so that a scroll right after sees the new size.
+    const QSize view = area_->viewport()->size();
+    client_->resize(std::max(view.width(), horz_->Range()), std::max(view.height(), vert_->Range()));
 }
 
 void TScrollingWinControl::ScrollInView(TControl* AControl)
@@ -1169,6 +1208,174 @@ void TApplication::HandleException(rtl::TObject*)
 {
     if (std::exception_ptr e = std::current_exception())
         rtl::Application.HandleException(e);
+}
+
+namespace {
+
+// Watches the event loop for the points where it runs out of work, and the
+// tool tips of controls.
+class TApplicationEvents : public QObject {
+public:
+    static void Install()
+    {
+        static QPointer<TApplicationEvents> events;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (events || !app)
+            return;
+        events = new TApplicationEvents(app);
+        app->installEventFilter(events);
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(app->thread()))
+            connect(d, &QAbstractEventDispatcher::aboutToBlock, events, &TApplicationEvents::AboutToBlock);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::ToolTip:
+            armed_ = true;
+            return ToolTip(watched, static_cast<QHelpEvent*>(e));
+        case QEvent::Timer:
+        case QEvent::SockAct:
+        case QEvent::SockClose:
+            armed_ = true;
+            return false;
+        default:
+            // Work from outside: input, the window system, private messages.
+            if (e->spontaneous() || e->type() == rtl::TMessageEvent::EventType())
+                armed_ = true;
+            return false;
+        }
+    }
+
+private:
+    explicit TApplicationEvents(QObject* parent) : QObject(parent)
+    {
+        clock_.start();
+        wake_.setSingleShot(true);
+    }
+
+    // Once per piece of work the loop did; a handler that leaves Done
+    // False is called again after a short pause, never in a busy loop.
+    void AboutToBlock()
+    {
+        if (!armed_ || queued_ || !Application().Handlers[1])
+            return;
+        const qint64 now = clock_.elapsed();
+        if (now < notBefore_) {
+            if (!wake_.isActive())
+                wake_.start(int(notBefore_ - now));
+            return;
+        }
+        armed_ = false;
+        queued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                queued_ = false;
+                if (!Application().Idle()) {
+                    armed_ = true;
+                    notBefore_ = clock_.elapsed() + AgainAfterMs;
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    bool ToolTip(QObject* watched, QHelpEvent* e)
+    {
+        QPointer<QWidget> w = qobject_cast<QWidget*>(watched);
+        if (!w || w->toolTip().isEmpty() || !Application().Handlers[3])
+            return false;
+        TControl* c = ControlOfWidget(w);
+        if (!c)
+            return false;
+        const QString shown = w->toolTip();
+        std::string text = rtl::FromQString(shown);
+        THintInfo info;
+        info.HintControl = c;
+        info.CursorPos = {e->pos().x(), e->pos().y()};
+        info.HintPos = {e->globalPos().x(), e->globalPos().y()};
+        const QScreen* screen = w->screen();
+        info.HintMaxWidth = screen ? screen->geometry().width() : 0;
+        info.HintColor = Application().HintColor;
+        const bool show = Application().DoShowHint(text, info);
+        if (!w || !show || text.empty()) {
+            QToolTip::hideText();
+            return true;
+        }
+        if (text == rtl::FromQString(shown))
+            return false;
+        QToolTip::showText(e->globalPos(), rtl::ToQString(text), w);
+        return true;
+    }
+
+    static constexpr qint64 AgainAfterMs = 10;
+    QElapsedTimer clock_;
+    QTimer wake_;
+    qint64 notBefore_ = 0;
+    bool armed_ = true;
+    bool queued_ = false;
+};
+
+} // namespace
+
+void TApplication::SetHandler(size_t Index, rtl::TObject* Method)
+{
+    Handlers.at(Index) = rtl::RegisterObject(Method);
+    if (!Method)
+        return;
+    if (Index == 0)
+        SetApplicationExceptionHook([](std::exception_ptr e) { return Application().DoException(e); });
+    else
+        TApplicationEvents::Install();
+}
+
+bool TApplication::Idle()
+{
+    auto* m = dynamic_cast<TIdleMethod*>(rtl::FindObject(Handlers[1]));
+    if (!m || idling_)
+        return true;
+    bool done = true;
+    idling_ = true;
+    {
+        TDispatchScope scope;
+        rtl::Application.Guard([&] { m->Idle(this, done); });
+    }
+    idling_ = false;
+    return done;
+}
+
+bool TApplication::DoShowHint(std::string& HintStr, THintInfo& HintInfo)
+{
+    auto* m = dynamic_cast<TShowHintMethod*>(rtl::FindObject(Handlers[3]));
+    bool canShow = true;
+    if (!m)
+        return canShow;
+    TDispatchScope scope;
+    rtl::Application.Guard([&] { m->ShowHint(HintStr, canShow, HintInfo); });
+    return canShow;
+}
+
+bool TApplication::DoException(std::exception_ptr E)
+{
+    auto* m = dynamic_cast<TExceptionMethod*>(rtl::FindObject(Handlers[0]));
+    if (!m || !E)
+        return false;
+    TDispatchScope scope;
+    try {
+        std::rethrow_exception(E);
+    } catch (const rtl::EAbort&) {
+        return false;  // the silent end of a script
+    } catch (rtl::Exception& e) {
+        m->ExceptionEvent(this, &e);
+    } catch (const std::exception& e) {
+        rtl::Exception wrapped(e.what());
+        m->ExceptionEvent(this, &wrapped);
+    } catch (...) {
+        rtl::Exception wrapped("Unknown exception");
+        m->ExceptionEvent(this, &wrapped);
+    }
+    return true;
 }
 
 void TApplication::ShowException(const rtl::Exception& E)

@@ -12,7 +12,9 @@
 // one more window costs the same however many there are.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,17 +67,25 @@ public:
     virtual ~TIdleMethod() = default;
     virtual void Idle(rtl::TObject* Sender, bool& Done) = 0;
 };
-// Window messages and hint windows do not exist here: these two only
-// report that they cannot run.
+// Window messages do not exist here: this one only reports that it
+// cannot run.
 class TMessageMethod {
 public:
     virtual ~TMessageMethod() = default;
     virtual void Message() = 0;
 };
+// What a hint about to show is about.
+struct THintInfo {
+    TControl* HintControl = nullptr;
+    TControlPoint HintPos;  // on the screen
+    int32_t HintMaxWidth = 0;
+    TColor HintColor = 0;
+    TControlPoint CursorPos;  // in the control
+};
 class TShowHintMethod {
 public:
     virtual ~TShowHintMethod() = default;
-    virtual void ShowHint() = 0;
+    virtual void ShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo) = 0;
 };
 
 class TScrollingWinControl;
@@ -106,6 +116,7 @@ public:
     static constexpr int32_t MaxRange = 1 << 20;
 
 private:
+    friend class TScrollingWinControl;
     QScrollBar* Bar() const;
     void Apply();
 
@@ -128,6 +139,11 @@ public:
 
     void DisableAutoRange() { ++autoRangeLock_; }
     void EnableAutoRange();
+    // The bars' ranges follow the children placed beyond the edges; a
+    // script's Range turns it off.
+    bool AutoScroll() const { return autoScroll_; }
+    void SetAutoScroll(bool v);
+    void ControlsChanged() override { CalcAutoRange(); }
     // Scrolls so that AControl shows, when it is a child of this control.
     void ScrollInView(TControl* AControl);
     TControlScrollBar& HorzScrollBar() { return *horz_; }
@@ -147,10 +163,12 @@ protected:
 private:
     friend class TControlScrollBar;
     void UpdateClientSize();
+    void CalcAutoRange();
     QScrollArea* area_ = nullptr;
     QPointer<QWidget> client_;
     std::unique_ptr<TControlScrollBar> horz_, vert_;
     int autoRangeLock_ = 0;
+    bool autoScroll_ = true;
 };
 
 class TScrollBox : public TScrollingWinControl {
@@ -433,14 +451,24 @@ public:
     std::string HelpFile;
     std::string Hint;
 
-    // Event handlers by id; none of them fires (no idle or message loop of
-    // our own, no hint windows).
+    // Event handlers by id: OnException, OnIdle, OnMessage (never fired:
+    // no message loop of our own) and OnShowHint.
     std::array<rtl::TObjectId, 4> Handlers{};
+    void SetHandler(size_t Index, rtl::TObject* Method);
+
+    // The idle handler's run when the event loop has nothing left to do;
+    // False when it does nothing (no handler, or one runs already).
+    bool Idle();
+    // The hint handler's say on a control's hint about to show.
+    bool DoShowHint(std::string& HintStr, THintInfo& HintInfo);
+    // The exception handler's run; False when none is set.
+    bool DoException(std::exception_ptr E);
 
 private:
     std::unique_ptr<TIcon> icon_;
     int32_t handle_ = 0;
     rtl::TObjectId firstForm_ = 0;
+    bool idling_ = false;
 };
 
 // The message dialog the message functions show, as a form over it (not

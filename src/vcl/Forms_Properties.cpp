@@ -33,6 +33,17 @@ TPropInfo FormOrdinal(const char* name, const char* type)
             [](TObject* s, const TPropValue& v) { (AsForm(s)->*Set)(int32_t(v.Ordinal)); }};
 }
 
+TPropInfo AutoScrollProperty()
+{
+    return {"AutoScroll", TTypeKind::tkEnumeration, "Boolean",
+            [](const TObject* s, TPropValue& v) {
+                v.Ordinal = static_cast<const TScrollingWinControl*>(s)->AutoScroll();
+            },
+            [](TObject* s, const TPropValue& v) {
+                static_cast<TScrollingWinControl*>(s)->SetAutoScroll(v.Ordinal != 0);
+            }};
+}
+
 std::vector<TPropInfo> FormTable()
 {
     rtl::TPropertyTable common = PickControlProperties(
@@ -116,6 +127,7 @@ rtl::TPropertyTable TScrollBox::PublishedProperties()
              "OnEndDrag", "OnEnter", "OnExit", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize",
              "OnStartDrag"});
         std::vector<TPropInfo> t(common.begin(), common.end());
+        t.push_back(AutoScrollProperty());
         t.push_back({"BorderStyle", TTypeKind::tkEnumeration, "TBorderStyle",
                      [](const TObject* s, TPropValue& v) { v.Ordinal = static_cast<const TScrollBox*>(s)->BorderStyle(); },
                      [](TObject* s, const TPropValue& v) {
@@ -153,16 +165,16 @@ rtl::TPropertyTable TApplication::PublishedProperties()
     static const TPropInfo table[] = {
         {"OnException", TTypeKind::tkMethod, "TExceptionEvent",
          [](const TObject* s, TPropValue& v) { v.Object = rtl::FindObject(static_cast<const A*>(s)->Handlers[0]); },
-         [](TObject* s, const TPropValue& v) { static_cast<A*>(s)->Handlers[0] = rtl::RegisterObject(v.Object); }},
+         [](TObject* s, const TPropValue& v) { static_cast<A*>(s)->SetHandler(0, v.Object); }},
         {"OnIdle", TTypeKind::tkMethod, "TIdleEvent",
          [](const TObject* s, TPropValue& v) { v.Object = rtl::FindObject(static_cast<const A*>(s)->Handlers[1]); },
-         [](TObject* s, const TPropValue& v) { static_cast<A*>(s)->Handlers[1] = rtl::RegisterObject(v.Object); }},
+         [](TObject* s, const TPropValue& v) { static_cast<A*>(s)->SetHandler(1, v.Object); }},
         {"OnMessage", TTypeKind::tkMethod, "TMessageEvent",
          [](const TObject* s, TPropValue& v) { v.Object = rtl::FindObject(static_cast<const A*>(s)->Handlers[2]); },
-         [](TObject* s, const TPropValue& v) { static_cast<A*>(s)->Handlers[2] = rtl::RegisterObject(v.Object); }},
+         [](TObject* s, const TPropValue& v) { static_cast<A*>(s)->SetHandler(2, v.Object); }},
         {"OnShowHint", TTypeKind::tkMethod, "TShowHintEvent",
          [](const TObject* s, TPropValue& v) { v.Object = rtl::FindObject(static_cast<const A*>(s)->Handlers[3]); },
-         [](TObject* s, const TPropValue& v) { static_cast<A*>(s)->Handlers[3] = rtl::RegisterObject(v.Object); }},
+         [](TObject* s, const TPropValue& v) { static_cast<A*>(s)->SetHandler(3, v.Object); }},
     };
     return table;
 }

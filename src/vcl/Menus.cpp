@@ -15,6 +15,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "script/RAI2Errors.h"
+#include "vcl/ControlSupport.h"
 
 namespace vcl {
 
@@ -377,6 +378,11 @@ rtl::TPropertyTable TMenuItem::PublishedProperties()
         {"Hint", K::tkLString, "string",
          [](const TObject* s, TPropValue& v) { v.Text = static_cast<const TMenuItem*>(s)->Hint(); },
          [](TObject* s, const TPropValue& v) { static_cast<TMenuItem*>(s)->SetHint(v.Text); }},
+        {"ImageIndex", K::tkInteger, "TImageIndex",
+         [](const TObject* s, TPropValue& v) { v.Ordinal = static_cast<const TMenuItem*>(s)->ImageIndex(); },
+         [](TObject* s, const TPropValue& v) {
+             static_cast<TMenuItem*>(s)->SetImageIndex(int32_t(Within(v.Ordinal, INT32_MIN, INT32_MAX)));
+         }},
         {"RadioItem", K::tkEnumeration, "Boolean",
          [](const TObject* s, TPropValue& v) { v.Ordinal = static_cast<const TMenuItem*>(s)->RadioItem(); },
          [](TObject* s, const TPropValue& v) { static_cast<TMenuItem*>(s)->SetRadioItem(v.Ordinal != 0); }},
@@ -428,7 +434,7 @@ void TMenuItem::Insert(int Index, TMenuItem* Item)
     items_.insert(items_.begin() + Index, Item);
     Item->parent_ = this;
     Item->action_->setVisible(Item->visible_);
-    Item->Changed();
+    Item->ShowImages();
     if (owningMenu_) {
         owningMenu_->ShowTopItem(Index);
         return;
@@ -534,6 +540,21 @@ void TMenuItem::Changed()
     font.setBold(default_);
     action_->setFont(font);
     action_->setShortcut(KeySequenceOf(shortCut_));
+    const TMenu* menu = GetParentMenu();
+    action_->setIcon(menu ? StateAndImage({}, menu->ImagesLink().Image(imageIndex_)) : QIcon());
+}
+
+void TMenuItem::SetImageIndex(int32_t Value)
+{
+    imageIndex_ = Value;
+    Changed();
+}
+
+void TMenuItem::ShowImages()
+{
+    Changed();
+    for (TMenuItem* item : items_)
+        item->ShowImages();
 }
 
 void TMenuItem::Rebuild()
@@ -689,7 +710,8 @@ void TMenuItem::GetChildren(const std::function<void(rtl::TComponent*)>& Proc, c
 
 // ---- TMenu ------------------------------------------------------------------------
 
-TMenu::TMenu(rtl::TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(this))
+TMenu::TMenu(rtl::TComponent* AOwner)
+    : TComponent(AOwner), items_(new TMenuItem(this)), images_([this] { items_->ShowImages(); })
 {
     items_->owningMenu_ = this;
 }
@@ -843,6 +865,7 @@ rtl::TPropertyTable TMainMenu::PublishedProperties()
         {"AutoMerge", rtl::TTypeKind::tkEnumeration, "Boolean",
          [](const rtl::TObject* s, rtl::TPropValue& v) { v.Ordinal = static_cast<const TMainMenu*>(s)->AutoMerge(); },
          [](rtl::TObject* s, const rtl::TPropValue& v) { static_cast<TMainMenu*>(s)->SetAutoMerge(v.Ordinal != 0); }},
+        KV_IMAGES(TMenu, Images),
         ItemsProperty,
     };
     return props;
@@ -916,6 +939,7 @@ rtl::TPropertyTable TPopupMenu::PublishedProperties()
         {"HelpContext", K::tkInteger, "THelpContext",
          [](const TObject* s, TPropValue& v) { v.Ordinal = static_cast<const TPopupMenu*>(s)->HelpContext(); },
          [](TObject* s, const TPropValue& v) { static_cast<TPopupMenu*>(s)->SetHelpContext(int32_t(v.Ordinal)); }},
+        KV_IMAGES(TMenu, Images),
         ItemsProperty,
         {"OnPopup", K::tkMethod, "TNotifyEvent",
          [](const TObject* s, TPropValue& v) { v.Object = static_cast<const TPopupMenu*>(s)->OnPopupMethod(); },

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include "rtl/Classes.h"
+#include "vcl/Controls.h"
 
 class QAction;
 class QMenu;
@@ -121,6 +122,9 @@ public:
     void SetHelpContext(int32_t Value) { helpContext_ = Value; }
     const std::string& Hint() const { return hint_; }
     void SetHint(const std::string& Value) { hint_ = Value; }
+    // The image of its menu's image list the item shows; -1 for none.
+    int32_t ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int32_t Value);
 
     rtl::TNotifyEvent OnClick;
     // OnClick calls Method's Notify while Method lives; nullptr clears it.
@@ -146,6 +150,8 @@ private:
     friend class TMainMenu;
     friend class TPopupMenu;
     void Changed();
+    // The item's and its children's images from the menu's image list.
+    void ShowImages();
     void Rebuild();
     void TurnSiblingsOff();
     void VerifyGroupIndex(int Position, uint8_t Value);
@@ -165,6 +171,7 @@ private:
     TShortCut shortCut_ = 0;
     int32_t helpContext_ = 0;
     uint8_t groupIndex_ = 0;
+    int32_t imageIndex_ = -1;
     TMenuBreak break_ = mbNone;
     bool checked_ = false;
     bool default_ = false;
@@ -181,6 +188,10 @@ public:
     ~TMenu() override;
 
     TMenuItem* Items() const { return items_; }
+    // The images the items show.
+    TCustomImageList* Images() const { return images_.List(); }
+    void SetImages(TCustomImageList* Value) { images_.Set(Value); }
+    const TImageListLink& ImagesLink() const { return images_; }
     // Clicks the item of that command; False when none has it.
     bool DispatchCommand(uint16_t ACommand);
     // Clicks the item whose sub-menu AHandle names; False when none.
@@ -217,6 +228,7 @@ protected:
 private:
     TMenuItem* items_;
     int32_t windowHandle_ = 0;
+    TImageListLink images_;
 };
 
 class TMainMenu : public TMenu {

@@ -273,7 +273,8 @@ static_assert(std::size(ControlMembers) == 20 + 19 + 17);
 
 const TRAI2MethodRow ControlProtected[] = {
     {K::Getter, "Caption", G([](Variant& r, TArgs& a) { r = Variant(C(a).Caption()); }), nullptr, 0, {}, varEmpty},
-    {K::Setter, "Caption", nullptr, S([](const Variant& v, TArgs& a) { C(a).SetCaption(VarToString(v)); }), 0, {},
+    {K::Setter, "Caption", nullptr,
+     S([](const Variant& v, TArgs& a) { TEventsToCaller::Run([&] { C(a).SetCaption(VarToString(v)); }); }), 0, {},
      varEmpty},
     {K::Getter, "Color", G([](Variant& r, TArgs& a) { r = Int(C(a).Color()); }), nullptr, 0, {}, varEmpty},
     {K::Setter, "Color", nullptr, S([](const Variant& v, TArgs& a) { C(a).SetColor(VarToInteger(v)); }), 0, {},
@@ -327,7 +328,8 @@ const TRAI2MethodRow ControlProtected[] = {
      }),
      0, {}, varEmpty},
     {K::Getter, "Text", G([](Variant& r, TArgs& a) { r = Variant(C(a).Text()); }), nullptr, 0, {}, varEmpty},
-    {K::Setter, "Text", nullptr, S([](const Variant& v, TArgs& a) { C(a).SetText(VarToString(v)); }), 0, {},
+    {K::Setter, "Text", nullptr,
+     S([](const Variant& v, TArgs& a) { TEventsToCaller::Run([&] { C(a).SetText(VarToString(v)); }); }), 0, {},
      varEmpty},
     {K::Getter, "WindowText", G([](Variant& r, TArgs& a) { r = Variant(C(a).WindowText()); }), nullptr, 0, {},
      varEmpty},

@@ -70,7 +70,7 @@ public:
         Call(p, &args);
         Done = VarToBoolean(args.Values[1]);
     }
-    void ShowHint() override { RaiseNotImplemented("TShowHintEvent"); }
+    void ShowHint(std::string&, bool&, THintInfo&) override { RaiseNotImplemented("TShowHintEvent"); }
 };
 
 // ---- helpers ---------------------------------------------------------------------

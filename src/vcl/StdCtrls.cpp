@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -542,7 +546,58 @@ void TCustomMemo::SetText(const std::string& v)
 void TCustomMemo::Clear() { Document()->clear(); }
 void TCustomMemo::CopyToClipboard() { text_.Copy(text_.Widget); }
 void TCustomMemo::CutToClipboard() { text_.Cut(text_.Widget); }
-void TCustomMemo::PasteFromClipboard() { text_.Paste(text_.Widget); }
+void TCustomMemo::PasteFromClipboard()
+{
+    if (MaxLength() <= 0) {
+        text_.Paste(text_.Widget);
+        return;
+    }
+    if (ReadOnly())
+        return;
+    QString text = QGuiApplication::clipboard()->text();
+    text.replace("\r\n", "\n").replace('\r', '\n');
+    int32_t room = Room();
+    int n = 0;
+    for (; n < text.size() && room > 0; ++n)
+        room -= text[n] == '\n' ? 2 : 1;
+    if (room < 0)
+        --n;
+    if (n <= 0)
+        return;
+    QTextCursor c = Cursor();
+    c.insertText(text.left(n));
+    SetCursor(c);
+}
+
+int32_t TCustomMemo::Room() const
+{
+    if (MaxLength() <= 0)
+        return INT32_MAX;
+    const QTextDocument* d = Document();
+    const QString sel = Cursor().selectedText();
+    const auto breaks = [](const QString& s) { return int32_t(s.count(QChar::ParagraphSeparator)); };
+    const int32_t length = int32_t(d->characterCount() - 1) + (d->blockCount() - 1);
+    return MaxLength() - (length - int32_t(sel.size()) - breaks(sel));
+}
+
+void TCustomMemo::KeyDown(uint16_t& Key, TShiftState Shift)
+{
+    TCustomEdit::KeyDown(Key, Shift);
+    const bool ctrl = Shift & (1u << ssCtrl), shift = Shift & (1u << ssShift), alt = Shift & (1u << ssAlt);
+    const bool paste = (Key == 'V' && ctrl && !alt && !shift) || (Key == 45 && shift && !ctrl && !alt);
+    if (paste && MaxLength() > 0) {
+        PasteFromClipboard();
+        Key = 0;
+    }
+}
+
+void TCustomMemo::KeyPress(char& Key)
+{
+    TCustomEdit::KeyPress(Key);
+    const bool typed = (uint8_t(Key) >= 32 && Key != 127) || (Key == '\r' && WantReturns());
+    if (Key != 0 && typed && MaxLength() > 0 && !ReadOnly() && Room() < (Key == '\r' ? 2 : 1))
+        Key = 0;
+}
 void TCustomMemo::SelectAll()
 {
     QTextCursor c = Cursor();
@@ -981,8 +1036,25 @@ void TRadioButton::SetAlignment(int32_t v)
 
 // ---- TCustomListBox -----------------------------------------------------------------
 
+namespace {
+// A list moved to another item with the keyboard clicks its list box.
+class TListBoxWidget : public QListWidget {
+public:
+    rtl::TObjectId Control = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const int before = currentRow();
+        QListWidget::keyPressEvent(e);
+        if (currentRow() != before)
+            FromWidget<TCustomListBox>(Control, [](TCustomListBox& l) { l.TWinControl::Click(); });
+    }
+};
+} // namespace
+
 TCustomListBox::TCustomListBox(rtl::TComponent* AOwner)
-    : TCustomMultiSelectListControl(AOwner, new QListWidget),
+    : TCustomMultiSelectListControl(AOwner, new TListBoxWidget),
       items_(std::make_unique<TControlStrings>(this)),
       canvas_(std::make_unique<TCanvas>())
 {
@@ -990,9 +1062,9 @@ TCustomListBox::TCustomListBox(rtl::TComponent* AOwner)
     const rtl::TObjectId id = rtl::RegisterObject(this);
     list->setItemDelegate(new TOwnerDrawDelegate(id, list));
     list->setUniformItemSizes(false);
-    // Mouse events go to the view's viewport, which the control's own mouse
-    // handling does not see: a click on an item clicks the list box, the
-    // selection moved already.
+    static_cast<TListBoxWidget*>(list)->Control = id;
+    // Only a click on an item clicks the list box, the selection moved already.
+    SetOwnClicks(true);
     QObject::connect(list, &QListWidget::itemClicked, list, [id] {
         FromWidget<TCustomListBox>(id, [](TCustomListBox& l) { l.TWinControl::Click(); });
     });
@@ -1186,6 +1258,7 @@ TScrollBar::TScrollBar(rtl::TComponent* AOwner) : TWinControl(AOwner, new QScrol
         default: return;
         }
         FromWidget<TScrollBar>(id, [code](TScrollBar& s) {
+            s.stepped_ = code != scTrack;
             int32_t pos = s.Bar()->sliderPosition();
             const rtl::TObjectId self = rtl::FindLiveId(&s);
             s.Scroll(code, pos);
@@ -1212,6 +1285,28 @@ TScrollBar::TScrollBar(rtl::TComponent* AOwner) : TWinControl(AOwner, new QScrol
 }
 
 QScrollBar* TScrollBar::Bar() const { return qobject_cast<QScrollBar*>(Widget()); }
+
+void TScrollBar::EndSteps()
+{
+    if (!std::exchange(stepped_, false))
+        return;
+    int32_t pos = Position();
+    Scroll(scEndScroll, pos);
+}
+void TScrollBar::KeyUp(uint16_t& Key, TShiftState Shift)
+{
+    const rtl::TObjectId self = rtl::FindLiveId(this);
+    TWinControl::KeyUp(Key, Shift);
+    if (Live<TScrollBar>(self))
+        EndSteps();
+}
+void TScrollBar::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+{
+    const rtl::TObjectId self = rtl::FindLiveId(this);
+    TWinControl::MouseUp(Button, Shift, X, Y);
+    if (Live<TScrollBar>(self))
+        EndSteps();
+}
 
 void TScrollBar::Scroll(TScrollCode ScrollCode, int32_t& ScrollPos)
 {

@@ -264,6 +264,9 @@ public:
     bool ReadOnly() const override;
     void SetReadOnly(bool v) override;
     void SetMaxLength(int32_t v) override;
+    // A character or a pasted text the user types past MaxLength is dropped.
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
 
     rtl::TStrings& Lines() { return *lines_; }
     void SetLines(const rtl::TStrings& v) { lines_->Assign(v); }
@@ -320,6 +323,9 @@ protected:
 private:
     static TTextWidget PlainWidget();
     void Connect();
+    // How many characters (a line break counting two) the user may still
+    // put in place of the selection.
+    int32_t Room() const;
     TTextWidget text_;
     std::unique_ptr<TControlStrings> lines_;
     TScrollStyle scrollBars_ = ssNone;
@@ -637,13 +643,18 @@ public:
 
     // The handler's say on a scroll: ScrollPos may change.
     virtual void Scroll(TScrollCode ScrollCode, int32_t& ScrollPos);
+    // Letting go of the key or the button that stepped the bar ends the scroll.
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
 
     TEventSlot OnChange;
     TEventSlot OnScroll;
     QScrollBar* Bar() const;
 
 private:
+    void EndSteps();
     TScrollBarKind kind_ = sbHorizontal;
+    bool stepped_ = false;
     int32_t pageSize_ = 0;
 };
 

@@ -546,7 +546,10 @@ TEST(FormsBindings, HintAndMessageHandlersRaiseWhenTheyFire)
         }
         return std::string("nothing");
     };
-    EXPECT_EQ(raised([&] { hint->ShowHint(); }), "Internal interpreter error: TShowHintEvent not implemented");
+    std::string text = "hint";
+    bool canShow = true;
+    vcl::THintInfo info;
+    EXPECT_EQ(raised([&] { hint->ShowHint(text, canShow, info); }), "Internal interpreter error: TShowHintEvent not implemented");
     EXPECT_EQ(raised([&] { message->Message(); }), "Internal interpreter error: TMessageEvent not implemented");
 }
 

@@ -1,0 +1,630 @@
+// Script-built windows on real widgets, offscreen, through the whole
+// start-up registry: the mouse on the views' viewports, the keyboard on list
+// boxes, memos and scroll bars, image lists drawn by the views, tab bars and
+// menus, the application's idle, exception and hint events, scroll ranges,
+// the paint box's canvas, and errors of events a script's own writes set off.
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolTip>
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "extension/RAI2All.h"
+#include "rtl/Application.h"
+#include "script/RAI2Adapter.h"
+#include "ScriptControls.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+
+namespace {
+
+std::map<std::string, rtl::TObjectId>& Exposed()
+{
+    static std::map<std::string, rtl::TObjectId> exposed;
+    return exposed;
+}
+
+template <class T>
+T* Named(const std::string& name)
+{
+    return dynamic_cast<T*>(rtl::FindObject(Exposed()[name]));
+}
+
+TRAI2Adapter& WholeRegistry()
+{
+    static TRAI2Adapter host;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        RegisterBindings(host);
+        controlstest::DeclareLookFunctions(host);
+        host.DeclareFunction("", "Print", scripttest::Print, 1, {varVariant}, varEmpty);
+        // Expose(Name, Object): the test finds the object by that name.
+        host.DeclareFunction(
+            "", "Expose",
+            [](Variant&, TArgs& a) { Exposed()[bind::ArgText(a, 0)] = rtl::FindLiveId(VariantToObject(a.Values[1])); },
+            2, {varEmpty, varEmpty}, varEmpty);
+    }
+    return host;
+}
+
+// A unit whose Setup builds the window; its handlers live with the program
+// while the test works the widgets, and Teardown frees what Setup made.
+struct Scripted {
+    TRAI2Program Program{nullptr, &WholeRegistry()};
+    explicit Scripted(const std::string& source)
+    {
+        Exposed().clear();
+        scripttest::Printed().clear();
+        Program.SetSource("unit Test;\n" + source + "\nend.\n");
+        Program.CompileUnit();
+        Program.InvokeFunction("Setup", nullptr, {});
+    }
+    ~Scripted()
+    {
+        Program.InvokeFunction("Teardown", nullptr, {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QWidget* WidgetOf(const char* name)
+{
+    auto* c = Named<vcl::TControl>(name);
+    return c ? c->Widget() : nullptr;
+}
+
+QWidget* Viewport(QWidget* w)
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        return area->viewport();
+    // A list view's current view.
+    for (auto* area : w->findChildren<QAbstractScrollArea*>())
+        if (area->isVisible())
+            return area->viewport();
+    return nullptr;
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, QPoint p)
+{
+    Mouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+}
+
+void DoubleClick(QWidget* w, QPoint p)
+{
+    Click(w, p);
+    Mouse(w, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+}
+
+void Key(QWidget* w, int key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+// Runs the event loop until Done holds, for at most a minute.
+template <class F>
+bool WaitFor(F&& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 60000) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+// The lines the application's exception handler prints while it lives.
+struct HandlerLines {
+    std::vector<std::string> Lines;
+    HandlerLines()
+    {
+        rtl::Application.SetExceptionHandler(
+            [this](std::exception_ptr e) { Lines.push_back("* " + rtl::ExceptionMessage(e)); });
+    }
+    ~HandlerLines() { rtl::Application.SetExceptionHandler({}); }
+};
+
+// How many pixels of a picture have that colour.
+int CountColour(const QImage& image, QRgb colour)
+{
+    int n = 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            n += (rgb.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+// The window of the first test: an image list of four colours shown by a
+// tree, a list view, the tabs of a page control and a pop-up menu; a memo
+// with that menu; a list box with click and double-click handlers.
+const char* const ImagesWindow = R"(
+var F: TForm; IL: TCustomImageList; TV: TTreeView; LV: TListView; PC: TPageControl; S: TTabSheet;
+    M: TMemo; LB: TListBox; PM: TPopupMenu; Nd: TTreeNode; It: TListItem; Col: TListColumn; Bmp: TBitmap;
+procedure AddColour(C: Integer; Masked: Boolean);
+begin
+  Bmp := TBitmap.Create;
+  Bmp.Width := 16; Bmp.Height := 16;
+  Bmp.Canvas.Brush.Color := C;
+  Bmp.Canvas.FillRect(Rect(0, 0, 16, 16));
+  if Masked then
+  begin
+    Bmp.Canvas.Brush.Color := $FF00FF;
+    Bmp.Canvas.FillRect(Rect(0, 0, 16, 4));
+    IL.AddMasked(Bmp, $FF00FF);
+  end
+  else
+    IL.Add(Bmp, nil);
+  Bmp.Free;
+end;
+procedure Popped(Sender: TObject);
+begin
+  Print('popup');
+end;
+procedure MemoDown(Sender: TObject; Button: TMouseButton; Shift: TShiftState; X, Y: Integer);
+begin
+  Print('memo down');
+end;
+procedure Clicked(Sender: TObject);
+begin
+  Print('click ' + LB.Items.Strings[LB.ItemIndex]);
+end;
+procedure Doubled(Sender: TObject);
+begin
+  Print('double ' + LB.Items.Strings[LB.ItemIndex]);
+end;
+procedure TreeClicked(Sender: TObject);
+begin
+  Print('tree click');
+end;
+procedure ListClicked(Sender: TObject);
+begin
+  Print('list view click');
+end;
+procedure Setup;
+begin
+  F := TForm.CreateNew(nil);
+  F.Caption := 'Images and input';
+  F.SetBounds(0, 0, 560, 330);
+  IL := TCustomImageList.CreateSize(16, 16);
+  AddColour($0000FF, False);
+  AddColour($00FF00, False);
+  AddColour($FF0000, True);
+  AddColour($00FFFF, False);
+  PC := TPageControl.Create(F); PC.Parent := F; PC.SetBounds(0, 0, 560, 180); PC.Images := IL;
+  S := TTabSheet.Create(PC); S.Caption := 'Servers'; S.PageControl := PC; S.ImageIndex := 3;
+  TV := TTreeView.Create(F); TV.Parent := S; TV.SetBounds(0, 0, 200, 140); TV.Images := IL;
+  TV.OnClick := TreeClicked;
+  Nd := TV.Items.Add(nil, 'irc.example.net'); Nd.ImageIndex := 0; Nd.SelectedIndex := 0;
+  TV.Items.AddChild(Nd, '#kelvarn').ImageIndex := 2;
+  Nd.Expanded := True;
+  LV := TListView.Create(F); LV.Parent := S; LV.SetBounds(210, 0, 340, 140); LV.ViewStyle := vsReport;
+  LV.SmallImages := IL; LV.OnClick := ListClicked;
+  Col := LV.Columns.Add; Col.Caption := 'Nick'; Col.Width := 200;
+  It := LV.Items.Add; It.Caption := 'alice'; It.ImageIndex := 1;
+  It := LV.Items.Add; It.Caption := 'bob'; It.ImageIndex := 2;
+  S := TTabSheet.Create(PC); S.Caption := 'Notes'; S.PageControl := PC; S.ImageIndex := 1;
+  PC.ActivePage := PC.Pages(0);
+  PM := TPopupMenu.Create(F); PM.Images := IL; PM.OnPopup := Popped;
+  PM.Items.Add(NewItem('Script item', 0, False, True, nil, 0, 'ScriptItem1'));
+  PM.Items.Items[0].ImageIndex := 1;
+  M := TMemo.Create(F); M.Parent := F; M.SetBounds(8, 190, 260, 130); M.Lines.Add('Right click here');
+  M.PopupMenu := PM; M.OnMouseDown := MemoDown;
+  LB := TListBox.Create(F); LB.Parent := F; LB.SetBounds(280, 190, 270, 130); LB.Items.CommaText := '#a,#b,#c';
+  LB.OnClick := Clicked; LB.OnDblClick := Doubled;
+  Expose('TV', TV); Expose('LV', LV); Expose('PC', PC); Expose('M', M); Expose('LB', LB); Expose('PM', PM);
+  F.Show;
+end;
+procedure Teardown;
+begin
+  F.Free;
+  IL.Free;
+end;
+)";
+
+TEST(ScriptControlsInput, AWindowShowsItsImagesAndTakesMouseAndKeysOnItsViews)
+{
+    Scripted s(ImagesWindow);
+    QWidget* tree = WidgetOf("TV");
+    QWidget* list = WidgetOf("LV");
+    QWidget* pages = WidgetOf("PC");
+    QWidget* memo = WidgetOf("M");
+    QWidget* box = WidgetOf("LB");
+    ASSERT_TRUE(tree && list && pages && memo && box);
+    QWidget* window = memo->window();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(QDir::temp().filePath("kelvarn-script-images-and-input.png")));
+
+    // Each view shows the images its items name: red and blue nodes (the
+    // masked blue one with its top rows left out), green and blue rows, a
+    // yellow tab.
+    struct Shown {
+        const char* What;
+        QWidget* Widget;
+        QRgb Colour;
+    };
+    const Shown shown[] = {
+        {"tree node image", tree, 0xFF0000}, {"tree child image", tree, 0x0000FF},
+        {"list view row image", list, 0x00FF00}, {"second row image", list, 0x0000FF},
+        {"tab image", pages->findChild<QTabBar*>(), 0xFFFF00},
+    };
+    for (const Shown& s : shown) {
+        ASSERT_NE(s.Widget, nullptr) << s.What;
+        EXPECT_GE(CountColour(s.Widget->grab().toImage(), s.Colour), 12 * 16) << s.What;
+    }
+    EXPECT_LT(CountColour(tree->grab().toImage(), 0x0000FF), 16 * 16) << "the mask cut nothing";
+    auto* menu = Named<vcl::TPopupMenu>("PM");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->Items()->Items(0)->Action()->icon().isNull());
+
+    // A right click on the memo shows the script's menu, not Qt's.
+    QMenu* opened = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()); open && open->isVisible()) {
+            opened = open;
+            open->close();
+        }
+    });
+    poll.start(10);
+    QWidget* memoView = Viewport(memo);
+    const QPoint at(20, 10);
+    Mouse(memoView, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    QContextMenuEvent right(QContextMenuEvent::Mouse, at, memoView->mapToGlobal(at));
+    QCoreApplication::sendEvent(memoView, &right);
+    EXPECT_TRUE(WaitFor([&] { return opened != nullptr; }));
+    EXPECT_EQ(opened, menu->Menu());
+    poll.stop();
+
+    // Clicks on the list box's rows, the keyboard on it, clicks on the views.
+    auto* listBox = qobject_cast<QAbstractItemView*>(box);
+    ASSERT_NE(listBox, nullptr);
+    const QPoint second = listBox->visualRect(listBox->model()->index(1, 0)).center();
+    DoubleClick(Viewport(box), second);
+    listBox->setFocus();
+    Key(box, Qt::Key_Down);
+    Key(box, Qt::Key_Down);  // past the last row: no move, no click
+    Click(Viewport(tree), QPoint(150, 100));
+    Click(Viewport(list), QPoint(250, 100));
+    EXPECT_EQ(scripttest::Printed(),
+              "memo down\npopup\nclick #b\ndouble #b\nclick #c\ntree click\nlist view click\n");
+}
+
+// The tree asks for the images of the nodes it shows; a handler's index is
+// what shows.
+TEST(ScriptControlsInput, ATreeAsksForTheImagesOfTheNodesItShows)
+{
+    Scripted s(R"(
+var F: TForm; IL: TCustomImageList; TV: TTreeView; Bmp: TBitmap; Asked: Integer;
+procedure Ask(Sender: TObject; Node: TTreeNode);
+begin
+  Asked := Asked + 1;
+  Node.ImageIndex := 1;
+end;
+procedure Setup;
+var K: Integer;
+begin
+  F := TForm.CreateNew(nil); F.SetBounds(0, 0, 200, 120);
+  IL := TCustomImageList.CreateSize(16, 16);
+  for K := 0 to 1 do
+  begin
+    Bmp := TBitmap.Create; Bmp.Width := 16; Bmp.Height := 16;
+    if K = 0 then Bmp.Canvas.Brush.Color := $0000FF else Bmp.Canvas.Brush.Color := $00FF00;
+    Bmp.Canvas.FillRect(Rect(0, 0, 16, 16));
+    IL.Add(Bmp, nil); Bmp.Free;
+  end;
+  TV := TTreeView.Create(F); TV.Parent := F; TV.Align := alClient; TV.Images := IL;
+  TV.OnGetImageIndex := Ask;
+  TV.Items.Add(nil, 'one').ImageIndex := 0;
+  TV.Items.Add(nil, 'two').ImageIndex := 0;
+  Expose('TV', TV);
+  F.Show;
+end;
+function AskedCount: Integer;
+begin
+  Result := Asked;
+end;
+procedure Teardown;
+begin
+  F.Free; IL.Free;
+end;
+)");
+    QWidget* tree = WidgetOf("TV");
+    ASSERT_NE(tree, nullptr);
+    const QImage picture = tree->grab().toImage();
+    EXPECT_GE(CountColour(picture, 0x00FF00), 2 * 16 * 16);
+    EXPECT_EQ(CountColour(picture, 0xFF0000), 0);
+    EXPECT_GE(VarToInteger(s.Program.InvokeFunction("AskedCount", nullptr, {})), 2);
+}
+
+// What the keyboard does to a memo with a MaxLength and to a scroll bar.
+TEST(ScriptControlsInput, AMemoKeepsItsMaxLengthAndAScrollBarEndsItsKeyScroll)
+{
+    Scripted s(R"(
+var F: TForm; M: TMemo; S: TScrollBar;
+procedure Scrolled(Sender: TObject; ScrollCode: TScrollCode; var ScrollPos: Integer);
+begin
+  Print('scroll ' + IntToStr(Ord(ScrollCode)) + ' ' + IntToStr(ScrollPos));
+end;
+procedure Setup;
+begin
+  F := TForm.CreateNew(nil); F.SetBounds(0, 0, 300, 200);
+  M := TMemo.Create(F); M.Parent := F; M.SetBounds(0, 0, 300, 100); M.MaxLength := 5;
+  M.Text := 'ab'; M.SelStart := 2;
+  S := TScrollBar.Create(F); S.Parent := F; S.SetBounds(0, 120, 300, 16); S.Position := 50;
+  S.OnScroll := Scrolled;
+  Expose('M', M); Expose('S', S);
+  F.Show;
+end;
+function MemoText: string;
+begin
+  Result := M.Text;
+end;
+procedure Teardown;
+begin
+  F.Free;
+end;
+)");
+    QWidget* memo = WidgetOf("M");
+    QWidget* bar = WidgetOf("S");
+    ASSERT_TRUE(memo && bar);
+    const auto text = [&] {
+        return VarToString(s.Program.InvokeFunction("MemoText", nullptr, {}));
+    };
+    // Typed past the limit, a line break counting two, a paste cut short.
+    Key(memo, Qt::Key_C, "c");
+    Key(memo, Qt::Key_Return, "\r");
+    EXPECT_EQ(text(), "abc\r\n");
+    Key(memo, Qt::Key_D, "d");
+    EXPECT_EQ(text(), "abc\r\n");
+    auto* plain = qobject_cast<QPlainTextEdit*>(memo);
+    ASSERT_NE(plain, nullptr);
+    plain->selectAll();
+    QGuiApplication::clipboard()->setText("123456789");
+    Key(memo, Qt::Key_V, "\x16", Qt::ControlModifier);
+    EXPECT_EQ(text(), "12345");
+
+    // A step, then the end of the scroll at the position it left.
+    bar->setFocus();
+    Key(bar, Qt::Key_Right);
+    const QStringList lines = QString::fromStdString(scripttest::Printed()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << scripttest::Printed();
+    EXPECT_TRUE(lines[0] == "scroll 0 49" || lines[0] == "scroll 1 51") << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "scroll 8 " + lines[0].section(' ', 2));
+}
+
+// The application's idle and exception events on the real application
+// object; the idle handler that leaves Done False is called again, paced.
+TEST(ScriptControlsInput, TheApplicationsIdleAndExceptionEventsFire)
+{
+    HandlerLines reported;
+    {
+        Scripted s(R"(
+var Count: Integer;
+procedure Idle(Sender: TObject; var Done: Boolean);
+begin
+  Count := Count + 1;
+  Done := Count >= 5;
+end;
+procedure Failed(Sender: TObject; E: Exception);
+begin
+  Print('caught ' + E.Message);
+end;
+procedure Setup;
+begin
+  Application.OnIdle := Idle;
+  Application.OnException := Failed;
+end;
+function IdleCount: Integer;
+begin
+  Result := Count;
+end;
+procedure Teardown;
+begin
+end;
+)");
+        const auto count = [&] {
+            return VarToInteger(s.Program.InvokeFunction("IdleCount", nullptr, {}));
+        };
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(WaitFor([&] { return count() >= 5; }));
+        // Four calls asked for more: each came after a pause, none in a busy loop.
+        EXPECT_GE(clock.elapsed(), 4 * 10);
+        // Done stays True: a quiet loop calls it no more than once per wake.
+        QEventLoop quiet;
+        QTimer::singleShot(300, &quiet, &QEventLoop::quit);
+        quiet.exec();
+        EXPECT_LE(count(), 5 + 20);
+
+        rtl::Application.Guard([] { throw rtl::EConvertError("'x' is not a valid integer value"); });
+        // The silent end of a script is left to the application's handler.
+        rtl::Application.Guard([] { throw rtl::EAbort("silent"); });
+        EXPECT_EQ(scripttest::Printed(), "caught 'x' is not a valid integer value\n");
+        EXPECT_EQ(reported.Lines, std::vector<std::string>{"* silent"});
+    }
+    // The handlers went with their script: the handler's line is back.
+    rtl::Application.Guard([] { throw rtl::Exception("after the script"); });
+    EXPECT_EQ(reported.Lines, (std::vector<std::string>{"* silent", "* after the script"}));
+}
+
+// A hint handler sees the hint before it shows and may change or stop it;
+// a script's handler raises the not-implemented error when it fires.
+TEST(ScriptControlsInput, TheHintHandlerSeesEachHintBeforeItShows)
+{
+    class THintHandler : public rtl::TObject, public vcl::TShowHintMethod {
+    public:
+        std::string Seen, Replace;
+        bool Stop = false;
+        void ShowHint(std::string& HintStr, bool& CanShow, vcl::THintInfo& HintInfo) override
+        {
+            Seen = HintStr + (HintInfo.HintControl ? " on a control" : "");
+            HintStr = Replace;
+            CanShow = !Stop;
+        }
+    } handler;
+    vcl::TApplication& app = vcl::Application();
+    const rtl::TObjectId before = app.Handlers[3];
+    vcl::TForm form;
+    auto* panel = new vcl::TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 100, 50);
+    panel->SetHint("Short|Long");
+    panel->SetShowHint(true);
+    form.Show();
+    QWidget* w = panel->Widget();
+    const auto hover = [&] {
+        QHelpEvent e(QEvent::ToolTip, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(w, &e);
+    };
+    app.SetHandler(3, &handler);
+    handler.Replace = "Changed";
+    hover();
+    EXPECT_EQ(handler.Seen, "Short on a control");
+    EXPECT_EQ(QToolTip::text(), "Changed");
+    handler.Stop = true;
+    handler.Replace = "Stopped";
+    hover();
+    EXPECT_NE(QToolTip::text(), "Stopped");
+    app.SetHandler(3, rtl::FindObject(before));
+}
+
+// Children placed beyond a scroll box's edge give it its range; a script's
+// Range turns that off; ScrollInView brings a child into sight.
+TEST(ScriptControlsInput, AScrollBoxWorksOutItsRangeAndScrollsAChildIntoView)
+{
+    Scripted s(R"(
+var F: TForm; SB: TScrollBox; B: TButton; Far: TButton;
+procedure Setup;
+begin
+  F := TForm.CreateNew(nil); F.SetBounds(0, 0, 300, 240);
+  SB := TScrollBox.Create(F); SB.Parent := F; SB.SetBounds(0, 0, 200, 150);
+  B := TButton.Create(F); B.Parent := SB; B.SetBounds(10, 10, 80, 25);
+  Far := TButton.Create(F); Far.Parent := SB; Far.SetBounds(400, 600, 80, 25); Far.Caption := 'Far';
+  Print(IntToStr(SB.HorzScrollBar.Range) + ' ' + IntToStr(SB.VertScrollBar.Range));
+  Far.Top := 700;
+  Print(SB.VertScrollBar.Range);
+  Print(SB.AutoScroll);
+  Expose('SB', SB); Expose('Far', Far);
+  F.Show;
+end;
+procedure InView;
+begin
+  SB.ScrollInView(Far);
+  Print(IntToStr(SB.VertScrollBar.Position));
+  SB.VertScrollBar.Range := 50;
+  Far.Top := 900;
+  Print(SB.VertScrollBar.Range);
+  Print(SB.AutoScroll);
+end;
+procedure Teardown;
+begin
+  F.Free;
+end;
+)");
+    QCoreApplication::processEvents();
+    s.Program.InvokeFunction("InView", nullptr, {});
+    const QStringList lines = QString::fromStdString(scripttest::Printed()).split('\n');
+    ASSERT_GE(lines.size(), 6) << scripttest::Printed();
+    EXPECT_EQ(lines.mid(0, 3).join(','), "480 625,725,True");
+    EXPECT_GT(lines[3].toInt(), 0) << "scrolled into view";
+    EXPECT_EQ(lines.mid(4, 2).join(','), "50,False");
+}
+
+// A paint box's OnPaint draws on its canvas.
+TEST(ScriptControlsInput, APaintBoxDrawsOnItsCanvas)
+{
+    Scripted s(R"(
+var F: TForm; PB: TPaintBox;
+procedure Painted(Sender: TObject);
+begin
+  PB.Canvas.Brush.Color := $00FF00;
+  PB.Canvas.FillRect(Rect(0, 0, 40, 30));
+end;
+procedure Setup;
+begin
+  F := TForm.CreateNew(nil); F.SetBounds(0, 0, 120, 80);
+  PB := TPaintBox.Create(F); PB.Parent := F; PB.SetBounds(10, 10, 60, 40); PB.OnPaint := Painted;
+  Expose('PB', PB);
+  F.Show;
+end;
+procedure Teardown;
+begin
+  F.Free;
+end;
+)");
+    QWidget* box = WidgetOf("PB");
+    ASSERT_NE(box, nullptr);
+    const QImage picture = box->grab().toImage();
+    EXPECT_TRUE(picture.save(QDir::temp().filePath("kelvarn-script-paint-box.png")));
+    EXPECT_EQ(CountColour(picture, 0x00FF00), 40 * 30);
+}
+
+// An error in an event that a script's own write or call set off reaches
+// the script's try ... except, as a click's does.
+TEST(ScriptControlsInput, AnErrorInAnEventTheScriptSetOffReachesItsExcept)
+{
+    HandlerLines reported;
+    Scripted s(R"(
+var F: TForm; E: TEdit; B: TButton;
+procedure Bad(Sender: TObject);
+begin
+  raise Exception.Create('bad ' + Sender.ClassName);
+end;
+procedure Setup;
+begin
+  F := TForm.CreateNew(nil);
+  E := TEdit.Create(F); E.Parent := F; E.OnChange := Bad;
+  B := TButton.Create(F); B.Parent := F; B.OnClick := Bad;
+  try
+    E.Text := 'changed';
+  except
+    on X: Exception do Print('caught ' + X.Message);
+  end;
+  try
+    B.Click;
+  except
+    on X: Exception do Print('caught ' + X.Message);
+  end;
+  Print(E.Text);
+end;
+procedure Teardown;
+begin
+  F.Free;
+end;
+)");
+    EXPECT_EQ(scripttest::Printed(), "caught bad TEdit\ncaught bad TButton\nchanged\n");
+    EXPECT_TRUE(reported.Lines.empty());
+}
+
+} // namespace
