@@ -94,8 +94,9 @@ TEST_F(FingerWindow, ShowsTheServersReplyAndGivesTheControlsBack)
     EXPECT_TRUE(form_->BtnCancel->isEnabled());
     ASSERT_TRUE(WaitIdle()) << Status(*form_);
 
-    // The reply's lines; its empty line and the closing one show blank.
-    const std::vector<std::string> expected{"Plan=writing a client", " ", "Mail=bob at example", " "};
+    // The reply's lines; the server's closing empty line and the window's
+    // own show blank.
+    const std::vector<std::string> expected{"Plan=writing a client", "Mail=bob at example", " ", " "};
     EXPECT_EQ(Shown(*form_), expected);
     EXPECT_EQ(Status(*form_), "Session Complete");
     EXPECT_EQ(form_->Host(), "127.0.0.1");

@@ -25,10 +25,13 @@
 #include "dialogs/FrmOptionsHolderSource.h"
 #include "dialogs/FrmProfileWizardSource.h"
 #include "dialogs/OpServerSource.h"
+#include "extension/RAI2All.h"
 #include "rtl/IniFiles.h"
 #include "support/ClientProcess.h"
 #include "support/TestEnvironment.h"
 #include "ui/FrmKelvarnSource.h"
+#include "ui/FtmIRCSource.h"
+#include "ui/gconsole.h"
 #include "ui/WindowTestSupport.h"
 
 namespace {
@@ -136,6 +139,15 @@ protected:
         frm.reset();
         TUserProfile::SetExecutableFolder("");
     }
+    // What the windows printed, for a failure's message.
+    std::string Lines() const
+    {
+        std::string r;
+        for (TFtmIRC* form : AllChatWindows())
+            for (int i = 0; i < form->Viewer->Lines.Count(); ++i)
+                r += form->Viewer->Lines[i].Text() + "\n";
+        return r;
+    }
     QTemporaryDir root;
 };
 
@@ -151,6 +163,7 @@ TEST_F(ReleaseLayoutClient, StartsWithTheReleaseScriptsMenusAndTheServersList)
                     QFile::copy(ClientFolder() + "/" + plugin, root.filePath(plugin)))
             << plugin;
     TUserProfile::SetExecutableFolder(root.path().toStdString());
+    RegisterAllBindings(); // as the program does first
 
     dialogtest::WhenModal<TFrmProfileWizard>([](TFrmProfileWizard* w) {
         w->Edit9->setText(QStringLiteral("Default"));
@@ -171,7 +184,8 @@ TEST_F(ReleaseLayoutClient, StartsWithTheReleaseScriptsMenusAndTheServersList)
     ASSERT_NE(CurrentProfile(), nullptr);
     EXPECT_EQ(rtl::ExtractFileName(CurrentProfile()->ScriptFile()), "kelvarn.ops");
     EXPECT_EQ(Captions(frm->ChanPopup),
-              (QStringList{"Channel &Properties...", "Channel &List...", "Add to &Favourites"}));
+              (QStringList{"Channel &Properties...", "Channel &List...", "Add to &Favourites"}))
+        << Lines();
     EXPECT_TRUE(Captions(frm->NickPopup).contains("&Whois")) << Captions(frm->NickPopup).join(',').toStdString();
 
     // The IRC Servers page lists the servers list's networks and servers.

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 
 #include <functional>
@@ -321,6 +322,16 @@ TEST_F(ReleaseScripts, LoadedWhileTheClientRunsTheyFillTheMenusAtOnce)
              page.LoadFromProfile(*server_->GetProfile());
              page.RzButtonEdit1->setText(QStringLiteral("kelvarn.ops"));
              page.SaveToProfile(*server_->GetProfile());
+         }},
+        {"enabling scripting on the Scripts and Plugins page",
+         [&] {
+             TUserProfile& profile = *server_->GetProfile();
+             profile.SetScriptFile("kelvarn.ops");
+             profile.SetUseScript(false);
+             TOpScripts page(nullptr);
+             page.LoadFromProfile(profile);
+             page.CheckBox9->setChecked(true);
+             page.SaveToProfile(profile);
          }},
     };
     for (const Road& road : roads) {
