@@ -71,6 +71,8 @@ public:
     // The session's node (Host, image 10) with "Connected" and "Offline".
     virtual void AddServerNode(TNotifyList* List, const std::string& Host) = 0;
     virtual void RemoveServerNode(TNotifyList* List) = 0;
+    // The session's node reads Host (its session's host became known).
+    virtual void NameServerNode(TNotifyList* List, const std::string& Host) {}
     // The entry's node under "Connected" or "Offline" (made or moved) with
     // the nick part as text: image 25, 64 when the mask matched, 26 off line.
     virtual void ShowEntry(TNotifyList* List, TNotify* Entry, int Image) = 0;

@@ -28,6 +28,13 @@ namespace {
 
 ISessionWindows* Win() { return SessionWindows(); }
 
+// The session's notify node reads its host once that is known.
+void NameNotifyNode(TServer& Server)
+{
+    if (INotifyTree* tree = NotifyTree(); tree && Server.NotifyList && !Server.Host.empty())
+        tree->NameServerNode(Server.NotifyList.get(), Server.Host);
+}
+
 } // namespace
 
 std::string OwnLocalIP()
@@ -115,6 +122,7 @@ TServer* TServerList::AddServer(TUserProfile* Profile)
         w->AddServerNode(server, host);
         w->AddServerButton(server, host);
     }
+    NameNotifyNode(*server);
     return server;
 }
 
@@ -155,9 +163,11 @@ void TServerList::FreeServerLater(TServer* Server)
 
 void TServerList::UpdateServerCaption(TServer* Server)
 {
-    if (Server)
-        if (ISessionWindows* w = Win())
-            w->UpdateServerCaption(Server, Server->Host);
+    if (!Server)
+        return;
+    if (ISessionWindows* w = Win())
+        w->UpdateServerCaption(Server, Server->Host);
+    NameNotifyNode(*Server);
 }
 
 // ---- logon ------------------------------------------------------------------

@@ -79,6 +79,7 @@ TFrmFinger::TFrmFinger(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Windo
     FingerWin->setObjectName(QStringLiteral("FingerWin"));
     FingerWin->SetMaxLines(MaxLines);
     FingerWin->SetShowTimeStamp(false);
+    FingerWin->KeepBlankLines = true; // a reply's empty lines stay
     column->addWidget(FingerWin, 1);
     StatusBar1 = new QLabel(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

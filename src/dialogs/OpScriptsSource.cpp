@@ -144,7 +144,9 @@ void TOpScripts::SaveToProfile(TUserProfile& Profile)
 {
     Profile.SetAskScriptLoad(CheckBox8->isChecked());
     const std::string script = rtl::FromQString(RzButtonEdit1->text());
-    if (script != Profile.ScriptFile()) {
+    // A script newly chosen, or scripting newly enabled, loads at once.
+    const bool enabling = CheckBox9->isChecked() && !Profile.UseScript();
+    if (script != Profile.ScriptFile() || (enabling && !script.empty())) {
         try {
             LoadScript(script, false, false);
         } catch (...) {

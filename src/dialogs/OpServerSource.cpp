@@ -182,7 +182,23 @@ std::string TOpServer::FilePath() const
     if (!profile_)
         return "";
     const std::string file = profile_->ServerListFile();
-    return !file.empty() && rtl::FileExists(file) ? file : std::string();
+    if (!file.empty() && rtl::FileExists(file))
+        return file;
+    // Made since the profile was read (by an Add here).
+    return TUserProfile::ResolveServerListFile(profile_->ReadKeyString("EXTRAS", "ServerList"));
+}
+
+std::string TOpServer::FileToWrite() const
+{
+    const std::string file = FilePath();
+    if (!file.empty() || !profile_)
+        return file;
+    std::string name = rtl::NormalizePath(profile_->ReadKeyString("EXTRAS", "ServerList"));
+    if (name.empty())
+        name = "servers.dat";
+    if (name[0] != '/')
+        name = rtl::IncludeTrailingPathDelimiter(TUserProfile::ExecutableFolder()) + name;
+    return name;
 }
 
 QTreeWidgetItem* TOpServer::SelectedRow() const
@@ -259,7 +275,7 @@ void TOpServer::SelectionChanged()
 
 void TOpServer::AddServerClick()
 {
-    const std::string file = FilePath();
+    const std::string file = FileToWrite();
     if (file.empty() || ServCombo->currentIndex() < 0)
         return;
     TFrmServerEdit dialog(this);
@@ -322,7 +338,7 @@ int TOpServer::NetworkKey(const std::string& File, const std::string& Name) cons
 
 void TOpServer::AddNetworkClick()
 {
-    const std::string file = FilePath();
+    const std::string file = FileToWrite();
     if (file.empty())
         return;
     TFrmNetworkEdit dialog(this);

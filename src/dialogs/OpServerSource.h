@@ -67,6 +67,9 @@ public:
 private:
     // The server list file; empty when it does not exist.
     std::string FilePath() const;
+    // FilePath, or the file to make where the profile names it when there
+    // is none (a relative name goes beside the program).
+    std::string FileToWrite() const;
     QTreeWidgetItem* SelectedRow() const;
     void SelectionChanged();
     // The [AllGroups] key of Name (without case); -1 when none.

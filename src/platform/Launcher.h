@@ -22,13 +22,18 @@ public:
     virtual bool RunProgram(const std::string& program, const std::vector<std::string>& args);
 };
 
-// Runs "xdg-open" detached with the URL or the absolute path as its one
-// argument (no shell). An argument beginning with "-" is never passed.
+// Runs "xdg-open" with the URL or the absolute path as its one argument (no
+// shell). An argument beginning with "-" is never passed. An opener that
+// does not start or ends with a failure is reported to the failure handler.
 class TDesktopLauncher : public ILauncher {
 public:
     bool OpenURL(const std::string& url) override;
     bool OpenFile(const std::string& path) override;
 };
+
+// Hears what the desktop's opener could not open (Target) and why.
+using TOpenFailureHandler = void (*)(const std::string& Target, const std::string& Reason);
+void SetOpenFailureHandler(TOpenFailureHandler Handler);
 
 // The launcher in use: the desktop launcher unless another is installed.
 ILauncher& Launcher();

@@ -80,6 +80,8 @@ public:
     bool UseTimeStampColor = true;
     // Remove codes from added text before parsing.
     bool StripControlCodes = false;
+    // Blank text is kept as a blank line rather than refused.
+    bool KeepBlankLines = false;
     // Time-stamp zone: local, UTC, or internet time with BeatDecimals
     // decimals; at most one of the two flags is set. Setting re-wraps.
     bool UTCTimeStamps() const { return utcTimeStamps_; }

@@ -49,6 +49,7 @@
 #include "extension/ScriptMenus.h"
 #include "extension/ScriptUnit.h"
 #include "platform/Colors.h"
+#include "platform/Launcher.h"
 #include "platform/SingleInstance.h"
 #include "platform/Sound.h"
 #include "rtl/Application.h"
@@ -137,6 +138,9 @@ public:
     {
         TMainWindowLink::SetConnectionPane(Text, Picture);
         frm_->SetStatusPane(Text, ConnectionPicture() == TConnectionPicture::Connected);
+        // The event may be another session's: the dot is the active one's
+        // once the session's state has settled.
+        QTimer::singleShot(0, frm_, [frm = frm_] { frm->ShowActiveConnection(); });
     }
 
 private:
@@ -354,6 +358,7 @@ TFrmKelvarn::~TFrmKelvarn()
     editorLink_.reset();
     scriptHost_.reset();
     SetFingerStarter({});
+    platform::SetOpenFailureHandler(nullptr);
     notifyTree_.reset();
     filterEffects_.reset();
     services_.reset();
@@ -464,6 +469,10 @@ void TFrmKelvarn::BuildComponents()
             [this] { rtl::Application.Guard([&] { ActiveFormChanged(); }); });
 
     BuildMenus();
+    // What the desktop could not open (no browser, say) is told, not lost.
+    platform::SetOpenFailureHandler([](const std::string& Target, const std::string& Reason) {
+        rtl::Application.Guard([&] { EchoActive("* Could not open " + Target + ": " + Reason, ltError); });
+    });
     TrayIcon->setContextMenu(MnuTrayicon);
     // The header close buttons toggle their pane like the View items.
     for (const auto& pane : {std::pair{"Panel2Close", &TFrmKelvarn::ToggleServerPane},
@@ -804,6 +813,16 @@ void TFrmKelvarn::SetStatusPane(const std::string& Text, bool Connected)
 {
     Status->setText(rtl::ToQString(Text));
     StatusGlyph->setPixmap(StatusPicture(Connected));
+    glyphConnected_ = Connected;
+}
+
+void TFrmKelvarn::ShowActiveConnection()
+{
+    TServer* active = shutDown_ ? nullptr : FindActiveServer();
+    if (!active || active->IsLoggedOn() == glyphConnected_)
+        return;
+    glyphConnected_ = active->IsLoggedOn();
+    StatusGlyph->setPixmap(StatusPicture(glyphConnected_));
 }
 
 void TFrmKelvarn::RestoreFromOtherCopy()

@@ -151,6 +151,10 @@ public:
     void BringUpForm(QWidget* Form);
     // The text and glyph of the Status pane.
     void SetStatusPane(const std::string& Text, bool Connected);
+    // The connection pane's dot shows whether the active window's session
+    // is logged on.
+    void ShowActiveConnection();
+    bool StatusShowsConnected() const { return glyphConnected_; }
     // The finger server follows [Extras] FingerServer; a port it cannot
     // bind gives one "* " line.
     void ApplyFingerServerSetting();
@@ -247,6 +251,8 @@ private:
     void BuildMoreHelp();
     void ApplyTrayOptions();
     void TreeClicked(QTreeWidgetItem* Item);
+    // The server tree's current node is the active window's.
+    void SelectActiveNode(QWidget* Child);
     void BuildEdtMenu();
     void BuildNotifyMenu();
     // The notify dialog adding an entry to the active session's list, or
@@ -277,6 +283,7 @@ private:
     int exitCode_ = 0;
     bool showMainForm_ = true;
     bool shutDown_ = false;
+    bool glyphConnected_ = false;
     bool inTray_ = false;
     QObject* previousMessageTarget_ = nullptr;
 };

@@ -142,6 +142,21 @@ void TFrmKelvarn::ActiveFormChanged()
     rtl::Application.PostMessage(this, UM_ACTIVECHANGED);
 }
 
+void TFrmKelvarn::SelectActiveNode(QWidget* Child)
+{
+    QTreeWidgetItem* node = nullptr;
+    if (auto* chat = qobject_cast<TFtmIRC*>(Child)) {
+        node = chat->TreeNode();
+    } else if (auto* file = dynamic_cast<IDccFileForm*>(Child)) {
+        TServer* server = file->TransferServer();
+        for (int i = 0; server && server->Windows && i < server->Windows->Count() && !node; ++i)
+            if (TWindow* w = server->Windows->GetWindow(i); w->FileForm == Child)
+                node = w->Node;
+    }
+    if (node && IRCTree->currentItem() != node)
+        IRCTree->setCurrentItem(node);
+}
+
 void TFrmKelvarn::ActiveChanged()
 {
     QWidget* child = ActiveChild();
@@ -156,6 +171,8 @@ void TFrmKelvarn::ActiveChanged()
         server = file->TransferServer();
         name = file->TransferNick();
     }
+    ShowActiveConnection();
+    SelectActiveNode(child);
     if (server) {
         StatusNick->setText(rtl::ToQString(server->Nick));
         StatusNick->setMinimumWidth(StatusNick->fontMetrics().horizontalAdvance(StatusNick->text()) + 48);

@@ -107,6 +107,12 @@ public:
         n.Session->setExpanded(true);
     }
 
+    void NameServerNode(TNotifyList* List, const std::string& Host) override
+    {
+        if (auto it = lists_.find(List); it != lists_.end())
+            it->second.Session->setText(0, rtl::ToQString(Host));
+    }
+
     void RemoveServerNode(TNotifyList* List) override
     {
         auto it = lists_.find(List);

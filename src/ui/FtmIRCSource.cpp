@@ -536,6 +536,7 @@ void TFtmIRC::ShowKColorSelector()
     const QPoint origin = EdtCommand->mapToGlobal(QPoint(0, 0));
     picker->MoveBoundsTo(origin.x() + kColorPickerGap, origin.y() - kColorPickerGap);
     picker->SetOnDblClickColor(InsertPickedColour(EdtCommand));
+    picker->SetOwnerWindow(window());
     picker->SetVisible(true);
     EdtCommand->setFocus();
 }

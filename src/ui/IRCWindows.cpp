@@ -312,7 +312,8 @@ TFrontObject*& TWindow::GroupNode() const
     }
 }
 
-void TWindow::AddNodeAndButton(const std::string& Text, int Image, const std::string& KindText, bool Down)
+void TWindow::AddNodeAndButton(const std::string& Text, int Image, const std::string& KindText, bool Down,
+                               const std::string& ButtonText)
 {
     if (!Server)
         return;
@@ -329,7 +330,7 @@ void TWindow::AddNodeAndButton(const std::string& Text, int Image, const std::st
     if (TKelvSwitchbar* bar = Link()->Switchbar())
         if (!bar->FindButton(this))
             Button = bar->AddButton(Form ? static_cast<void*>(Form.data()) : static_cast<void*>(this), this,
-                                    Text, Image, Down, Server->Host, KindText);
+                                    ButtonText.empty() ? Text : ButtonText, Image, Down, Server->Host, KindText);
 }
 
 void TWindow::Setup(bool Complete)
@@ -379,8 +380,9 @@ void TWindow::Setup(bool Complete)
     }
     case wkDCCChat:
         Link()->DoLastLines(host, "@" + Name, form->Viewer);
+        // Its button reads as its caption, unlike a query's with the same nick.
         if (Complete)
-            AddNodeAndButton(Name, kImgDCCChat, "4", true);
+            AddNodeAndButton(Name, kImgDCCChat, "4", true, "Chat With " + Name);
         SetCaption(form, "Chat With " + Name);
         break;
     default: break;
@@ -853,8 +855,9 @@ void TSessionWindows::NickListSetLevel(TWindow* Window, const std::string& Nick,
 
 namespace {
 
-// The session's query window of Nick, made and set up when there is none.
-TWindow* FindOrOpenQuery(TServer* Server, const std::string& Nick, bool& Opened)
+// The session's query window of Nick, made and set up when there is none;
+// a new one made in the background starts with its button released.
+TWindow* FindOrOpenQuery(TServer* Server, const std::string& Nick, bool& Opened, bool Background = false)
 {
     TWindow* w = Server->Windows->FindWindow(Nick);
     Opened = !w || w->Kind != wkQuery;
@@ -864,6 +867,8 @@ TWindow* FindOrOpenQuery(TServer* Server, const std::string& Nick, bool& Opened)
         w->Nick = Nick;
         w->Server = Server;
         w->Kind = wkQuery;
+        if (auto* query = qobject_cast<TFrmQuery*>(w->Form.data()))
+            query->SetBackground(Background);
         w->Setup(true);
     }
     return w;
@@ -899,10 +904,11 @@ bool TSessionWindows::ShowQueryWindow(TServer* Server, const std::string& Nick,
     if (!Server || !Server->Windows || Nick.empty())
         return false;
     bool opened = false;
-    TWindow* w = FindOrOpenQuery(Server, Nick, opened);
+    TWindow* w = FindOrOpenQuery(Server, Nick, opened, !Activate);
     if (w->Form)
         w->Form->setWindowTitle(rtl::ToQString(Caption));
-    if (Activate || opened)
+    // Without activation a new window waits, minimised, for its button.
+    if (Activate)
         w->Show();
     return opened;
 }

@@ -9,11 +9,13 @@ TKColorSelector::~TKColorSelector()
 
 void TKColorSelector::SetVisible(bool value)
 {
-    if (value == visible_)
+    // A window that went with its owner window is made anew.
+    if (value == visible_ && (!value || form_))
         return;
     visible_ = value;
     if (value) {
-        form_ = new TKColorSelectorFrm(this, qobject_cast<QWidget*>(parent()));
+        QWidget* owner = ownerWindow_ ? ownerWindow_.data() : qobject_cast<QWidget*>(parent());
+        form_ = new TKColorSelectorFrm(this, owner);
         form_->setGeometry(boundsLeft_, boundsTop_, boundsRight_ - boundsLeft_, boundsBottom_ - boundsTop_);
         form_->OnResize = [this] { FormResized(); };
         form_->UpdateBoxes();

@@ -29,6 +29,10 @@ public:
     // at Left and end at Bottom.
     void MoveBoundsTo(int left, int bottom);
 
+    // The window the picker's window stands by (a tool window of it, on
+    // top of it) when shown next; the owner when none.
+    void SetOwnerWindow(QWidget* Window) { ownerWindow_ = Window; }
+
     // The window while shown, else nil.
     TKColorSelectorFrm* Form() const { return form_; }
 
@@ -38,6 +42,7 @@ private:
     bool visible_ = false;
     TOnDblClickColor onDblClickColor_;
     QPointer<TKColorSelectorFrm> form_;
+    QPointer<QWidget> ownerWindow_;
     int boundsLeft_ = 0;
     int boundsTop_ = 0;
     int boundsRight_ = 200;

@@ -74,7 +74,9 @@ void TColorPanel::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 TKColorSelectorFrm::TKColorSelectorFrm(TKColorSelector* selector, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), selector_(selector)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      selector_(selector)
 {
     setWindowTitle(QStringLiteral("16 Color Picker"));
     setMinimumSize(200, 72);

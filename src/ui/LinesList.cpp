@@ -368,7 +368,9 @@ TLines* TLinesList::AddLine(const std::string& Text, TLineType Kind, bool Stampe
     TConsoleCore& con = console_;
     con.LastLineType = Kind;
     // Blank: nothing but characters up to and including the space.
-    if (std::all_of(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+    const bool blank =
+        std::all_of(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+    if (blank && !(con.KeepBlankLines && !Text.empty()))
         return nullptr;
     // The URL handler may print in turn: it runs before this message is in
     // the list, so a nested AddLine (and its trimming) finds a whole list.

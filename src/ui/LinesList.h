@@ -165,7 +165,8 @@ public:
     TConsoleCore& Console() const { return console_; }
 
     // Adds one message (the console's one entry point of output): refused
-    // (nullptr) when Text is blank; logs it, catches its URLs, strips,
+    // (nullptr) when Text is blank, unless the console keeps blank lines
+    // and Text is not empty; logs it, catches its URLs, strips,
     // parses and wraps it, moves the view to the bottom when it was there,
     // and trims the store to MaxLines.
     TLines* AddLine(const std::string& Text, TLineType Kind, bool Stamped);

@@ -94,9 +94,9 @@ TEST_F(FingerWindow, ShowsTheServersReplyAndGivesTheControlsBack)
     EXPECT_TRUE(form_->BtnCancel->isEnabled());
     ASSERT_TRUE(WaitIdle()) << Status(*form_);
 
-    // The reply's lines; its empty line and the closing one are blanks,
-    // which the console does not keep.
-    const std::vector<std::string> expected{"Plan=writing a client", "Mail=bob at example"};
+    // The reply's lines; the server's closing empty line and the window's
+    // own show blank.
+    const std::vector<std::string> expected{"Plan=writing a client", "Mail=bob at example", " ", " "};
     EXPECT_EQ(Shown(*form_), expected);
     EXPECT_EQ(Status(*form_), "Session Complete");
     EXPECT_EQ(form_->Host(), "127.0.0.1");
@@ -141,9 +141,11 @@ TEST_F(FingerWindow, RepliesWithoutAFinalLineFeedOrWithAnEndlessLine)
     };
     const std::string endless(TFrmFinger::MaxBuffer + 5000, 'x');
     const std::vector<Case> cases{
-        {"first\r\nlast words", {"first", "last words"}},
-        {"only\r", {"only"}},
-        {endless + "\r\nnext\r\n", {endless.substr(0, TFrmFinger::MaxBuffer), "next"}},
+        {"first\r\nlast words", {"first", "last words", " "}},
+        {"only\r", {"only", " "}},
+        {endless + "\r\nnext\r\n", {endless.substr(0, TFrmFinger::MaxBuffer), "next", " "}},
+        {"a\r\n\r\nb\r\n", {"a", " ", "b", " "}},
+        {"a\r\n \t \r\n\r\n", {"a", " \t ", " ", " "}},
     };
     for (const Case& c : cases) {
         OneShotPeer peer(c.Reply);

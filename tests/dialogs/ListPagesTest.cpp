@@ -316,13 +316,27 @@ TEST(ServerPage, TheNetworkEditorRefusesNamesTheFileCannotHold)
     EXPECT_EQ(box.Calls.size(), 1u);
 }
 
-TEST(ServerPage, WithoutAServerListFileOnlyTheProfileValuesWork)
+// A missing server list file: the profile's values work, and adding a
+// network makes the file beside the program, after which servers go in.
+TEST(ServerPage, WithoutAServerListFileAddingANetworkMakesIt)
 {
     ServerPage s("");
     EXPECT_EQ(s.page.ServCombo->count(), 0);
     s.NetworkEditor("Nowhere");
     s.page.AddNetworkClick();
-    EXPECT_FALSE(rtl::FileExists(s.ServersFile()));
+    ASSERT_TRUE(rtl::FileExists(s.ServersFile()));
+    rtl::TIniFile ini(s.ServersFile());
+    EXPECT_EQ(ini.ReadString("AllGroups", "0", ""), "Nowhere");
+    EXPECT_EQ(s.page.ServCombo->currentText(), "Nowhere");
+    EXPECT_EQ(s.Rows().size(), 1u);
+    s.ServerEditor([](TFrmServerEdit& d) {
+        d.Edit1->setText("irc.nowhere.example");
+        d.Edit3->setText("Nowhere: First");
+    });
+    s.page.AddServerClick();
+    EXPECT_EQ(s.Rows().size(), 2u);
+    EXPECT_EQ(ini.ReadString("Nowhere", "1", ""), "irc.nowhere.example|Nowhere: First||");
+
     s.page.Edit6->setText("notaport");
     s.page.Edit5->setText("irc.saved.example");
     EXPECT_THROW(s.page.SaveToProfile(s.Profile), rtl::EConvertError);

@@ -29,6 +29,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <set>
 
 #include "core/Channels.h"
 #include "core/DCC.h"
@@ -65,6 +66,7 @@
 #include "ui/FrmDCCFileSource.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
+#include "ui/KColorSelector.h"
 #include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"
 #include "ui/TaskbarSettings.h"
@@ -74,6 +76,8 @@
 #include "ui/ScriptContext.h"
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
+#include "utils/ExtFuncs.h"
+#include "utils/Global.h"
 #include "utils/Output.h"
 
 namespace {
@@ -1275,6 +1279,133 @@ TEST_F(MainWindow, NickBoxOverTheNickPaneComesAndGoes)
     chan->Form->EdtCommand->setFocus();
     Settle();
     EXPECT_TRUE(left.isNull());
+}
+
+// ---- what a user sees of the active window and of the sessions ----------------------
+
+// The server tree's current node follows the active window, whichever road
+// brought it up.
+TEST_F(MainWindow, TheServerTreeMarksTheActiveWindow)
+{
+    TWindow* alpha = Channel(first, "#alpha");
+    TWindow* bob = Query(second, "bob");
+    Settle();
+    const std::vector<std::pair<const char*, std::function<QTreeWidgetItem*()>>> roads = {
+        {"a channel", [&] { alpha->Show(); return alpha->Node; }},
+        {"a query of the other session", [&] { bob->Show(); return bob->Node; }},
+        {"a status window", [&] { BringUpStatusWindow(first); return TreeNodeOf(first); }},
+        {"the switch bar", [&] { Click(ButtonOf(alpha), Qt::LeftButton); return alpha->Node; }},
+    };
+    for (const auto& [what, bringUp] : roads) {
+        QTreeWidgetItem* expected = bringUp();
+        Settle();
+        ASSERT_NE(expected, nullptr) << what;
+        EXPECT_EQ(frm->IRCTree->currentItem(), expected) << what;
+    }
+}
+
+// Each session's group in the notify tree reads its server, before any
+// entry and after the host changes.
+TEST_F(MainWindow, NotifyGroupsAreNamedByTheirSessions)
+{
+    auto names = [&] {
+        std::multiset<std::string> r;
+        for (int i = 0; i < frm->NotifyTree->topLevelItemCount(); ++i)
+            r.insert(frm->NotifyTree->topLevelItem(i)->text(0).toStdString());
+        return r;
+    };
+    // Both sessions were made from the profile's server.
+    EXPECT_EQ(names(), (std::multiset<std::string>{"127.0.0.1", "127.0.0.1"}));
+    AllServers->UpdateServerCaption(first);
+    AllServers->UpdateServerCaption(second);
+    EXPECT_EQ(names(), (std::multiset<std::string>{"irc.one.test", "irc.two.test"}));
+}
+
+// A query and a DCC chat with one nick: their switch-bar buttons read as
+// their windows' captions do, so they tell apart.
+TEST_F(MainWindow, AQueryAndADccChatWithOneNickHaveButtonsThatReadApart)
+{
+    TWindow* query = Query(first, "carol");
+    TWindow* chat = TWindow::CreateDCCChat(first->Windows);
+    chat->Name = chat->Nick = "carol";
+    chat->Setup(true);
+    chat->Show();
+    Settle();
+    PSwitchButton q = ButtonOf(query);
+    PSwitchButton c = ButtonOf(chat);
+    ASSERT_NE(q, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(q->Caption, "carol");
+    EXPECT_EQ(c->Caption, "Chat With carol");
+    EXPECT_EQ(c->Caption, chat->Form->windowTitle().toStdString());
+    ASSERT_TRUE(frm->Taskbar->grab().save(QStringLiteral(KV_BUILD_DIR "/switchbar-query-and-chat.png")));
+}
+
+// Ctrl+K: the colour picker stands by the input line as a tool window of
+// the chat window's own window, with no minimise or maximise button.
+TEST_F(MainWindow, TheColourPickerIsAToolWindowByTheInputLine)
+{
+    TWindow* alpha = Channel(first, "#alpha");
+    alpha->Show();
+    Settle();
+    TFtmIRC* form = alpha->Form;
+    QTest::keyClick(form->EdtCommand, Qt::Key_K, Qt::ControlModifier);
+    Settle();
+    TKColorSelector* picker = MainWindowLink()->KColorSelector();
+    ASSERT_TRUE(picker->Visible());
+    TKColorSelectorFrm* w = picker->Form();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowType(), Qt::Tool);
+    EXPECT_EQ(w->parentWidget(), form->window());
+    const Qt::WindowFlags flags = w->windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    const QPoint line = form->EdtCommand->mapToGlobal(QPoint(0, 0));
+    EXPECT_LE(w->geometry().bottom(), line.y());
+    EXPECT_GE(w->geometry().bottom(), line.y() - 10);
+    EXPECT_NEAR(w->geometry().left(), line.x(), 10);
+    picker->SetVisible(false);
+}
+
+// With no program to open a page or file, each road that opens one says so
+// in the active window. The desktop's opener is a stand-in here: a script
+// named xdg-open that ends as the real one does when it finds no browser.
+TEST_F(MainWindow, WhatTheDesktopCannotOpenIsToldInTheActiveWindow)
+{
+    QTemporaryDir bin;
+    kvtest::WriteDataFile(bin.path(), "xdg-open", "#!/bin/sh\nexit 3\n");
+    QFile::setPermissions(bin.filePath("xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    kvtest::WriteDataFile(root.path(), "kelvarn.html", "<html></html>");
+    const std::string help = HelpFile;
+    HelpFile = root.filePath("kelvarn.html").toStdString();
+
+    TWindow* alpha = Channel(first, "#alpha");
+    alpha->Show();
+    Settle();
+    TFtmIRC* form = alpha->Form;
+    auto lines = [&] {
+        std::string r;
+        for (int i = 0; i < form->Viewer->Lines.Count(); ++i)
+            r += form->Viewer->Lines[i].Text() + "\n";
+        return r;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> roads = {
+        {"/help", [&] { form->EdtCommand->SetText("/help"); QTest::keyClick(form->EdtCommand, Qt::Key_Return); }},
+        {"F1", [&] { QTest::keyClick(form->EdtCommand, Qt::Key_F1); }},
+        {"a web address", [&] { OpenURL("http://example.org/"); }},
+    };
+    for (const auto& [what, open] : roads) {
+        form->Viewer->Lines.Clear();
+        open();
+        EXPECT_TRUE(kvtest::WaitFor([&] { return lines().find("* Could not open ") != std::string::npos; }, 60000))
+            << what << "\n" << lines();
+        EXPECT_NE(lines().find(": no program to open it was found"), std::string::npos) << what << "\n" << lines();
+    }
+    HelpFile = help;
+    qputenv("PATH", path);
 }
 
 } // namespace

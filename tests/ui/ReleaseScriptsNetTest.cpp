@@ -4,20 +4,26 @@
 // entry sends what it says.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
+
+#include <functional>
 
 #include "ScriptHostNetFixture.h"
 #include "core/userprofile.h"
 #include "rtl/IniFiles.h"
 #include "dialogs/DCCSndDlg.h"
+#include "dialogs/OpScriptsSource.h"
 #include "extension/ScriptUnit.h"
 #include "extension/kelvIRCScript.h"
 #include "extension/kelvIRCScriptWindows.h"
 #include "support/RecordingLauncher.h"
 #include "ui/FtmIRCSource.h"
+#include "ui/MainWindowLink.h"
 #include "utils/Global.h"
 #include "ui/KNickList.h"
 
@@ -60,13 +66,17 @@ QStringList Captions(QMenu* menu)
 
 class ReleaseScripts : public scriptnet::ScriptHostNet {
 protected:
-    void StartWithReleaseScripts()
+    void WriteReleaseScripts()
     {
         for (const char* unit : ReleaseUnits) {
             QFile file(QDir(KV_DATA_DIR "/scripts").filePath(unit));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << unit;
             WriteScript(unit, file.readAll().toStdString());
         }
+    }
+    void StartWithReleaseScripts()
+    {
+        ASSERT_NO_FATAL_FAILURE(WriteReleaseScripts());
         StartWith("kelvarn.ops");
     }
     TKNickList* NickList() const { return static_cast<TFrmChannel*>(channel_)->NickList; }
@@ -291,6 +301,65 @@ TEST_F(ReleaseScripts, HelpF1AndTheHelpMenuOpenTheHandbook)
 
     platform::SetLauncher(previous);
     HelpFile = saved;
+}
+
+// Loaded while the client runs, by /load or on the Scripts and Plugins page,
+// the scripts fill the pop-ups at once, as at start-up; a channel joined
+// afterwards has them too.
+TEST_F(ReleaseScripts, LoadedWhileTheClientRunsTheyFillTheMenusAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteReleaseScripts());
+    ASSERT_NO_FATAL_FAILURE(Start("unit Main;\nend.\n"));
+    const QStringList channelEntries{"Channel &Properties...", "Channel &List...", "Add to &Favourites"};
+    struct Road {
+        const char* what;
+        std::function<void()> load;
+    };
+    const Road roads[] = {
+        {"/load", [&] { Type("/load kelvarn.ops"); }},
+        {"the Scripts and Plugins page",
+         [&] {
+             TOpScripts page(nullptr);
+             page.LoadFromProfile(*server_->GetProfile());
+             page.RzButtonEdit1->setText(QStringLiteral("kelvarn.ops"));
+             page.SaveToProfile(*server_->GetProfile());
+         }},
+        {"enabling scripting on the Scripts and Plugins page",
+         [&] {
+             TUserProfile& profile = *server_->GetProfile();
+             profile.SetScriptFile("kelvarn.ops");
+             profile.SetUseScript(false);
+             TOpScripts page(nullptr);
+             page.LoadFromProfile(profile);
+             page.CheckBox9->setChecked(true);
+             page.SaveToProfile(profile);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        ASSERT_TRUE(frm_->Scripts().LoadScript("main.ops", false, false));
+        Settle();
+        ASSERT_TRUE(Captions(frm_->ChanPopup).isEmpty()) << Captions(frm_->ChanPopup).join(',').toStdString();
+        road.load();
+        Settle();
+        EXPECT_TRUE(kvtest::WaitFor([&] { return Captions(frm_->ChanPopup) == channelEntries; }, kNetTimeout))
+            << Captions(frm_->ChanPopup).join(',').toStdString();
+        EXPECT_EQ(Captions(frm_->NickPopup).value(0), "&Whois");
+    }
+    // A channel joined now shows them on a right click.
+    watcher_.Send("JOIN #later");
+    ASSERT_TRUE(watcher_.WaitFor(" JOIN :#later"));
+    Type("/join #later");
+    ASSERT_TRUE(kvtest::WaitFor([&] {
+        TChannel* c = server_->Channels->FindChannel("#later");
+        return c && c->Window && c->Window->Form && c->Window->Form->isVisible();
+    }, kNetTimeout));
+    TFtmIRC* later = server_->Channels->FindChannel("#later")->Window->Form;
+    later->ViewerContextPopup(2, 2);
+    EXPECT_EQ(later->ConsolePopup, TConsolePopup::Chan);
+    QMenu* popup = MainWindowLink()->ConsoleMenu(int(later->ConsolePopup));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(Captions(popup), channelEntries);
 }
 
 } // namespace
