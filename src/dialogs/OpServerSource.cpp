@@ -111,8 +111,8 @@ TOpServer::TOpServer(QWidget* Owner) : TOptGeneral(Owner)
     ServerListView = new QTreeWidget(servers);
     ServerListView->setObjectName(QStringLiteral("ServerListView"));
     ServerListView->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("Server")});
-    ServerListView->setColumnWidth(0, 170);
-    ServerListView->setColumnWidth(1, 139);
+    // Both columns share the view, whatever its width.
+    ServerListView->header()->setSectionResizeMode(QHeaderView::Stretch);
     ServerListView->setRootIsDecorated(false);
     ServerListView->setSelectionMode(QAbstractItemView::SingleSelection);
     ServerListView->setSelectionBehavior(QAbstractItemView::SelectRows);

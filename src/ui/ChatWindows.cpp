@@ -127,7 +127,8 @@ std::string CleanNick(std::string word)
 
 QFont FontOfInfo(const TFontInfo& Info)
 {
-    QFont font(rtl::ToQString(Info.Name));
+    // A Windows font that is missing here shows in its counterpart.
+    QFont font(rtl::ToQString(LocalFontName(Info.Name)));
     font.setPointSize(Info.Size > 0 ? Info.Size : 8);
     font.setBold(Info.Bold());
     font.setItalic(Info.Italic());
