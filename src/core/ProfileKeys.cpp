@@ -7,7 +7,7 @@
 #include "platform/Colors.h"
 #include "rtl/FoldedHash.h"
 #include "rtl/SysUtils.h"
-#include "utils/ExtFuncs.h"
+#include "utils/SystemFonts.h"
 #include "utils/Version.h"
 
 using platform::TColor;

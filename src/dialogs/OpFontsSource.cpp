@@ -19,7 +19,7 @@
 #include "core/userprofile.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
-#include "utils/ExtFuncs.h"
+#include "utils/SystemFonts.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/ExtFuncs.h"
+#include "utils/SystemFonts.h"
 #include "utils/Output.h"
 
 namespace {

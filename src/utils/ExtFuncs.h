@@ -173,14 +173,6 @@ int GetScreenColorDepth();
 bool IsHighColorDisplay();
 // Name is a font family of the system (compared without case).
 bool IsFontInstalled(std::string_view name);
-// The system's fixed-pitch and user-interface font families ("Monospace"
-// and "Sans Serif", the fontconfig aliases, without a GUI application).
-std::string SystemFixedFontName();
-std::string SystemUIFontName();
-// The family a stored font name shows in here: the name itself when it is
-// installed or not a Windows font; for a Windows font that is missing
-// ("FixedSys", "Tahoma", ...) the system's fixed or UI font.
-std::string LocalFontName(std::string_view name);
 // There are no Windows and system folders here: both give "".
 std::string GetWindowsFolder();
 std::string GetSystemFolder();

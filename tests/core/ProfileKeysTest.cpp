@@ -6,7 +6,7 @@
 #include "core/ProfileKeys.h"
 #include "platform/Colors.h"
 #include "rtl/SysUtils.h"
-#include "utils/ExtFuncs.h"
+#include "utils/SystemFonts.h"
 #include "utils/Version.h"
 
 using K = TProfileKeyType;

@@ -22,7 +22,7 @@
 #include "platform/Colors.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
-#include "utils/ExtFuncs.h"
+#include "utils/SystemFonts.h"
 #include "utils/Version.h"
 
 using rtl::IntToStr;

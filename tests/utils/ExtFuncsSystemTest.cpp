@@ -25,6 +25,7 @@
 #include "rtl/Text.h"
 #include "support/TestEnvironment.h"
 #include "utils/ExtFuncs.h"
+#include "utils/SystemFonts.h"
 
 namespace {
 
