@@ -168,7 +168,7 @@ TEST(DccSendDialog, OpensOnAllFilesWithEachPatternShownOnce)
     d.setDirectory(dir.path());
     d.open();
     QCoreApplication::processEvents();
-    EXPECT_EQ(d.selectedNameFilter().toStdString(), "All Files (*.*) (*)");
+    EXPECT_EQ(d.selectedNameFilter().toStdString(), "All Files (*.*)");
     auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_NE(types, nullptr);
     EXPECT_EQ(types->currentText().toStdString(), "All Files (*.*)");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -30,6 +31,7 @@
 #include "dialogs/FrmNicklistFilterSource.h"
 #include "dialogs/FrmOptionsHolderSource.h"
 #include "dialogs/FrmServerEditSource.h"
+#include "support/ClientProcess.h"
 #include "support/TestFiles.h"
 #include "ui/WindowTestSupport.h"
 
@@ -96,13 +98,14 @@ void CheckText(const QWidget* w, const std::string& path, std::vector<std::strin
         faults.push_back(path + ": lower than its text");
 }
 
-// Lists whose height is fixed show every row; tree columns fit the view.
+// A list short of its rows by less than one cuts the last row (a longer
+// list scrolls); tree columns start inside the view.
 void CheckView(const QAbstractItemView* v, const std::string& path, std::vector<std::string>& faults)
 {
-    if (auto* list = qobject_cast<const QListWidget*>(v); list && list->count() > 0 &&
-                                                           list->minimumHeight() == list->maximumHeight()) {
+    if (auto* list = qobject_cast<const QListWidget*>(v); list && list->count() > 0) {
         const QRect last = list->visualItemRect(list->item(list->count() - 1));
-        if (!list->viewport()->rect().contains(last))
+        const int rows = list->count() * list->sizeHintForRow(0);
+        if (rows < list->viewport()->height() + list->sizeHintForRow(0) && !list->viewport()->rect().contains(last))
             faults.push_back(path + ": the last of " + std::to_string(list->count()) + " rows is cut");
     }
     if (auto* tree = qobject_cast<const QTreeView*>(v); tree && !tree->isHeaderHidden()) {
@@ -166,17 +169,40 @@ TEST_F(OptionsLayout, TheDialogKeepsOneSizeAsPagesAreOpened)
     for (int row = 0; row < OptionPageCount; ++row) {
         d->ListBox1->setCurrentRow(row);
         Settle();
-        EXPECT_EQ(d->size(), first) << "row " << row;
+        EXPECT_EQ(d->width(), first.width()) << "row " << row;
+        EXPECT_EQ(d->height(), first.height()) << "row " << row;
     }
     // Opened again the dialog has the same size.
     d->reject();
     Settle();
     TFrmOptionsHolder* again = Open(16);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->size(), first);
+    EXPECT_EQ(again->width(), first.width());
+    EXPECT_EQ(again->height(), first.height());
 }
 
-TEST_F(OptionsLayout, NoControlOfAnyPageOverlapsAnotherOrIsCut)
+// At the desktop's usual font and at a large one.
+class OptionsLayoutAtSize : public OptionsLayout, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        saved = QApplication::font();
+        if (GetParam() > 0) {
+            QFont large = saved;
+            large.setPointSize(GetParam());
+            QApplication::setFont(large);
+        }
+        OptionsLayout::SetUp();
+    }
+    void TearDown() override
+    {
+        OptionsLayout::TearDown();
+        QApplication::setFont(saved);
+    }
+    QFont saved;
+};
+
+TEST_P(OptionsLayoutAtSize, NoControlOfAnyPageOverlapsAnotherOrIsCut)
 {
     TFrmOptionsHolder* d = Open(0);
     ASSERT_NE(d, nullptr);
@@ -193,7 +219,7 @@ TEST_F(OptionsLayout, NoControlOfAnyPageOverlapsAnotherOrIsCut)
         // The header strip shows the title and the description whole.
         CheckChildren(d->HeaderStrip, page + " header", faults);
         char name[32];
-        std::snprintf(name, sizeof name, "/options-page-%02d.png", row);
+        std::snprintf(name, sizeof name, "/options-page-%02d%s.png", row, GetParam() > 0 ? "-large" : "");
         EXPECT_TRUE(d->grab().save(QString::fromStdString(std::string(KV_BUILD_DIR) + name)));
     }
     std::string all;
@@ -201,6 +227,8 @@ TEST_F(OptionsLayout, NoControlOfAnyPageOverlapsAnotherOrIsCut)
         all += f + "\n";
     EXPECT_TRUE(faults.empty()) << all;
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, OptionsLayoutAtSize, ::testing::Values(0, 12));
 
 // The dialogs the pages open, shown alone in the application's font.
 TEST(OptionsSubDialogs, NoControlOverlapsAnotherOrIsCut)
