@@ -107,6 +107,8 @@ void CheckView(const QAbstractItemView* v, const std::string& path, std::vector<
         const int rows = list->count() * list->sizeHintForRow(0);
         if (rows < list->viewport()->height() + list->sizeHintForRow(0) && !list->viewport()->rect().contains(last))
             faults.push_back(path + ": the last of " + std::to_string(list->count()) + " rows is cut");
+        if (list->sizeHintForColumn(0) > list->viewport()->width())
+            faults.push_back(path + ": rows wider than the list");
     }
     if (auto* tree = qobject_cast<const QTreeView*>(v); tree && !tree->isHeaderHidden()) {
         const QHeaderView* h = tree->header();
@@ -216,8 +218,13 @@ TEST_P(OptionsLayoutAtSize, NoControlOfAnyPageOverlapsAnotherOrIsCut)
         if (!d->FrameHolder->rect().contains(frame->geometry()))
             faults.push_back(page + ": the page is cut by its holder");
         CheckChildren(frame, page, faults);
-        // The header strip shows the title and the description whole.
+        // The header strip shows the title and the description whole, the
+        // category list every row.
         CheckChildren(d->HeaderStrip, page + " header", faults);
+        CheckChildren(d->LeftPanel, page + " categories", faults);
+        const QRect last = d->ListBox1->visualItemRect(d->ListBox1->item(d->ListBox1->count() - 1));
+        if (!d->ListBox1->viewport()->rect().contains(last))
+            faults.push_back(page + ": the category list scrolls");
         char name[32];
         std::snprintf(name, sizeof name, "/options-page-%02d%s.png", row, GetParam() > 0 ? "-large" : "");
         EXPECT_TRUE(d->grab().save(QString::fromStdString(std::string(KV_BUILD_DIR) + name)));
