@@ -120,7 +120,8 @@ TOpColours::TOpColours(QWidget* Owner) : TOptGeneral(Owner)
     Viewer->SetWrapIndent(10);
     Viewer->SetLeftIndent(2);
     SetPreviewFont(QStringLiteral(""));
-    ListBox1->setFixedHeight(ListBox1->fontMetrics().height() * 7 + 8);
+    // Seven whole rows.
+    ListBox1->setFixedHeight(ListBox1->sizeHintForRow(0) * 7 + 2 * ListBox1->frameWidth());
     g->addWidget(ListBox1, 0, 0, 4, 1, Qt::AlignTop);
     g->addWidget(Panel2, 0, 1);
     g->addWidget(Button1, 1, 1);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -17,7 +18,8 @@ std::string SystemFontName(QFontDatabase::SystemFont which, const char* alias)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return alias;
-    const std::string family = rtl::FromQString(QFontDatabase::systemFont(which).family());
+    // The family the system's font resolves to ("monospace" is an alias).
+    const std::string family = rtl::FromQString(QFontInfo(QFontDatabase::systemFont(which)).family());
     return family.empty() ? alias : family;
 }
 
