@@ -540,6 +540,8 @@ void SetComputedIntegerDefault(std::string_view Section, std::string_view Key,
         TheProviders().Int.erase(&row);
 }
 
+// Without Verdana the system's fixed-pitch font stands where Windows had
+// "FixedSys".
 std::string DefaultFontText()
 {
     return VerdanaInstalled ? "Verdana,8,0" : SystemFixedFontName() + ",8,0";

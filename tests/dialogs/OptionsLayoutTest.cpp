@@ -46,6 +46,14 @@ std::string NameOf(const QWidget* w)
     return name.toStdString();
 }
 
+std::string Lines(const std::vector<std::string>& faults)
+{
+    std::string all;
+    for (const std::string& f : faults)
+        all += f + "\n";
+    return all;
+}
+
 // The text of a control, mnemonics removed; empty for one without text.
 QString TextOf(const QWidget* w)
 {
@@ -155,7 +163,8 @@ protected:
         kvtest::WriteBytes(servers, kvtest::ReadBytes(std::string(KV_DATA_DIR) + "/servers.dat"));
         kvtest::WriteDataFile(root.path(), "Profiles/Default.dat",
                               "[IRC]\r\nnick=tester\r\nserver=127.0.0.1\r\nport=1\r\n"
-                              "[Perform]\r\nAutoConnect=0\r\n[EXTRAS]\r\nServerList=" + servers + "\r\n");
+                              "[Perform]\r\nAutoConnect=0\r\n[ColorSet]\r\nTHEME=Factory Settings (High Colour)\r\n"
+                              "[EXTRAS]\r\nServerList=" + servers + "\r\n");
         StartMain({"-r", root.path().toStdString(), "-noregister"});
     }
     void TearDown() override { CloseAll(); }
@@ -229,10 +238,7 @@ TEST_P(OptionsLayoutAtSize, NoControlOfAnyPageOverlapsAnotherOrIsCut)
         std::snprintf(name, sizeof name, "/options-page-%02d%s.png", row, GetParam() > 0 ? "-large" : "");
         EXPECT_TRUE(d->grab().save(QString::fromStdString(std::string(KV_BUILD_DIR) + name)));
     }
-    std::string all;
-    for (const std::string& f : faults)
-        all += f + "\n";
-    EXPECT_TRUE(faults.empty()) << all;
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, OptionsLayoutAtSize, ::testing::Values(0, 12));
@@ -255,10 +261,7 @@ TEST(OptionsSubDialogs, NoControlOverlapsAnotherOrIsCut)
         EXPECT_TRUE(d->grab().save(QString::fromStdString(std::string(KV_BUILD_DIR) + "/options-" + name + ".png")));
         d->reject();
     }
-    std::string all;
-    for (const std::string& f : faults)
-        all += f + "\n";
-    EXPECT_TRUE(faults.empty()) << all;
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
 } // namespace
