@@ -244,11 +244,11 @@ void TFrmOptionsHolder::FitLargestPage()
             std::max(description, Label24->fontMetrics().horizontalAdvance(QString::fromUtf8(o.Description)));
     }
     Label23->setMinimumWidth(title + 2 * Label23->margin());
+    Label24->setMinimumWidth(description + 2 * Label24->margin());
     // Every category shows whole, without scrolling.
     const int frame = 2 * ListBox1->frameWidth();
     LeftPanel->setFixedWidth(std::max(LeftPanel->width(), ListBox1->sizeHintForColumn(0) + frame + 8));
     ListBox1->setMinimumHeight(ListBox1->count() * ListBox1->sizeHintForRow(0) + frame);
-    Label24->setMinimumWidth(description + 2 * Label24->margin());
     layout()->activate();
     setFixedSize(minimumSizeHint().expandedTo(QSize(DesignWidth, DesignHeight)));
 }
