@@ -7,6 +7,7 @@
 #include "platform/Colors.h"
 #include "rtl/FoldedHash.h"
 #include "rtl/SysUtils.h"
+#include "utils/SystemFonts.h"
 #include "utils/Version.h"
 
 using platform::TColor;
@@ -50,6 +51,7 @@ constexpr TProfileKey Comp(std::string_view s, std::string_view k, TProfileKeyTy
 }
 
 std::string FontDefault() { return DefaultFontText(); }
+std::string AppFontDefault() { return SystemUIFontName(); }
 
 // Where two readers of a key (an option page and the code that acts on the
 // key, say) would want different defaults, the row holds the one chosen
@@ -84,7 +86,8 @@ constexpr TProfileKey Table[] = {
     B("EXTRAS", "StartMinToTray", false),
     // The loader read "english", a new profile got "English": one value.
     S("EXTRAS", "language", "English"),
-    S("EXTRAS", "ScriptEditor", "notepad.exe"),
+    // Empty: the script opens in the desktop's text editor (xdg-open).
+    S("EXTRAS", "ScriptEditor", ""),
     B("EXTRAS", "RestoreAway", true),
     B("EXTRAS", "CloseOnRejoinBan", false),
     S("EXTRAS", "AAwayMsg", "Auto-away after %1"),
@@ -141,8 +144,9 @@ constexpr TProfileKey Table[] = {
     B("DISPLAY", "DCCChatMin", true),
     B("DISPLAY", "DCCFileMin", true),
     B("DISPLAY", "AlwaysOnTop", false),
-    // One reader took the main window's present font: "Tahoma" everywhere.
-    S("DISPLAY", "AppFont", "Tahoma"),
+    // One reader took the main window's present font: the system's UI font
+    // everywhere.
+    Comp("DISPLAY", "AppFont", K::Str, "the system's user-interface font", &AppFontDefault),
     I("DISPLAY", "AppFontCharSet", 1),
     S("DISPLAY", "ChanDim", ""),
     S("DISPLAY", "QueryDim", ""),
@@ -204,7 +208,7 @@ constexpr TProfileKey Table[] = {
 
     // [Fonts]: a font text is name, size, style (0 to 3) and optionally the
     // character set, separated by ",".
-    Comp("Fonts", "Def", K::Str, "\"Verdana,8,0\", or \"FixedSys,8,0\" without Verdana",
+    Comp("Fonts", "Def", K::Str, "\"Verdana,8,0\", or the system's fixed-pitch font at 8 points without Verdana",
          &FontDefault),
     From("Fonts", "DefChan", "Fonts", "Def"),
     From("Fonts", "DefQuery", "Fonts", "Def"),
@@ -536,7 +540,9 @@ void SetComputedIntegerDefault(std::string_view Section, std::string_view Key,
         TheProviders().Int.erase(&row);
 }
 
+// Without Verdana the system's fixed-pitch font stands where Windows had
+// "FixedSys".
 std::string DefaultFontText()
 {
-    return VerdanaInstalled ? "Verdana,8,0" : "FixedSys,8,0";
+    return VerdanaInstalled ? "Verdana,8,0" : SystemFixedFontName() + ",8,0";
 }

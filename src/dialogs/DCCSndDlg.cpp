@@ -17,6 +17,12 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 
+namespace {
+
+constexpr const char* AllFilesFilter = "All Files (*.*) (*)";
+
+} // namespace
+
 TDCCSendDialog::TDCCSendDialog(QWidget* parent) : QFileDialog(parent)
 {
     setObjectName("DCCSendDialog");
@@ -24,6 +30,9 @@ TDCCSendDialog::TDCCSendDialog(QWidget* parent) : QFileDialog(parent)
     setWindowTitle("DCC Send File");
     setDefaultSuffix("zip");
     setFileMode(QFileDialog::ExistingFiles);
+    // Each name carries its patterns already: the dialog's own copy of them
+    // stays hidden.
+    setOption(QFileDialog::HideNameFilterDetails, true);
     setNameFilters({"Archive Files (*.zip; *.ace; *.arj; *.gz; *.cab; *.rar) (*.zip *.ace *.arj *.gz *.cab *.rar)",
                     "Sound Files (*.wav; *.mid; *.au; *.snd; *.mp3) (*.wav *.mid *.au *.snd *.mp3)",
                     "Movie Files (*.avi; *.divx; *.mpg; *.asf; *.viv; *.mov;*.ram) "
@@ -31,7 +40,9 @@ TDCCSendDialog::TDCCSendDialog(QWidget* parent) : QFileDialog(parent)
                     "Script Files (*.ops; *.pas; *.dfm) (*.ops *.pas *.dfm)",
                     "Text Files (*.txt; *.log) (*.txt *.log)",
                     "Image Files (*.jpg; *.bmp; *.png; *.gif; *.psd; *.tif) (*.jpg *.bmp *.png *.gif *.psd *.tif)",
-                    "All Files (*.*) (*)"});
+                    AllFilesFilter});
+    // Any file can be sent: the dialog opens on all of them.
+    selectNameFilter(AllFilesFilter);
     setLabelText(QFileDialog::Accept, "Send");
     Label = new QLabel("Send To:", this);
     ComboBox1 = new QComboBox(this);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -32,6 +33,8 @@ namespace {
 TFrmOptionsHolder* g_open = nullptr;
 
 constexpr int HeaderMinWidth = 357;
+constexpr int DesignWidth = 534;
+constexpr int DesignHeight = 400;
 constexpr uint32_t MB_ICONERROR = 0x10;
 
 void Paint(QWidget* w, platform::TColor colour, QPalette::ColorRole role = QPalette::Window)
@@ -152,7 +155,7 @@ TFrmOptionsHolder::TFrmOptionsHolder(QWidget* parent) : QDialog(parent)
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListBox1, &QListWidget::currentRowChanged, this,
             [this] { rtl::Application.Guard([&] { SelectCategory(); }); });
-    resize(534, 400);
+    resize(DesignWidth, DesignHeight);
 }
 
 TFrmOptionsHolder::~TFrmOptionsHolder()
@@ -207,6 +210,7 @@ void TFrmOptionsHolder::showEvent(QShowEvent* event)
         for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(Label23),
                            static_cast<QWidget*>(Label24)})
             TakeAppFont(w);
+        FitLargestPage();
         if (startPage_ > OptionPageCount - 1)
             startPage_ = 0;
         if (startPage_ >= 0) {
@@ -219,6 +223,34 @@ void TFrmOptionsHolder::showEvent(QShowEvent* event)
         // The list selects its first row when it takes the focus without one.
         (startPage_ >= 0 ? static_cast<QWidget*>(ListBox1) : Button2)->setFocus();
     });
+}
+
+void TFrmOptionsHolder::FitLargestPage()
+{
+    // Each page is made once in the dialog's font to learn what it needs;
+    // the pages shown are made anew when their row is selected.
+    QSize page(0, 0);
+    for (const TOption& o : OptionPages) {
+        std::unique_ptr<TOptGeneral> probe(o.FrameClass(FrameHolder));
+        page = page.expandedTo(probe->minimumSizeHint());
+    }
+    FrameHolder->setMinimumSize(page);
+    // The header holds the longest title and the longest description.
+    int title = 0;
+    int description = 0;
+    for (const TOption& o : OptionPages) {
+        title = std::max(title, Label23->fontMetrics().horizontalAdvance(QString::fromUtf8(o.ListText).trimmed()));
+        description =
+            std::max(description, Label24->fontMetrics().horizontalAdvance(QString::fromUtf8(o.Description)));
+    }
+    Label23->setMinimumWidth(title + 2 * Label23->margin());
+    Label24->setMinimumWidth(description + 2 * Label24->margin());
+    // Every category shows whole, without scrolling.
+    const int frame = 2 * ListBox1->frameWidth();
+    LeftPanel->setFixedWidth(std::max(LeftPanel->width(), ListBox1->sizeHintForColumn(0) + frame + 8));
+    ListBox1->setMinimumHeight(ListBox1->count() * ListBox1->sizeHintForRow(0) + frame);
+    layout()->activate();
+    setFixedSize(minimumSizeHint().expandedTo(QSize(DesignWidth, DesignHeight)));
 }
 
 void TFrmOptionsHolder::ApplyLook(bool Flat)
@@ -258,14 +290,6 @@ void TFrmOptionsHolder::SelectCategory()
     const int index = int(row - OptionPages);
     Label23->setText(ListBox1->item(selected)->text().trimmed());
     Label24->setText(QString::fromUtf8(row->Description));
-    // Both texts whole: the labels ask for their full width, and the strip's
-    // own minimum would hide what they ask.
-    for (QLabel* l : {Label23, Label24})
-        l->setMinimumWidth(l->sizeHint().width());
-    HeaderStrip->setMinimumWidth(std::max(HeaderMinWidth, HeaderStrip->layout()->minimumSize().width()));
-    layout()->activate();
-    if (width() < minimumSizeHint().width())
-        resize(minimumSizeHint().width(), height());
     try {
         profile_->WriteInteger("Extras", "OptionsPg", index);
     } catch (...) {
@@ -275,11 +299,6 @@ void TFrmOptionsHolder::SelectCategory()
         frame = row->FrameClass(FrameHolder);
         stack_->addWidget(frame);
         frame->LoadFromProfile(*profile_);
-        // A font larger than the design's may need more room.
-        layout()->activate();
-        const QSize need = minimumSizeHint();
-        if (width() < need.width() || height() < need.height())
-            resize(size().expandedTo(need));
     }
     stack_->setCurrentWidget(frame);
 }

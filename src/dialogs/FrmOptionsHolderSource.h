@@ -60,6 +60,8 @@ protected:
 
 private:
     void ChooseProfile();
+    // One size for every page: the largest page's and the longest header's.
+    void FitLargestPage();
     void ApplyLook(bool Flat);
     void SelectCategory();
     bool SavePage(int Row);

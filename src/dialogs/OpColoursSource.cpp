@@ -7,7 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/userprofile.h"
 #include "dialogs/ColorComboBox.h"
@@ -120,7 +124,8 @@ TOpColours::TOpColours(QWidget* Owner) : TOptGeneral(Owner)
     Viewer->SetWrapIndent(10);
     Viewer->SetLeftIndent(2);
     SetPreviewFont(QStringLiteral(""));
-    ListBox1->setFixedHeight(ListBox1->fontMetrics().height() * 7 + 8);
+    // Seven whole rows.
+    ListBox1->setFixedHeight(ListBox1->sizeHintForRow(0) * 7 + 2 * ListBox1->frameWidth());
     g->addWidget(ListBox1, 0, 0, 4, 1, Qt::AlignTop);
     g->addWidget(Panel2, 0, 1);
     g->addWidget(Button1, 1, 1);
@@ -138,6 +143,17 @@ TOpColours::TOpColours(QWidget* Owner) : TOptGeneral(Owner)
     RzComboBox1->setInsertPolicy(QComboBox::NoInsert);
     RzComboBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     RzComboBox1->setMinimumContentsLength(10);
+    // The built-in themes' names show whole.
+    int longest = 0;
+    for (std::string_view name : ThemeBoxSchemes)
+        longest = std::max(longest, RzComboBox1->fontMetrics().horizontalAdvance(
+                                        QString::fromLatin1(name.data(), qsizetype(name.size()))));
+    QStyleOptionComboBox box;
+    box.initFrom(RzComboBox1);
+    box.editable = true;
+    const QSize text(longest + 8, RzComboBox1->fontMetrics().height());
+    RzComboBox1->setMinimumWidth(
+        RzComboBox1->style()->sizeFromContents(QStyle::CT_ComboBox, &box, text, RzComboBox1).width());
     Button3 = Button(this, "Button3", "&New");
     Button4 = Button(this, "Button4", "&Save");
     themeRow->addWidget(Label(this, "Colour Theme:", RzComboBox1));

@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/ProfileKeys.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "utils/SystemFonts.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ constexpr std::pair<int, const char*> Charsets[] = {
 QFont EditFont(const TFontField& Field)
 {
     QFont f = Field.Edit->parentWidget() ? Field.Edit->parentWidget()->font() : Field.Edit->font();
-    f.setFamily(rtl::ToQString(Field.Name));
+    f.setFamily(rtl::ToQString(LocalFontName(Field.Name)));
     f.setBold(!Field.App && (Field.Style & FontStyleBold));
     f.setItalic(!Field.App && (Field.Style & FontStyleItalic));
     return f;
@@ -176,7 +178,8 @@ void TOpFonts::LoadFromProfile(TUserProfile& Profile)
         Show(*field);
     }
     const TUserProfile* current = CurrentProfile();
-    Edit1.Name = current ? current->ReadString("Display", "AppFont", "Tahoma") : "Tahoma";
+    const std::string app = ProfileDefaultString("DISPLAY", "AppFont");
+    Edit1.Name = current ? current->ReadString("Display", "AppFont", app) : app;
     Edit1.Charset = current ? current->ReadInteger("Display", "AppFontCharSet", 1) : 1;
     Show(Edit1);
 }

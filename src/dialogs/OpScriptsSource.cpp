@@ -70,6 +70,8 @@ TOpScripts::TOpScripts(QWidget* Owner)
     ScriptBrowse = Button(scripts, "ScriptBrowse", "Browse...");
     RzButtonEdit2 = Edit(scripts, "RzButtonEdit2");
     EditorBrowse = Button(scripts, "EditorBrowse", "Browse...");
+    // No program: scripts open in the desktop's text editor.
+    RzButtonEdit2->setPlaceholderText(QStringLiteral("the desktop's text editor (xdg-open)"));
     ScriptLabel = Label(scripts, "&Script:", RzButtonEdit1);
     g->addWidget(CheckBox9, 0, 0, 1, 3);
     g->addWidget(CheckBox8, 1, 0, 1, 3);

@@ -103,7 +103,8 @@ TOpServer::TOpServer(QWidget* Owner) : TOptGeneral(Owner)
     g->addWidget(ServCombo, 0, 1);
     auto* netButtons = new QHBoxLayout;
     for (QPushButton* b : {NetAddButton, NetEditButton, NetDeleteButton}) {
-        b->setMaximumWidth(56);
+        // Narrow, but never narrower than the caption.
+        b->setMaximumWidth(std::max(56, b->fontMetrics().horizontalAdvance(b->text()) + 16));
         netButtons->addWidget(b);
     }
     g->addLayout(netButtons, 0, 2);
@@ -111,8 +112,8 @@ TOpServer::TOpServer(QWidget* Owner) : TOptGeneral(Owner)
     ServerListView = new QTreeWidget(servers);
     ServerListView->setObjectName(QStringLiteral("ServerListView"));
     ServerListView->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("Server")});
-    ServerListView->setColumnWidth(0, 170);
-    ServerListView->setColumnWidth(1, 139);
+    // Both columns share the view, whatever its width.
+    ServerListView->header()->setSectionResizeMode(QHeaderView::Stretch);
     ServerListView->setRootIsDecorated(false);
     ServerListView->setSelectionMode(QAbstractItemView::SingleSelection);
     ServerListView->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/userprofile.h"
 #include "platform/Colors.h"
 #include "rtl/Text.h"
@@ -80,7 +82,8 @@ TOpTaskbar::TOpTaskbar(QWidget* Owner) : TOptGeneral(Owner), Choosers(DesktopCho
     Sample = new TKelvSwitchbar(this);
     Sample->setObjectName(QStringLiteral("Sample"));
     Sample->SetSortType(tbsUsePrefix);
-    Sample->setMinimumHeight(26);
+    // The buttons' captions whole at the page's font.
+    Sample->setMinimumHeight(std::max(26, Sample->fontMetrics().height() + 10));
     root->addWidget(Sample);
     root->addStretch();
 

@@ -25,6 +25,7 @@
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/ExtFuncs.h"
+#include "utils/SystemFonts.h"
 #include "utils/Output.h"
 
 namespace {
@@ -127,7 +128,8 @@ std::string CleanNick(std::string word)
 
 QFont FontOfInfo(const TFontInfo& Info)
 {
-    QFont font(rtl::ToQString(Info.Name));
+    // A Windows font that is missing here shows in its counterpart.
+    QFont font(rtl::ToQString(LocalFontName(Info.Name)));
     font.setPointSize(Info.Size > 0 ? Info.Size : 8);
     font.setBold(Info.Bold());
     font.setItalic(Info.Italic());

@@ -6,6 +6,7 @@
 #include "core/ProfileKeys.h"
 #include "platform/Colors.h"
 #include "rtl/SysUtils.h"
+#include "utils/SystemFonts.h"
 #include "utils/Version.h"
 
 using K = TProfileKeyType;
@@ -78,7 +79,7 @@ TEST(ProfileKeys, KeysWithTwoDefaultsHaveTheDecidedOne)
         {"DCC", "GetClose", "1"},
         {"Pager", "Sound", ""},
         {"Logging", "TimeStampLogs", "0"},
-        {"DISPLAY", "AppFont", "Tahoma"},
+        {"DISPLAY", "AppFont", SystemUIFontName()},
         {"General", "IPSpecify", ""},
         {"urls", "browser", ""},
         {"Colours", "Toolbar", rtl::IntToStr(platform::clBtnFace)},
@@ -116,8 +117,9 @@ TEST(ProfileKeys, ComputedAndDerivedDefaults)
     EXPECT_EQ(ProfileDefaultString("Fonts", "Def"), "Verdana,8,0");
     EXPECT_EQ(ProfileDefaultString("Fonts", "DefChan"), "Verdana,8,0");
     VerdanaInstalled = false;
-    EXPECT_EQ(ProfileDefaultString("Fonts", "Def"), "FixedSys,8,0");
-    EXPECT_EQ(ProfileDefaultString("Fonts", "DefStat"), "FixedSys,8,0");
+    // Without Verdana the system's fixed-pitch font, not a Windows one.
+    EXPECT_EQ(ProfileDefaultString("Fonts", "Def"), SystemFixedFontName() + ",8,0");
+    EXPECT_EQ(ProfileDefaultString("Fonts", "DefStat"), SystemFixedFontName() + ",8,0");
     VerdanaInstalled = had;
 
     // A folder default comes from whoever knows the folder.

@@ -22,6 +22,7 @@
 #include "platform/Colors.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
+#include "utils/SystemFonts.h"
 #include "utils/Version.h"
 
 using rtl::IntToStr;
@@ -72,7 +73,7 @@ protected:
     std::string exeDir_;
 };
 
-std::string DefaultFont() { return VerdanaInstalled ? "Verdana,8,0" : "FixedSys,8,0"; }
+std::string DefaultFont() { return VerdanaInstalled ? "Verdana,8,0" : SystemFixedFontName() + ",8,0"; }
 
 // Each typed field as text, with the default it must have.
 struct FieldCase {
@@ -134,7 +135,7 @@ std::vector<FieldCase> TypedFieldDefaults()
         {"RejoinOnKickDelay", [](P p) { return IntToStr(p.RejoinOnKickDelay()); }, "5"},
         {"AutoJoinOnInvite", [](P p) { return B(p.AutoJoinOnInvite()); }, "0"},
         {"Language", [](P p) { return p.Language(); }, "English"},
-        {"ScriptEditor", [](P p) { return p.ScriptEditor(); }, "notepad.exe"},
+        {"ScriptEditor", [](P p) { return p.ScriptEditor(); }, ""},
         {"DefFont", [](P p) { return p.DefFont(); }, DefaultFont()},
         {"DefChanFont", [](P p) { return p.DefChanFont(); }, DefaultFont()},
         {"DefQueryFont", [](P p) { return p.DefQueryFont(); }, DefaultFont()},
@@ -480,7 +481,7 @@ TEST_F(UserProfileFiles, ReadFontInfo)
         uint8_t Style;
         uint8_t Charset;
     };
-    const std::string builtIn = VerdanaInstalled ? "Verdana" : "FixedSys";
+    const std::string builtIn = VerdanaInstalled ? "Verdana" : SystemFixedFontName();
     const std::vector<Case> cases = {
         {"all four fields", "DefChan=Arial,10,1,0\n", "DefChan", "", "Arial", 10, FontStyleBold, 0},
         {"name alone", "DefChan=Arial\n", "DefChan", "", "Arial", 8, 0, 1},

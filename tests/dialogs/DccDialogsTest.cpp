@@ -3,6 +3,7 @@
 // dialog's nick list in the profile file.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "dialogs/DCCSndDlg.h"
 #include "dialogs/FrmDCCReqSource.h"
 #include "rtl/IniFiles.h"
+#include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -154,6 +156,40 @@ TEST(DccSendDialog, NickListFromAndToTheProfile)
     none.SendToNick = "solo";
     none.FillNicks();
     EXPECT_EQ(none.ComboBox1->count(), 1);
+}
+
+// The dialog opens on every file, and each filter shows its patterns once.
+TEST(DccSendDialog, OpensOnAllFilesWithEachPatternShownOnce)
+{
+    QTemporaryDir dir;
+    kvtest::WriteBytes(dir.path().toStdString() + "/notes", "x");
+    kvtest::WriteBytes(dir.path().toStdString() + "/song.mp3", "x");
+    TDCCSendDialog d;
+    d.setDirectory(dir.path());
+    d.open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.selectedNameFilter().toStdString(), "All Files (*.*)");
+    auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->currentText().toStdString(), "All Files (*.*)");
+    ASSERT_EQ(types->count(), 7);
+    EXPECT_EQ(types->itemText(0).toStdString(), "Archive Files (*.zip; *.ace; *.arj; *.gz; *.cab; *.rar)");
+    EXPECT_EQ(types->itemText(2).toStdString(), "Movie Files (*.avi; *.divx; *.mpg; *.asf; *.viv; *.mov;*.ram)");
+    // A file without an extension is listed, as is one of another type.
+    auto* list = d.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    QStringList shown;
+    EXPECT_TRUE(kvtest::WaitFor(
+        [&] {
+            shown.clear();
+            for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r)
+                shown << list->model()->index(r, 0, list->rootIndex()).data().toString();
+            return shown.size() == 2;
+        },
+        60000))
+        << shown.join(',').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("notes"))) << shown.join(',').toStdString();
+    d.reject();
 }
 
 TEST(DccSendDialog, OkWithoutANickAsksForOne)

@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@
 #include "rtl/Text.h"
 #include "support/TestEnvironment.h"
 #include "utils/ExtFuncs.h"
+#include "utils/SystemFonts.h"
 
 namespace {
 
@@ -135,6 +138,24 @@ TEST(ExtFuncsSystem, IsFontInstalledIgnoresCase)
     EXPECT_FALSE(IsFontInstalled("DejaVu"));
     EXPECT_FALSE(IsFontInstalled("No Such Font Kelvarn"));
     EXPECT_FALSE(IsFontInstalled(""));
+}
+
+// Windows fonts that are not installed show in their counterparts here;
+// installed fonts and other names stay as they are.
+TEST(ExtFuncsSystem, WindowsFontsShowInTheSystemFonts)
+{
+    const std::string fixed = SystemFixedFontName();
+    const std::string ui = SystemUIFontName();
+    ASSERT_TRUE(IsFontInstalled(fixed)) << fixed;
+    ASSERT_TRUE(IsFontInstalled(ui)) << ui;
+    EXPECT_TRUE(QFontInfo(QFont(QString::fromStdString(fixed))).fixedPitch()) << fixed;
+    const std::pair<const char*, std::string> cases[] = {
+        {"FixedSys", fixed},    {"fixedsys", fixed},         {"Terminal", fixed},
+        {"Tahoma", ui},         {"MS Sans Serif", ui},       {"Verdana", IsFontInstalled("Verdana") ? "Verdana" : ui},
+        {"DejaVu Sans", "DejaVu Sans"}, {"No Such Font Kelvarn", "No Such Font Kelvarn"}, {"", ""},
+    };
+    for (const auto& [stored, shown] : cases)
+        EXPECT_EQ(LocalFontName(stored), shown) << stored;
 }
 
 TEST(ExtFuncsSystem, SpecialFoldersFollowTheXdgFolders)
