@@ -107,6 +107,7 @@ int TLines::WrapRuns(std::vector<TLine>& runs)
     std::vector<uint32_t>& offsets = con.OffsetScratch;
     int rows = 0;
     runs_.clear();
+    runs_.reserve(runs.size()); // a run that does not wrap stays one run
     float nextX = float(con.LeftIndent());
     for (size_t k = 0; k < runs.size(); ++k) {
         TLine piece = runs[k];
