@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ui/ControlCodes.h"
+#include "ConsoleBench.h"
 #include "ui/gconsole.h"
 
 namespace {
@@ -50,17 +51,12 @@ double PaintMs(TGConsole& con, QImage& target)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::UseOffscreenPlatform();
     QApplication app(argc, argv);
     constexpr int Lines = 100000;
 
     TGConsole con;
-    QFont font("DejaVu Sans");
-    font.setPixelSize(13);
-    con.setFont(font);
-    con.resize(1000, 700);
-    con.show();
+    bench::ShowConsole(con);
     con.SetMaxLines(Lines);
     con.SetShowTimeStamp(true);
 

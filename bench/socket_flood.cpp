@@ -195,7 +195,9 @@ int main(int argc, char** argv)
     for (long lines : {1000L, 10000L, 100000L}) {
         TUserProfile profile;
         profile.LoadFromFile(path);
-        CountingSession s(nullptr);
+        // In a list, as the client's sessions are: their numerics are handled.
+        TServerList list;
+        CountingSession s(&list);
         s.SetProfile(&profile);
         Print("own nick on every line", lines, Run(s, lines, true));
     }

@@ -22,7 +22,9 @@
  * Texts are zero-terminated UTF-8.
  *
  * Faults. The client catches C++ exceptions that leave an export, a hook or
- * a callback, reports them and goes on with the next plug-in. A crash inside
+ * a callback, reports them and goes on with the next plug-in. A hook (or
+ * Converse) that keeps throwing is reported once; its later failures are
+ * counted, not shown. A crash inside
  * a plug-in (a bad pointer, an abort, a stack overflow) cannot be contained
  * on Linux: it ends the client. A plug-in that does not trust its own code
  * should keep it in a process of its own.
@@ -167,7 +169,10 @@ typedef void (*KvButtonMenu)(int32_t Menu, int32_t Id);
 /* The 25 functions a plug-in may call, as Load hands them in (arguments 2
    to 26, slot 0 first). A slot the client does not offer is null: test a
    slot before calling it. Main thread only: call them from inside the
-   client's calls of the plug-in (Load, a hook, a callback ...). Commands and
+   client's calls of the plug-in (Load, a hook, a callback ...). A call from
+   another thread is refused: it does nothing and gives the function's empty
+   answer (below), so a plug-in's own threads must hand their work to one of
+   those calls. Commands and
    buttons are recorded with the plug-in whose call added them and go when
    it is unloaded.
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
 #include "utils/ExtFuncs.h"
+#include "utils/Output.h"
 
 using namespace rtl;
 
@@ -67,7 +69,8 @@ void TURLList::DecodeEntry(const std::string& Value, TURL& URL)
 
 TURLList::TURLList() = default;
 
-TURLList::~TURLList() = default;
+// The entries leave through Detach while the index still stands.
+TURLList::~TURLList() { Clear(); }
 
 TIniFile& TURLList::IniFor(const std::string& Name) const
 {
@@ -80,6 +83,7 @@ void TURLList::LoadFromFile(const std::string& FileName)
 {
     // An existing file spelt in another case is the one to use.
     fileName_ = FileName.empty() || FileExists(FileName) ? FileName : FindPathNoCase(FileName);
+    nextKey_ = 0;
     if (fileName_.empty() || !FileExists(fileName_))
         return;
     TStringList values;
@@ -98,17 +102,46 @@ void TURLList::SaveToFile(const std::string& FileName) const
 {
     TIniFile& ini = IniFor(FileName);
     TIniBatch batch(ini);
+    nextKey_ = 0; // the keys are written anew
     ini.EraseSection(URLListSection);
     for (int i = 0; i < Count(); ++i)
         ini.WriteString(URLListSection, IntToStr(i), EncodeEntry(*items_[size_t(i)]));
 }
 
+void TURLList::Detach(const TURL* AItem)
+{
+    if (AItem && AItem->indexed_) {
+        const auto it = titles_.find(AItem->indexedTitle_);
+        if (it != titles_.end() && --it->second == 0)
+            titles_.erase(it);
+        --indexed_;
+    }
+    TItemList<TURL>::Detach(AItem);
+}
+
+bool TURLList::HasTitle(const std::string& Title)
+{
+    // Entries only ever join at the end: the ones not indexed are the last.
+    for (; indexed_ < Count(); ++indexed_) {
+        TURL* u = items_[size_t(indexed_)];
+        u->indexedTitle_ = LowerCase(u->Title);
+        u->indexed_ = true;
+        ++titles_[u->indexedTitle_];
+    }
+    return titles_.count(LowerCase(Title)) != 0;
+}
+
 bool TURLList::AddURL(const std::string& Title, const std::string& URL, const std::string& From,
                       TDateTime Date)
 {
-    for (const TURL* u : items_)
-        if (SameText(u->Title, Title))
-            return false;
+    if (HasTitle(Title))
+        return false;
+    if (Count() >= MaxEntries) {
+        if (!std::exchange(fullReported_, true))
+            EchoActive("* The URL Catcher holds " + IntToStr(MaxEntries) + " addresses: new ones are not kept",
+                       ltInfo);
+        return false;
+    }
     TURL* url = nullptr;
     try {
         url = new TURL(this);
@@ -130,8 +163,9 @@ void TURLList::AppendToFile(const TURL* URL) const
         return;
     TIniFile& ini = IniFor(fileName_);
     // The key of the new entry's index; a key in use keeps its entry.
-    int key = std::max(Count() - 1, 0);
+    int key = std::max({Count() - 1, nextKey_, 0});
     while (ini.ValueExists(URLListSection, IntToStr(key)))
         ++key;
     ini.AppendString(URLListSection, IntToStr(key), EncodeEntry(*URL));
+    nextKey_ = key + 1;
 }

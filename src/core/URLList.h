@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "rtl/ItemList.h"
 #include "rtl/SysUtils.h"
@@ -33,6 +34,11 @@ public:
     std::string URL;
     std::string From;       // a nick, or the product word for built-in entries
     rtl::TDateTime Date = 0;
+
+private:
+    friend class TURLList;
+    std::string indexedTitle_; // the title as its list's index holds it
+    bool indexed_ = false;
 };
 
 // Separates the fields of a stored entry.
@@ -44,8 +50,16 @@ constexpr const char* URLListSection = "URLList";
 class TURLList : public rtl::TObject, public rtl::TItemList<TURL> {
     RTL_CLASS(TURLList, rtl::TObject)
 public:
+    // Entries AddURL keeps at most; past it an address is refused, with
+    // one "* " line.
+    static constexpr int MaxEntries = 10000;
+
     TURLList();
     ~TURLList() override;
+
+    // For the entries (they join and leave through these).
+    void Attach(TURL* AItem) { TItemList<TURL>::Attach(AItem); }
+    void Detach(const TURL* AItem);
 
     // Raises EListError for an index out of range.
     TURL* GetURL(int Index) const { return Get(Index); }
@@ -65,10 +79,11 @@ public:
     // the file (FileName itself is not changed). Raises EIniFileException
     // when the file cannot be written; the file then keeps its old text.
     void SaveToFile(const std::string& FileName) const;
-    // False when an entry with that title (without case) exists, or when
-    // the entry could not be written to the file (it is then not kept);
-    // else appends the entry, writes it to FileName (when there is one) and
-    // gives True.
+    // False when an entry with that title (without case) exists, when the
+    // list holds MaxEntries, or when the entry could not be written to the
+    // file (it is then not kept); else appends the entry, writes it to
+    // FileName (when there is one) and gives True. The cost of one call
+    // does not grow with the list.
     bool AddURL(const std::string& Title, const std::string& URL, const std::string& From,
                 rtl::TDateTime Date);
     // Writes that entry to FileName under the key of Count() - 1 (or, when
@@ -87,6 +102,16 @@ private:
     // again for every entry added.
     rtl::TIniFile& IniFor(const std::string& Name) const;
 
+    // Whether an entry has Title (without case); the entries added since
+    // the last call are indexed first.
+    bool HasTitle(const std::string& Title);
+
     std::string fileName_;
     mutable std::unique_ptr<rtl::TIniFile> ini_;
+    // Lower-cased titles of the first indexed_ entries, with their counts.
+    std::unordered_map<std::string, int> titles_;
+    int indexed_ = 0;
+    // The next stored key to try: keys below it were in use.
+    mutable int nextKey_ = 0;
+    bool fullReported_ = false;
 };

@@ -20,6 +20,7 @@
 #include "ui/Echoes.h"
 #include "ui/FtmIRCSource.h"
 #include "ui/PaintPacer.h"
+#include "ui/WindowPlacement.h"
 #include "utils/Global.h"
 #include "utils/Output.h"
 #include "utils/Version.h"
@@ -27,6 +28,9 @@
 namespace {
 
 QPointer<TFrmChannelList> g_open;
+// The session whose listing was ended by closing the window: the rest of
+// its replies are dropped until its end or its next start.
+int32_t g_closedListing = 0;
 
 // Rows kept between two sorts while the list arrives.
 constexpr int SortRhythm = 75;
@@ -284,10 +288,11 @@ bool TFrmChannelList::SaveListTo(const std::string& FileName)
 
 void TFrmChannelList::closeEvent(QCloseEvent* event)
 {
+    // A listing whose end never comes must not hold the window open.
     if (Listing())
-        event->ignore();
-    else
-        QWidget::closeEvent(event);
+        g_closedListing = serverHandle_;
+    listing_ = false;
+    QWidget::closeEvent(event);
 }
 
 std::vector<std::string> TFrmChannelList::SelectedNames() const
@@ -335,14 +340,19 @@ TFrmChannelList* OpenChannelList() { return g_open.data(); }
 
 void ChannelListStarted(TServer* Server)
 {
-    if (!g_open)
+    g_closedListing = 0;
+    if (!g_open) {
         g_open = new TFrmChannelList;
+        PlaceOverMainWindow(g_open);
+    }
     g_open->StartListing(Server);
     g_open->show();
 }
 
 bool ChannelListEntry(TServer* Server, const std::string& Name, int32_t Users, const std::string& Topic)
 {
+    if (Server && !g_open && g_closedListing == Server->Handle())
+        return true;
     if (!g_open || !Server || g_open->SessionHandle() != Server->Handle())
         return false;
     g_open->AddChannel(Name, Users, Topic);
@@ -351,12 +361,16 @@ bool ChannelListEntry(TServer* Server, const std::string& Name, int32_t Users, c
 
 void ChannelListEnded(TServer* Server)
 {
+    if (Server && g_closedListing == Server->Handle())
+        g_closedListing = 0;
     if (g_open && Server && g_open->SessionHandle() == Server->Handle())
         g_open->EndListing();
 }
 
 void ChannelListConnectionClosed(TServer* Server)
 {
+    if (Server && g_closedListing == Server->Handle())
+        g_closedListing = 0;
     if (g_open && Server && g_open->SessionHandle() == Server->Handle())
         g_open->StopListing();
 }

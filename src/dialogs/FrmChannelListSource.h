@@ -1,7 +1,7 @@
 // "Channel List": the replies of a LIST that pass the [List] filter, in a
 // virtual list view (rows are drawn from the row list on demand). One
 // window at a time, kept on top; it belongs to the session whose listing
-// it shows and refuses to close while that listing runs.
+// it shows. Closing it ends that listing: the rest of its replies are dropped.
 #pragma once
 
 #include <QAbstractTableModel>

@@ -8,12 +8,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 #include "dialogs/KelvFinger.h"
 #include "platform/MessageBox.h"
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "ui/AppFont.h"
+#include "ui/WindowPlacement.h"
 #include "ui/gconsole.h"
 #include "utils/IRCText.h"
 #include "utils/Version.h"
@@ -107,7 +110,10 @@ TFrmFinger::TFrmFinger(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Windo
             SetBusy(false);
         });
     });
-    Address->lineEdit()->installEventFilter(new TEnterKey(this, finger));
+    // The combo box hands its keys to its line edit directly: both are watched.
+    auto* enter = new TEnterKey(this, finger);
+    Address->installEventFilter(enter);
+    Address->lineEdit()->installEventFilter(enter);
     connect(Address, &QComboBox::editTextChanged, this, [this] { UpdateFingerButton(); });
     SetBusy(false);
     Address->setFocus();
@@ -176,10 +182,16 @@ void TFrmFinger::DataAvailable(int Error)
     if (Error)
         return;
     char chunk[4096];
+    bool lineFeed = buffer_.find('\n') != std::string::npos;
     for (int n; (n = FingerCli1->Receive(chunk, int(sizeof chunk))) > 0;) {
+        const bool lf = std::memchr(chunk, '\n', size_t(n)) != nullptr;
+        // The rest of a cut line is dropped as it comes, up to its line feed.
+        if (skipping_ && !lineFeed && !lf)
+            continue;
         buffer_.append(chunk, size_t(n));
+        lineFeed = lineFeed || lf;
         // A line longer than the buffer is shown cut, the rest of it dropped.
-        if (buffer_.size() > MaxBuffer && buffer_.find('\n') == std::string::npos) {
+        if (!lineFeed && buffer_.size() > MaxBuffer) {
             AddLine(buffer_.substr(0, MaxBuffer));
             buffer_.clear();
             skipping_ = true;
@@ -242,6 +254,7 @@ TFrmFinger* ShowFingerWindow()
 {
     auto* form = new TFrmFinger;
     FrmFinger = form;
+    PlaceOverMainWindow(form);
     form->show();
     form->raise();
     form->activateWindow();

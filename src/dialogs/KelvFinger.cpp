@@ -2,12 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/WSocket.h"
 #include "rtl/SysUtils.h"
 
-TKelvFinger::TKelvFinger(QObject* parent) : QObject(parent), socket_(std::make_unique<platform::TWSocket>())
+TKelvFinger::TKelvFinger(QObject* parent)
+    : QObject(parent), socket_(std::make_unique<platform::TWSocket>()), silence_(new QTimer(this))
 {
+    silence_->setSingleShot(true);
+    connect(silence_, &QTimer::timeout, this, [this] {
+        // The close the abort may report is not the query's end: the time is.
+        const bool wasDone = std::exchange(done_, true);
+        socket_->CancelDnsLookup();
+        socket_->Abort();
+        done_ = wasDone;
+        QueryDone(platform::WSAETIMEDOUT);
+    });
     socket_->OnDnsLookupDone = [this](int Error) {
         if (Error) {
             QueryDone(Error);
@@ -28,6 +39,8 @@ TKelvFinger::TKelvFinger(QObject* parent) : QObject(parent), socket_(std::make_u
         socket_->SendStr(Query.substr(0, Query.find('@')) + "\r\n");
     };
     socket_->OnDataAvailable = [this](int Error) {
+        if (!done_)
+            silence_->start(TimeoutMs);
         if (OnDataAvailable)
             OnDataAvailable(this, Error);
     };
@@ -53,12 +66,14 @@ void TKelvFinger::StartQuery()
         throw rtl::Exception("TKelvFinger, Invalid Host in query: " + Query);
     unread_.clear();
     done_ = false;
+    silence_->start(TimeoutMs);
     socket_->DnsLookup(host);
 }
 
 void TKelvFinger::Abort()
 {
     done_ = true;
+    silence_->stop();
     socket_->CancelDnsLookup();
     socket_->Abort();
 }
@@ -80,6 +95,7 @@ void TKelvFinger::QueryDone(int Error)
     if (done_)
         return;
     done_ = true;
+    silence_->stop();
     if (OnQueryDone)
         OnQueryDone(this, Error);
 }

@@ -1,10 +1,11 @@
 // TKelvFinger: a finger client. It looks up the host of "user@host",
 // connects to its finger port, sends the user part and CR LF, and reports
-// what comes back until the peer closes. There is no timeout of its own:
-// a query ends with the peer's close, an error or Abort.
+// what comes back until the peer closes. A query ends with the peer's
+// close, an error, Abort, or a time without a byte from the peer.
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -25,8 +26,12 @@ public:
     explicit TKelvFinger(QObject* parent = nullptr);
     ~TKelvFinger() override;
 
+    static constexpr int DefaultTimeoutMs = 60000;
+
     std::string Query;              // "user@host"
     uint16_t Port = DefaultPort;    // the finger service
+    // A query that hears nothing for this long ends with error 10060.
+    int TimeoutMs = DefaultTimeoutMs;
 
     // Error: a socket error code, 0 for success.
     std::function<void(TKelvFinger* Sender, int Error)> OnSessionConnected;
@@ -47,6 +52,7 @@ public:
 private:
     void QueryDone(int Error);
     std::unique_ptr<platform::TWSocket> socket_;
+    QTimer* silence_ = nullptr;
     bool done_ = true;
     std::string unread_;
 };

@@ -1,6 +1,7 @@
 #include "extension/PluginMethods.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <exception>
 #include <unordered_map>
@@ -33,10 +34,21 @@ constexpr const char* FallbackFontName = "MS Sans Serif";
 std::string g_shared;                                  // the shared result buffer
 std::unordered_map<int32_t, std::string> g_serverHosts; // slot 2's copies
 
-// Runs a slot's body; what it raises is reported and gives Empty.
+// Whether the call comes on the client's main thread (the only one the
+// client's objects may be used on).
+bool OnMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Runs a slot's body; what it raises is reported and gives Empty. A call
+// from another thread does nothing and gives Empty.
 template <class R, class F>
 R Guarded(R empty, F&& f) noexcept
 {
+    if (!OnMainThread())
+        return empty;
     try {
         return f();
     } catch (...) {

@@ -229,6 +229,7 @@ void TPluginRec::CloseLibrary()
 {
     ClearExports();
     Hooks = {};
+    hookFailures_.clear();
     if (Module) {
         Closing();
         ::dlclose(Module);
@@ -241,6 +242,12 @@ void TPluginRec::Report(const char* What, std::exception_ptr e) const
     const std::string text =
         "Plugin " + rtl::ExtractFileName(FileName) + ": " + What + " failed: " + rtl::ExceptionMessage(e);
     rtl::Application.HandleException(std::make_exception_ptr(rtl::Exception(text)));
+}
+
+int TPluginRec::HookFailures(const std::string& What) const
+{
+    const auto it = hookFailures_.find(What);
+    return it == hookFailures_.end() ? 0 : it->second;
 }
 
 void TPluginRec::CallEnded()
@@ -765,7 +772,7 @@ bool TKelvPluginEngine::CallCommandHooks(TServer* Server, const std::string& Com
     const int32_t server = Server ? Server->Handle() : 0;
     ForEachLoaded([&](TPluginRec& rec) {
         if (KvCommandHook hook = rec.Hooks.CommandHook)
-            rec.Call("CommandHook", [&] {
+            rec.CallHook("CommandHook", [&] {
                 claimed = hook(server, Command.c_str(), Nick.c_str(), Address.c_str(), Params.c_str()) == 1 ||
                           claimed;
             });
@@ -780,7 +787,7 @@ bool TKelvPluginEngine::CallNumericHooks(TServer* Server, int32_t Numeric, const
     const int32_t server = Server ? Server->Handle() : 0;
     ForEachLoaded([&](TPluginRec& rec) {
         if (KvNumericHook hook = rec.Hooks.NumericHook)
-            rec.Call("NumericHook", [&] {
+            rec.CallHook("NumericHook", [&] {
                 claimed = hook(server, Numeric, Nick.c_str(), Address.c_str(), Params.c_str()) == 1 || claimed;
             });
     });
@@ -798,7 +805,7 @@ void TKelvPluginEngine::CallTransferHooks(const std::string& FileName, const std
         if (::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             size = int32_t(std::min<int64_t>(st.st_size, INT32_MAX));
         const std::string file = FileName, peer = PeerName;
-        rec.Call("TransferHook", [&] { hook(file.c_str(), peer.c_str(), size, rtl::Now()); });
+        rec.CallHook("TransferHook", [&] { hook(file.c_str(), peer.c_str(), size, rtl::Now()); });
     });
 }
 
@@ -807,7 +814,7 @@ int32_t TKelvPluginEngine::CallConverse(int32_t Code, void* Data)
     ForEachLoaded([&](TPluginRec& rec) {
         if (KvConverseProc converse = rec.Converse) {
             void* cell = Data; // each plug-in gets a cell of its own
-            rec.Call("Converse", [&] { converse(Code, &cell); });
+            rec.CallHook("Converse", [&] { converse(Code, &cell); });
         }
     });
     return 0;
@@ -817,7 +824,7 @@ void TKelvPluginEngine::CallMessageHooks(KvMessage& Msg, int16_t& Handled)
 {
     ForEachLoaded([&](TPluginRec& rec) {
         if (KvMessageHook hook = rec.Hooks.MessageHook)
-            rec.Call("MessageHook", [&] { hook(&Msg, &Handled); });
+            rec.CallHook("MessageHook", [&] { hook(&Msg, &Handled); });
     });
 }
 

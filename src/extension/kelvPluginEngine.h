@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ExtensionServices.h"
@@ -94,6 +95,12 @@ public:
     // it threw (the exception is reported, nothing else happens).
     template <class F>
     bool Call(const char* What, F&& f);
+    // Call for what the client calls on its own (hooks, Converse): only the
+    // first failure of each is reported; the later ones are counted.
+    template <class F>
+    bool CallHook(const char* What, F&& f);
+    // The failures of What, the reported one included.
+    int HookFailures(const std::string& What) const;
     // The record whose call is running innermost; null outside every call.
     // What a plug-in registers is recorded with it.
     static TPluginRec* Calling() { return calling_; }
@@ -106,6 +113,8 @@ private:
     void ClearExports();
     void CloseLibrary();
     void Report(const char* What, std::exception_ptr e) const;
+    template <class F>
+    bool CallAs(const char* What, bool Hook, F&& f);
     void CallEnded();
     // Before the library is closed: what the plug-in registered goes.
     void Closing();
@@ -117,6 +126,7 @@ private:
     bool unloadPending_ = false;
     bool hasLoaded_ = false;
     bool messageHookSeen_ = false; // the slot as the engine last looked
+    std::unordered_map<std::string, int> hookFailures_;
 };
 
 // The records in the order they were added; owning.
@@ -268,6 +278,18 @@ void ForgetPluginEntries(const TPluginRec* Plugin);
 template <class F>
 bool TPluginRec::Call(const char* What, F&& f)
 {
+    return CallAs(What, false, std::forward<F>(f));
+}
+
+template <class F>
+bool TPluginRec::CallHook(const char* What, F&& f)
+{
+    return CallAs(What, true, std::forward<F>(f));
+}
+
+template <class F>
+bool TPluginRec::CallAs(const char* What, bool Hook, F&& f)
+{
     // Empty while the record is being destroyed (its last Unload).
     const std::shared_ptr<TPluginRec> hold = weak_from_this().lock();
     ++depth_;
@@ -278,7 +300,8 @@ bool TPluginRec::Call(const char* What, F&& f)
         f();
     } catch (...) {
         ok = false;
-        Report(What, std::current_exception());
+        if (!Hook || ++hookFailures_[What] == 1)
+            Report(What, std::current_exception());
     }
     calling_ = outer;
     CallEnded();

@@ -78,18 +78,39 @@ bool TCopyDataLink::Listen(uint64_t Handle)
 void TCopyDataLink::Accept()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (PeerUid(socket->socketDescriptor()) != long(getuid()) || connections_ >= MaxConnections) {
+        if (PeerUid(socket->socketDescriptor()) != long(getuid()) ||
+            (int(connections_.size()) >= MaxConnections && !DropIdleConnection())) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        ++connections_;
+        connections_.push_back({socket, false});
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            --connections_;
+            Forget(socket);
             socket->deleteLater();
         });
     }
+}
+
+void TCopyDataLink::Forget(QLocalSocket* Socket)
+{
+    std::erase_if(connections_, [Socket](const TConnection& c) { return c.Socket == Socket; });
+}
+
+bool TCopyDataLink::DropIdleConnection()
+{
+    for (const TConnection& c : connections_) { // oldest first
+        if (!c.Spoke) {
+            QLocalSocket* socket = c.Socket;
+            Forget(socket);
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TCopyDataLink::Read(QLocalSocket* Socket)
@@ -109,6 +130,9 @@ void TCopyDataLink::Read(QLocalSocket* Socket)
             return;
         alive->skip(8);
         const QByteArray data = alive->read(length);
+        for (TConnection& c : connections_)
+            if (c.Socket == Socket)
+                c.Spoke = true;
         if (OnMessage)
             OnMessage(alive, code, data); // may pump messages or end the link
     }
@@ -123,12 +147,11 @@ bool TCopyDataLink::Send(QLocalSocket* To, uint32_t Code, const QByteArray& Data
     AppendLe32(frame, Code);
     AppendLe32(frame, uint32_t(Data.size()));
     frame.append(Data);
-    if (To->write(frame) != frame.size())
+    if (To->bytesToWrite() + frame.size() > MaxQueued) {
+        To->abort(); // a peer that stopped reading
         return false;
-    while (To->bytesToWrite() > 0)
-        if (!To->waitForBytesWritten(1000))
-            return false;
-    return true;
+    }
+    return To->write(frame) == frame.size();
 }
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -23,8 +24,11 @@ class TCopyDataLink : public QObject {
 public:
     // Frames longer than this end their connection.
     static constexpr uint32_t MaxFrameData = 64 * 1024;
-    // Connections open at one time; more are refused.
+    // Connections open at one time: a new one drops the oldest that has
+    // sent no whole frame yet, or is refused when none is idle.
     static constexpr int MaxConnections = 8;
+    // Bytes waiting for a peer that does not read; past this Send drops it.
+    static constexpr qint64 MaxQueued = 256 * 1024;
 
     // The socket path of the window Handle: "kelvarn-editor-<Handle>" in
     // $XDG_RUNTIME_DIR, or in the temporary folder when that is not set.
@@ -40,17 +44,26 @@ public:
     // Called for every whole frame, with the connection it came on.
     std::function<void(QLocalSocket* From, uint32_t Code, const QByteArray& Data)> OnMessage;
 
-    // Writes one frame to To and waits (at most a second) until it is out;
-    // false when To is gone or the write failed.
+    // Queues one frame for To without waiting for it to go out; false when
+    // To is gone or the write failed. A peer with more than MaxQueued bytes
+    // waiting is dropped (false).
     static bool Send(QLocalSocket* To, uint32_t Code, const QByteArray& Data);
+    int ConnectionCount() const { return int(connections_.size()); }
 
 private:
+    struct TConnection {
+        QLocalSocket* Socket;
+        bool Spoke; // a whole frame has come
+    };
     void Accept();
     void Read(QLocalSocket* Socket);
+    void Forget(QLocalSocket* Socket);
+    // Drops the oldest connection that has sent no frame; false when none.
+    bool DropIdleConnection();
 
     QLocalServer* server_ = nullptr;
     QString path_;
-    int connections_ = 0;
+    std::vector<TConnection> connections_; // oldest first
 };
 
 // The user id of the peer on the other end of a local socket, -1 when unknown.

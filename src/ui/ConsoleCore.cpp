@@ -428,6 +428,32 @@ const TLines* TConsoleCore::MessageAt(TRunPos Pos) const
     return &Lines.GetLines(Pos.Message);
 }
 
+int TConsoleCore::MessageAboveRows(int Below, int& Rows) const
+{
+    const int count = Lines.Count();
+    int m = -1;
+    int after = 0;
+    if (anchor_.Valid && anchor_.RowsSerial == rowsSerial_) {
+        m = Lines.IndexOfSerial(anchor_.Serial);
+        after = anchor_.After + int(addedRows_ - anchor_.Added);
+    }
+    if (m < 0) {
+        m = count - 1;
+        after = 0;
+    }
+    // Older while the message lies wholly below; newer while the rows
+    // after it reach up to the view.
+    while (m >= 0 && after + Lines.GetLines(m).RowCount() <= Below)
+        after += Lines.GetLines(m--).RowCount();
+    while (m + 1 < count && after > Below)
+        after -= Lines.GetLines(++m).RowCount();
+    Rows = after;
+    anchor_.Valid = m >= 0;
+    if (m >= 0)
+        anchor_ = {true, Lines.GetLines(m).Serial(), after, addedRows_, rowsSerial_};
+    return m;
+}
+
 int TConsoleCore::BandAt(int Y) const
 {
     const int rh = RowHeight();

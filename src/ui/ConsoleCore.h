@@ -200,6 +200,11 @@ public:
     // The previous run as parsed (see TLines::Prev), in the same message.
     TRunPos PrevRun(TRunPos Pos) const;
     const TLines* MessageAt(TRunPos Pos) const;
+    // The newest message with a row at or above Below rows from the bottom,
+    // and in Rows the rows of the messages after it; -1 when none is. The
+    // place found is kept, so the next call costs what the view moved, not
+    // the rows below it.
+    int MessageAboveRows(int Below, int& Rows) const;
 
     // ---- scrolling --------------------------------------------------------------
     void ScrollUp(int Rows);
@@ -289,10 +294,26 @@ private:
     float stampWidth_ = 0;
     uint32_t stampFont_ = 0;
 
+    // What moves rows: the rows of every message as added, and a serial
+    // that changes with any other change of a message's rows.
+    uint64_t addedRows_ = 0;
+    uint32_t rowsSerial_ = 0;
+    bool adding_ = false; // a message being added is wrapped
+    // Where MessageAboveRows last stopped.
+    struct TRowAnchor {
+        bool Valid = false;
+        uint32_t Serial = 0; // the message
+        int After = 0;       // the rows after it
+        uint64_t Added = 0;
+        uint32_t RowsSerial = 0;
+    };
+    mutable TRowAnchor anchor_;
+
 public:
     // Scratch space of parsing and wrapping (one console works on one
     // thread).
     std::vector<TCharMetric> CharScratch;
+    std::vector<uint32_t> OffsetScratch;
     std::vector<TStyledRun> ParseScratch;
     std::vector<TLine> RunScratch;
 };

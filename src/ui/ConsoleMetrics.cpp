@@ -165,6 +165,11 @@ void TConsoleMetrics::Characters(std::string_view text, bool utf8, TFontStyles s
     }
 }
 
+bool TConsoleMetrics::MeasuresAlone(std::string_view text, bool utf8)
+{
+    return AllAscii(text) || MeasuresByCharacter(MessageTextToQString(text, utf8));
+}
+
 void TConsoleMetrics::LaidOutCharacters(const QString& text, bool utf8, TFontStyles style,
                                         std::vector<TCharMetric>& out)
 {

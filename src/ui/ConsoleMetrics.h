@@ -60,6 +60,9 @@ public:
     // The characters of Text (a message's bytes, see MessageTextToQString),
     // appended to Out.
     void Characters(std::string_view text, bool utf8, TFontStyles style, std::vector<TCharMetric>& out);
+    // Whether Characters measures each character of Text on its own (so a
+    // piece of Text measures as its slice of the whole), not by a layout.
+    bool MeasuresAlone(std::string_view text, bool utf8);
     float TextWidth(std::string_view text, bool utf8, TFontStyles style);
     // TextWidth of a text of bytes below 0x80 only.
     float AsciiTextWidth(std::string_view text, TFontStyles style)

@@ -28,9 +28,23 @@ void TLines::SetText(const std::string& Text)
 void TLines::Assign(const std::string& Text)
 {
     runs_.clear();
-    text_ = Text;
-    ReadEncoding();
+    TakeText(Text);
     Parse(text_);
+}
+
+void TLines::TakeText(const std::string& Text)
+{
+    if (Text.size() <= MaxShownBytes) {
+        text_ = Text;
+    } else {
+        // Cut at a character's start, the mark in plain text after it.
+        size_t cut = MaxShownBytes;
+        while (cut > 0 && (static_cast<unsigned char>(Text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text_.assign(Text, 0, cut);
+        text_ += CutMark;
+    }
+    ReadEncoding();
 }
 
 void TLines::ReadEncoding()
@@ -42,10 +56,8 @@ void TLines::ReadEncoding()
 
 void TLines::Parse(const std::string& Text)
 {
-    if (&Text != &text_) {
-        text_ = Text;
-        ReadEncoding();
-    }
+    if (&Text != &text_)
+        TakeText(Text);
     std::vector<TStyledRun>& parsed = console_->ParseScratch;
     ParseControlCodes(text_, parsed);
     std::vector<TLine>& runs = console_->RunScratch;
@@ -92,113 +104,130 @@ int TLines::WrapRuns(std::vector<TLine>& runs)
         stampWidth_ = con.StampWidth(time_);
     const float limit = float(con.TextRight());
     std::vector<TCharMetric>& chars = con.CharScratch;
+    std::vector<uint32_t>& offsets = con.OffsetScratch;
     int rows = 0;
-    if (!runs.empty())
-        runs.front().X = float(con.LeftIndent());
+    runs_.clear();
+    runs_.reserve(runs.size()); // a run that does not wrap stays one run
+    float nextX = float(con.LeftIndent());
     for (size_t k = 0; k < runs.size(); ++k) {
-        const float textX = k == 0 ? runs[k].X + stampWidth_ : runs[k].X;
-        const std::string_view text = std::string_view(text_).substr(runs[k].TextStart, runs[k].TextLen);
+        TLine piece = runs[k];
+        piece.X = nextX;
+        float pieceX = k == 0 ? piece.X + stampWidth_ : piece.X;
+        const std::string_view whole = std::string_view(text_).substr(piece.TextStart, piece.TextLen);
         // The same advances summed in the same order as over Characters.
-        const float width = RunWidth(metrics, text, runs[k].Style);
-        if (runs[k].MessageStart())
+        const float width = RunWidth(metrics, whole, piece.Style);
+        if (piece.MessageStart())
             ++rows;
-        uint32_t kept = runs[k].TextLen;
-        const bool wraps = textX + width > limit;
-        if (wraps) {
-            chars.clear();
-            metrics.Characters(text, utf8_, runs[k].Style, chars);
+        if (pieceX + width <= limit) {
+            piece.SetFlag(TLine::fRowStart, false);
+            piece.DisplayWidth = width;
+            runs_.push_back(piece);
+            nextX = pieceX + width;
+            continue;
+        }
+        // The run wraps. Text whose characters measure alone is measured
+        // once, each row a slice of it; other text is laid out again for
+        // each row, as the painter draws each row on its own.
+        const bool alone = ascii_ || metrics.MeasuresAlone(whole, utf8_);
+        size_t base = 0; // the row's first character in chars (alone)
+        for (bool first = true;; first = false) {
+            const std::string_view text = std::string_view(text_).substr(piece.TextStart, piece.TextLen);
+            if (first || !alone) {
+                chars.clear();
+                metrics.Characters(text, utf8_, piece.Style, chars);
+                base = 0;
+                offsets.assign(1, 0);
+                if (!ascii_)
+                    for (const TCharMetric& c : chars)
+                        offsets.push_back(offsets.back() + c.Bytes);
+            }
+            const TCharMetric* pc = chars.data() + base;
+            const size_t np = chars.size() - base;
+            // Bytes of the row's first N characters.
+            auto bytesOf = [&](size_t n) {
+                n = std::min(n, np);
+                return ascii_ ? uint32_t(n) : offsets[base + n] - offsets[base];
+            };
             // Character i (from 1) is the first that passes the limit.
             size_t i = 0;
             float w = 0;
-            while (i < chars.size()) {
-                w += chars[i].Width;
+            while (i < np) {
+                w += pc[i].Width;
                 ++i;
-                if (textX + w > limit)
+                if (pieceX + w > limit)
                     break;
             }
-            // Byte offset of character Pos (from 1).
-            auto byteOffset = [&](size_t pos) {
-                // Plain text: one byte a character.
-                if (ascii_)
-                    return uint32_t(pos == 0 ? 0 : std::min(pos - 1, chars.size()));
-                uint32_t off = 0;
-                for (size_t c = 0; c + 1 < pos && c < chars.size(); ++c)
-                    off += chars[c].Bytes;
-                return off;
-            };
+            if (!first && pieceX + w <= limit) {
+                // The rest fits: the last row of the run (a continuation row).
+                uint32_t lead = 0;
+                while (lead < piece.TextLen && text_[piece.TextStart + lead] == ' ')
+                    ++lead;
+                piece.DisplayWidth = lead == 0 ? w : RunWidth(metrics, text.substr(lead), piece.Style);
+                runs_.push_back(piece);
+                nextX = pieceX + piece.DisplayWidth;
+                break;
+            }
             // Back from position i to the nearest space; one further back
             // than MaxWordBack would be dropped anyway.
             size_t a = 0;
-            {
-                uint32_t off = byteOffset(i);
-                for (size_t p = i; p >= 1 && i - p <= MaxWordBack; --p) {
-                    if (text[off] == ' ') {
-                        a = i - p;
-                        break;
-                    }
-                    if (p > 1)
-                        off -= chars[p - 2].Bytes;
+            for (size_t p = i; p >= 1 && i - p <= MaxWordBack; --p) {
+                if (text[bytesOf(p - 1)] == ' ') {
+                    a = i - p;
+                    break;
                 }
             }
-            if (a > MaxWordBack)
-                a = 0;
             size_t keepChars = i - a - 1;
             // A continuation row always keeps something, so every wrap
             // makes progress however narrow the console is.
-            if (keepChars == 0 && runs[k].RowStart()) {
-                a = 0;
+            if (keepChars == 0 && piece.RowStart())
                 keepChars = std::max<size_t>(i - 1, 1);
-            }
-            const uint32_t restAt = byteOffset(keepChars + 1);
-            if (restAt < runs[k].TextLen) {
-                TLine w2;
-                w2.TextStart = runs[k].TextStart + restAt;
-                w2.TextLen = runs[k].TextLen - restAt;
-                w2.CodeStart = runs[k].CodeStart;
-                w2.CodeLen = runs[k].CodeLen;
-                w2.Style = runs[k].Style;
-                w2.ForeColor = runs[k].ForeColor;
-                w2.BackColor = runs[k].BackColor;
-                w2.Flags = uint8_t(TLine::fWrapPart | TLine::fRowStart | (runs[k].Flags & TLine::fReverse));
-                w2.SetFlag(TLine::fSplitWord, text_[w2.TextStart] != ' ');
-                w2.X = float(con.WrapIndent());
+            const uint32_t restAt = bytesOf(keepChars);
+            uint32_t kept = piece.TextLen;
+            TLine rest;
+            const bool more = restAt < piece.TextLen;
+            if (more) {
+                rest.TextStart = piece.TextStart + restAt;
+                rest.TextLen = piece.TextLen - restAt;
+                rest.CodeStart = piece.CodeStart;
+                rest.CodeLen = piece.CodeLen;
+                rest.Style = piece.Style;
+                rest.ForeColor = piece.ForeColor;
+                rest.BackColor = piece.BackColor;
+                rest.Flags = uint8_t(TLine::fWrapPart | TLine::fRowStart | (piece.Flags & TLine::fReverse));
+                rest.SetFlag(TLine::fSplitWord, text_[rest.TextStart] != ' ');
+                rest.X = float(con.WrapIndent());
                 kept = restAt;
-                runs.insert(runs.begin() + std::ptrdiff_t(k) + 1, w2);
                 ++rows;
             }
-        } else if (!runs[k].WrapPart()) {
-            runs[k].SetFlag(TLine::fRowStart, false);
-        }
-        TLine& r = runs[k];
-        uint32_t lead = 0;
-        if (r.RowStart())
-            while (lead < kept && text_[r.TextStart + lead] == ' ')
-                ++lead;
-        // The displayed width: the kept characters, less the leading spaces
-        // on a continuation row.
-        float shown = 0;
-        if (!wraps) {
-            // All of the run is kept; its leading spaces are one byte each.
-            shown = lead == 0 ? width : RunWidth(metrics, text.substr(lead), r.Style);
-        } else {
+            uint32_t lead = 0;
+            if (piece.RowStart())
+                while (lead < kept && text_[piece.TextStart + lead] == ' ')
+                    ++lead;
+            // The displayed width: the kept characters, less the leading
+            // spaces on a continuation row.
+            float shown = 0;
             uint32_t off = 0;
-            for (const TCharMetric& c : chars) {
-                if (off >= kept)
-                    break;
+            for (size_t c = 0; c < np && off < kept; ++c) {
                 if (off >= lead)
-                    shown += c.Width;
-                off += c.Bytes;
+                    shown += pc[c].Width;
+                off += pc[c].Bytes;
             }
+            piece.DisplayWidth = shown;
+            runs_.push_back(piece);
+            if (!more) {
+                nextX = pieceX + shown;
+                break;
+            }
+            base += std::min(keepChars, np);
+            piece = rest;
+            pieceX = piece.X;
         }
-        r.DisplayWidth = shown;
-        if (k + 1 < runs.size() && !runs[k + 1].WrapPart())
-            runs[k + 1].X = textX + shown;
     }
-    // Stored at their exact size, as few allocations as may be.
-    if (runs_.capacity() == runs.size())
-        runs_.assign(runs.begin(), runs.end());
-    else
-        std::vector<TLine>(runs.begin(), runs.end()).swap(runs_);
+    // Stored at their exact size.
+    if (runs_.capacity() != runs_.size())
+        runs_.shrink_to_fit();
+    if (rows != rowCount_ && !con.adding_)
+        ++con.rowsSerial_;
     rowCount_ = rows;
     return rows;
 }
@@ -226,6 +255,8 @@ void TLines::SetTime(rtl::TDateTime Value)
 void TLines::Clear()
 {
     runs_.clear();
+    if (rowCount_ != 0)
+        ++console_->rowsSerial_;
     rowCount_ = 0;
 }
 
@@ -390,10 +421,13 @@ TLines* TLinesList::AddLine(const std::string& Text, TLineType Kind, bool Stampe
     msg->time_ = arrived;
     msg->stamped_ = Stamped;
     msg->kind_ = Kind;
+    con.adding_ = true;
     if (con.StripControlCodes)
         msg->Assign(StripCodes(Text));
     else
         msg->Assign(Text);
+    con.adding_ = false;
+    con.addedRows_ += uint64_t(msg->RowCount());
     // Once there are lines, the invalidation below covers the same area.
     if (!con.HasLines)
         con.Invalidate();
@@ -461,6 +495,7 @@ void TLinesList::DeleteLines(int Index)
         IndexError(Index);
     const int rows = lines_[size_t(Index)].RowCount();
     lines_.erase(lines_.begin() + Index);
+    ++console_.rowsSerial_;
     RowsDeleted(rows);
     console_.Invalidate();
 }
@@ -487,6 +522,14 @@ void TLinesList::Trim()
     const int maxLines = std::max(0, con.MaxLines());
     if (Count() > maxLines)
         DeleteOldest(Count() - maxLines);
+}
+
+int TLinesList::IndexOfSerial(uint32_t Serial) const
+{
+    // Serials grow from the oldest message to the newest.
+    const auto it = std::lower_bound(lines_.begin(), lines_.end(), Serial,
+                                     [](const TLines& m, uint32_t s) { return m.serial_ < s; });
+    return it != lines_.end() && it->serial_ == Serial ? int(it - lines_.begin()) : -1;
 }
 
 int TLinesList::TotalRows() const

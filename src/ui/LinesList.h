@@ -64,8 +64,15 @@ class TLines {
 public:
     explicit TLines(TConsoleCore& Console) : console_(&Console) {}
 
+    // A text longer than this is shown cut, CutMark after it.
+    static constexpr size_t MaxShownBytes = 64 * 1024;
+    static constexpr const char* CutMark = "\x0f [...]";
+
     TConsoleCore& Console() const { return *console_; }
-    // The text as added (after the optional stripping of codes).
+    // Tells this message from later ones: grows with each message added.
+    uint32_t Serial() const { return serial_; }
+    // The text as added (after the optional stripping of codes, cut at
+    // MaxShownBytes).
     const std::string& Text() const { return text_; }
     TLineType Kind() const { return kind_; }
     bool Stamped() const { return stamped_; }
@@ -135,6 +142,8 @@ private:
 
     // SetText without the repaint.
     void Assign(const std::string& Text);
+    // Text as kept: cut at MaxShownBytes, with CutMark.
+    void TakeText(const std::string& Text);
     // Wraps Runs (the parsed runs, without wrap runs) and stores them.
     int WrapRuns(std::vector<TLine>& Runs);
     // Utf8 and Ascii from Text.
@@ -187,6 +196,8 @@ public:
 
     // The sum of RowCount over all messages.
     int TotalRows() const;
+    // The index of the message of Serial, -1 when it is gone.
+    int IndexOfSerial(uint32_t Serial) const;
 
 private:
     // Deletes the Count oldest messages, the newest of them first, with the

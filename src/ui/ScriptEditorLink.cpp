@@ -192,9 +192,14 @@ void TScriptEditorLink::SendToEditor(uint32_t Code, const QByteArray& Data)
 {
     if (editorWindow_ == 0)
         return;
+    bool sent = false;
     try {
-        platform::TCopyDataLink::Send(editor_, Code, Data);
+        sent = platform::TCopyDataLink::Send(editor_, Code, Data);
     } catch (...) {
+    }
+    if (!sent) { // gone, or dropped for not reading
+        editorWindow_ = 0;
+        editor_ = nullptr;
     }
 }
 

@@ -259,7 +259,7 @@ void TGConsole::PaintRows(QPainter& painter)
     const float ascent = metrics.Ascent();
     const QColor bg = ColorToQColor(bgColor_, platform::clWindow);
     int c = 0;
-    for (int m = Lines.Count() - 1; m >= 0; --m) {
+    for (int m = MessageAboveRows(below, c); m >= 0; --m) {
         const TLines& msg = Lines.GetLines(m);
         const int rc = msg.RowCount();
         if (c + rc <= below) {

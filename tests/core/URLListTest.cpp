@@ -8,8 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "support/RecordingOutput.h"
 #include "support/TestFiles.h"
 #include "core/URLList.h"
+#include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 
@@ -233,4 +235,41 @@ TEST_F(URLListFile, AddedEntriesAreAppendedWithoutRewritingTheFile)
     reread.LoadFromFile(file);
     ASSERT_EQ(reread.Count(), 22);
     EXPECT_EQ(reread[21]->Title, "t19");
+}
+
+// The title index follows the entries however they join or leave, and a
+// full list refuses new addresses with one line.
+TEST_F(URLListFile, TitlesAreFoundAfterRemovalsAndAFullListSaysSoOnce)
+{
+    kvtest::RecordingOutput out;
+    TURLList list;
+    WriteBytes(Path("Full.urls"), "");
+    list.LoadFromFile(Path("Full.urls"));
+    ASSERT_TRUE(list.AddURL("http://a.example/", "", "bob", 1));
+    ASSERT_TRUE(list.AddURL("http://b.example/", "", "bob", 1));
+    EXPECT_FALSE(list.AddURL("HTTP://A.EXAMPLE/", "", "bob", 1));
+    // Made directly, as the catcher's dialog makes them, then freed.
+    auto* direct = new TURL(&list);
+    direct->Title = "http://c.example/";
+    EXPECT_FALSE(list.AddURL("http://c.example/", "", "bob", 1));
+    delete direct;
+    list.Delete(0);
+    EXPECT_TRUE(list.AddURL("http://a.example/", "", "bob", 2));
+    EXPECT_TRUE(list.AddURL("http://c.example/", "", "bob", 2));
+    list.Clear();
+    EXPECT_TRUE(list.AddURL("http://b.example/", "", "bob", 3));
+
+    while (list.Count() < TURLList::MaxEntries)
+        ASSERT_TRUE(list.AddURL("http://u" + std::to_string(list.Count()) + ".example/", "", "bob", 3));
+    EXPECT_FALSE(list.AddURL("http://one-more.example/", "", "bob", 3));
+    EXPECT_FALSE(list.AddURL("http://and-another.example/", "", "bob", 3));
+    EXPECT_EQ(list.Count(), TURLList::MaxEntries);
+    EXPECT_EQ(out.Texts(), std::vector<std::string>{"* The URL Catcher holds " +
+                                                     std::to_string(TURLList::MaxEntries) +
+                                                     " addresses: new ones are not kept"});
+    // Every kept entry is in the file under a key of its own.
+    rtl::TIniFile ini(Path("Full.urls"));
+    rtl::TStringList values;
+    ini.ReadSectionValues(URLListSection, values);
+    EXPECT_EQ(values.Count(), TURLList::MaxEntries + 4); // the file keeps what Delete and Clear took
 }

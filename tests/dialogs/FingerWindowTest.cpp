@@ -146,6 +146,8 @@ TEST_F(FingerWindow, RepliesWithoutAFinalLineFeedOrWithAnEndlessLine)
         {endless + "\r\nnext\r\n", {endless.substr(0, TFrmFinger::MaxBuffer), "next", " "}},
         {"a\r\n\r\nb\r\n", {"a", " ", "b", " "}},
         {"a\r\n \t \r\n\r\n", {"a", " \t ", " ", " "}},
+        // A reply that never sends a line feed is shown cut once, the rest dropped.
+        {std::string(4 * TFrmFinger::MaxBuffer, 'y'), {std::string(TFrmFinger::MaxBuffer, 'y'), " "}},
     };
     for (const Case& c : cases) {
         OneShotPeer peer(c.Reply);
@@ -198,6 +200,32 @@ TEST(KelvFinger, AQueryWithoutAUserOrHostRaises)
     } catch (const rtl::Exception& e) {
         EXPECT_EQ(e.Message, "TKelvFinger, Invalid Query: nobody");
     }
+}
+
+// A peer that accepts the query and never answers is given up on.
+TEST_F(FingerWindow, ASilentPeerTimesOut)
+{
+    OneShotPeer silent(std::nullopt);
+    form_->FingerCli1->Port = silent.Port();
+    form_->FingerCli1->TimeoutMs = 300;
+    form_->StartFinger("alice@127.0.0.1");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !form_->Busy(); }, 60000)) << Status(*form_);
+    std::string timedOut;
+    SocketErrorText(10060, timedOut);
+    EXPECT_EQ(Status(*form_), timedOut);
+    EXPECT_TRUE(form_->Address->isEnabled());
+}
+
+TEST_F(FingerWindow, EnterInTheAddressBoxFingers)
+{
+    OneShotPeer peer("Plan: none\r\n");
+    form_->FingerCli1->Port = peer.Port();
+    form_->Address->setEditText("dave@127.0.0.1");
+    // The key reaches the combo box, as it does from the keyboard.
+    QTest::keyClick(form_->Address, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return peer.Request == "dave\r\n"; }, 60000)) << peer.Request;
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Shown(*form_), std::vector<std::string>{"Plan: none"});
 }
 
 TEST_F(FingerWindow, Screenshot)

@@ -275,6 +275,32 @@ TEST_F(PluginEngine, AnExceptionInOnePluginIsReportedAndTheNextIsStillCalled)
     EXPECT_TRUE(engine.Plugins().Items(0)->Loaded);
 }
 
+// A hook that throws on every line is reported once per plug-in and hook;
+// the rest is counted.
+TEST_F(PluginEngine, AHookThatKeepsThrowingIsReportedOnceAndCounted)
+{
+    plugtest::ReportedErrors reported;
+    TPluginRec* rec = Rec(Load(folder.Copy("throwhooks")));
+    ASSERT_TRUE(rec->Loaded);
+    for (int i = 0; i < 50; ++i) {
+        engine.CallNumericHooks(nullptr, 1, "a", "b", "c");
+        engine.CallConverse(CV_SETTINGSCHANGED, nullptr);
+    }
+    engine.CallCommandHooks(nullptr, "NOTICE", "a", "b", "c");
+    EXPECT_EQ(reported.Messages, (std::vector<std::string>{
+                                     "Plugin throwhooks.so: NumericHook failed: numeric hook refused",
+                                     "Plugin throwhooks.so: Converse failed: converse refused",
+                                     "Plugin throwhooks.so: CommandHook failed: command hook refused",
+                                 }));
+    EXPECT_EQ(rec->HookFailures("NumericHook"), 50);
+    EXPECT_EQ(rec->HookFailures("Converse"), 50);
+    EXPECT_EQ(rec->HookFailures("CommandHook"), 1);
+    // What the user asks for is reported every time.
+    EXPECT_FALSE(rec->RunConfigure());
+    EXPECT_FALSE(rec->RunConfigure());
+    EXPECT_EQ(reported.Messages.size(), 5u);
+}
+
 TEST_F(PluginEngine, TransferHookGetsCopiesTheFileSizeAndTheTime)
 {
     SampleSettings sample;

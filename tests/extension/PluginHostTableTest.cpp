@@ -5,6 +5,8 @@
 // check), and what goes when the plug-in is unloaded.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
@@ -209,6 +211,36 @@ TEST_F(PluginOnServer, TheSampleCallsEverySlotFromItsCommand)
     EXPECT_TRUE(kvtest::WaitFor([&] { return !sample.LogWith("numeric=421").empty(); }, kNetTimeout));
     EXPECT_NE(sample.LogWith("numeric=421").at(0).find("params=slotter samplecmd2 :"), std::string::npos)
         << sample.LogWith("numeric=421").at(0);
+}
+
+// The client's objects live on its main thread: a slot called from another
+// thread is refused with its empty answer, and the connection goes on.
+TEST_F(PluginOnServer, SlotsCalledFromAnotherThreadAreRefused)
+{
+    const KvHostTable& t = PluginHostTable;
+    const int32_t id = server->Handle();
+    ASSERT_STREQ(t.GetServerNick(id), "slotter");
+    std::string nick = "unset", host = "unset";
+    int32_t active = -5, state = -5;
+    std::thread other([&] {
+        nick = t.GetServerNick(id);
+        host = t.GetServerHost(id);
+        active = t.GetActiveServer();
+        state = t.GetServerState(id);
+        t.SendRaw(id, "JOIN #fromthread", 0);
+        t.EchoActive("from a thread", ltInfo);
+    });
+    other.join();
+    EXPECT_EQ(nick, "");
+    EXPECT_EQ(host, "");
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(state, -1);
+    // The session still answers, and only the main thread's line went out.
+    t.SendRaw(id, "JOIN #frommain", 0);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return server->Channels->FindChannel("#frommain") != nullptr; }, kNetTimeout));
+    EXPECT_EQ(server->Channels->FindChannel("#fromthread"), nullptr);
+    EXPECT_TRUE(server->IsLoggedOn());
+    EXPECT_EQ(ConsoleText(StatusWindowOf(server)).find("from a thread"), std::string::npos);
 }
 
 TEST_F(PluginOnServer, ItsCommandComesBeforeAScriptProcedureAndGoesRawOnceUnloaded)

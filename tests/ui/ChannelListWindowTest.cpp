@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPointer>
 
 #include "WindowTestSupport.h"
 #include "core/SessionTestSupport.h"
@@ -104,6 +105,28 @@ TEST_F(ChannelListWindow, AFullListSaysSoOnce)
     const std::string line = "* The channel list holds " + std::to_string(MaxChannelListRows) + " channels";
     ASSERT_NE(text.find(line), std::string::npos);
     EXPECT_EQ(text.find(line), text.rfind(line));
+}
+
+// A listing whose end never comes (an unsolicited start) does not hold the
+// window: closing it ends the listing, and the rest of its replies go
+// nowhere until its end.
+TEST_F(ChannelListWindow, ClosingTheWindowEndsAListingThatNeverEnds)
+{
+    a->HandleLine(":irc.a.test 321 me Channel :Users  Name");
+    QPointer<TFrmChannelList> frm = OpenChannelList();
+    ASSERT_NE(frm, nullptr);
+    a->HandleLine(":irc.a.test 322 me #one 3 :first");
+    ASSERT_TRUE(frm->Listing());
+    EXPECT_TRUE(frm->close());
+    wintest::Settle();
+    EXPECT_TRUE(frm.isNull());
+    Link.SetActiveChild(StatusWindowOf(a));
+    a->HandleLine(":irc.a.test 322 me #two 5 :second");
+    EXPECT_EQ(StatusText(a).find("#two"), std::string::npos) << StatusText(a);
+    a->HandleLine(":irc.a.test 323 me :End of LIST");
+    // After its end a stray reply is printed as when no listing runs.
+    a->HandleLine(":irc.a.test 322 me #three 7 :third");
+    EXPECT_NE(StatusText(a).find("#three [7] third"), std::string::npos) << StatusText(a);
 }
 
 } // namespace

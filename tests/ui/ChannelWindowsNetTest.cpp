@@ -79,7 +79,7 @@ protected:
     kvtest::RecordingServer* s = nullptr;
 };
 
-TEST_F(ChannelWindowsNet, ListingFillsTheFilteredWindowSavesItsFileAndRefusesToCloseMeanwhile)
+TEST_F(ChannelWindowsNet, ListingFillsTheFilteredWindowSavesItsFileAndClosingEndsIt)
 {
     watcher_.Send("JOIN #kelvarn");
     watcher_.Send("TOPIC #kelvarn :The client's home");
@@ -132,16 +132,11 @@ TEST_F(ChannelWindowsNet, ListingFillsTheFilteredWindowSavesItsFileAndRefusesToC
     ASSERT_TRUE(watcher_.WaitFor(":kvtester!~kvuser@127.0.0.1 JOIN :#kelvarn"));
     ASSERT_TRUE(frm->grab().save(QDir(KV_BUILD_DIR).filePath("channel-list-ngircd.png")));
 
-    // A listing that never ends holds the window until its connection closes.
+    // A listing that never ends: closing the window ends it.
     s->HandleLine(":irc.kelvarn.test 321 kvtester Channel :Users  Name");
     EXPECT_EQ(OpenChannelList(), frm);
     EXPECT_EQ(frm->Rows.Count(), 0);
     EXPECT_TRUE(frm->Listing());
-    EXPECT_FALSE(frm->close());
-    EXPECT_TRUE(frm->isVisible());
-    s->Disconnect(false);
-    ASSERT_TRUE(kvtest::WaitFor([&] { return !s->IsConnected(); }, kNetTimeout));
-    EXPECT_FALSE(frm->Listing());
     QPointer<TFrmChannelList> gone(frm);
     EXPECT_TRUE(frm->close());
     wintest::Settle();

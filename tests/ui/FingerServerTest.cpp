@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,6 +21,8 @@
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "support/TestEnvironment.h"
+#include "dialogs/FrmChannelListSource.h"
+#include "dialogs/FrmFingerSource.h"
 #include "ui/FingerServer.h"
 #include "ui/FrmKelvarnSource.h"
 
@@ -275,6 +278,31 @@ TEST(FingerMainWindow, FollowsTheProfileAndReportsAPortInUse)
             kTimeout));
     }
     FingerServerPort = TFingerServer::DefaultPort;
+}
+
+// The finger and channel list windows open over the main window, wherever
+// that is on the screen.
+TEST(ToolWindowPlacement, FingerAndChannelListOpenOverTheMainWindow)
+{
+    QTemporaryDir root;
+    kvtest::MarkFirstRunDone(root.path());
+    kvtest::WriteDataFile(root.path(), "Profiles/Default.dat", "[IRC]\r\nnick=placed\r\n");
+    auto main = std::make_unique<TFrmKelvarn>(std::vector<std::string>{"-r", root.path().toStdString(), "-noregister"});
+    main->setGeometry(420, 260, 900, 700);
+    main->show();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return CurrentServer() != nullptr; }, kTimeout));
+    const QRect over = main->frameGeometry();
+
+    QPointer<TFrmFinger> finger = ShowFingerWindow();
+    EXPECT_TRUE(over.contains(finger->frameGeometry().center()))
+        << finger->frameGeometry().x() << "," << finger->frameGeometry().y();
+    ChannelListStarted(CurrentServer());
+    QPointer<TFrmChannelList> list = OpenChannelList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(over.contains(list->frameGeometry().center()))
+        << list->frameGeometry().x() << "," << list->frameGeometry().y();
+    delete finger.data();
+    delete list.data();
 }
 
 } // namespace

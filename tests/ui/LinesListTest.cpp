@@ -527,3 +527,99 @@ TEST(LinesList, WordAtJoinsAWordCutByTheWrap)
     con.WordAt(int(msg->TextX(1) + 2), consoletest::RowY(con, 1), word);
     EXPECT_EQ(word, "averyverylongwordindeed");
 }
+
+TEST(LinesList, ALineLongerThanTheConsoleShowsIsCutWithAMark)
+{
+    const size_t max = TLines::MaxShownBytes;
+    std::string words;
+    while (words.size() < 3 * max)
+        words += "word" + std::to_string(words.size() % 89) + " ";
+    // A two-byte character across the cut.
+    const std::string across = std::string(max - 1, 'a') + "\xC3\xA9" + "tail";
+    struct Case {
+        const char* Name;
+        std::string Text;
+        std::string Kept; // Text() without the mark, or all of it when not cut
+        bool Cut;
+    };
+    const std::vector<Case> cases = {
+        {"words", words, words.substr(0, max), true},
+        {"a character across the cut", across, std::string(max - 1, 'a'), true},
+        {"exactly the bound", std::string(max, 'b'), std::string(max, 'b'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPlainConsole con(500, 120);
+        const TLines* msg = con.Lines.AddLine(c.Text, ltNormal, false);
+        ASSERT_NE(msg, nullptr);
+        EXPECT_EQ(msg->Text(), c.Cut ? c.Kept + TLines::CutMark : c.Kept);
+        EXPECT_TRUE(msg->Utf8());
+        std::string joined;
+        for (int r = 0; r < msg->RunCount(); ++r) {
+            if (msg->GetRun(r).RowStart())
+                joined += std::string(msg->LeadingSpaces(r));
+            joined += std::string(msg->GetDisplayText(r));
+        }
+        EXPECT_EQ(joined, StripCodes(msg->Text()));
+        EXPECT_GT(msg->RowCount(), 1);
+    }
+}
+
+namespace {
+
+// MessageAboveRows the long way: from the newest message back.
+int WalkFromTheNewest(const TConsoleCore& con, int below, int& rows)
+{
+    rows = 0;
+    for (int m = con.Lines.Count() - 1; m >= 0; --m) {
+        const int rc = con.Lines.GetLines(m).RowCount();
+        if (rows + rc > below)
+            return m;
+        rows += rc;
+    }
+    return -1;
+}
+
+} // namespace
+
+// The place a paint starts from is kept between paints: it stays right
+// whatever happened to the messages since.
+TEST(LinesList, TheMessageAboveARowStaysRightThroughEveryChange)
+{
+    TPlainConsole con(300, 120);
+    con.SetMaxLines(100000);
+    const std::string wraps = "a line long enough to take a few rows of this narrow console, and then some more";
+    auto add = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            con.Lines.AddLine(i % 7 == 0 ? wraps : "short " + std::to_string(i), ltNormal, false);
+    };
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        for (int below : {0, 1, 5, 37, 200, 499, 720, 3, 100000, 150, 0}) {
+            int rows = -1, expectedRows = -1;
+            const int expected = WalkFromTheNewest(con, below, expectedRows);
+            EXPECT_EQ(con.MessageAboveRows(below, rows), expected) << below;
+            if (expected >= 0)
+                EXPECT_EQ(rows, expectedRows) << below;
+        }
+    };
+    add(500);
+    check("adding");
+    con.ScrollUp(100);
+    add(60);
+    check("adding while scrolled back");
+    con.Lines.DeleteLines(10);
+    con.Lines.DeleteLines(con.Lines.Count() - 3);
+    check("deleting");
+    con.SetClientSize(200, 120);
+    check("re-wrapping");
+    con.Lines.GetLines(con.Lines.Count() - 20).SetText(wraps + " " + wraps);
+    con.Lines.GetLines(con.Lines.Count() - 2).SetTimeStamp(true);
+    check("changing a message");
+    con.ScrollToBottom();
+    con.SetMaxLines(50);
+    con.Lines.AddLine("one more", ltNormal, false);
+    check("trimming");
+    con.Lines.Clear();
+    check("clearing");
+}

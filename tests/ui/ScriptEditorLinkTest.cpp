@@ -2,7 +2,9 @@
 // the editor server list file on real files.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <sys/socket.h>
@@ -201,4 +203,75 @@ TEST(ScriptEditorLink, APeerOfAnotherUserIsDropped)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the peer was not dropped";
     EXPECT_EQ(messages, 0);
+}
+
+namespace {
+
+// A raw peer on the link's socket: it reads only when told to.
+int ConnectRaw(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.toLocal8Bit().constData(), sizeof addr.sun_path - 1);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The peer's end has been closed by the link: a read gives 0 or a reset,
+// once what was queued before has been read.
+bool ClosedByLink(int fd)
+{
+    char buf[65536];
+    return kvtest::WaitFor(
+        [&] {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        },
+        60000);
+}
+
+} // namespace
+
+// Idle peers of the same user cannot lock the editor out, and an editor
+// that stops reading is dropped instead of stopping the client.
+TEST(ScriptEditorLink, IdlePeersMakeRoomAndAPeerThatStopsReadingIsDropped)
+{
+    platform::TCopyDataLink link;
+    const uint64_t id = 700000000ull + uint64_t(::getpid());
+    ASSERT_TRUE(link.Listen(id));
+    std::vector<QLocalSocket*> from;
+    link.OnMessage = [&](QLocalSocket* socket, uint32_t, const QByteArray&) { from.push_back(socket); };
+
+    std::vector<int> idle;
+    for (int i = 0; i < platform::TCopyDataLink::MaxConnections; ++i) {
+        idle.push_back(ConnectRaw(link.Path()));
+        ASSERT_GE(idle.back(), 0);
+        ASSERT_TRUE(kvtest::WaitFor([&] { return link.ConnectionCount() == i + 1; }, 60000));
+    }
+    const int editor = ConnectRaw(link.Path());
+    ASSERT_GE(editor, 0);
+    const QByteArray hello = Frame(0x5003, QByteArray("\x34\x12\0\0", 4));
+    ASSERT_EQ(::write(editor, hello.constData(), size_t(hello.size())), hello.size());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return from.size() == 1; }, 60000)) << "the editor was refused";
+    EXPECT_TRUE(ClosedByLink(idle[0])) << "the oldest idle peer made room";
+    EXPECT_EQ(link.ConnectionCount(), platform::TCopyDataLink::MaxConnections);
+
+    // The editor reads nothing: the frames queue up to the bound, then it goes.
+    const QByteArray block = ScriptErrorBlock("Main", 1, "error");
+    QPointer<QLocalSocket> to(from[0]);
+    int sent = 0;
+    while (sent < 20000 && platform::TCopyDataLink::Send(to, CD_SCRIPTERROR, block)) {
+        ++sent;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LT(sent, 20000) << "the peer was never dropped";
+    EXPECT_TRUE(ClosedByLink(editor));
+    EXPECT_FALSE(platform::TCopyDataLink::Send(to, CD_SCRIPTERROR, block));
+    for (int fd : idle)
+        ::close(fd);
+    ::close(editor);
 }
