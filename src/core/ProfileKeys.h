@@ -92,6 +92,6 @@ std::string WindowSectionName(const std::string& Name);
 
 // The built-in default server host of a new profile.
 inline constexpr std::string_view DefaultServerHost = "irc.libera.chat";
-// "Verdana,8,0", or "FixedSys,8,0" when no font named "Verdana" is
-// installed (VerdanaInstalled): the default of [Fonts] Def.
+// "Verdana,8,0", or the system's fixed-pitch font at 8 points when no font
+// named "Verdana" is installed (VerdanaInstalled): the default of [Fonts] Def.
 std::string DefaultFontText();
