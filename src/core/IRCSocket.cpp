@@ -431,14 +431,20 @@ void TIRCSocket::QueueReceive()
     if (receiveQueued_)
         return;
     receiveQueued_ = true;
-    QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired())
+    // A pass further up the stack may hold the flag's owner while this
+    // socket is destroyed: the flag itself tells.
+    const auto gone = [alive = std::weak_ptr<bool>(alive_)] {
+        const std::shared_ptr<bool> flag = alive.lock();
+        return !flag || !*flag;
+    };
+    QTimer::singleShot(0, [this, gone] {
+        if (gone())
             return;
         receiveQueued_ = false;
         rtl::Application.Guard([&] {
             ReceiveText({});
             // Bytes refused while those lines waited.
-            if (!alive.expired() && socket_->RcvdCount() > 0)
+            if (!gone() && socket_->RcvdCount() > 0)
                 DataAvailable(0);
         });
     });

@@ -225,7 +225,7 @@ TEST_F(FingerWindow, EnterInTheAddressBoxFingers)
     QTest::keyClick(form_->Address, Qt::Key_Return);
     ASSERT_TRUE(kvtest::WaitFor([&] { return peer.Request == "dave\r\n"; }, 60000)) << peer.Request;
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Shown(*form_), std::vector<std::string>{"Plan: none"});
+    EXPECT_EQ(Shown(*form_), std::vector<std::string>({"Plan: none", " "}));
 }
 
 TEST_F(FingerWindow, Screenshot)

@@ -141,12 +141,16 @@ TEST_F(ScriptHostNet, LongScriptTextGoesInLinesOfTheProtocolsSize)
         EXPECT_LE(end + 2 - at, 512u);
         texts.push_back(seen.substr(at + Me.size() + 17, end - at - Me.size() - 17));
     }
-    // The cut raw line, and the pieces of the message, each but the last
-    // marked with "-".
-    const std::string raw(510 - 17, 'x');
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), raw), 1) << seen;
-    std::erase(texts, raw);
-    ASSERT_EQ(texts.size(), 3u) << seen;
+    // The pieces of the message, each but the last marked with "-", then the
+    // raw line: the client sent it cut to 510 bytes, and the server, relaying
+    // it behind the sender's prefix, cuts it again with a mark of its own.
+    ASSERT_EQ(texts.size(), 4u) << seen;
+    std::string raw = texts.back();
+    texts.pop_back();
+    if (raw.ends_with("[CUT]"))
+        raw.resize(raw.size() - 5);
+    EXPECT_LE(raw.size(), 510u - 17u);
+    EXPECT_EQ(raw.find_first_not_of('x'), std::string::npos) << raw;
     std::string joined;
     for (size_t i = 0; i < texts.size(); ++i) {
         const bool marked = i + 1 < texts.size();

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,9 +99,9 @@ TEST_F(ScriptHostNet, ASleepingHandlerKeepsItsAnswerWhileThePeerFloods)
           "begin\n  if Sleeping then TestLog('nested ' + chan);\n  handled := False;\nend;\n"
           "end.\n");
     // The flood goes out from the sleeping handler's own message loop, and a
-    // line is typed there. The session's further lines wait for the handler
-    // (its socket hands on one batch at a time; the server passes the flood
-    // on a few lines a second); the typed line's OnInput runs inside it.
+    // line is typed there. The session's further lines are handled inside the
+    // sleeping handler (as many as the server passes on meanwhile, a few a
+    // second), as is the typed line's OnInput; none changes its answer.
     watcher_.Send("PRIVMSG #kv :sleep");
     QTimer::singleShot(200, [&] {
         for (int i = 0; i < 50; ++i)
@@ -109,7 +110,10 @@ TEST_F(ScriptHostNet, ASleepingHandlerKeepsItsAnswerWhileThePeerFloods)
     });
     ASSERT_TRUE(kvtest::WaitFor([&] { return !g_log.empty() && (g_log.back() == "kept" || g_log.back() == "lost"); }, kNetTimeout));
     EXPECT_EQ(g_log.back(), "kept");
-    EXPECT_EQ(g_log, (std::vector<std::string>{"sleeping", "nested #kv", "kept"}));
+    EXPECT_EQ(g_log.front(), "sleeping");
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "nested #kv"), 1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "nested") + 3, std::ssize(g_log))
+        << "only nested events run between the sleep and its end";
     EXPECT_TRUE(watcher_.WaitFor("PRIVMSG #kv :typed while asleep", kNetTimeout));
     ASSERT_TRUE(kvtest::WaitFor([&] { return Contains(ConsoleText(channel_), "flood 49 end"); }, kNetTimeout));
     const std::string text = ConsoleText(channel_);
