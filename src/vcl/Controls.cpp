@@ -1,6 +1,7 @@
 #include "vcl/Controls.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <QContextMenuEvent>
@@ -210,14 +211,9 @@ protected:
     {
         if (watched != parent())
             return ViewEvent(watched, e);
+        if (const std::optional<bool> taken = PointerEvent(e))
+            return *taken;
         switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            return MousePress(static_cast<QMouseEvent*>(e), e->type() == QEvent::MouseButtonDblClick);
-        case QEvent::MouseMove:
-            return MouseMove(static_cast<QMouseEvent*>(e));
-        case QEvent::MouseButtonRelease:
-            return MouseRelease(static_cast<QMouseEvent*>(e));
         case QEvent::KeyPress:
             return Key(static_cast<QKeyEvent*>(e), true);
         case QEvent::KeyRelease:
@@ -234,8 +230,6 @@ protected:
         case QEvent::Close:
             Dispatch(id_, [](TControl& c) { c.visible_ = false; });
             return false;
-        case QEvent::ContextMenu:
-            return ContextMenu(static_cast<QContextMenuEvent*>(e));
         default:
             return false;
         }
@@ -246,6 +240,13 @@ private:
     {
         if (std::find(views_.begin(), views_.end(), watched) == views_.end())
             return false;
+        return PointerEvent(e).value_or(false);
+    }
+
+    // The mouse and context-menu events, which the widget and its views
+    // both take; nothing for other events.
+    std::optional<bool> PointerEvent(QEvent* e)
+    {
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -257,7 +258,7 @@ private:
         case QEvent::ContextMenu:
             return ContextMenu(static_cast<QContextMenuEvent*>(e));
         default:
-            return false;
+            return std::nullopt;
         }
     }
 
