@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "core/userprofile.h"
 #include "platform/Colors.h"
 #include "rtl/Text.h"
@@ -82,8 +80,6 @@ TOpTaskbar::TOpTaskbar(QWidget* Owner) : TOptGeneral(Owner), Choosers(DesktopCho
     Sample = new TKelvSwitchbar(this);
     Sample->setObjectName(QStringLiteral("Sample"));
     Sample->SetSortType(tbsUsePrefix);
-    // The buttons' captions whole at the page's font.
-    Sample->setMinimumHeight(std::max(26, Sample->fontMetrics().height() + 10));
     root->addWidget(Sample);
     root->addStretch();
 

@@ -312,8 +312,7 @@ TFrontObject*& TWindow::GroupNode() const
     }
 }
 
-void TWindow::AddNodeAndButton(const std::string& Text, int Image, const std::string& KindText, bool Down,
-                               const std::string& ButtonText)
+void TWindow::AddNodeAndButton(const std::string& Text, int Image, const std::string& KindText, bool Down)
 {
     if (!Server)
         return;
@@ -330,7 +329,7 @@ void TWindow::AddNodeAndButton(const std::string& Text, int Image, const std::st
     if (TKelvSwitchbar* bar = Link()->Switchbar())
         if (!bar->FindButton(this))
             Button = bar->AddButton(Form ? static_cast<void*>(Form.data()) : static_cast<void*>(this), this,
-                                    ButtonText.empty() ? Text : ButtonText, Image, Down, Server->Host, KindText);
+                                    Text, Image, Down, Server->Host, KindText);
 }
 
 void TWindow::Setup(bool Complete)
@@ -380,9 +379,8 @@ void TWindow::Setup(bool Complete)
     }
     case wkDCCChat:
         Link()->DoLastLines(host, "@" + Name, form->Viewer);
-        // Its button reads as its caption, unlike a query's with the same nick.
         if (Complete)
-            AddNodeAndButton(Name, kImgDCCChat, "4", true, "Chat With " + Name);
+            AddNodeAndButton(Name, kImgDCCChat, "4", true);
         SetCaption(form, "Chat With " + Name);
         break;
     default: break;

@@ -116,8 +116,7 @@ private:
     template <class Form>
     static TWindow* MakeChatEntry(TWindowlist* List, TWindowKind Kind);
     TFrontObject*& GroupNode() const;
-    void AddNodeAndButton(const std::string& Text, int Image, const std::string& KindText, bool Down,
-                          const std::string& ButtonText = {});
+    void AddNodeAndButton(const std::string& Text, int Image, const std::string& KindText, bool Down);
 
     uint64_t seq_ = 0;          // its place in the order of making
     std::string indexedName_;   // the name the registry finds it by

@@ -34,6 +34,15 @@ void RaisedBar(QPainter& p, int left, int top, int width, int bottom)
     VLine(p, right, top, bottom - 1);
 }
 
+// The least button height of a top or bottom bar, and the room its text
+// leaves at the smallest fonts.
+constexpr int kMinButtonHeight = 21;
+constexpr int kTextMargin = 8;
+
+// What a DCC chat's button shows before its partner's nick, so that it
+// reads apart from a query's with the same nick.
+const QString kChatMarker = QStringLiteral("=");
+
 } // namespace
 
 TColor MixColors(TColor Color1, TColor Color2, uint8_t A)
@@ -62,7 +71,12 @@ TKelvSwitchbar::~TKelvSwitchbar() = default;
 
 QSize TKelvSwitchbar::sizeHint() const
 {
-    return Horizontal() ? QSize(400, 25) : QSize(99, 200);
+    return Horizontal() ? QSize(400, BarHeight()) : QSize(99, 200);
+}
+
+int TKelvSwitchbar::ButtonHeight() const
+{
+    return std::max(kMinButtonHeight, QFontMetrics(font()).height() + kTextMargin);
 }
 
 PSwitchButton TKelvSwitchbar::FindButton(const void* Data) const
@@ -242,10 +256,11 @@ void TKelvSwitchbar::SetAlign(TAlign value)
 
 void TKelvSwitchbar::ApplyAlign()
 {
-    // A bar along the top or bottom is 25 high; any other is 99 wide.
+    // A bar along the top or bottom is as high as its buttons (25 at the
+    // smallest fonts); any other is 99 wide.
     if (Horizontal()) {
-        setMinimumSize(0, 25);
-        setMaximumSize(QWIDGETSIZE_MAX, 25);
+        setMinimumSize(0, BarHeight());
+        setMaximumSize(QWIDGETSIZE_MAX, BarHeight());
     } else {
         setMinimumSize(99, 0);
         setMaximumSize(99, QWIDGETSIZE_MAX);
@@ -282,6 +297,10 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
     int y = 2;
     const int w = width();
     const int h = height();
+    const int buttonHeight = ButtonHeight();
+    // How much taller than the smallest the buttons are: what they hold
+    // moves down by half of it.
+    const int grown = buttonHeight - kMinButtonHeight;
 
     color_ = flat_ ? flatColors_.color : clBtnFace;
     p.fillRect(rect(), ColorToQColor(color_));
@@ -296,7 +315,7 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
         switch (dragHandle_) {
         case dhXP:
             p.setPen(QPen(handle, 1));
-            for (int sy = 6; sy <= 20; sy += 2)
+            for (int sy = 6 + grown / 2; sy <= 20 + grown / 2; sy += 2)
                 HLine(p, x + 1, x + 3, sy);
             x += 7;
             break;
@@ -335,11 +354,11 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
             r.Left = x;
             r.Right = x + buttonWidth >= w ? w - 3 : x + buttonWidth;
             r.Top = 2;
-            r.Bottom = maximized ? 22 : 23;
+            r.Bottom = 2 + buttonHeight - (maximized ? 1 : 0);
             x += buttonWidth + 3;
         } else {
-            r = {3, y, 94, y + 23};
-            y += 26;
+            r = {3, y, 94, y + buttonHeight + 2};
+            y += buttonHeight + 5;
         }
         b.ButtonRect = r;
         // Buttons beyond the bar (or squeezed to nothing) are not drawn.
@@ -369,6 +388,7 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
         }
 
         b.Truncated = false;
+        b.Shown.clear();
         if (r.Width() <= 0 || r.Height() <= 0)
             continue; // pushed off the bar's end
         p.fillRect(r.Left, r.Top, r.Width(), r.Height(), ColorToQColor(fill));
@@ -399,13 +419,16 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
         if (!images_.isEmpty() && b.ImageIndex != -1) {
             const int index = b.Down && b.DownImageIndex != -1 ? b.DownImageIndex : b.ImageIndex;
             if (index >= 0 && index < images_.size())
-                p.drawPixmap(r.Left + 4, r.Top + 3, images_[index]);
+                p.drawPixmap(r.Left + 4, r.Top + 3 + grown / 2, images_[index]);
         }
 
         const QColor captionColor = ColorToQColor(b.FontColor != -1 ? b.FontColor : fontColor);
         const int textX = r.Left + 23;
-        const int textY = r.Top + textHeight / 2 - 2;
-        const int room = r.Right - textX - 2;
+        // A grown button centres its text.
+        const int textY = grown > 0 ? r.Top + (buttonHeight - textHeight) / 2 : r.Top + textHeight / 2 - 2;
+        // A DCC chat's marker stays whole; the nick after it is cut.
+        const QString marker = b.Kind == "4" ? kChatMarker : QString();
+        const int room = r.Right - textX - 2 - fm.horizontalAdvance(marker);
         QString caption = rtl::ToQString(b.Caption);
         if (fm.horizontalAdvance(caption) > room) {
             // The longest start that stays narrower than the room with "...".
@@ -427,6 +450,8 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
             caption = caption.left(n) + dots;
             b.Truncated = true;
         }
+        caption.prepend(marker);
+        b.Shown = rtl::FromQString(caption);
         p.setPen(captionColor);
         p.drawText(QPoint(textX, textY + fm.ascent()), caption);
         p.restore();
@@ -521,8 +546,10 @@ void TKelvSwitchbar::leaveEvent(QEvent* event)
 void TKelvSwitchbar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        ApplyAlign();
         update();
+    }
 }
 
 void TKelvSwitchbar::contextMenuEvent(QContextMenuEvent* event)

@@ -40,6 +40,7 @@ struct TSwitchButton {
     bool Hot = false;
     TSwitchRect ButtonRect;   // where the button was last drawn
     bool Truncated = false;   // the caption was cut at the last paint
+    std::string Shown;        // the text drawn at the last paint
     const void* Data = nullptr; // the caller's key
     std::string Group;        // the session's host name
     std::string Kind;         // "0" status, "2" channel, "3" query, "4" DCC chat, "5" DCC file
@@ -154,6 +155,10 @@ public:
     TDoBtnRightClick OnButtonRightClick;
 
     QSize sizeHint() const override;
+    // The height of a button on a top or bottom bar, which grows with the
+    // bar's font (at least 21), and the bar's height around it.
+    int ButtonHeight() const;
+    int BarHeight() const { return ButtonHeight() + 4; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

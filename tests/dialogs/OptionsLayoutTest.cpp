@@ -33,6 +33,7 @@
 #include "dialogs/FrmServerEditSource.h"
 #include "support/ClientProcess.h"
 #include "support/TestFiles.h"
+#include "ui/KelvSwitchbar.h"
 #include "ui/WindowTestSupport.h"
 
 namespace {
@@ -237,6 +238,16 @@ TEST_P(OptionsLayoutAtSize, NoControlOfAnyPageOverlapsAnotherOrIsCut)
         char name[32];
         std::snprintf(name, sizeof name, "/options-page-%02d%s.png", row, GetParam() > 0 ? "-large" : "");
         EXPECT_TRUE(d->grab().save(QString::fromStdString(std::string(KV_BUILD_DIR) + name)));
+        // A sample switch bar, painted by the grab, holds its captions.
+        for (const TKelvSwitchbar* bar : frame->findChildren<TKelvSwitchbar*>())
+            for (int i = 0; i < bar->List().Count(); ++i) {
+                const TSwitchRect& r = bar->List()[i]->ButtonRect;
+                const std::string at = page + "/" + NameOf(bar) + " button " + std::to_string(i);
+                if (r.Height() < bar->fontMetrics().height() + 4)
+                    faults.push_back(at + ": lower than its caption");
+                if (r.Bottom > bar->height())
+                    faults.push_back(at + ": cut by the bar");
+            }
     }
     EXPECT_TRUE(faults.empty()) << Lines(faults);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,92 @@ TEST_F(SwitchbarTest, CaptionFitsOrIsCutByTheRule)
     Paint();
     EXPECT_EQ(ok->ButtonRect.Width(), (700 - 9) / 2 - 1);
     EXPECT_FALSE(cut->Truncated);
+}
+
+// A query and a DCC chat with one nick, at the default button width: both
+// show the nick, the chat after its marker, and they read apart. A nick too
+// long for the button is cut; the marker is not.
+TEST_F(SwitchbarTest, AChatAndAQueryWithOneNickReadApartAndShowTheNick)
+{
+    const struct {
+        std::string nick;
+        bool fits;
+    } cases[] = {{"carol", true}, {"Wanderer", true}, {"a_nick_far_too_long_for_a_button", false}};
+    bar.SetDragHandleVisible(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nick);
+        bar.AddButton(nullptr, Key(0), c.nick, -1, false, "h", "3");
+        bar.AddButton(nullptr, Key(1), c.nick, -1, false, "h", "4");
+        Paint();
+        const PSwitchButton query = bar.FindButton(Key(0));
+        const PSwitchButton chat = bar.FindButton(Key(1));
+        EXPECT_EQ(query->ButtonRect.Width(), 88);
+        EXPECT_EQ(chat->ButtonRect.Width(), 88);
+        EXPECT_NE(chat->Shown, query->Shown);
+        ASSERT_EQ(chat->Shown.substr(0, 1), "=");
+        if (c.fits) {
+            EXPECT_EQ(query->Shown, c.nick);
+            EXPECT_EQ(chat->Shown, "=" + c.nick);
+            EXPECT_FALSE(chat->Truncated);
+        } else {
+            // The nick's first part, then "...", inside the button.
+            EXPECT_TRUE(chat->Truncated);
+            const std::string shown = chat->Shown.substr(1, chat->Shown.size() - 4);
+            EXPECT_EQ(chat->Shown.substr(chat->Shown.size() - 3), "...");
+            EXPECT_GE(shown.size(), 3u);
+            EXPECT_EQ(c.nick.substr(0, shown.size()), shown);
+            EXPECT_LT(QFontMetrics(bar.font()).horizontalAdvance(QString::fromStdString(chat->Shown)),
+                      chat->ButtonRect.Right - (chat->ButtonRect.Left + 23) - 2);
+        }
+        bar.RemoveButton(Key(0));
+        bar.RemoveButton(Key(1));
+    }
+}
+
+// At any font the buttons hold their text: the bar and its buttons grow with
+// the font's height, from 25 and 21 at the smallest, and the caption's ink
+// is whole, inside its button.
+TEST_F(SwitchbarTest, ButtonsGrowWithTheFontAndHoldTheirText)
+{
+    bar.SetDragHandleVisible(false);
+    bar.AddButton(nullptr, Key(0), "Ag|", -1, false, "h", "2");
+    for (const int pixels : {8, 11, 16, 24, 36}) {
+        SCOPED_TRACE(pixels);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pixels);
+        bar.setFont(font);
+        const QFontMetrics fm(font);
+        const int button = std::max(21, fm.height() + 8);
+        EXPECT_EQ(bar.height(), button + 4);
+        EXPECT_EQ(bar.sizeHint().height(), button + 4);
+        const QImage shot = Paint();
+        const TSwitchRect r = bar.FindButton(Key(0))->ButtonRect;
+        EXPECT_EQ(r.Top, 2);
+        EXPECT_EQ(r.Height(), button);
+        // The rows with ink of the caption (the buttons' face aside).
+        const QColor face = shot.pixelColor(r.Left + 2, r.Top + 2);
+        int top = -1, bottom = -1;
+        for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
+            for (int x = r.Left + 23; x < r.Right - 2; ++x)
+                if (shot.pixelColor(x, y) != face) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+        ASSERT_GE(top, 0);
+        // Not cut at the button's inner edges.
+        EXPECT_GT(top, r.Top + 1);
+        EXPECT_LT(bottom, r.Bottom - 2);
+        EXPECT_GE(bottom - top + 1, fm.tightBoundingRect(QStringLiteral("Ag|")).height() - 1);
+    }
+    // A side bar's buttons grow alike.
+    bar.SetAlign(alLeft);
+    bar.resize(99, 300);
+    bar.AddButton(nullptr, Key(1), "#v", -1, false, "h", "2");
+    Paint();
+    const int button = std::max(21, QFontMetrics(bar.font()).height() + 8);
+    EXPECT_EQ(bar.List()[1]->ButtonRect.Top - bar.List()[0]->ButtonRect.Top, button + 5);
+    EXPECT_EQ(bar.List()[0]->ButtonRect.Height(), button + 2);
 }
 
 TEST_F(SwitchbarTest, VerticalBarStacksButtons)

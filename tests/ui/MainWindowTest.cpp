@@ -1321,8 +1321,9 @@ TEST_F(MainWindow, NotifyGroupsAreNamedByTheirSessions)
     EXPECT_EQ(names(), (std::multiset<std::string>{"irc.one.test", "irc.two.test"}));
 }
 
-// A query and a DCC chat with one nick: their switch-bar buttons read as
-// their windows' captions do, so they tell apart.
+// A query and a DCC chat with one nick: on the main window's switch bar, at
+// the default button width and font, both buttons show the nick whole and
+// they read apart.
 TEST_F(MainWindow, AQueryAndADccChatWithOneNickHaveButtonsThatReadApart)
 {
     TWindow* query = Query(first, "carol");
@@ -1335,9 +1336,12 @@ TEST_F(MainWindow, AQueryAndADccChatWithOneNickHaveButtonsThatReadApart)
     PSwitchButton c = ButtonOf(chat);
     ASSERT_NE(q, nullptr);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(q->Caption, "carol");
-    EXPECT_EQ(c->Caption, "Chat With carol");
-    EXPECT_EQ(c->Caption, chat->Form->windowTitle().toStdString());
+    EXPECT_FALSE(frm->Taskbar->StretchButtons());
+    EXPECT_EQ(c->ButtonRect.Width(), 88);
+    EXPECT_EQ(q->Shown, "carol");
+    EXPECT_EQ(c->Shown, "=carol");
+    EXPECT_FALSE(c->Truncated);
+    EXPECT_EQ(chat->Form->windowTitle().toStdString(), "Chat With carol");
     ASSERT_TRUE(frm->Taskbar->grab().save(QStringLiteral(KV_BUILD_DIR "/switchbar-query-and-chat.png")));
 }
 
