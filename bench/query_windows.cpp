@@ -6,8 +6,8 @@
 // two kinds in turns so the machine's load falls on both alike), with the
 // events the opening posted handled; and the resident memory the windows
 // between two rows took, per window, and that of 200 background windows
-// and of 200 shown ones. "bench_query_windows N" opens N
-// windows and prints the time of the last one only (to profile it).
+// and of 200 shown ones. "bench_query_windows N [background]"
+// opens N windows and prints the time of the last one only (to profile it).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -147,7 +147,9 @@ int main(int argc, char** argv)
         const int n = std::max(1, std::atoi(argv[1]));
         while (bench.Open() + 1 < n)
             bench.OneMore(bench.Open() % 2 == 0);
-        std::printf("window %d (shown): %.2f ms\n", n, bench.OneMore(true) * 1e3);
+        const bool shown = argc < 3 || std::string(argv[2]) != "background";
+        std::printf("window %d (%s): %.2f ms\n", n, shown ? "shown" : "in the background",
+                    bench.OneMore(shown) * 1e3);
         return 0;
     }
     std::printf("one more query window by a private message (goal: under 3 ms, flat within 1.5x)\n");
