@@ -23,28 +23,13 @@
 #include <thread>
 
 #include "LoopbackListener.h"
+#include "ResidentMemory.h"
 #include "core/IRCSocket.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
 #include "platform/WSocket.h"
 
 namespace {
-
-// Resident set size in KiB.
-long RssKiB()
-{
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmRSS:") {
-            long kb = 0;
-            in >> kb;
-            return kb;
-        }
-        in.ignore(4096, '\n');
-    }
-    return 0;
-}
 
 // Listens on a free loopback port; a thread accepts one client, sends the
 // lines with blocking writes and closes.
@@ -144,7 +129,7 @@ template <class Conn>
 Result Run(Conn& c, long lines, bool alternateNick)
 {
     FloodPeer peer(lines, alternateNick);
-    const long rssBefore = RssKiB();
+    const long rssBefore = benchmem::RssKiB();
     long rssPeak = rssBefore;
     long longestGap = 0;
     QElapsedTimer sinceTick;
@@ -152,7 +137,7 @@ Result Run(Conn& c, long lines, bool alternateNick)
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longestGap = std::max(longestGap, long(sinceTick.restart()));
-        rssPeak = std::max(rssPeak, RssKiB());
+        rssPeak = std::max(rssPeak, benchmem::RssKiB());
     });
     c.Host = "127.0.0.1";
     c.Port = peer.Port();

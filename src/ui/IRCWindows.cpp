@@ -230,9 +230,9 @@ TWindow* TWindow::MakeChatEntry(TWindowlist* list, TWindowKind kind)
     auto* w = new TWindow(list); // owned by the list
     w->Kind = kind;
     auto* form = new Form(Link()->FormParent());
-    // A channel window gets its frame when it first comes up: one brought up
-    // in the background costs the MDI area nothing.
-    if (kind == wkChannel)
+    // A channel or query window gets its frame when it first comes up: one
+    // made in the background costs the MDI area nothing.
+    if (kind == wkChannel || kind == wkQuery)
         form->hide();
     else
         Link()->AdoptForm(form);

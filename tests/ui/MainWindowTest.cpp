@@ -28,6 +28,7 @@
 #include <QAbstractItemDelegate>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -321,6 +322,35 @@ TEST_F(MainWindow, ScriptsSeeTheMainWindowAndTheSessionWindowsAsForms)
     EXPECT_EQ(VarToString(p.ResultValue), "Kelvarn IRC Client|both status windows|main first");
     EXPECT_TRUE(frm->isVisible());
     EXPECT_TRUE(StatusWindowOf(first)->isVisible());
+}
+
+// A query opened in the background waits without a frame (the MDI area's
+// work per activation grows with its frames); its button brings it up with
+// one.
+TEST_F(MainWindow, ABackgroundQueryGetsItsFrameWhenItsButtonBringsItUp)
+{
+    const qsizetype frames = frm->MDIArea->subWindowList().size();
+    ASSERT_TRUE(SessionWindows()->ShowQueryWindow(first, "carol", "carol (c@host.test)", false));
+    Settle();
+    TWindow* carol = first->Windows->FindWindow("carol");
+    ASSERT_NE(carol, nullptr);
+    ASSERT_TRUE(carol->Form);
+    EXPECT_TRUE(carol->Form->AwaitingFrame());
+    EXPECT_FALSE(carol->Form->isVisible());
+    EXPECT_EQ(frm->MDIArea->subWindowList().size(), frames);
+    const std::vector<TFtmIRC*> all = AllChatWindows();
+    EXPECT_NE(std::find(all.begin(), all.end(), carol->Form.data()), all.end());
+    PSwitchButton b = ButtonOf(carol);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->Down);
+
+    Click(b, Qt::LeftButton);
+    auto* frame = qobject_cast<QMdiSubWindow*>(carol->Form->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("carol (c@host.test)"));
+    EXPECT_EQ(frm->ActiveChild(), carol->Form.data());
+    EXPECT_EQ(frm->MDIArea->subWindowList().size(), frames + 1);
 }
 
 TEST_F(MainWindow, WindowMenuNumbersTheWindowsOfTwoSessions)
