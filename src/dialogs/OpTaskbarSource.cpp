@@ -14,7 +14,9 @@
 #include "core/userprofile.h"
 #include "platform/Colors.h"
 #include "rtl/Text.h"
+#include "ui/HighResImages.h"
 #include "ui/KelvSwitchbar.h"
+#include "ui/MainWindowLink.h"
 #include "ui/TaskbarSettings.h"
 
 namespace {
@@ -82,6 +84,7 @@ TOpTaskbar::TOpTaskbar(QWidget* Owner) : TOptGeneral(Owner), Choosers(DesktopCho
     Sample = new TKelvSwitchbar(this);
     Sample->setObjectName(QStringLiteral("Sample"));
     Sample->SetSortType(tbsUsePrefix);
+    Sample->SetImages(ImageListPixmaps(MainWindowLink()->MenuImageList()));
     // The buttons' captions whole at the page's font.
     Sample->setMinimumHeight(std::max(26, Sample->fontMetrics().height() + 10));
     root->addWidget(Sample);
