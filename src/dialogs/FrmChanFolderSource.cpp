@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -23,6 +22,8 @@
 #include "rtl/Text.h"
 #include "ui/AppFont.h"
 #include "ui/Echoes.h"
+#include "ui/HighResImages.h"
+#include "ui/MainWindowLink.h"
 #include "utils/ExtFuncs.h"
 #include "utils/IRCText.h"
 #include "utils/Version.h"
@@ -73,21 +74,11 @@ QString Lang(int id, const char* def)
     return rtl::ToQString(text);
 }
 
-// The rows' picture: a small channel sign.
-const QIcon& ChannelIcon()
+// The rows' picture: the channel image of the main window's image list.
+QIcon ChannelIcon()
 {
-    static const QIcon icon = [] {
-        QPixmap pixmap(16, 16);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setPen(QPen(QColor(0x20, 0x60, 0xb0), 2));
-        p.drawLine(6, 2, 4, 14);
-        p.drawLine(12, 2, 10, 14);
-        p.drawLine(2, 6, 14, 6);
-        p.drawLine(2, 11, 13, 11);
-        return QIcon(pixmap);
-    }();
-    return icon;
+    const QIcon icon = ImageListIcon(MainWindowLink()->MenuImageList(), ImgChannel);
+    return icon.isNull() ? HighResIcon(ImgChannel) : icon;
 }
 
 // Rows compare by channel, without regard to case.

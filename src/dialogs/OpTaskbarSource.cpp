@@ -12,7 +12,9 @@
 #include "core/userprofile.h"
 #include "platform/Colors.h"
 #include "rtl/Text.h"
+#include "ui/HighResImages.h"
 #include "ui/KelvSwitchbar.h"
+#include "ui/MainWindowLink.h"
 #include "ui/TaskbarSettings.h"
 
 namespace {
@@ -80,6 +82,7 @@ TOpTaskbar::TOpTaskbar(QWidget* Owner) : TOptGeneral(Owner), Choosers(DesktopCho
     Sample = new TKelvSwitchbar(this);
     Sample->setObjectName(QStringLiteral("Sample"));
     Sample->SetSortType(tbsUsePrefix);
+    Sample->SetImages(ImageListPixmaps(MainWindowLink()->MenuImageList()));
     root->addWidget(Sample);
     root->addStretch();
 

@@ -13,6 +13,7 @@
 
 #include "rtl/Application.h"
 #include "rtl/Text.h"
+#include "ui/HighResImages.h"
 
 namespace {
 
@@ -156,12 +157,15 @@ int32_t AddScriptSubItem(int32_t ParentID, const std::string& Caption, const std
     QMenu* sub = parent->menu();
     if (!sub) {
         sub = new QMenu(container);
+        // A sub-menu shows the pictures of the menu its item stands in.
+        SetMenuImages(sub, MenuImages(container));
         parent->setMenu(sub);
     }
     QAction* item = NewItem(sub, Caption, ProcName);
     if (!item)
         return 0;
     item->setProperty(ImageIndexKey, ImageIndex);
+    SetMenuItemImage(item, sub, ImageIndex);
     return item->data().toInt();
 }
 
@@ -183,11 +187,12 @@ int32_t AddScriptMenuItemEx(int32_t Menu, const std::string& Caption, const std:
     SetScriptMenuChecked(item, Ex.Checked);
     if (Ex.Default)
         popup->setDefaultAction(item);
-    // No image list holds pictures for these menus: an index is kept, and
-    // only without one does a bitmap file give the item its picture.
+    // A picture of the pop-up's images, or without an index the bitmap file's.
     item->setProperty(ImageIndexKey, Ex.ImageIndex);
     if (Ex.ImageIndex == -1)
         item->setIcon(LoadBitmap(Ex.BitmapFile));
+    else
+        SetMenuItemImage(item, popup, Ex.ImageIndex);
     return item->data().toInt();
 }
 

@@ -14,7 +14,9 @@
 #include "extension/kelvPluginEngine.h"
 #include "rtl/Application.h"
 #include "rtl/Text.h"
+#include "ui/HighResImages.h"
 #include "utils/ExtFuncs.h"
+#include "vcl/Controls.h"
 
 namespace {
 
@@ -109,6 +111,7 @@ TkelvButton::TkelvButton(TkelvButtonList* List, const TPluginRec* Plugin) : list
     button_->setObjectName(QStringLiteral("PluginButton%1").arg(ID));
     button_->setAutoRaise(true);
     popup_ = new TPluginMenu(button_);
+    SetMenuImages(popup_, dynamic_cast<vcl::TCustomImageList*>(rtl::FindObject(List->images_)));
     const int32_t id = ID;
     TkelvButtonList* list = List;
     QObject::connect(button_, &QToolButton::clicked, button_,
@@ -190,7 +193,8 @@ void TkelvButton::MenuChange()
 
 // ---- TkelvButtonList ----------------------------------------------------------------
 
-TkelvButtonList::TkelvButtonList(QToolBar* Tools, QAction* PlugSep) : tools_(Tools), plugSep_(PlugSep)
+TkelvButtonList::TkelvButtonList(QToolBar* Tools, QAction* PlugSep, vcl::TCustomImageList* Images)
+    : tools_(Tools), plugSep_(PlugSep), images_(Images ? rtl::RegisterObject(Images) : 0)
 {
     Lists().push_back(this);
 }

@@ -24,6 +24,9 @@
 
 class TPluginRec;
 class TkelvButtonList;
+namespace vcl {
+class TCustomImageList;
+}
 
 // A button's pop-up menu; plug-ins name it by its id in the handle table.
 class TPluginMenu : public QMenu, public rtl::TObject {
@@ -76,8 +79,9 @@ public:
     // Captions wider than this many pixels are cut with "...".
     static constexpr int MaxCaptionWidth = 200;
 
-    // Tools receives the buttons; PlugSep is its plug-in separator.
-    TkelvButtonList(QToolBar* Tools, QAction* PlugSep);
+    // Tools receives the buttons; PlugSep is its plug-in separator; the
+    // buttons' pop-up menus show the pictures of Images.
+    TkelvButtonList(QToolBar* Tools, QAction* PlugSep, vcl::TCustomImageList* Images = nullptr);
     TkelvButtonList(const TkelvButtonList&) = delete;
     TkelvButtonList& operator=(const TkelvButtonList&) = delete;
     ~TkelvButtonList();
@@ -114,6 +118,7 @@ private:
 
     QPointer<QToolBar> tools_;
     QPointer<QAction> plugSep_;
+    rtl::TObjectId images_ = 0;
     std::vector<std::unique_ptr<TkelvButton>> items_;
     std::map<int32_t, TkelvButton*> byId_;
     int32_t nextId_ = 1;

@@ -13,6 +13,7 @@
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 #include "script/RAI2Expression.h"
+#include "script/RAI2WriteScope.h"
 
 void TParamKinds::Assign(const TVarKind* kinds, size_t count)
 {
@@ -766,6 +767,17 @@ bool ReadProperty(const rtl::TObject& obj, const rtl::TPropInfo& prop, Variant& 
     return true;
 }
 
+TPropertyWriteScope WriteScope = nullptr;
+
+template <class F>
+void InWriteScope(F&& write)
+{
+    if (WriteScope)
+        WriteScope(std::function<void()>(std::ref(write)));
+    else
+        write();
+}
+
 bool WriteProperty(rtl::TObject& obj, const rtl::TPropInfo& prop, const Variant& value)
 {
     using K = rtl::TTypeKind;
@@ -1234,6 +1246,8 @@ bool TRAI2Adapter::GetTail(TRAI2Expression* expression, const std::string& ident
     return false;
 }
 
+void SetPropertyWriteScope(TPropertyWriteScope scope) { WriteScope = scope; }
+
 bool TRAI2Adapter::SetValue(TRAI2Expression* expression, const std::string& identifier,
                             const Variant& value, TArgs& args)
 {
@@ -1244,12 +1258,15 @@ bool TRAI2Adapter::SetValue(TRAI2Expression* expression, const std::string& iden
         // references write nothing.
         if (!args.Indexed)
             if (rtl::TObject* obj = VariantToObject(args.Obj))
-                if (const rtl::TPropInfo* prop = rtl::GetPropInfo(obj->ClassType(), identifier))
-                    if (WriteProperty(*obj, *prop, value))
+                if (const rtl::TPropInfo* prop = rtl::GetPropInfo(obj->ClassType(), identifier)) {
+                    bool written = false;
+                    InWriteScope([&] { written = WriteProperty(*obj, *prop, value); });
+                    if (written)
                         return true;
+                }
         if (TRAI2Method* m = FindMethod(args.Indexed ? ISetList : SetList, identifier, args.Obj, args.ObjTyp)) {
             PrepareCall(expression, *m, args);
-            m->SetFunc(value, args);
+            InWriteScope([&] { m->SetFunc(value, args); });
             if (args.Indexed)
                 args.ReturnIndexed = true;
             return true;
@@ -1257,7 +1274,7 @@ bool TRAI2Adapter::SetValue(TRAI2Expression* expression, const std::string& iden
         if (!args.Indexed)
             if (TRAI2Method* m = FindMethod(ISetList, identifier, args.Obj, args.ObjTyp); m && m->ParamCount == 0) {
                 PrepareCall(expression, *m, args);
-                m->SetFunc(value, args);
+                InWriteScope([&] { m->SetFunc(value, args); });
                 return true;
             }
     } else if (!args.Indexed && args.ObjTyp == varRecord) {
@@ -1314,7 +1331,7 @@ bool TRAI2Adapter::SetElement(TRAI2Expression* expression, const Variant& variab
 {
     TRAI2Method* m = DefaultIndexed(expression, DSetList, variable, args);
     if (m)
-        m->SetFunc(value, args);
+        InWriteScope([&] { m->SetFunc(value, args); });
     return m;
 }
 

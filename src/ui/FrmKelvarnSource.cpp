@@ -59,6 +59,7 @@
 #include "script/RAI2Errors.h"
 #include "ui/ChatWindows.h"
 #include "ui/FingerServer.h"
+#include "ui/HighResImages.h"
 #include "ui/IRCWindows.h"
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
@@ -319,6 +320,7 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
     link_ = std::make_unique<TMainLink>(this);
     link_->SetServerTree(IRCTree);
     link_->SetSwitchbar(Taskbar);
+    link_->SetMenuImageList(HighResImgs.get());
     services_ = std::make_unique<TWindowServices>();
     previousMessageTarget_ = SetSessionMessageTarget(this);
     filterEffects_ = std::make_unique<TFilterEffects>(this);
@@ -332,7 +334,7 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
     PluginEngine = new TKelvPluginEngine(this);
     PluginEngine->SetHostTable(PluginHostTable);
     PluginCommandList = new TPluginCommandList;
-    ButtonList = std::make_unique<TkelvButtonList>(kelvTools, PlugSep);
+    ButtonList = std::make_unique<TkelvButtonList>(kelvTools, PlugSep, HighResImgs.get());
     ButtonList->Lighten = false;
     PluginEngine->AboutMenu = Plugins1;
     PluginEngine->MenuHandler = TKelvPluginEngine::mhHide;
@@ -372,6 +374,7 @@ TFrmKelvarn::~TFrmKelvarn()
 
 void TFrmKelvarn::BuildComponents()
 {
+    HighResImgs = MakeHighResImgs();
     auto* centre = new QWidget(this);
     auto* column = new QVBoxLayout(centre);
     column->setContentsMargins(0, 0, 0, 0);
@@ -419,6 +422,7 @@ void TFrmKelvarn::BuildComponents()
 
     Taskbar = new TKelvSwitchbar(centre);
     Taskbar->setObjectName(QStringLiteral("Taskbar"));
+    Taskbar->SetImages(ImageListPixmaps(HighResImgs.get()));
     column->addWidget(Taskbar);
     setCentralWidget(centre);
 

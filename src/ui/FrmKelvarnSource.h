@@ -44,6 +44,9 @@ struct TSwitchButton;
 namespace platform {
 class TSingleInstance;
 }
+namespace vcl {
+class TImageList;
+}
 namespace rtl {
 class TMessageEvent;
 }
@@ -79,6 +82,8 @@ public:
     bool ShowMainForm() const { return showMainForm_; }
 
     // ---- components ----------------------------------------------------------
+    // The pictures the menus, trees and switch bar show by number.
+    std::unique_ptr<vcl::TImageList> HighResImgs;
     QMdiArea* MDIArea = nullptr;
     QWidget* IRCPanel = nullptr;
     QSplitter* MainSplit = nullptr;   // side panel and MDI area

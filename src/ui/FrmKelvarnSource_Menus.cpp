@@ -39,6 +39,7 @@
 #include "rtl/Text.h"
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
+#include "ui/HighResImages.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/KelvSwitchbar.h"
@@ -47,6 +48,7 @@
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "utils/ExtFuncs.h"
+#include "vcl/Controls.h"
 
 namespace {
 
@@ -358,6 +360,7 @@ void TFrmKelvarn::BuildPopups()
         auto* m = new QMenu(this);
         m->setObjectName(QString::fromLatin1(name));
         m->setProperty("Tag", tag);
+        SetMenuImages(m, HighResImgs.get());
         connect(m, &QMenu::aboutToShow, this,
                 [tag] { rtl::Application.Guard([&] { FireScriptEvent("OnMenuPopup", {int32_t(tag)}); }); });
         return m;
@@ -433,12 +436,17 @@ void TFrmKelvarn::BuildWindowMenu()
         TServer* s = AllServers->GetServer(i);
         QMenu* sub = Window1->addMenu(rtl::ToQString("&" + rtl::IntToStr(i + 1) + " " + s->Host));
         sub->setObjectName(QStringLiteral("WindowSession%1").arg(i + 1));
+        sub->menuAction()->setIcon(ImageListIcon(HighResImgs.get(), ImgServer));
         bool activeHere = false;
         const int32_t handle = s->Handle();
         auto entry = [&](int number, const std::string& caption, TWindow* w, QWidget* form) {
             const std::string text = TruncateText("&" + rtl::IntToStr(number) + " " + caption, 49);
             QAction* a = sub->addAction(rtl::ToQString(text));
             a->setProperty("Kind", w ? int(w->Kind) : 4);
+            if (w) {
+                static constexpr int kindImages[] = {ImgChannel, ImgQuery, ImgDCCFile, ImgDCCChat};
+                a->setIcon(ImageListIcon(HighResImgs.get(), w->Kind <= wkDCCChat ? kindImages[w->Kind] : -1));
+            }
             connect(a, &QAction::triggered, this, [handle, w] {
                 rtl::Application.Guard([&] {
                     TServer* server = AllServers ? AllServers->FindServer(handle) : nullptr;
@@ -577,18 +585,18 @@ void TFrmKelvarn::BuildMoreHelp()
         MoreHelp1->addAction(QStringLiteral("[Empty]"))->setEnabled(false);
         return;
     }
-    auto add = [&](const QString& name) {
+    auto add = [&](const QString& name, int image) {
         const std::string path = rtl::FromQString(dir.filePath(name));
-        QAction* a = MoreHelp1->addAction(name);
+        QAction* a = MoreHelp1->addAction(ImageListIcon(HighResImgs.get(), image), name);
         a->setToolTip(rtl::ToQString(path));
         connect(a, &QAction::triggered, this, [path] { OpenLocalFile(path); });
     };
     for (const QString& t : texts)
-        add(t);
+        add(t, ImgTextFile);
     if (!texts.isEmpty() && !helps.isEmpty())
         MoreHelp1->addSeparator();
     for (const QString& h : helps)
-        add(h);
+        add(h, ImgHelpFile);
 }
 
 // ---- actions ------------------------------------------------------------------------

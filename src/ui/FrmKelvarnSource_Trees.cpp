@@ -34,12 +34,14 @@
 #include "rtl/Text.h"
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
+#include "ui/HighResImages.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCEdit.h"
 #include "ui/IRCWindows.h"
 #include "ui/ScriptContext.h"
 #include "ui/ServerControl.h"
 #include "ui/SessionWidgets.h"
+#include "vcl/Controls.h"
 
 namespace {
 
@@ -73,6 +75,14 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (form_->NodeIsBold(tree_, tree_->itemFromIndex(index)))
             option->font.setBold(true);
+        // The node's picture from the main window's image list.
+        bool numbered = false;
+        const int image = index.data(NodeImageRole).toInt(&numbered);
+        if (const QIcon icon = numbered ? ImageListIcon(form_->HighResImgs.get(), image) : QIcon(); !icon.isNull()) {
+            option->icon = icon;
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->decorationSize = QSize(HighResImageSide, HighResImageSide);
+        }
     }
 
 private:

@@ -28,6 +28,7 @@
 #include "rtl/Text.h"
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
+#include "ui/HighResImages.h"
 #include "ui/IRCEdit.h"
 #include "ui/IRCWindows.h"
 #include "ui/KNickList.h"
@@ -339,9 +340,13 @@ void TFtmIRC::BuildURLPopup()
 {
     URLPopup = new QMenu(this);
     URLPopup->setObjectName(QStringLiteral("URLPopup"));
-    auto item = [this](const char* name, const char* caption, auto handler) {
+    vcl::TCustomImageList* images = MainWindowLink()->MenuImageList();
+    SetMenuImages(URLPopup, images);
+    auto item = [this](const char* name, const char* caption, auto handler, int image = -1) {
         QAction* a = URLPopup->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
+        a->setProperty("ImageIndex", image);
+        SetMenuItemImage(a, URLPopup, image);
         connect(a, &QAction::triggered, this, [handler] { rtl::Application.Guard(handler); });
         return a;
     };
@@ -354,23 +359,25 @@ void TFtmIRC::BuildURLPopup()
         // Our browsers open a URL argument in a new window of their own.
         if (!platform::Launcher().RunProgram(GetBrowser(), {checked}))
             OpenURL(checked);
-    });
+    }, ImgOpenURL);
     item("OpeninCurrentBrowser1", "Open in Current &Browser...", [] { OpenURL(CursorText); });
     URLPopup->addSeparator()->setObjectName(QStringLiteral("N1"));
     SendTo = URLPopup->addMenu(QStringLiteral("&Send To"));
     SendTo->setObjectName(QStringLiteral("SendTo"));
+    SetMenuImages(SendTo, images);
     URLPopup->addSeparator()->setObjectName(QStringLiteral("N3"));
     item("CopytoClipboard1", "&Copy to Clipboard", [] {
         SetClipboardText(CursorText);
         ::SetStatusText("URL copied to clipboard.  Use control-v to paste");
-    });
+    }, ImgCopy);
     item("AppendToClipboard1", "&Append To Clipboard", [] {
         AppendClipboardText(CursorText);
         ::SetStatusText("URL appended to clipboard.  Use control-v to paste");
     });
     URLPopup->addSeparator()->setObjectName(QStringLiteral("N2"));
-    item("AddtoFavourites1", "Add to &Favourites", [this] { AddToFavourites(false); });
-    item("AddToFavourites2", "&Description to Favourites...", [this] { AddToFavourites(true); });
+    item("AddtoFavourites1", "Add to &Favourites", [this] { AddToFavourites(false); }, ImgAddFavourite);
+    item("AddToFavourites2", "&Description to Favourites...", [this] { AddToFavourites(true); },
+         ImgDescribeFavourite);
     connect(URLPopup, &QMenu::aboutToShow, this, [this] { rtl::Application.Guard([&] { URLPopupPopup(); }); });
 }
 
@@ -389,6 +396,8 @@ void TFtmIRC::URLPopupPopup()
         const std::string name = w->Kind == wkChannel ? w->Name : w->Nick.empty() ? w->Name : w->Nick;
         QAction* a = SendTo->addAction(rtl::ToQString(name));
         a->setData(image);
+        a->setProperty("ImageIndex", image);
+        SetMenuItemImage(a, SendTo, image);
         const TWindowKind kind = w->Kind;
         connect(a, &QAction::triggered, this, [id, name, kind] {
             rtl::Application.Guard([&] {
@@ -408,13 +417,13 @@ void TFtmIRC::URLPopupPopup()
     };
     for (int i = 0; i < list->Count(); ++i)
         if (list->GetWindow(i)->Kind == wkChannel)
-            add(list->GetWindow(i), 12);
+            add(list->GetWindow(i), ImgChannel);
     SendTo->addSeparator();
     bool any = false;
     for (int i = 0; i < list->Count(); ++i) {
         TWindow* w = list->GetWindow(i);
         if (w->Kind == wkQuery || w->Kind == wkDCCChat) {
-            add(w, w->Kind == wkQuery ? 11 : 13);
+            add(w, w->Kind == wkQuery ? ImgQuery : ImgDCCChat);
             any = true;
         }
     }

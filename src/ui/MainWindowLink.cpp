@@ -6,6 +6,7 @@
 #include "dialogs/FrmWinOptionsSource.h"
 #include "ui/KColorSelector.h"
 #include "ui/MColorSelector.h"
+#include "vcl/Controls.h"
 
 namespace {
 TMainWindowLink* g_link = nullptr;
@@ -96,4 +97,14 @@ TMainWindowLink* SetMainWindowLink(TMainWindowLink* Link)
     TMainWindowLink* old = g_link;
     g_link = Link;
     return old;
+}
+
+vcl::TCustomImageList* TMainWindowLink::MenuImageList() const
+{
+    return images_ ? dynamic_cast<vcl::TCustomImageList*>(rtl::FindObject(images_)) : nullptr;
+}
+
+void TMainWindowLink::SetMenuImageList(vcl::TCustomImageList* Images)
+{
+    images_ = Images ? rtl::RegisterObject(Images) : 0;
 }

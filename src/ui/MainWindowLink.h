@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ class TMColorSelector;
 class TServer;
 namespace rtl {
 class TStringList;
+}
+namespace vcl {
+class TCustomImageList;
 }
 
 class TMainWindowLink : public QObject {
@@ -65,6 +69,9 @@ public:
     void SetServerTree(QTreeWidget* Tree) { tree_ = Tree; }
     virtual TKelvSwitchbar* Switchbar() const { return switchbar_; }
     void SetSwitchbar(TKelvSwitchbar* Bar) { switchbar_ = Bar; }
+    // The image list of the menus (HighResImgs); null while there is none.
+    vcl::TCustomImageList* MenuImageList() const;
+    void SetMenuImageList(vcl::TCustomImageList* Images);
     // The input line's pop-up menu.
     virtual QMenu* EdtMenu() const { return nullptr; }
     // The main window's menus for the console and the nick list
@@ -115,6 +122,7 @@ private:
     QPointer<QTreeWidget> tree_;
     QPointer<QMdiArea> mdiArea_;
     QPointer<TKelvSwitchbar> switchbar_;
+    int32_t images_ = 0;
     std::unique_ptr<TKColorSelector> kColors_;
     std::unique_ptr<TMColorSelector> mColors_;
     std::string statusText_;

@@ -678,6 +678,7 @@ public:
     TControlRect BoundingRect() const;
 
     TEventSlot OnChange, OnChanging, OnColumnClick, OnCompare, OnDeletion, OnEdited, OnEditing, OnInsert;
+    TEventSlot OnGetImageIndex;
 
     // For the views and items.
     QTableView* ReportView() const { return report_; }
@@ -703,6 +704,9 @@ public:
     void SetStateImages(TCustomImageList* v) { stateImages_.Set(v); }
     // What an item shows beside its caption in the current view.
     QIcon ItemIcon(const TListItem& Item) const;
+    // OnGetImageIndex of each item in sight (rows of the current view),
+    // before they are painted.
+    void AskImages();
 
 private:
     friend class TListItems;
@@ -721,6 +725,7 @@ private:
     bool readOnly_ = false, multiSelect_ = false, showColumnHeaders_ = true;
     bool checkboxes_ = false, gridLines_ = false, hotTrack_ = false, rowSelect_ = false;
     bool sorting_ = false;
+    bool askingImages_ = false;
     std::string searchString_;
     TImageListLink largeImages_, smallImages_, stateImages_;
 };

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+#include "rtl/Application.h"
 #include "rtl/Methods.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
@@ -200,6 +201,14 @@ public:
     }
 
 protected:
+    // The items about to show are asked for their images first.
+    bool viewportEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            if (auto* v = dynamic_cast<TCustomListView*>(rtl::FindObject(Owner)); v && !v->Doomed())
+                v->AskImages();
+        return V::viewportEvent(e);
+    }
     bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override
     {
         const bool starts = trigger == QAbstractItemView::AllEditTriggers || (this->editTriggers() & trigger);
@@ -939,7 +948,8 @@ void TCustomListView::SetRowSelect(bool v)
 
 void TCustomListView::RowsChanged(int32_t first, int32_t last)
 {
-    if (items_ && items_->updateCount_ == 0)
+    // Not while the view asks for the images it is about to paint.
+    if (items_ && items_->updateCount_ == 0 && !askingImages_)
         model_->Rows(std::max(first, 0), std::min(last, items_->Count() - 1));
 }
 
@@ -964,6 +974,23 @@ QIcon TCustomListView::ItemIcon(const TListItem& Item) const
 {
     const TImageListLink& images = viewStyle_ == vsIcon ? largeImages_ : smallImages_;
     return StateAndImage(stateImages_.Image(Item.StateIndex()), images.Image(Item.ImageIndex()));
+}
+
+void TCustomListView::AskImages()
+{
+    QAbstractItemView* view = CurrentView();
+    if (!view || askingImages_ || !OnGetImageIndex.As<TLVDeletedMethod>())
+        return;
+    // The items in sight, by id: a handler may delete any of them.
+    std::vector<rtl::TObjectId> ids;
+    const QRect sight = view->viewport()->rect();
+    for (int32_t i = 0; i < items_->Count(); ++i)
+        if (view->visualRect(model_->Index(i)).intersects(sight))
+            ids.push_back(rtl::RegisterObject(items_->Item(i)));
+    support::AskEach<TListItem>(*this, askingImages_, ids, [this](TListItem& item) {
+        if (auto* m = OnGetImageIndex.As<TLVDeletedMethod>())
+            m->LVDeleted(this, &item);
+    });
 }
 
 void TCustomListView::ImagesChanged()
@@ -1321,6 +1348,8 @@ rtl::TPropertyTable TListView::PublishedProperties()
             KV_EV(C, OnDeletion, "TLVDeletedEvent"),
             KV_EV(C, OnEdited, "TLVEditedEvent"),
             KV_EV(C, OnEditing, "TLVEditingEvent"),
+            // The library's notify type has the deletion event's arguments.
+            KV_EV(C, OnGetImageIndex, "TLVDeletedEvent"),
             KV_EV(C, OnInsert, "TLVDeletedEvent"),
             KV_IMAGES(C, LargeImages),
             KV_IMAGES(C, SmallImages),

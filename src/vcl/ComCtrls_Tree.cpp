@@ -20,6 +20,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/ControlSupport.h"
 
 namespace vcl {
 
@@ -1313,20 +1314,9 @@ void TCustomTreeView::AskImages()
         if (TTreeNode* node = NodeOf(item))
             ids.push_back(rtl::RegisterObject(node));
     }
-    const rtl::TObjectId self = rtl::FindLiveId(this);
-    TDispatchScope scope;
-    TPaintScope hold;
-    askingImages_ = true;
-    rtl::Application.Guard([&] {
-        for (rtl::TObjectId id : ids) {
-            TTreeNode* node = NodeById(id);
-            if (!node || rtl::FindObject(self) != this)
-                return;
-            Report(node->Selected() ? OnGetSelectedIndex : OnGetImageIndex, node);
-        }
+    support::AskEach<TTreeNode>(*this, askingImages_, ids, [this](TTreeNode& node) {
+        Report(node.Selected() ? OnGetSelectedIndex : OnGetImageIndex, &node);
     });
-    if (rtl::FindObject(self) == this)
-        askingImages_ = false;
 }
 
 void TCustomTreeView::Report(Event e, TTreeNode* Node)

@@ -1,9 +1,11 @@
 // Small helpers the control units share: a control by id, checked
-// enumeration values and the list index error.
+// enumeration values, the list index error and the views' image questions.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 #include "vcl/Controls.h"
 
@@ -40,6 +42,28 @@ void SetImagesOf(rtl::TObject* self, const rtl::TPropValue& v)
 #define KV_IMAGES(Class, Name)                                                                             \
     {#Name, rtl::TTypeKind::tkClass, "TCustomImageList", ::vcl::support::ImagesOf<Class, &Class::Name>, \
      ::vcl::support::SetImagesOf<Class, &Class::Set##Name>}
+
+// Runs Ask on each object of Ids (as T) while View lives, counted as one
+// dispatch inside the application's guard and with Asking held; a handler
+// may free any of them, the view too. Message pumping stays off.
+template <class T, class F>
+void AskEach(TControl& View, bool& Asking, const std::vector<rtl::TObjectId>& Ids, F&& Ask)
+{
+    const rtl::TObjectId self = rtl::FindLiveId(&View);
+    TDispatchScope scope;
+    TPaintScope hold;
+    Asking = true;
+    rtl::Application.Guard([&] {
+        for (rtl::TObjectId id : Ids) {
+            T* object = dynamic_cast<T*>(rtl::FindObject(id));
+            if (!object || rtl::FindObject(self) != &View || View.Doomed())
+                return;
+            Ask(*object);
+        }
+    });
+    if (rtl::FindObject(self) == &View)
+        Asking = false;
+}
 
 [[noreturn]] inline void ListIndexError(int index)
 {

@@ -414,6 +414,9 @@ private:
         });
         if (drop)
             return true;
+        if (down && !typed && !text.isEmpty() && text[0].unicode() >= 32 && text[0].unicode() != 127)
+            if (TControl* c = LiveControl(id_); c && !c->TakesTypedText(rtl::FromQString(text)))
+                return true;
         if (key == vk && ch == typed)
             return false;
         // A handler gave another key or character: the widget gets that one.

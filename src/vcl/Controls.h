@@ -348,6 +348,9 @@ public:
     // A key set to 0 is dropped.
     virtual void KeyDown(uint16_t& Key, TShiftState Shift);
     virtual void KeyPress(char& Key);
+    // A key types Text that is no single Latin-1 character (so no KeyPress
+    // saw it); false drops it.
+    virtual bool TakesTypedText(const std::string& Text) { return true; }
     virtual void KeyUp(uint16_t& Key, TShiftState Shift);
     virtual void Resize();
     virtual void DoEnter();

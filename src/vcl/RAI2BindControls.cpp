@@ -8,6 +8,7 @@
 #include "script/RAI2Bind.h"
 #include "script/RAI2Errors.h"
 #include "script/RAI2Event.h"
+#include "script/RAI2WriteScope.h"
 #include "vcl/Controls.h"
 #include "vcl/Menus.h"
 
@@ -768,4 +769,7 @@ void RegisterControlsBindings(TRAI2Adapter& adapter)
     adapter.DeclareClass(Unit, TImageList::StaticClass(), TImageList::StaticClass()->Name);
     adapter.DeclareFunctions(Unit, Functions);
     DeclareBridgeTypes<TRAI2ControlsEvent>(adapter, Unit, EventTypes);
+    // An error of an event a script's write sets off (an edit's OnChange,
+    // a check box's OnClick) fails the write, as a direct call's does.
+    SetPropertyWriteScope([](const std::function<void()>& write) { TEventsToCaller::Run(write); });
 }

@@ -41,6 +41,13 @@ using namespace support;
 using rtl::FromQString;
 using rtl::ToQString;
 
+// The length of a memo's text in characters, a line break (CR LF in its
+// Text) counting two and a surrogate pair one.
+int32_t TextLength(const QString& text)
+{
+    return int32_t(text.toUcs4().size() + text.count('\n'));
+}
+
 // Runs F on the control of Id, from a widget's signal: counted as a
 // dispatch, inside the application's guard, nothing when it is gone.
 template <class T, class F>
@@ -556,12 +563,17 @@ void TCustomMemo::PasteFromClipboard()
         return;
     QString text = QGuiApplication::clipboard()->text();
     text.replace("\r\n", "\n").replace('\r', '\n');
+    // Whole characters while they fit.
     int32_t room = Room();
-    int n = 0;
-    for (; n < text.size() && room > 0; ++n)
-        room -= text[n] == '\n' ? 2 : 1;
-    if (room < 0)
-        --n;
+    qsizetype n = 0;
+    while (n < text.size()) {
+        const qsizetype width = text[n].isHighSurrogate() && n + 1 < text.size() ? 2 : 1;
+        const int32_t cost = TextLength(text.mid(n, width));
+        if (cost > room)
+            break;
+        room -= cost;
+        n += width;
+    }
     if (n <= 0)
         return;
     QTextCursor c = Cursor();
@@ -573,11 +585,14 @@ int32_t TCustomMemo::Room() const
 {
     if (MaxLength() <= 0)
         return INT32_MAX;
-    const QTextDocument* d = Document();
-    const QString sel = Cursor().selectedText();
-    const auto breaks = [](const QString& s) { return int32_t(s.count(QChar::ParagraphSeparator)); };
-    const int32_t length = int32_t(d->characterCount() - 1) + (d->blockCount() - 1);
-    return MaxLength() - (length - int32_t(sel.size()) - breaks(sel));
+    QString sel = Cursor().selectedText();
+    sel.replace(QChar::ParagraphSeparator, '\n').replace(QChar::LineSeparator, '\n');
+    return MaxLength() - (TextLength(Document()->toPlainText()) - TextLength(sel));
+}
+
+bool TCustomMemo::TakesTypedText(const std::string& Text)
+{
+    return MaxLength() <= 0 || ReadOnly() || Room() >= TextLength(ToQString(Text));
 }
 
 void TCustomMemo::KeyDown(uint16_t& Key, TShiftState Shift)

@@ -264,9 +264,11 @@ public:
     bool ReadOnly() const override;
     void SetReadOnly(bool v) override;
     void SetMaxLength(int32_t v) override;
-    // A character or a pasted text the user types past MaxLength is dropped.
+    // A character or a pasted text the user types past MaxLength is dropped;
+    // every character counts one (beyond Latin-1 too), a line break two.
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
+    bool TakesTypedText(const std::string& Text) override;
 
     rtl::TStrings& Lines() { return *lines_; }
     void SetLines(const rtl::TStrings& v) { lines_->Assign(v); }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "extension/ScriptMenus.h"
+#include "extension/kelvButtons.h"
 #include "extension/ScriptUnit.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Program.h"
@@ -28,9 +30,12 @@
 #include "support/ScriptStandIns.h"
 #include "ui/ChatWindows.h"
 #include "ui/FrmKelvarnSource.h"
+#include "ui/FtmIRCSource.h"
+#include "ui/HighResImages.h"
 #include "ui/IRCEdit.h"
 #include "ui/IRCWindows.h"
 #include "core/SessionWindows.h"
+#include "vcl/Controls.h"
 
 namespace {
 
@@ -126,6 +131,29 @@ protected:
         p.Execute();
     }
 
+    // Opens Popup and the sub-menu of Item and saves both in one picture,
+    // where they stand on the screen, as File in the build folder.
+    void SaveMenuPicture(QMenu* popup, QAction* item, const char* file)
+    {
+        popup->popup(frm->mapToGlobal(QPoint(40, 40)));
+        Settle();
+        popup->setActiveAction(item);
+        item->menu()->popup(popup->mapToGlobal(popup->actionGeometry(item).topRight()));
+        Settle();
+        ASSERT_TRUE(popup->isVisible());
+        ASSERT_TRUE(item->menu()->isVisible());
+        const QRect area = popup->geometry().united(item->menu()->geometry());
+        QImage shot(area.size(), QImage::Format_RGB32);
+        shot.fill(Qt::darkGray);
+        QPainter painter(&shot);
+        painter.drawPixmap(popup->geometry().topLeft() - area.topLeft(), popup->grab());
+        painter.drawPixmap(item->menu()->geometry().topLeft() - area.topLeft(), item->menu()->grab());
+        painter.end();
+        EXPECT_TRUE(shot.save(QDir(KV_BUILD_DIR).filePath(file)));
+        item->menu()->hide();
+        popup->hide();
+    }
+
     QTemporaryDir root;
     std::unique_ptr<TFrmKelvarn> frm;
 };
@@ -163,24 +191,7 @@ TEST_F(ScriptMenus, TheChannelPopupShowsWhatTheScriptBuilt)
     EXPECT_EQ(frm->NickPopup->actions()[0]->data().toInt(), first + 11);
 
     // The pop-up and its open sub-menu as the user sees them.
-    popup->popup(frm->mapToGlobal(QPoint(40, 40)));
-    Settle();
-    popup->setActiveAction(more);
-    more->menu()->popup(popup->mapToGlobal(popup->actionGeometry(more).topRight()));
-    Settle();
-    ASSERT_TRUE(popup->isVisible());
-    ASSERT_TRUE(more->menu()->isVisible());
-    // Both windows in one picture, where they stand on the screen.
-    const QRect area = popup->geometry().united(more->menu()->geometry());
-    QImage shot(area.size(), QImage::Format_RGB32);
-    shot.fill(Qt::darkGray);
-    QPainter painter(&shot);
-    painter.drawPixmap(popup->geometry().topLeft() - area.topLeft(), popup->grab());
-    painter.drawPixmap(more->menu()->geometry().topLeft() - area.topLeft(), more->menu()->grab());
-    painter.end();
-    ASSERT_TRUE(shot.save(QDir(KV_BUILD_DIR).filePath("script-chanpopup.png")));
-    more->menu()->hide();
-    popup->hide();
+    SaveMenuPicture(popup, more, "script-chanpopup.png");
 }
 
 TEST_F(ScriptMenus, AClickRunsTheProcedureAndLeavesTheCheckedStateToTheScript)
@@ -320,6 +331,154 @@ TEST_F(ScriptMenus, PicturesComeFromAFileOnlyWithoutAnImageIndex)
         EXPECT_EQ(!item->icon().isNull(), c.HasPicture) << c.File << " " << c.ImageIndex;
         EXPECT_EQ(item->property("ImageIndex").toInt(), c.ImageIndex);
     }
+}
+
+// The pixels of an icon; null for a null icon.
+QImage Pixels(const QIcon& icon)
+{
+    return icon.isNull() ? QImage()
+                         : icon.pixmap(QSize(HighResImageSide, HighResImageSide)).toImage().convertToFormat(
+                               QImage::Format_ARGB32);
+}
+
+// The icon shows the list's picture Index (up to the rounding of its
+// premultiplied pixels).
+bool ShowsImage(const QIcon& icon, const vcl::TCustomImageList* images, int index)
+{
+    const QImage shown = Pixels(icon);
+    const QImage listed = images->Image(index).convertToFormat(QImage::Format_ARGB32);
+    if (shown.size() != listed.size())
+        return false;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = listed.pixel(x, y);
+            if (std::abs(qAlpha(a) - qAlpha(b)) > 2)
+                return false;
+            if (qAlpha(b) > 64 && (std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
+                                   std::abs(qBlue(a) - qBlue(b)) > 8))
+                return false;
+        }
+    return true;
+}
+
+TEST_F(ScriptMenus, ItemsShowThePicturesOfTheMainWindowsImageList)
+{
+    const vcl::TCustomImageList* images = frm->HighResImgs.get();
+    ASSERT_NE(images, nullptr);
+    ASSERT_EQ(images->Count(), HighResImageCount);
+    // Every number the menus and trees use has a picture of its own; the
+    // others are blank.
+    const int meaningful[] = {ImgHelpFile,    ImgTextFile,     ImgServer,    ImgQuery,        ImgChannel,
+                              ImgDCCChat,     ImgDCCFile,      ImgConnected, ImgOpenURL,      ImgUserOnline,
+                              ImgUserOffline, ImgOffline,      ImgAddFavourite, ImgDCCReceive, ImgDCCSend,
+                              ImgUserMatched, ImgDescribeFavourite, ImgCopy};
+    for (int i : meaningful)
+        EXPECT_FALSE(ImageListIcon(images, i).isNull()) << i;
+    EXPECT_TRUE(ImageListIcon(images, 5).isNull());
+    EXPECT_NE(images->Image(ImgChannel), images->Image(ImgQuery));
+
+    const QString picture = root.filePath("pic.png");
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    const std::string file = "'" + picture.toStdString() + "'";
+    const auto ex = [&](int32_t menu, const std::string& caption, const std::string& bitmap, int index) {
+        return std::stoi(Eval("AddMenuItemEx(" + std::to_string(menu) + ", '" + caption + "', '', " + bitmap +
+                              ", True, False, False, False, 0, True, " + std::to_string(index) + ")"));
+    };
+    struct Case {
+        const char* Caption;
+        std::string Bitmap;
+        int Index;
+        int Shows;  // the list's picture; -1 none, -2 the file's
+    };
+    const Case top[] = {
+        {"Channels", "''", ImgChannel, ImgChannel},
+        {"Servers", file, ImgServer, ImgServer},
+        {"From a file", file, -1, -2},
+        {"No picture", "''", -1, -1},
+        {"Past the end", file, HighResImageCount, -1},
+        {"Far past the end", "''", 1 << 30, -1},
+        {"Below zero", "''", -7, -1},
+    };
+    int32_t parent = 0;
+    for (const Case& c : top) {
+        const int32_t id = ex(TagChanPopup, c.Caption, c.Bitmap, c.Index);
+        parent = parent ? parent : id;
+        QAction* item = FindScriptMenuItem(id);
+        ASSERT_NE(item, nullptr) << c.Caption;
+        const QImage shown = Pixels(item->icon());
+        if (c.Shows == -1)
+            EXPECT_TRUE(shown.isNull()) << c.Caption;
+        else if (c.Shows == -2)
+            EXPECT_EQ(shown.pixel(8, 8), QColor(Qt::red).rgb()) << c.Caption;
+        else
+            EXPECT_TRUE(ShowsImage(item->icon(), images, c.Shows)) << c.Caption;
+    }
+    // Sub-items take the pictures of the pop-up their parent stands in.
+    const int32_t query = ex(parent, "Queries", "''", ImgQuery);
+    const int32_t plain = std::stoi(Eval("AddMenuItem(" + std::to_string(parent) + ", 'Plain', '')"));
+    const int32_t deeper = ex(query, "Deeper", "''", ImgDCCChat);
+    EXPECT_TRUE(ShowsImage(FindScriptMenuItem(query)->icon(), images, ImgQuery));
+    EXPECT_TRUE(FindScriptMenuItem(plain)->icon().isNull());
+    EXPECT_TRUE(ShowsImage(FindScriptMenuItem(deeper)->icon(), images, ImgDCCChat));
+
+    // The pop-up and its sub-menu as the user sees them.
+    SaveMenuPicture(frm->ChanPopup, FindScriptMenuItem(parent), "script-popup-images.png");
+    EXPECT_FALSE(FindScriptMenuItem(query)->icon().isNull()) << "opening keeps the pictures";
+
+    // A plug-in button's pop-up shows the same list; an item that names a
+    // picture gets it when the menu opens.
+    int32_t menuCell = 0;
+    TkelvButton* button = frm->ButtonList->Add(nullptr, nullptr, nullptr, "Tool", "", nullptr, &menuCell, false,
+                                               true, 0);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(MenuImages(button->Popup()), images);
+    QAction* tool = button->Popup()->addAction(QStringLiteral("Server"));
+    tool->setProperty("ImageIndex", ImgServer);
+    QAction* none = button->Popup()->addAction(QStringLiteral("Nothing"));
+    none->setProperty("ImageIndex", 9999);
+    button->Popup()->popup(frm->mapToGlobal(QPoint(60, 60)));
+    Settle();
+    EXPECT_TRUE(ShowsImage(tool->icon(), images, ImgServer));
+    EXPECT_TRUE(none->icon().isNull());
+    button->Popup()->hide();
+    frm->ButtonList->RemoveButton(button->ID);
+    Settle();
+}
+
+// The URL menu of a chat window shows the pictures of its four numbered
+// items, the rest none; its Send To entries show their window kinds'.
+TEST_F(ScriptMenus, TheURLMenuShowsItsPictures)
+{
+    TWindow* chan = AllServers->GetServer(0)->Channels->AddChannel("#kv")->Window;
+    SessionWindows()->CompleteChannelWindow(chan);
+    chan->Show();
+    Settle();
+    ASSERT_TRUE(chan->Form);
+    QMenu* menu = chan->Form->URLPopup;
+    ASSERT_NE(menu, nullptr);
+    const vcl::TCustomImageList* images = frm->HighResImgs.get();
+    const std::pair<const char*, int> items[] = {
+        {"blah1", ImgOpenURL},           {"OpeninCurrentBrowser1", -1}, {"CopytoClipboard1", ImgCopy},
+        {"AppendToClipboard1", -1},      {"AddtoFavourites1", ImgAddFavourite},
+        {"AddToFavourites2", ImgDescribeFavourite},
+    };
+    for (const auto& [name, image] : items) {
+        auto* a = menu->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        if (image < 0)
+            EXPECT_TRUE(a->icon().isNull()) << name;
+        else
+            EXPECT_TRUE(ShowsImage(a->icon(), images, image)) << name;
+    }
+    menu->popup(frm->mapToGlobal(QPoint(40, 40)));
+    Settle();
+    const QList<QAction*> sendTo = chan->Form->SendTo->actions();
+    ASSERT_FALSE(sendTo.isEmpty());
+    EXPECT_EQ(sendTo.first()->text(), "#kv");
+    EXPECT_TRUE(ShowsImage(sendTo.first()->icon(), images, ImgChannel));
+    menu->hide();
 }
 
 TEST_F(ScriptMenus, TheNumberOfItemsIsBounded)

@@ -320,29 +320,51 @@ TEST(ScriptControlsInput, AWindowShowsItsImagesAndTakesMouseAndKeysOnItsViews)
               "memo down\npopup\nclick #b\ndouble #b\nclick #c\ntree click\nlist view click\n");
 }
 
+// A script function making an image list of a red and a green picture, and
+// the Teardown of a window F with image list IL.
+const char* const RedAndGreenList = R"(
+function RedAndGreen: TCustomImageList;
+var K: Integer; Bmp: TBitmap;
+begin
+  Result := TCustomImageList.CreateSize(16, 16);
+  for K := 0 to 1 do
+  begin
+    Bmp := TBitmap.Create; Bmp.Width := 16; Bmp.Height := 16;
+    if K = 0 then Bmp.Canvas.Brush.Color := $0000FF else Bmp.Canvas.Brush.Color := $00FF00;
+    Bmp.Canvas.FillRect(Rect(0, 0, 16, 16));
+    Result.Add(Bmp, nil); Bmp.Free;
+  end;
+end;
+procedure Teardown;
+begin
+  F.Free; IL.Free;
+end;
+)";
+
+// The view shows two green pictures and no red one.
+void ExpectGreenImages(QWidget* view)
+{
+    ASSERT_NE(view, nullptr);
+    const QImage picture = view->grab().toImage();
+    EXPECT_GE(CountColour(picture, 0x00FF00), 2 * 16 * 16);
+    EXPECT_EQ(CountColour(picture, 0xFF0000), 0);
+}
+
 // The tree asks for the images of the nodes it shows; a handler's index is
 // what shows.
 TEST(ScriptControlsInput, ATreeAsksForTheImagesOfTheNodesItShows)
 {
     Scripted s(R"(
-var F: TForm; IL: TCustomImageList; TV: TTreeView; Bmp: TBitmap; Asked: Integer;
+var F: TForm; IL: TCustomImageList; TV: TTreeView; Asked: Integer;
 procedure Ask(Sender: TObject; Node: TTreeNode);
 begin
   Asked := Asked + 1;
   Node.ImageIndex := 1;
 end;
 procedure Setup;
-var K: Integer;
 begin
   F := TForm.CreateNew(nil); F.SetBounds(0, 0, 200, 120);
-  IL := TCustomImageList.CreateSize(16, 16);
-  for K := 0 to 1 do
-  begin
-    Bmp := TBitmap.Create; Bmp.Width := 16; Bmp.Height := 16;
-    if K = 0 then Bmp.Canvas.Brush.Color := $0000FF else Bmp.Canvas.Brush.Color := $00FF00;
-    Bmp.Canvas.FillRect(Rect(0, 0, 16, 16));
-    IL.Add(Bmp, nil); Bmp.Free;
-  end;
+  IL := RedAndGreen;
   TV := TTreeView.Create(F); TV.Parent := F; TV.Align := alClient; TV.Images := IL;
   TV.OnGetImageIndex := Ask;
   TV.Items.Add(nil, 'one').ImageIndex := 0;
@@ -354,17 +376,122 @@ function AskedCount: Integer;
 begin
   Result := Asked;
 end;
+)" + std::string(RedAndGreenList));
+    ExpectGreenImages(WidgetOf("TV"));
+    EXPECT_GE(VarToInteger(s.Program.InvokeFunction("AskedCount", nullptr, {})), 2);
+}
+
+// A list view asks for the images of the items it shows; a handler's index
+// is what shows, and asking again sets nothing off.
+TEST(ScriptControlsInput, AListViewAsksForTheImagesOfTheItemsItShows)
+{
+    Scripted s(R"(
+var F: TForm; IL: TCustomImageList; LV: TListView; Asked, Changes: Integer;
+procedure Ask(Sender: TObject; Item: TListItem);
+begin
+  Asked := Asked + 1;
+  Item.ImageIndex := 1;
+end;
+procedure Changed(Sender: TObject; Item: TListItem; Change: TItemChange);
+begin
+  Changes := Changes + 1;
+end;
+procedure Setup;
+begin
+  F := TForm.CreateNew(nil); F.SetBounds(0, 0, 240, 160);
+  IL := RedAndGreen;
+  LV := TListView.Create(F); LV.Parent := F; LV.Align := alClient; LV.ViewStyle := vsReport;
+  LV.SmallImages := IL; LV.Columns.Add.Width := 150;
+  LV.Items.Add.Caption := 'one';
+  LV.Items.Add.Caption := 'two';
+  LV.Items.Item[0].ImageIndex := 0;
+  LV.Items.Item[1].ImageIndex := 0;
+  LV.OnGetImageIndex := Ask;
+  LV.OnChange := Changed;
+  Expose('LV', LV);
+  F.Show;
+end;
+function Counts: string;
+begin
+  Result := IntToStr(Asked) + ' ' + IntToStr(Changes);
+end;
+)" + std::string(RedAndGreenList));
+    QWidget* list = WidgetOf("LV");
+    ExpectGreenImages(list);
+    const auto counts = [&] { return VarToString(s.Program.InvokeFunction("Counts", nullptr, {})); };
+    const QStringList first = QString::fromStdString(counts()).split(' ');
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_GE(first[0].toInt(), 2);
+    EXPECT_EQ(first[1].toInt(), 2) << "each item changed once";
+    // Painted again: asked again, nothing changes any more.
+    list->grab();
+    const QStringList second = QString::fromStdString(counts()).split(' ');
+    EXPECT_GT(second[0].toInt(), first[0].toInt());
+    EXPECT_EQ(second[1], first[1]);
+}
+
+// A memo's MaxLength counts every character one, beyond Latin-1 too (a
+// line break two): typed and pasted ones alike, a pair never cut in half.
+TEST(ScriptControlsInput, AMemosMaxLengthCountsEveryCharacterOnce)
+{
+    Scripted s(R"(
+var F: TForm; M: TMemo;
+procedure Setup;
+begin
+  F := TForm.CreateNew(nil); F.SetBounds(0, 0, 300, 120);
+  M := TMemo.Create(F); M.Parent := F; M.SetBounds(0, 0, 300, 100);
+  Expose('M', M);
+  F.Show;
+end;
+procedure Prepare(Limit: Integer; Start: string);
+begin
+  M.MaxLength := Limit;
+  M.Text := Start;
+  M.SelStart := Length(M.Lines.Text);
+end;
+function MemoText: string;
+begin
+  Result := M.Text;
+end;
 procedure Teardown;
 begin
-  F.Free; IL.Free;
+  F.Free;
 end;
 )");
-    QWidget* tree = WidgetOf("TV");
-    ASSERT_NE(tree, nullptr);
-    const QImage picture = tree->grab().toImage();
-    EXPECT_GE(CountColour(picture, 0x00FF00), 2 * 16 * 16);
-    EXPECT_EQ(CountColour(picture, 0xFF0000), 0);
-    EXPECT_GE(VarToInteger(s.Program.InvokeFunction("AskedCount", nullptr, {})), 2);
+    QWidget* memo = WidgetOf("M");
+    ASSERT_NE(memo, nullptr);
+    auto* plain = qobject_cast<QPlainTextEdit*>(memo);
+    ASSERT_NE(plain, nullptr);
+    struct Case {
+        const char* What;
+        int Limit;
+        const char* Start;
+        QStringList Typed;   // keys, one text each
+        const char* Pasted;  // over the whole text; null for none
+        const char* Result;
+    };
+    const Case cases[] = {
+        {"euro sign", 3, "ab", {"\u20ac", "c"}, nullptr, "ab\u20ac"},
+        {"Chinese characters", 4, "ab", {"\u65e5", "\u672c", "\u8a9e"}, nullptr, "ab\u65e5\u672c"},
+        {"Latin-1 letter", 3, "ab", {"\u00e9", "c"}, nullptr, "ab\u00e9"},
+        {"paste cut after whole characters", 2, "", {}, "\u65e5\u672c\u8a9e", "\u65e5\u672c"},
+        {"paste keeps a surrogate pair whole", 2, "", {}, "a\U0001F600\U0001F600", "a\U0001F600"},
+        {"line break counts two", 3, "", {}, "a\r\nb", "a\r\n"},
+    };
+    for (const Case& c : cases) {
+        const Variant args[] = {Variant(int32_t(c.Limit)), Variant(std::string(c.Start))};
+        s.Program.InvokeFunction("Prepare", nullptr, args);
+        memo->setFocus();
+        for (const QString& t : c.Typed)
+            Key(memo, t == "c" ? Qt::Key_C : t == "d" ? Qt::Key_D : Qt::Key_unknown, t);
+        if (c.Pasted) {
+            plain->selectAll();
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.Pasted));
+            Key(memo, Qt::Key_V, "", Qt::ControlModifier);
+        }
+        const std::string text = VarToString(s.Program.InvokeFunction("MemoText", nullptr, {}));
+        EXPECT_EQ(text, c.Result) << c.What;
+    }
 }
 
 // What the keyboard does to a memo with a MaxLength and to a scroll bar.
@@ -591,12 +718,12 @@ end;
 }
 
 // An error in an event that a script's own write or call set off reaches
-// the script's try ... except, as a click's does.
+// the script's try ... except, as a click's does; the value stays written.
 TEST(ScriptControlsInput, AnErrorInAnEventTheScriptSetOffReachesItsExcept)
 {
     HandlerLines reported;
     Scripted s(R"(
-var F: TForm; E: TEdit; B: TButton;
+var F: TForm; E: TEdit; B: TButton; C: TCheckBox; R: TRadioButton; S: TScrollBar; T: TTrackBar; M: TMemo;
 procedure Bad(Sender: TObject);
 begin
   raise Exception.Create('bad ' + Sender.ClassName);
@@ -606,6 +733,11 @@ begin
   F := TForm.CreateNew(nil);
   E := TEdit.Create(F); E.Parent := F; E.OnChange := Bad;
   B := TButton.Create(F); B.Parent := F; B.OnClick := Bad;
+  C := TCheckBox.Create(F); C.Parent := F; C.OnClick := Bad;
+  R := TRadioButton.Create(F); R.Parent := F; R.OnClick := Bad;
+  S := TScrollBar.Create(F); S.Parent := F; S.OnChange := Bad;
+  T := TTrackBar.Create(F); T.Parent := F; T.OnChange := Bad;
+  M := TMemo.Create(F); M.Parent := F; M.Lines.Add('two'); M.OnChange := Bad;
   try
     E.Text := 'changed';
   except
@@ -616,14 +748,23 @@ begin
   except
     on X: Exception do Print('caught ' + X.Message);
   end;
+  try C.Checked := True; except on X: Exception do Print('caught ' + X.Message); end;
+  try R.Checked := True; except on X: Exception do Print('caught ' + X.Message); end;
+  try S.Position := 40; except on X: Exception do Print('caught ' + X.Message); end;
+  try T.Position := 3; except on X: Exception do Print('caught ' + X.Message); end;
+  try M.Lines[0] := 'one'; except on X: Exception do Print('caught ' + X.Message); end;
   Print(E.Text);
+  Print(IntToStr(Ord(C.Checked)) + IntToStr(Ord(R.Checked)) + ' ' + IntToStr(S.Position) + ' ' +
+        IntToStr(T.Position) + ' ' + M.Lines[0]);
 end;
 procedure Teardown;
 begin
   F.Free;
 end;
 )");
-    EXPECT_EQ(scripttest::Printed(), "caught bad TEdit\ncaught bad TButton\nchanged\n");
+    EXPECT_EQ(scripttest::Printed(),
+              "caught bad TEdit\ncaught bad TButton\ncaught bad TCheckBox\ncaught bad TRadioButton\n"
+              "caught bad TScrollBar\ncaught bad TTrackBar\ncaught bad TMemo\nchanged\n11 40 3 one\n");
     EXPECT_TRUE(reported.Lines.empty());
 }
 
