@@ -125,6 +125,14 @@ public:
         pactl_.setProcessEnvironment(env);
         pactl_.start(QStringLiteral("pactl"), {QStringLiteral("subscribe")});
     }
+    ~ServerEvents() { Stop(); }
+    // Ends pactl, which holds this process's descriptors (a death test's
+    // parent waits for all of them to close).
+    void Stop()
+    {
+        pactl_.kill();
+        pactl_.waitForFinished(kvtest::kWaitCap);
+    }
     // Subscribed once another client's arrival is reported.
     bool Ready()
     {
@@ -191,18 +199,22 @@ TEST_F(Sound, OnASoundServerWaveFilesAndTheBeepPlayWithoutWaiting)
             if (!platform::SoundDeviceAvailable())
                 Report("no device found");
             ServerEvents events(server);
+            const auto report = [&](const std::string& text) {
+                events.Stop();
+                Report(text);
+            };
             if (!events.Ready())
-                Report("no events from the server");
+                report("no events from the server");
             // The call does not wait for the end: the sound is still busy
             // after it returned, and a second sound or the beep is not played.
             const platform::TSoundOutcome first = platform::PlayWaveAsync(wave);
             if (first != platform::TSoundOutcome::Played)
-                Report("first: " + platform::SoundOutcomeText(first));
+                report("first: " + platform::SoundOutcomeText(first));
             const std::string busy = platform::SoundOutcomeText(platform::PlayWaveAsync(wave));
             const std::string beepBusy = platform::SoundOutcomeText(platform::SystemBeep());
             // The file reaches the server as a stream.
             if (!kvtest::WaitFor([&] { return events.NewStreams() > 0; }))
-                Report("no stream on the server");
+                report("no stream on the server");
             // The beep plays once the device is free again, as a stream of
             // its own.
             platform::TSoundOutcome beep = platform::TSoundOutcome::Busy;
@@ -212,10 +224,10 @@ TEST_F(Sound, OnASoundServerWaveFilesAndTheBeepPlayWithoutWaiting)
                 return (beep = platform::SystemBeep()) != platform::TSoundOutcome::Busy;
             });
             if (!kvtest::WaitFor([&] { return events.NewStreams() > streams; }))
-                Report("no beep stream on the server");
+                report("no beep stream on the server");
             if (!kvtest::WaitFor([&] { return platform::PlayWaveAsync(wave) == platform::TSoundOutcome::Played; }))
-                Report("never free again");
-            Report(busy + "|" + beepBusy + "|" + platform::SoundOutcomeText(beep));
+                report("never free again");
+            report(busy + "|" + beepBusy + "|" + platform::SoundOutcomeText(beep));
         },
         ::testing::ExitedWithCode(0),
         "\\[the sound device is busy\\|the sound device is busy\\|played\\]");

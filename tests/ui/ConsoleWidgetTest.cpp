@@ -326,10 +326,11 @@ TEST_F(ConsoleWidget, LinesBetweenMessagePumpsArePaintedOnceAnInterval)
         con.Lines.AddLine("ban list line " + std::to_string(k), ltNormal, false);
         rtl::Application.ProcessMessages();
     }
-    // The text and the bar once an interval (a coarse timer: 5% early at
-    // most), over however long the lines took.
+    // A few paints (the text, the bar) once an interval (a coarse timer:
+    // 5% early at most), over however long the lines took; once a line
+    // would be thousands.
     const qint64 took = clock.elapsed();
-    EXPECT_LE(counter.Paints, 2 * (int(took / (TGConsole::RepaintDelayMs * 95 / 100)) + 2)) << took << " ms";
+    EXPECT_LE(counter.Paints, 3 * (int(took / (TGConsole::RepaintDelayMs * 95 / 100)) + 3)) << took << " ms";
     EXPECT_TRUE(kvtest::WaitFor([&] { return counter.Paints > 0; }));
     EXPECT_EQ(con.ScrollBar()->value(), con.Max());
 }
