@@ -102,7 +102,7 @@ protected:
         t->TickCount = [this] { return now_; };
         t->Now = [this] { return date_; };
     }
-    ~ClientCommands() override { kvtest::WaitFor([] { return TDNSLookup::Running() == 0; }, 15000); }
+    ~ClientCommands() override { kvtest::WaitFor([] { return TDNSLookup::Running() == 0; }); }
 
     kvtest::Typed Run(const std::string& line) { return kvtest::RunTyped(s_, output_, line); }
     void TickAt(std::initializer_list<int64_t> times)

@@ -18,7 +18,7 @@ using kvtest::FedSession;
 class Lookups : public FedSession {
 protected:
     ~Lookups() override { WaitDone(); }
-    static bool WaitDone() { return kvtest::WaitFor([] { return TDNSLookup::Running() == 0; }, 15000); }
+    static bool WaitDone() { return kvtest::WaitFor([] { return TDNSLookup::Running() == 0; }); }
     void Look(const std::string& text, TServer* server)
     {
         auto* l = new TDNSLookup(server);
@@ -98,7 +98,7 @@ TEST_F(OwnHostLookup, TheOwnWhoReplyWithAHostNameIsResolved)
     s_->DccAddress.clear();
     Receive(":irc.example.org 352 me * ~me localhost irc.example.org me H :0 Me");
     EXPECT_EQ(s_->OwnUserHost, "~me@localhost");
-    ASSERT_TRUE(kvtest::WaitFor([] { return TDNSLookup::Running() == 0; }, 15000));
+    ASSERT_TRUE(kvtest::WaitFor([] { return TDNSLookup::Running() == 0; }));
     EXPECT_EQ(s_->DccAddress, "127.0.0.1");
 }
 

@@ -129,7 +129,7 @@ TEST_F(DccHostile, SizesOutOfRangeAreRefused)
     EXPECT_LT(FileSystemCapacity(downloads_), INT64_MAX);
     output_.Lines.clear();
     Offer("bob", "SEND ok.bin " + kLoopback + " " + PeerPort() + " 100");
-    EXPECT_TRUE(kvtest::WaitFor([&] { return Saw("DCC get of ok.bin from bob completed"); }, 10000));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Saw("DCC get of ok.bin from bob completed"); }));
 }
 
 // Auto-accepted offers whose peer never answers: no file is made, and
@@ -145,7 +145,7 @@ TEST_F(DccHostile, FailedOffersLeaveNothingBehind)
         for (int i = 0; i < MaxDccPerPeer; ++i)
             Offer("bob", "SEND r" + std::to_string(r) + "-" + std::to_string(i) + ".bin " + kLoopback + " " + port +
                              " 1000");
-        ASSERT_TRUE(kvtest::WaitFor([&] { return DccListOf(*s).Items().empty(); }, 10000))
+        ASSERT_TRUE(kvtest::WaitFor([&] { return DccListOf(*s).Items().empty(); }))
             << DccListOf(*s).Items().size();
     };
     round(0);
@@ -165,12 +165,12 @@ TEST_F(DccHostile, FailedOffersLeaveNothingBehind)
         EXPECT_TRUE(e.Closed);
     EXPECT_TRUE(kvtest::WaitFor([&] {
         return std::all_of(dcc.Order.begin(), dcc.Order.end(), [](const QPointer<TDccSocket>& p) { return !p; });
-    }, 5000));
+    }));
     EXPECT_EQ(Files(), 0);
 
     // A transfer that got its bytes still leaves its file.
     Offer("bob", "SEND kept.bin " + kLoopback + " " + PeerPort() + " 100");
-    EXPECT_TRUE(kvtest::WaitFor([&] { return Saw("DCC get of kept.bin from bob completed"); }, 10000));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Saw("DCC get of kept.bin from bob completed"); }));
     EXPECT_EQ(ExistingFileSize(downloads_ + "kept.bin"), 100);
 }
 

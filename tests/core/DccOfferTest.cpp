@@ -165,10 +165,10 @@ protected:
         kvtest::WriteBytes(file, std::string(100000, 'a'));
         ASSERT_TRUE(s_->OfferDccSend("bob", file));
         peer.connectToHost(QHostAddress::LocalHost, s_->Dcc->Items().at(0)->Port);
-        ASSERT_TRUE(peer.waitForConnected(5000));
-        ASSERT_TRUE(kvtest::WaitFor([&] { got += peer.readAll(); return got.size() >= 100000; }, 10000));
+        ASSERT_TRUE(peer.waitForConnected(kvtest::kWaitCap));
+        ASSERT_TRUE(kvtest::WaitFor([&] { got += peer.readAll(); return got.size() >= 100000; }));
     }
-    bool WaitSaw(const std::string& part) { return kvtest::WaitFor([&] { return Saw(part); }, 10000); }
+    bool WaitSaw(const std::string& part) { return kvtest::WaitFor([&] { return Saw(part); }); }
     std::vector<std::string> Listing(const std::string& folder) const
     {
         std::vector<std::string> r;
@@ -323,7 +323,7 @@ TEST_F(DccOffers, SendEndsAtTheAcknowledgementOfTheWholeFile)
     peer.write(all, 4);
     peer.flush();
     EXPECT_TRUE(WaitSaw("DCC send of send.bin to bob completed"));
-    EXPECT_TRUE(kvtest::WaitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(got.size(), 100000);
 }
 
@@ -336,7 +336,7 @@ TEST_F(DccOffers, OwnHostNameIsResolvedBeforeItIsOffered)
     EXPECT_TRUE(Saw("* DCC: the own address \"localhost\" is not a resolved IPv4 address"));
     EXPECT_EQ(s_->Sent, "");
     ResolveDccAddress(s_);
-    ASSERT_TRUE(kvtest::WaitFor([&] { return s_->DccAddress == "127.0.0.1"; }, 10000)) << s_->DccAddress;
+    ASSERT_TRUE(kvtest::WaitFor([&] { return s_->DccAddress == "127.0.0.1"; })) << s_->DccAddress;
     ASSERT_TRUE(s_->OfferDccChat("bob"));
     EXPECT_NE(s_->Sent.find("DCC CHAT chat 2130706433 "), std::string::npos) << s_->Sent;
 }
@@ -455,7 +455,7 @@ TEST_F(DccRequests, IgnoreUserAddsAnIgnoreEntry)
     dcc_.ChatAnswer.Result = 5;
     profile_.Profile.WriteInteger("DCC", "ChatReq", 0);
     Offer("bob", "CHAT chat " + kLoopback + " " + peer.Port());
-    ASSERT_TRUE(kvtest::WaitFor([&] { return Saw("* bob is now ignored"); }, 5000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return Saw("* bob is now ignored"); }));
     output_.Lines.clear();
     Offer("bob", "CHAT chat " + kLoopback + " " + peer.Port());
     QCoreApplication::processEvents();

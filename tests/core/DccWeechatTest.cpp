@@ -51,7 +51,7 @@ public:
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(program, {"-d", dir_.path() + "/home", "-P", "irc,xfer,fifo,logger", "--stdout", "-r",
                                  QString::fromStdString(commands)});
-        if (!process_.waitForStarted(10000)) {
+        if (!process_.waitForStarted(kTimeout)) {
             error = "weechat-headless did not start";
             return false;
         }

@@ -109,7 +109,7 @@ TEST_F(DispatchNet, APingDuringRegistrationGetsItsPong)
     file.close();
     QProcess pinging;
     pinging.start("ngircd", {"-n", "-f", config});
-    ASSERT_TRUE(pinging.waitForStarted(5000));
+    ASSERT_TRUE(pinging.waitForStarted(kvtest::kWaitCap));
     ASSERT_TRUE(kvtest::WaitFor(
         [&] {
             QTcpSocket probe;

@@ -174,7 +174,7 @@ TEST(IRCSocketNet, RegistersWithNgircdAndAnswersPing)
     c.Port = relay.Port();
     c.Connect();
     EXPECT_EQ(c.State(), csConnecting);
-    ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); }, 15000)) << relay.ToClient;
+    ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); })) << relay.ToClient;
     ASSERT_TRUE(c.LoggedOn) << relay.ToClient;
     EXPECT_EQ(c.Connected, std::vector<uint16_t>{0});
 
@@ -246,7 +246,7 @@ TEST(IRCSocketNet, GracefulDisconnectWhenLoggedOn)
     c.SetProfile(&p.Profile);
     c.Port = ngircd.Port();
     c.Connect();
-    ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); }));
     ASSERT_TRUE(c.LoggedOn);
     c.SendLine("QUIT :leaving");
     c.Disconnect(false);
@@ -259,14 +259,14 @@ TEST(IRCSocketNet, GracefulDisconnectWhenLoggedOn)
     c.Closed.clear();
     c.SetNick("kvbye2");
     c.Connect();
-    ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); }));
     EXPECT_TRUE(c.LoggedOn);
     // Connect while connected aborts the old connection first.
     c.LoggedOn = false;
     c.SetNick("kvbye3");
     c.Connect();
     EXPECT_EQ(c.Closed, std::vector<uint16_t>{0});
-    ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Closed.size() > 1; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Closed.size() > 1; }));
     EXPECT_TRUE(c.LoggedOn);
     c.Disconnect(true);
 }
@@ -282,7 +282,7 @@ TEST(IRCSocketNet, AnUnresolvableHostGives11001)
     c.Host = "no-such-host.invalid";
     c.Port = 6667;
     c.Connect();
-    ASSERT_TRUE(WaitFor([&] { return c.Ended(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return c.Ended(); }));
     EXPECT_EQ(c.Closed, std::vector<uint16_t>{platform::WSAHOST_NOT_FOUND});
     EXPECT_TRUE(c.Connected.empty());
     EXPECT_EQ(c.State(), csDisconnected);
@@ -303,7 +303,7 @@ TEST(IRCSocketNet, AClosedPortGives10061AndNoRegistration)
     EXPECT_EQ(c.State(), csDisconnected);
     EXPECT_EQ(out.Lines.size(), 3u); // the "* Disconnected" lines only
     // Nothing more is reported for this attempt.
-    WaitFor([] { return false; }, 100);
+    kvtest::Pump(100);
     EXPECT_EQ(c.Closed.size(), 1u);
 }
 
@@ -325,7 +325,7 @@ TEST(IRCSocketNet, ThroughDanteWithSocks4And4aAnd5)
         c.SetProfile(&p.Profile);
         c.Port = ngircd.Port();
         c.Connect();
-        ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); }, 15000)) << dante.Log().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); })) << dante.Log().toStdString();
         EXPECT_TRUE(c.LoggedOn) << dante.Log().toStdString();
         // The connection is the SOCKS server's.
         EXPECT_EQ(c.Socket().GetPeerPort(), dante.Port());
@@ -347,7 +347,7 @@ TEST(IRCSocketNet, Socks5WithUserAndPassword)
         c.SetProfile(&p.Profile);
         c.Port = ngircd.Port();
         c.Connect();
-        ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); }, 15000));
+        ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); }));
         EXPECT_TRUE(c.LoggedOn);
         EXPECT_EQ(socks.Users, std::vector<std::string>{"kvsock"});
         EXPECT_EQ(socks.Passwords, std::vector<std::string>{"s0cks-secret"});
@@ -362,7 +362,7 @@ TEST(IRCSocketNet, Socks5WithUserAndPassword)
     c.SetProfile(&p.Profile);
     c.Port = ngircd.Port();
     c.Connect();
-    ASSERT_TRUE(WaitFor([&] { return c.Ended(); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return c.Ended(); }));
     EXPECT_FALSE(c.LoggedOn);
     EXPECT_EQ(c.Closed, std::vector<uint16_t>{platform::socksAuthenticationFailed});
     EXPECT_EQ(c.State(), csDisconnected);
@@ -580,7 +580,7 @@ TEST(IRCSocketNet, NgircdTakesTheIdentReply)
     c.Connect();
     ASSERT_NE(c.IdentServer, nullptr);
     ASSERT_TRUE(c.IdentServer->Enabled()) << "port 113 is taken by another ident server";
-    ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return c.LoggedOn || c.Ended(); }));
     ASSERT_TRUE(c.LoggedOn);
     EXPECT_FALSE(c.IdentServer->Enabled());
     c.SendLine("WHOIS kvidnick");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -35,7 +36,7 @@ public:
         socket_.write(bytes.data(), qint64(bytes.size()));
         socket_.flush();
     }
-    bool WaitClosed(int ms = 5000) { return kvtest::WaitFor([this] { return Closed; }, ms); }
+    bool WaitClosed(int ms = kvtest::kWaitCap) { return kvtest::WaitFor([this] { return Closed; }, ms); }
 
     bool Connected = false;
     bool Failed = false;
@@ -59,6 +60,7 @@ protected:
         ident_.Port = std::to_string(port_);
         ident_.Ident = "Kelvarn";
         ident_.System = "Unix";
+        ident_.ClientTimeout = kvtest::kWaitCap; // the tests of the time-out set their own
         ident_.OnIdentRequest = [this](rtl::TObject* sender, const std::string& addr,
                                        const std::string& request, std::string& reply) {
             EXPECT_EQ(sender, &ident_);
@@ -146,7 +148,7 @@ TEST_F(KelvIdentServer, ARequestWaitsForThePortPair)
     ASSERT_TRUE(a.Connected);
     a.Send("5000 , 6667\r\n");
     ASSERT_TRUE(kvtest::WaitFor([&] { return ident_.ClientCount() == 1; }));
-    kvtest::WaitFor([] { return false; }, 100);
+    kvtest::Pump(100); // no reply comes
     EXPECT_EQ(a.Reply, "");
     EXPECT_FALSE(a.Closed);
     ident_.SetConnectionPorts(5000, 6667);
@@ -169,13 +171,15 @@ TEST_F(KelvIdentServer, ARequestInTwoPiecesIsAnsweredWhole)
         {"6193 , 23\r", "\n"},
     };
     ident_.SetConnectionPorts(6193, 23);
+    // A quiet time no test waits out: the reply can only follow the line end.
+    ident_.RequestQuietMs = 10 * kvtest::kWaitCap;
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.First) + "|" + k.Second);
         IdentAsker a(port_);
         ASSERT_TRUE(a.Connected);
         a.Send(k.First);
-        kvtest::WaitFor([] { return false; }, 100);
-        EXPECT_EQ(a.Reply, "") << "answered before the line end";
+        EXPECT_TRUE(kvtest::StaysFalseFor([&] { return !a.Reply.empty(); }, 100))
+            << "answered before the line end: " << a.Reply;
         a.Send(k.Second);
         ASSERT_TRUE(a.WaitClosed());
         EXPECT_EQ(a.Reply, "6193, 23 : USERID : Unix : Kelvarn\r\n");
@@ -218,7 +222,7 @@ int OpenDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::Files |
 // that comes during the burst is still answered.
 TEST_F(KelvIdentServer, ABurstOfIdleConnectionsIsCapped)
 {
-    ident_.ClientTimeout = 1500;
+    ident_.ClientTimeout = 5000;
     ident_.SetConnectionPorts(6193, 23);
     const int before = OpenDescriptors();
     constexpr int burst = 200;
@@ -238,8 +242,8 @@ TEST_F(KelvIdentServer, ABurstOfIdleConnectionsIsCapped)
         for (const auto& s : idle)
             connected += s->state() == QAbstractSocket::ConnectedState ||
                          s->state() == QAbstractSocket::UnconnectedState;
-        return connected == burst && ident_.ClientCount() == ident_.MaxClients;
-    }, 10000)) << ident_.ClientCount();
+        return connected == burst && mostHeld == ident_.MaxClients;
+    })) << ident_.ClientCount();
     EXPECT_LE(mostHeld, ident_.MaxClients);
     // Our 200 client sockets, the 16 held, and a few of Qt's own.
     EXPECT_LE(OpenDescriptors(), before + burst + ident_.MaxClients + 8);
@@ -249,7 +253,7 @@ TEST_F(KelvIdentServer, ABurstOfIdleConnectionsIsCapped)
 
     // The held ones are dropped once their time is up. (Connections beyond
     // the listen backlog wait in the kernel, unseen by the server.)
-    EXPECT_TRUE(kvtest::WaitFor([&] { return ident_.ClientCount() == 0; }, 10000)) << ident_.ClientCount();
+    EXPECT_TRUE(kvtest::WaitFor([&] { return ident_.ClientCount() == 0; })) << ident_.ClientCount();
     EXPECT_GE(closedByServer, ident_.MaxClients);
 }
 
@@ -267,12 +271,16 @@ TEST_F(KelvIdentServer, DisablingInTheHandlerStillSendsTheReply)
 TEST_F(KelvIdentServer, AnIdleConnectionIsClosed)
 {
     ident_.SetEnabled(false);
-    ident_.ClientTimeout = 300;
+    ident_.ClientTimeout = 1000;
     ident_.SetEnabled(true);
+    QElapsedTimer clock;
+    clock.start();
     IdentAsker a(port_);
     ASSERT_TRUE(a.Connected);
-    ASSERT_TRUE(kvtest::WaitFor([&] { return ident_.ClientCount() == 1; }));
-    EXPECT_TRUE(a.WaitClosed(10000));
+    EXPECT_TRUE(a.WaitClosed());
+    // Held until its time was up (a coarse timer fires 5% early at most),
+    // however slow the machine.
+    EXPECT_GE(clock.elapsed(), ident_.ClientTimeout * 95 / 100);
     EXPECT_EQ(a.Reply, "");
     EXPECT_TRUE(kvtest::WaitFor([&] { return ident_.ClientCount() == 0; }));
 }
@@ -303,7 +311,7 @@ TEST(KelvIdent, FreedWithAClientConnected)
     ASSERT_TRUE(a.Connected);
     ASSERT_TRUE(kvtest::WaitFor([&] { return ident->ClientCount() == 1; }));
     a.Send("1 , 2\r\n");
-    kvtest::WaitFor([] { return false; }, 50);
+    kvtest::Pump(50);
     ident.reset();
     EXPECT_TRUE(a.WaitClosed());
     EXPECT_EQ(a.Reply, "");

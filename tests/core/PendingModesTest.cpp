@@ -25,7 +25,7 @@ protected:
     {
         SetFingerStarter(nullptr);
         // Look-ups started here answer before the next test.
-        kvtest::WaitFor([] { return TDNSLookup::Running() == 0; }, 10000);
+        kvtest::WaitFor([] { return TDNSLookup::Running() == 0; });
     }
     TPendingModeList& List() { return *s_->PendingModes; }
     // The WHOIS reply of a user, ending with 318.
@@ -94,7 +94,7 @@ TEST_F(Pending, SeveralActionsForOneUserRunAtOneEndLaterQueuedFirst)
     Whois("carol", "c", "127.0.0.1");
     EXPECT_EQ(List().Count(), 0);
     EXPECT_EQ(fingered, (std::vector<std::string>{"c@127.0.0.1"}));
-    ASSERT_TRUE(kvtest::WaitFor([] { return TDNSLookup::Running() == 0; }, 10000));
+    ASSERT_TRUE(kvtest::WaitFor([] { return TDNSLookup::Running() == 0; }));
     EXPECT_EQ(Active(), (std::vector<std::string>{"* Looking up 127.0.0.1",
                                                    "* Added *!*@127.0.0.1 to ignore list",
                                                    "* Resolved 127.0.0.1 to localhost"}));

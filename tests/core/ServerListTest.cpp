@@ -484,7 +484,7 @@ TEST_F(Session, RejoinerJoinsWithTheKeyOnce)
     EXPECT_EQ(s->Sent, "");
     ASSERT_TRUE(kvtest::WaitFor([&] { return s->PendingRejoins() == 0; }));
     EXPECT_EQ(s->SentLines(), (std::vector<std::string>{"JOIN #Keyed sekrit", "JOIN #open"}));
-    kvtest::WaitFor([] { return false; }, 50); // the rejoiners free themselves
+    kvtest::Pump(50); // the rejoiners free themselves
 }
 
 TEST_F(Session, RejoinerOfAFreedSessionSendsNothing)

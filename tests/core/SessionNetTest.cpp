@@ -29,7 +29,7 @@ public:
     bool Register(const kvtest::NgircdServer& server, const std::string& nick)
     {
         socket_.connectToHost(server.Host(), server.Port());
-        if (!socket_.waitForConnected(5000))
+        if (!socket_.waitForConnected(kvtest::kWaitCap))
             return false;
         Send("NICK " + nick);
         Send("USER " + nick + " 0 * :watcher");

@@ -157,7 +157,7 @@ TEST_F(Timers, ACommandMayEndItsOwnSessionFromTheRealTick)
     t_->TickCount = nullptr; // the real clock and the real 100 ms tick
     t_->AddTimer("end", "/endsession", 0, 0, 0, s_, 0);
     t_->AddTimer("after", "/PRIVMSG bob too late", 0, 0, 0, s_, 0);
-    EXPECT_TRUE(kvtest::WaitFor([this] { return s_ == nullptr; }, 5000));
+    EXPECT_TRUE(kvtest::WaitFor([this] { return s_ == nullptr; }));
     EXPECT_TRUE(errors_.empty());
 }
 

@@ -116,8 +116,8 @@ TEST_F(FingerWindow, CancelEndsAQueryThePeerNeverAnswers)
     QTest::mouseClick(form_->BtnCancel, Qt::LeftButton);
     EXPECT_EQ(Status(*form_), "Session Aborted");
     EXPECT_FALSE(form_->Busy());
-    QTest::qWait(50);
-    EXPECT_EQ(Status(*form_), "Session Aborted") << "a done report followed the abort";
+    EXPECT_TRUE(kvtest::StaysFalseFor([&] { return Status(*form_) != "Session Aborted"; }, 50))
+        << "a done report followed the abort: " << Status(*form_);
 }
 
 TEST_F(FingerWindow, AnUnknownHostShowsTheLookUpsErrorText)

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QToolButton>
 
 #include <map>
@@ -44,6 +43,7 @@
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "support/RecordingLauncher.h"
+#include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "ui/FingerServer.h"
 #include "ui/FrmKelvarnSource.h"
@@ -444,11 +444,8 @@ TEST(AssortedPage, TheDesktopsBrowserIsShownAndNeverPinned)
     ASSERT_TRUE(rtl::FileExists("/usr/bin/xdg-settings")) << "xdg-settings (xdg-utils) is missing";
     SetDesktopBrowser("Kvtest Web");
     PageOn<TOpApplication> p("[urls]\r\n[EXTRAS]\r\nURLNewWindow=0\r\n");
-    // The page asks without waiting; the answer comes within 3 s.
-    for (int i = 0; i < 400 && p.page.ShownDefault().empty(); ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
+    // The page asks without waiting; the answer comes later.
+    EXPECT_TRUE(kvtest::WaitFor([&] { return !p.page.ShownDefault().empty(); }));
     EXPECT_EQ(p.page.Label2->toolTip(), "Kvtest Web");
     EXPECT_FALSE(p.page.CheckBox9->isChecked());
     p.Save();
@@ -477,10 +474,7 @@ TEST(AssortedPage, WithoutTheDesktopsAnswerXdgOpenIsShown)
     TOpApplication page(nullptr);
     kvtest::TempProfile file("");
     page.LoadFromProfile(file.Profile);
-    for (int i = 0; i < 400 && page.ShownDefault().empty(); ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
+    EXPECT_TRUE(kvtest::WaitFor([&] { return !page.ShownDefault().empty(); }));
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(shown, "xdg-open");
     EXPECT_EQ(page.Label2->toolTip(), "xdg-open");

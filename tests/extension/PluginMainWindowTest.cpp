@@ -179,7 +179,7 @@ TEST(PluginProgram, TheRealProgramLoadsTheSampleAtStartUpAndUnloadsItAtTheEnd)
     InstallPlugin(root.path(), "throwload");
     kvtest::ClientProcess client; // takes the environment with the sample's settings
     ASSERT_TRUE(client.Start({"-r", root.path(), "-noregister"}));
-    ASSERT_TRUE(kvtest::WaitFor([&] { return !sample.LogWith("Load").empty(); }, 20000)) << client.Output();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !sample.LogWith("Load").empty(); })) << client.Output();
     EXPECT_TRUE(client.Running());
     EXPECT_EQ(client.Close(), 0) << client.Output();
     EXPECT_EQ(sample.Log().back(), "sample.so Unload");

@@ -16,6 +16,7 @@
 #include "script/RAI2Errors.h"
 #include "script/RAI2Program.h"
 #include "support/RecordingMessageBox.h"
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST(RegisterAllBindings, TheWholeOrderInAFreshProcessIsTheFixtures)
 
     QProcess run;
     run.start(KV_ALL_BINDINGS_RECORDER, {});
-    ASSERT_TRUE(run.waitForFinished(30000)) << "the recorder " KV_ALL_BINDINGS_RECORDER " did not run: "
+    ASSERT_TRUE(run.waitForFinished(kvtest::kWaitCap)) << "the recorder " KV_ALL_BINDINGS_RECORDER " did not run: "
                                             << run.errorString().toStdString();
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();

@@ -29,7 +29,7 @@ TEST(SingleInstance, LaterCopyHandsItsCommandLineOver)
     // More than the cap is dropped, not kept.
     QLocalSocket flood;
     flood.connectToServer(QString::fromStdString(first.ServerName()));
-    ASSERT_TRUE(flood.waitForConnected(2000));
+    ASSERT_TRUE(flood.waitForConnected(kvtest::kWaitCap));
     flood.write(QByteArray(platform::TSingleInstance::kMaxCommandLineBytes + 100, 'x'));
     ASSERT_TRUE(kvtest::WaitFor([&] { return received.size() == 2; }));
     EXPECT_TRUE(received[1].empty());

@@ -77,7 +77,7 @@ public:
             *error = QStringLiteral("pulseaudio did not start");
             return false;
         }
-        if (!kvtest::WaitFor([&] { return QFile::exists(socket_) || process_.state() != QProcess::Running; }, 10000) ||
+        if (!kvtest::WaitFor([&] { return QFile::exists(socket_) || process_.state() != QProcess::Running; }) ||
             process_.state() != QProcess::Running) {
             *error = QStringLiteral("pulseaudio did not come up: ") + QString::fromLocal8Bit(process_.readAll());
             return false;
@@ -113,6 +113,44 @@ int StreamsPlaying(const QString& server)
         return -1;
     return int(QString::fromLocal8Bit(pactl.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
+
+// The server's events as pactl reports them ("Event 'new' on sink-input #3"),
+// from the moment Ready() returns: a stream is seen however short it was.
+class ServerEvents {
+public:
+    explicit ServerEvents(const QString& server) : server_(server)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), server);
+        pactl_.setProcessEnvironment(env);
+        pactl_.start(QStringLiteral("pactl"), {QStringLiteral("subscribe")});
+    }
+    ~ServerEvents() { Stop(); }
+    // Ends pactl, which holds this process's descriptors (a death test's
+    // parent waits for all of them to close).
+    void Stop()
+    {
+        pactl_.kill();
+        pactl_.waitForFinished(kvtest::kWaitCap);
+    }
+    // Subscribed once another client's arrival is reported.
+    bool Ready()
+    {
+        return pactl_.waitForStarted(kvtest::kWaitCap) &&
+               kvtest::WaitFor([&] { return StreamsPlaying(server_) >= 0 && Count("'new' on client") > 0; });
+    }
+    int Count(const char* what)
+    {
+        text_ += QString::fromLocal8Bit(pactl_.readAllStandardOutput());
+        return int(text_.count(QString::fromLatin1(what)));
+    }
+    int NewStreams() { return Count("'new' on sink-input"); }
+
+private:
+    QString server_;
+    QProcess pactl_;
+    QString text_;
+};
 
 // In the child: the outcome's text on stderr, then the exit.
 [[noreturn]] void Report(const std::string& text)
@@ -160,25 +198,36 @@ TEST_F(Sound, OnASoundServerWaveFilesAndTheBeepPlayWithoutWaiting)
             ::setenv("PULSE_SERVER", server.toLocal8Bit().constData(), 1);
             if (!platform::SoundDeviceAvailable())
                 Report("no device found");
-            // The call does not wait for the end: the stream is still there
-            // after it returned.
+            ServerEvents events(server);
+            const auto report = [&](const std::string& text) {
+                events.Stop();
+                Report(text);
+            };
+            if (!events.Ready())
+                report("no events from the server");
+            // The call does not wait for the end: the sound is still busy
+            // after it returned, and a second sound or the beep is not played.
             const platform::TSoundOutcome first = platform::PlayWaveAsync(wave);
             if (first != platform::TSoundOutcome::Played)
-                Report("first: " + platform::SoundOutcomeText(first));
-            // The file reaches the server as a stream while it plays.
-            if (!kvtest::WaitFor([&] { return StreamsPlaying(server) > 0; }, 60000))
-                Report("no stream on the server");
-            // A second sound while the first plays is not played.
+                report("first: " + platform::SoundOutcomeText(first));
             const std::string busy = platform::SoundOutcomeText(platform::PlayWaveAsync(wave));
             const std::string beepBusy = platform::SoundOutcomeText(platform::SystemBeep());
-            if (!kvtest::WaitFor([&] { return platform::PlayWaveAsync(wave) == platform::TSoundOutcome::Played; }, 60000))
-                Report("never free again");
-            // The beep plays once the device is free again.
+            // The file reaches the server as a stream.
+            if (!kvtest::WaitFor([&] { return events.NewStreams() > 0; }))
+                report("no stream on the server");
+            // The beep plays once the device is free again, as a stream of
+            // its own.
             platform::TSoundOutcome beep = platform::TSoundOutcome::Busy;
-            kvtest::WaitFor([&] { return (beep = platform::SystemBeep()) != platform::TSoundOutcome::Busy; }, 60000);
-            if (!kvtest::WaitFor([&] { return StreamsPlaying(server) > 0; }, 60000))
-                Report("no beep stream on the server");
-            Report(busy + "|" + beepBusy + "|" + platform::SoundOutcomeText(beep));
+            int streams = 0;
+            kvtest::WaitFor([&] {
+                streams = events.NewStreams();
+                return (beep = platform::SystemBeep()) != platform::TSoundOutcome::Busy;
+            });
+            if (!kvtest::WaitFor([&] { return events.NewStreams() > streams; }))
+                report("no beep stream on the server");
+            if (!kvtest::WaitFor([&] { return platform::PlayWaveAsync(wave) == platform::TSoundOutcome::Played; }))
+                report("never free again");
+            report(busy + "|" + beepBusy + "|" + platform::SoundOutcomeText(beep));
         },
         ::testing::ExitedWithCode(0),
         "\\[the sound device is busy\\|the sound device is busy\\|played\\]");

@@ -166,7 +166,7 @@ TEST_F(DanteSocks, EveryLevelReachesTheTarget)
         sock.Addr = c.Addr;
         sock.Port = std::to_string(target.Port());
         sock.Connect();
-        ASSERT_TRUE(WaitFor([&] { return !rec.Events.empty() && rec.Events.back() != "socks-connected:0"; }, 10000))
+        ASSERT_TRUE(WaitFor([&] { return !rec.Events.empty() && rec.Events.back() != "socks-connected:0"; }))
             << rec.Text() << "\n" << dante_->Log().toStdString();
         EXPECT_EQ(rec.Text(), "socks-connected:0 connected:0");
         EXPECT_EQ(sock.State(), platform::TSocketState::wsConnected);
@@ -199,7 +199,7 @@ TEST_F(DanteSocks, RefusedTargetIsOneSocksErrorThenTheClose)
         sock.Addr = "127.0.0.1";
         sock.Port = closedPort;
         sock.Connect();
-        ASSERT_TRUE(WaitFor([&] { return rec.Has("closed:"); }, 10000)) << rec.Text();
+        ASSERT_TRUE(WaitFor([&] { return rec.Has("closed:"); })) << rec.Text();
         Settle();
         const std::string e = std::to_string(c.Error);
         EXPECT_EQ(rec.Text(), "socks-error:" + e + " closed:" + e);
@@ -227,7 +227,7 @@ TEST_F(DanteSocks, NgircdWelcomesThroughSocks)
         sock.Addr = "127.0.0.1";
         sock.Port = std::to_string(irc.Port());
         sock.Connect();
-        ASSERT_TRUE(WaitFor([&] { return rec.Received.find(" 001 socks" + level + " ") != std::string::npos; }, 10000))
+        ASSERT_TRUE(WaitFor([&] { return rec.Received.find(" 001 socks" + level + " ") != std::string::npos; }))
             << rec.Text() << "\n" << rec.Received;
         EXPECT_EQ(rec.Received.rfind(":irc.kelvarn.test 001 ", 0), 0u) << rec.Received;
     }

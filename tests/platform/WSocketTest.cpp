@@ -137,7 +137,7 @@ TEST(WSocket, FailedConnectIsReportedOnceWithoutClose)
         sock.Addr = c.Addr;
         sock.Port = c.Port;
         sock.Connect();
-        ASSERT_TRUE(WaitFor([&] { return !rec.Events.empty(); }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return !rec.Events.empty(); }));
         Settle();
         EXPECT_EQ(rec.Text(), "connected:" + std::to_string(c.Error));
         EXPECT_EQ(sock.LastError(), c.Error);
@@ -168,7 +168,7 @@ TEST(WSocket, DnsLookupPrefersIPv4AndReportsUnknownNames)
         sock.OnDnsLookupDone = [&](int error) { results.push_back(error); };
         sock.DnsLookup(c.Host);
         EXPECT_TRUE(results.empty()) << "reported from the event loop";
-        ASSERT_TRUE(WaitFor([&] { return !results.empty(); }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return !results.empty(); }));
         Settle();
         ASSERT_EQ(results, std::vector<int>{c.Error});
         if (!c.Error) {
@@ -286,7 +286,7 @@ TEST(WSocket, CloseSendsPendingOutputFirst)
     ASSERT_GT(sock.BufferedCount(), 0);
     sock.Close();
     EXPECT_EQ(sock.Send("late"), -1) << "nothing is queued after Close";
-    ASSERT_TRUE(WaitFor([&] { return peer.disconnects == 1; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return peer.disconnects == 1; }));
     ASSERT_TRUE(WaitFor([&] { return rec.Has("closed:"); }));
     Settle();
     EXPECT_EQ(peer.received.size(), big.size());
@@ -555,13 +555,13 @@ TEST(WSocket, BulkBytesGoBothWaysWithinTheReadLimit)
         out[i] = char((i * 131) ^ (i >> 9));
     EXPECT_EQ(sock.SendBytes(QByteArray()), 0);
     EXPECT_EQ(sock.SendBytes(out), out.size());
-    ASSERT_TRUE(WaitFor([&] { return peer.received.size() >= size_t(out.size()); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return peer.received.size() >= size_t(out.size()); }));
     EXPECT_TRUE(peer.received == out.toStdString());
 
     const QByteArray in = out.right(2 * 1024 * 1024);
     peer.Last()->write(in);
     peer.Last()->disconnectFromHost();
-    ASSERT_TRUE(WaitFor([&] { return rec.Has("closed:"); }, 30000)) << got.size();
+    ASSERT_TRUE(WaitFor([&] { return rec.Has("closed:"); })) << got.size();
     EXPECT_TRUE(got == in);
     EXPECT_LE(largestRead, sock.ReadLimit);
     EXPECT_GT(largestRead, TWSocket::ReadBufferLimit) << "the socket's own limit, not the default";

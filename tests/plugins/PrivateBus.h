@@ -39,8 +39,8 @@ public:
         file.close();
         daemon_.start(DbusDaemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                    QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted(5000) ||
-            !kvtest::WaitFor([&] { return daemon_.canReadLine(); }, 10000)) {
+        if (!daemon_.waitForStarted(kvtest::kWaitCap) ||
+            !kvtest::WaitFor([&] { return daemon_.canReadLine(); })) {
             error_ = QStringLiteral("dbus-daemon did not start: ") + daemon_.readAllStandardError();
             return false;
         }
@@ -65,7 +65,7 @@ public:
     {
         auto player = std::make_unique<QProcess>();
         player->start(KV_FAKE_MPRIS, QStringList{address_, name, status} + tracks);
-        if (!kvtest::WaitFor([&] { return player->canReadLine(); }, 10000) || player->readLine() != "ready\n") {
+        if (!kvtest::WaitFor([&] { return player->canReadLine(); }) || player->readLine() != "ready\n") {
             error_ = QStringLiteral("the stand-in player did not start: ") + player->readAllStandardError();
             return false;
         }

@@ -182,7 +182,7 @@ TEST_F(ReleasePlugins, VersionCheckComparesTheVersionFileWithThisVersion)
         Start("[VersionCheck]\r\nAddress=" + http.Url() + "\r\n");
         Enter("/vercheck");
         // Longer than the plug-in's own 15 s, so an answer that never comes shows as its error.
-        ASSERT_TRUE(kvtest::WaitFor([&] { return StatusLines().find(c.Printed) != std::string::npos; }, 20000))
+        ASSERT_TRUE(kvtest::WaitFor([&] { return StatusLines().find(c.Printed) != std::string::npos; }))
             << StatusLines() << Diagnosis() << ", " << http.Requests.size() << " requests";
         // Once at start-up (quiet unless there is news), and once more for
         // the command unless it came while the first ran; only that address.
@@ -201,7 +201,7 @@ TEST_F(ReleasePlugins, VersionCheckUnloadedWhileItWaitsLeavesNothingBehind)
     Start("[VersionCheck]\r\nAddress=" + silent.Url() + "\r\n");
     frm->close();
     frm.reset();
-    kvtest::WaitFor([] { return false; }, 500);
+    kvtest::Pump(500); // nothing of the plug-in runs any more
 }
 
 TEST_F(ReleasePlugins, VersionCheckFetchesOnlyHttpAddresses)
@@ -229,7 +229,7 @@ TEST(ReleasePluginsProgram, TheRealProgramRunsWithAllFourAndEndsCleanly)
         InstallPlugin(root.path(), plugin);
     kvtest::ClientProcess client;
     ASSERT_TRUE(client.Start({"-r", root.path(), "-noregister"}));
-    ASSERT_TRUE(kvtest::WaitFor([&] { return !http.Requests.empty(); }, 20000)) << client.Output();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !http.Requests.empty(); })) << client.Output();
     EXPECT_TRUE(client.Running());
     EXPECT_EQ(client.Close(), 0) << client.Output();
 }

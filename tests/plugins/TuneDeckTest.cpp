@@ -39,7 +39,7 @@ protected:
         Status()->EdtCommand->setFocus();
         QTest::keyClicks(Status()->EdtCommand, line);
         QTest::keyClick(Status()->EdtCommand, Qt::Key_Return);
-        if (!kvtest::WaitFor([&] { return LineCount() > before; }, 10000))
+        if (!kvtest::WaitFor([&] { return LineCount() > before; }))
             return "(nothing printed)";
         return Status()->Viewer->Lines[before].Text();
     }
@@ -49,8 +49,7 @@ protected:
         Status()->EdtCommand->setFocus();
         QTest::keyClicks(Status()->EdtCommand, line);
         QTest::keyClick(Status()->EdtCommand, Qt::Key_Return);
-        return kvtest::WaitFor([&] { return bus.Calls(index).find("called " + call + "\n") != std::string::npos; },
-                               10000);
+        return kvtest::WaitFor([&] { return bus.Calls(index).find("called " + call + "\n") != std::string::npos; });
     }
 
     plugintest::PrivateBus bus;
@@ -106,7 +105,7 @@ TEST_F(TuneDeck, AHangingPlayerNeitherStopsTheClientNorOutlivesTheUnload)
     QTest::keyClicks(Status()->EdtCommand, "/tune");
     QTest::keyClick(Status()->EdtCommand, Qt::Key_Return);
     EXPECT_EQ(LineCount(), before);
-    ASSERT_TRUE(kvtest::WaitFor([&] { return LineCount() > before; }, 10000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return LineCount() > before; }));
     EXPECT_EQ(Status()->Viewer->Lines[before].Text(), "* No media player answered");
     // Unloaded while a call waits, it leaves nothing behind that could call
     // into the closed file when the call gives up.
@@ -114,7 +113,7 @@ TEST_F(TuneDeck, AHangingPlayerNeitherStopsTheClientNorOutlivesTheUnload)
     QTest::keyClick(Status()->EdtCommand, Qt::Key_Return);
     frm->close();
     frm.reset();
-    kvtest::WaitFor([] { return false; }, 4000);
+    kvtest::Pump(4000); // the call gives up meanwhile
 }
 
 TEST_F(TuneDeck, WithoutAPlayerItSaysSo)

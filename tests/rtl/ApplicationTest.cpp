@@ -151,7 +151,7 @@ TEST_F(ApplicationTest, SleepWithMessagesWaitsForItsTime)
     timer.SetInterval(1);
     int ticks = 0;
     timer.OnTimer = [&] { ++ticks; };
-    for (int i = 0; i < 200 && ticks == 0; ++i)
+    for (int i = 0; i < kvtest::kWaitCap / 10 && ticks == 0; ++i)
         Application.SleepWithMessages(10);
     EXPECT_GT(ticks, 0);
     EXPECT_FALSE(Application.Terminated());

@@ -98,7 +98,7 @@ protected:
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(QString::fromStdString(program), {QStringLiteral("-uninstall")});
-        EXPECT_TRUE(client.waitForStarted(10000));
+        EXPECT_TRUE(client.waitForStarted(kvtest::kWaitCap));
         EXPECT_TRUE(client.waitForFinished(60000)) << client.readAll().toStdString();
         EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << client.readAll().toStdString();
         asked = kvtest::ReadDataFile(QDir::tempPath(), QFileInfo(answers).fileName());
@@ -133,7 +133,7 @@ TEST_F(SetupUninstall, TheInstalledClientRemovesEverythingTheSetupAndTheClientMa
         client.setProcessEnvironment(Environment());
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(QString::fromStdString(Path("opt/Kelvarn/kelvarn")), {});
-        ASSERT_TRUE(client.waitForStarted(10000));
+        ASSERT_TRUE(client.waitForStarted(kvtest::kWaitCap));
         ASSERT_TRUE(kvtest::WaitFor([&] { return QFile::exists(Root() + "/data/applications/kelvarn.desktop"); }, 60000))
             << client.readAll().toStdString();
         client.terminate();

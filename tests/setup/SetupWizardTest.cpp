@@ -440,7 +440,7 @@ TEST_F(SetupWizard, WarnsAboutARunningClient)
     QDir().mkpath(QFileInfo(fake).path());
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), fake));
     QProcess running;
-    running.start(fake, {QStringLiteral("30")});
+    running.start(fake, {QStringLiteral("3600")}); // killed below
     ASSERT_TRUE(running.waitForStarted());
     auto form = Wizard(Path("opt/Kelvarn"));
     EXPECT_TRUE(form->WarningLabel->isVisibleTo(form.get()));

@@ -9,6 +9,8 @@
 
 #include <utility>
 
+#include "support/TestEnvironment.h"
+
 namespace kvtest {
 
 PeerProcess::PeerProcess(QString name) : name_(std::move(name)) {}
@@ -48,12 +50,12 @@ bool PeerProcess::Start(const QString& program, const QStringList& args, quint16
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->start(program, args);
-    if (!process_->waitForStarted(5000)) {
+    if (!process_->waitForStarted(kWaitCap)) {
         *error = name_ + " did not start: " + process_->errorString();
         process_.reset();
         return false;
     }
-    if (!WaitForPort(port, 10000)) {
+    if (!WaitForPort(port, kWaitCap)) {
         process_->waitForFinished(100);
         *error = name_ + " did not answer on port " + QString::number(port) + ": " +
                  QString::fromLocal8Bit(process_->readAll());

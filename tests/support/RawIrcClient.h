@@ -22,7 +22,7 @@ public:
     bool Register(const NgircdServer& server)
     {
         socket_.connectToHost(server.Host(), server.Port());
-        if (!socket_.waitForConnected(5000))
+        if (!socket_.waitForConnected(kvtest::kWaitCap))
             return false;
         Send("NICK " + nick_);
         Send("USER " + nick_ + " 0 * :" + nick_);

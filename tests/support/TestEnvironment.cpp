@@ -50,4 +50,11 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+bool StaysFalseFor(const std::function<bool()>& happened, int ms) { return !WaitFor(happened, ms); }
+
+void Pump(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
 } // namespace kvtest

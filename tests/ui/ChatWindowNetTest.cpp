@@ -27,7 +27,7 @@ public:
     bool Register(const kvtest::NgircdServer& server)
     {
         socket_.connectToHost(server.Host(), server.Port());
-        if (!socket_.waitForConnected(5000))
+        if (!socket_.waitForConnected(kvtest::kWaitCap))
             return false;
         Send("NICK watcher");
         Send("USER watcher 0 * :watcher");

@@ -3,6 +3,7 @@
 // dropped files, and a sample picture for looking at.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -319,12 +320,18 @@ TEST_F(ConsoleWidget, LinesBetweenMessagePumpsArePaintedOnceAnInterval)
     con.installEventFilter(&counter);
     con.ScrollBar()->installEventFilter(&counter);
     const int lines = 2000;
+    QElapsedTimer clock;
+    clock.start();
     for (int k = 0; k < lines; ++k) {
         con.Lines.AddLine("ban list line " + std::to_string(k), ltNormal, false);
         rtl::Application.ProcessMessages();
     }
-    EXPECT_LT(counter.Paints, lines / 20);
-    EXPECT_TRUE(kvtest::WaitFor([&] { return counter.Paints > 0; }, 2000));
+    // A few paints (the text, the bar) once an interval (a coarse timer:
+    // 5% early at most), over however long the lines took; once a line
+    // would be thousands.
+    const qint64 took = clock.elapsed();
+    EXPECT_LE(counter.Paints, 3 * (int(took / (TGConsole::RepaintDelayMs * 95 / 100)) + 3)) << took << " ms";
+    EXPECT_TRUE(kvtest::WaitFor([&] { return counter.Paints > 0; }));
     EXPECT_EQ(con.ScrollBar()->value(), con.Max());
 }
 

@@ -180,7 +180,7 @@ TEST_F(Echoes, StatusTextClearsFromTheFirstStartOfItsTimer)
     SetStatusText("second");
     EXPECT_EQ(Link.StatusPaneText(), "second");
     EXPECT_LT(timer.remainingTime(), first) << "a running timer is not restarted";
-    EXPECT_TRUE(kvtest::WaitFor([&] { return Link.StatusPaneText().empty(); }, 3000));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Link.StatusPaneText().empty(); }));
     EXPECT_FALSE(timer.isActive());
 
     SetConnectionPane("Logged on to irc.one.test", TConnectionPicture::Connected);

@@ -212,14 +212,14 @@ TEST_F(Registry, FlashingTopicShowsTheKeyAndStopsWithItsWindow)
     c->Topic = "topic";
     FlashWindowTopic(chan);
     EXPECT_EQ(Caption(chan), "#a [+k sekrit]: ");
-    EXPECT_TRUE(kvtest::WaitFor([&] { return Caption(chan) == "#a [+k sekrit]: topic"; }, 2000));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Caption(chan) == "#a [+k sekrit]: topic"; }));
 
     const QPointer<TFtmIRC> form(chan->Form);
     ScrollWindowTopic(chan);
     s->Channels->DeleteChannel("#a"); // the window goes while the caption moves
     Settle();
     EXPECT_TRUE(form.isNull());
-    kvtest::WaitFor([] { return false; }, 500); // the pending steps find nothing
+    kvtest::Pump(500); // the pending steps find nothing
 }
 
 TEST_F(Registry, NodesComeInTheirPlacesAndMoveWhenRenamed)

@@ -84,7 +84,7 @@ TEST(MainWindowNet, UrlOpensStatusAndChannelWindowsAndWritesPicture)
     EXPECT_TRUE(frm->IRCTree->isVisible());
 
     frm->MDIArea->tileSubWindows();
-    kvtest::WaitFor([] { return false; }, 300);
+    kvtest::Pump(300); // the tiled windows settle for the picture
     const QString png = QDir(KV_BUILD_DIR).filePath("main-window.png");
     ASSERT_TRUE(frm->grab().save(png));
 

@@ -235,7 +235,7 @@ TEST_F(MainWindowRejoinNet, TwoSessionsWithAChannelMakeTheFullPicture)
     frm->IRCTree->expandAll();
     frm->MDIArea->tileSubWindows();
     channel->Show();
-    kvtest::WaitFor([] { return false; }, 300);
+    kvtest::Pump(300); // the tiled windows settle for the picture
     const QString png = QDir(QCoreApplication::applicationDirPath()).filePath("main-window-full.png");
     ASSERT_TRUE(frm->grab().save(png));
 }

@@ -278,11 +278,18 @@ TEST_F(ScriptChannelNet, WindowFunctionsActOnNamedWindows)
     ASSERT_TRUE(kvtest::WaitFor([&] { return server_->Channels->FindChannel("#kv")->Topic == "flash me"; }, kNetTimeout));
     auto caption = [&] { return channel_->windowTitle().toStdString(); };
 
-    // The topic flashes in the caption and stays at the end.
+    // The topic flashes in the caption (four times off, four times on) and
+    // stays at the end.
+    std::vector<std::string> flashes;
+    const QMetaObject::Connection titles = QObject::connect(
+        channel_, &QWidget::windowTitleChanged, [&](const QString& t) { flashes.push_back(t.toStdString()); });
     Type("//FlashTopic(ActiveServer, '#kv')");
-    EXPECT_TRUE(kvtest::WaitFor([&] { return !Contains(caption(), "flash me"); }, 3000)) << caption();
-    EXPECT_TRUE(kvtest::WaitFor([&] { return Contains(caption(), "flash me"); }, 3000)) << caption();
-    QTest::qWait(3600);
+    EXPECT_TRUE(kvtest::WaitFor([&] { return flashes.size() >= 8; }, kNetTimeout)) << caption();
+    kvtest::Pump(500); // no step follows the last
+    QObject::disconnect(titles);
+    ASSERT_EQ(flashes.size(), 8u);
+    for (size_t i = 0; i < flashes.size(); ++i)
+        EXPECT_EQ(Contains(flashes[i], "flash me"), i % 2 == 1) << i << ": " << flashes[i];
     EXPECT_TRUE(Contains(caption(), "flash me")) << caption();
 
     Type("//SetCaption(ActiveServer, '#kv', 'A new caption')");
@@ -297,18 +304,18 @@ TEST_F(ScriptChannelNet, WindowFunctionsActOnNamedWindows)
     QWidget* status = StatusWindowOf(server_);
     ASSERT_NE(status, nullptr);
     Type("//maximizeEx(ActiveServer, '.')");
-    EXPECT_TRUE(kvtest::WaitFor([&] { return (status->windowState() & Qt::WindowMaximized) != 0; }, 3000));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return (status->windowState() & Qt::WindowMaximized) != 0; }, kNetTimeout));
     Type("//restoreEx(ActiveServer, 'x.y')");
-    EXPECT_TRUE(kvtest::WaitFor([&] { return (status->windowState() & Qt::WindowMaximized) == 0; }, 3000));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return (status->windowState() & Qt::WindowMaximized) == 0; }, kNetTimeout));
     Type("//minimizeEx(ActiveServer, '.')");
-    EXPECT_TRUE(kvtest::WaitFor([&] { return !status->isVisible(); }, 3000));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return !status->isVisible(); }, kNetTimeout));
 
     // Close by name on the active window's session.
     Type("//Query(ActiveServer, 'watcher')");
-    ASSERT_TRUE(kvtest::WaitFor([&] { return server_->Windows->FindWindow("watcher") != nullptr; }, 3000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return server_->Windows->FindWindow("watcher") != nullptr; }, kNetTimeout));
     channel_->activateWindow();
     Type("//CloseEx(ActiveServer, 'watcher')");
-    EXPECT_TRUE(kvtest::WaitFor([&] { return server_->Windows->FindWindow("watcher") == nullptr; }, 3000));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return server_->Windows->FindWindow("watcher") == nullptr; }, kNetTimeout));
     Type("//CloseEx(ActiveServer, 'nosuchwindow')");
     EXPECT_NE(server_->Windows->FindWindow("#kv"), nullptr);
 }

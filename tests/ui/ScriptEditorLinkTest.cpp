@@ -135,15 +135,15 @@ TEST(ScriptEditorLink, FramesArriveWholeAndOversizedOnesEndTheConnection)
     link.OnMessage = [&](QLocalSocket*, uint32_t code, const QByteArray& data) { got.emplace_back(code, data); };
     QLocalSocket peer;
     peer.connectToServer(platform::TCopyDataLink::SocketPath(id));
-    ASSERT_TRUE(peer.waitForConnected(2000));
+    ASSERT_TRUE(peer.waitForConnected(kvtest::kWaitCap));
     // A frame in pieces, then two in one write.
     const QByteArray one = Frame(0x5003, QByteArray("\x34\x12\0\0", 4));
     peer.write(one.left(3));
     peer.flush();
-    kvtest::WaitFor([] { return false; }, 100);
+    kvtest::Pump(100); // the first piece arrives alone
     peer.write(one.mid(3) + Frame(0x5002, {}) + Frame(0x500A, {}));
     peer.flush();
-    ASSERT_TRUE(kvtest::WaitFor([&] { return got.size() == 3; }, 2000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return got.size() == 3; }));
     EXPECT_EQ(got[0].first, 0x5003u);
     EXPECT_EQ(got[0].second, QByteArray("\x34\x12\0\0", 4));
     EXPECT_EQ(got[1].first, 0x5002u);
@@ -155,7 +155,7 @@ TEST(ScriptEditorLink, FramesArriveWholeAndOversizedOnesEndTheConnection)
     huge[7] = char(0x7f);
     peer.write(huge + QByteArray(64, 'x'));
     peer.flush();
-    EXPECT_TRUE(kvtest::WaitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 2000));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_EQ(got.size(), 3u);
 }
 
@@ -192,14 +192,14 @@ TEST(ScriptEditorLink, APeerOfAnotherUserIsDropped)
             ::_exit(3);
         const char frame[8] = {0x02, 0x50, 0, 0, 0, 0, 0, 0};
         (void)!::write(fd, frame, sizeof frame);
-        timeval limit {5, 0};
+        timeval limit {kvtest::kWaitCap / 1000, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         char c;
         const ssize_t n = ::read(fd, &c, 1);
         ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 4);
     }
     int status = -1;
-    ASSERT_TRUE(kvtest::WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 2 * kvtest::kWaitCap));
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the peer was not dropped";
     EXPECT_EQ(messages, 0);

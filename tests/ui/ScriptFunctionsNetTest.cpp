@@ -264,18 +264,20 @@ double CpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// The server pings every client silent for a second and drops one that
-// has not answered a second later.
+// The server pings every client silent for two seconds and drops one that
+// has not answered eight seconds later: a stall of the test's own process
+// shorter than that (a loaded machine) drops nobody, a sleep that blocks
+// the event loop for longer does.
 class ScriptSleepNet : public ScriptHostNet {
 protected:
-    ScriptSleepNet() : ScriptHostNet({.PingTimeout = 1, .PongTimeout = 1}) {}
+    ScriptSleepNet() : ScriptHostNet({.PingTimeout = 2, .PongTimeout = 8}) {}
 };
 
 TEST_F(ScriptSleepNet, SleepInsideAnEventKeepsAnsweringPings)
 {
     Start("unit Main;\n"
           "procedure OnJoin(Server: Integer; User: TIRCUser; Channel: string);\n"
-          "begin\n  TestLog('sleeping');\n  Sleep(3000);\n  TestLog('awake');\nend;\nend.\n");
+          "begin\n  TestLog('sleeping');\n  Sleep(12000);\n  TestLog('awake');\nend;\nend.\n");
     g_log.clear();
     // The process's processor time from the first tick of the wait to its end.
     double cpuStart = -1, cpuEnd = -1;
@@ -300,9 +302,9 @@ TEST_F(ScriptSleepNet, SleepInsideAnEventKeepsAnsweringPings)
     Type("//Msg(ActiveServer, 'watcher', 'still here')");
     ASSERT_TRUE(watcher_.WaitFor(Me + "PRIVMSG watcher :still here", kNetTimeout)) << watcher_.Seen();
     EXPECT_FALSE(Contains(watcher_.Seen(), "kvscript!~Kelvarn@127.0.0.1 QUIT")) << watcher_.Seen();
-    // The wait sleeps: well under a tenth of one core over its 3 seconds.
+    // The wait sleeps: well under a tenth of one core over its 12 seconds.
     ASSERT_GE(cpuStart, 0);
-    EXPECT_LT(cpuEnd - cpuStart, 0.3);
+    EXPECT_LT(cpuEnd - cpuStart, 1.2);
 }
 
 } // namespace

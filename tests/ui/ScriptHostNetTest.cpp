@@ -102,12 +102,18 @@ TEST_F(ScriptHostNet, ASleepingHandlerKeepsItsAnswerWhileThePeerFloods)
     // line is typed there. The session's further lines are handled inside the
     // sleeping handler (as many as the server passes on meanwhile, a few a
     // second), as is the typed line's OnInput; none changes its answer.
-    watcher_.Send("PRIVMSG #kv :sleep");
-    QTimer::singleShot(200, [&] {
+    QTimer asleep; // runs in the sleeping handler's loop
+    asleep.setInterval(5);
+    QObject::connect(&asleep, &QTimer::timeout, [&] {
+        if (std::find(g_log.begin(), g_log.end(), "sleeping") == g_log.end())
+            return;
+        asleep.stop();
         for (int i = 0; i < 50; ++i)
             watcher_.Send("PRIVMSG #kv :flood " + std::to_string(i) + " end");
         Type("typed while asleep");
     });
+    asleep.start();
+    watcher_.Send("PRIVMSG #kv :sleep");
     ASSERT_TRUE(kvtest::WaitFor([&] { return !g_log.empty() && (g_log.back() == "kept" || g_log.back() == "lost"); }, kNetTimeout));
     EXPECT_EQ(g_log.back(), "kept");
     EXPECT_EQ(g_log.front(), "sleeping");

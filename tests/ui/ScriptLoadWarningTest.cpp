@@ -46,7 +46,7 @@ protected:
         ASSERT_FALSE(frm->EndRequested());
         frm->resize(900, 600);
         frm->show();
-        kvtest::WaitFor([] { return false; }, 100);
+        kvtest::Pump(100); // the window settles
         kvtest::ScriptLog().clear();
     }
     void TearDown() override

@@ -519,7 +519,7 @@ TEST_F(ExtFuncsDeleteFolder, KeepsTheRunningProgram)
     ASSERT_TRUE(QFile::copy(KV_SELF_DELETE_HELPER, rtl::ToQString(program)));
     QProcess run;
     run.start(rtl::ToQString(program), {"--delete-folder", rtl::ToQString(install)});
-    ASSERT_TRUE(run.waitForFinished(30000));
+    ASSERT_TRUE(run.waitForFinished(kvtest::kWaitCap));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0);
     EXPECT_EQ(run.readAllStandardOutput().toStdString(), "deleted\n");
@@ -535,7 +535,7 @@ TEST(ExtFuncsExit, DeleteSelfAndExitRemovesTheProgram)
     ASSERT_TRUE(QFile::copy(KV_SELF_DELETE_HELPER, rtl::ToQString(program)));
     QProcess run;
     run.start(rtl::ToQString(program), {});
-    ASSERT_TRUE(run.waitForFinished(30000));
+    ASSERT_TRUE(run.waitForFinished(kvtest::kWaitCap));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0);
     // Buffered output reached its pipe before the exit.

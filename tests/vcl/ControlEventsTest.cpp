@@ -20,6 +20,7 @@
 #include "script/BindingTables.h"
 #include "script/RAI2Bind.h"
 #include "script/RAI2Program.h"
+#include "support/TestEnvironment.h"
 #include "vcl/Controls.h"
 #include "vcl/Menus.h"
 #include "vcl/RAI2BindControls.h"
@@ -592,7 +593,7 @@ TEST(ControlEvents, ARightClickShowsTheControlsPopupMenu)
         if (shown)
             wait.quit();
     });
-    QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+    QTimer::singleShot(kvtest::kWaitCap, &wait, &QEventLoop::quit);
     wait.exec();
     EXPECT_NE(shown, nullptr);
     EXPECT_NE(shown, menu.Menu());

@@ -35,6 +35,7 @@
 #include "script/BindingTables.h"
 #include "script/RAI2Program.h"
 #include "script/RecordingAdapter.h"
+#include "support/TestEnvironment.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -345,8 +346,8 @@ TEST(FormsBindings, ConnectionsAreServedWhileAFormIsModal)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    ASSERT_TRUE(client.waitForConnected(1000));
-    ASSERT_TRUE(server.waitForNewConnection(1000));
+    ASSERT_TRUE(client.waitForConnected(kvtest::kWaitCap));
+    ASSERT_TRUE(server.waitForNewConnection(kvtest::kWaitCap));
     QTcpSocket* peer = server.nextPendingConnection();
     QByteArray received;
     QObject::connect(peer, &QTcpSocket::readyRead, [&] { received += peer->readAll(); });

@@ -12,6 +12,7 @@
 
 #include "script/BindingTables.h"
 #include "script/RecordingAdapter.h"
+#include "support/TestEnvironment.h"
 #include "vcl/Graphics.h"
 #include "vcl/RAI2BindGraphics.h"
 
@@ -122,7 +123,7 @@ TEST(GraphicsBindings, ScriptWrittenBitmapsArePcBitmapsAndReloadEqual)
 
         QProcess file;
         file.start("file", {"-b", QString::fromStdString(format + ".bmp")});
-        ASSERT_TRUE(file.waitForFinished(10000)) << "file(1) is missing: install the package file";
+        ASSERT_TRUE(file.waitForFinished(kvtest::kWaitCap)) << "file(1) is missing: install the package file";
         const std::string kind = file.readAllStandardOutput().toStdString();
         EXPECT_NE(kind.find("PC bitmap"), std::string::npos) << format << ": " << kind;
         EXPECT_NE(kind.find(c.Bits), std::string::npos) << format << ": " << kind;

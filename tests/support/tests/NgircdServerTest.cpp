@@ -25,7 +25,7 @@ TEST(NgircdServer, RawClientRegistersAndSeesWelcome)
 
     QTcpSocket client;
     client.connectToHost(server.Host(), server.Port());
-    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(client.waitForConnected(kvtest::kWaitCap));
     client.write("NICK tester\r\nUSER tester 0 * :Kelvarn tester\r\n");
 
     QByteArray seen;

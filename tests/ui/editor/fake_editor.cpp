@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     QLocalSocket control;
     control.connectToServer(qEnvironmentVariable("KV_FAKE_EDITOR_CONTROL"));
-    if (!control.waitForConnected(5000))
+    if (!control.waitForConnected(60000))
         return 2;
     control.write(("argv\t" + args.mid(1).join(QLatin1Char('\t')) + "\n").toUtf8());
     control.flush();
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         folder = QDir::tempPath();
     QLocalSocket link;
     link.connectToServer(folder + "/kelvarn-editor-" + args.value(2));
-    if (!link.waitForConnected(5000)) {
+    if (!link.waitForConnected(60000)) {
         control.write("nolink\n");
         control.flush();
         return 3;
