@@ -9,8 +9,9 @@
 // lines per second and the cost per line; then the cost per line of 10k
 // lines in a channel of 1k, 10k and 100k members, and what closing that
 // session costs; then the 100k lines with a script host whose script has an
-// empty OnChanMsg, the channel window being the active one, and the
-// 10k-member row with and without that script in turns; last, 100k lines
+// empty OnChanMsg, or one of five library calls, the channel window being
+// the active one, and the 100k lines and the 10k-member row without a
+// script, with the empty one and with the five calls in turns; last, 100k lines
 // with the sample plug-in's numeric and command hooks loaded (answering 0)
 // against the same lines without. "bench_dispatch LINES [MEMBERS [script]]"
 // makes one run only (to profile it).
@@ -247,13 +248,23 @@ void ReportHooks(int lines)
 }
 #endif
 
-// A script host whose script has an empty OnChanMsg.
+// The bodies of the OnChanMsg scripts: empty, and five calls of the
+// library (LowerCase, Pos, Length, Pos, Copy) that a greeter might make.
+const char* const EmptyHandler = "begin\nend;\n";
+const char* const FiveCalls = "var s: string; n: Integer;\nbegin\n"
+                              "  s := LowerCase(Text);\n"
+                              "  n := Pos('hello', s) + Length(Channel);\n"
+                              "  if Pos('!', s) = 1 then n := 0;\n"
+                              "  s := Copy(s, 1, 8);\n"
+                              "end;\n";
+
+// A script host whose script has an OnChanMsg of that body.
 struct BenchScript {
-    BenchScript()
+    explicit BenchScript(const char* body = EmptyHandler)
     {
         RegisterAllBindings();
         std::ofstream(file) << "unit Bench;\nprocedure OnChanMsg(Server: Integer; User: TIRCUser; Channel, Text: string);\n"
-                               "begin\nend;\nend.\n";
+                            << body << "end.\n";
         host.LoadScript(file, false, false);
     }
     QTemporaryDir dir;
@@ -271,8 +282,8 @@ int main(int argc, char** argv)
     TWindowServices services; // the real windows and output routing
     if (argc > 1) { // one run of that many lines, for a profiler
         std::unique_ptr<BenchScript> script;
-        if (argc > 3 && std::string(argv[3]) == "script") {
-            script = std::make_unique<BenchScript>();
+        if (argc > 3 && (std::string(argv[3]) == "script" || std::string(argv[3]) == "calls")) {
+            script = std::make_unique<BenchScript>(std::string(argv[3]) == "calls" ? FiveCalls : EmptyHandler);
             SetScriptHost(&script->host);
         }
         const int lines = std::max(1, std::atoi(argv[1]));
@@ -294,25 +305,39 @@ int main(int argc, char** argv)
         std::printf("%7d members: %6d quits %8.2f us per quit\n", members, quits, seconds * 1e6 / quits);
     }
 
-    // A script with an empty OnChanMsg (goal: 300,000 lines/s; the members
-    // row at most 1.3 times its time without a script). Runs of the members
-    // row with and without the script take turns, both with the channel
-    // window active, so the machine's load falls on both alike.
+    // Scripts with an OnChanMsg (goal: 300,000 lines/s with the empty one;
+    // at most 1.1 times the time without a script with the empty one, 1.3
+    // with the five calls). Runs without a script, with the empty one and
+    // with the five calls take turns, all with the channel window active,
+    // so the machine's load falls on each alike.
     {
-        BenchScript script;
-        IScriptHost* previous = SetScriptHost(&script.host);
+        BenchScript empty, calls(FiveCalls);
+        IScriptHost* previous = SetScriptHost(&empty.host);
         std::printf("with an empty OnChanMsg loaded\n");
         Report(100000, 0);
-        double without = 1e9, with = 1e9;
-        for (int k = 0; k < 12; ++k) {
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const bool scripted = (k % 4 == 1 || k % 4 == 2);
-            SetScriptHost(scripted ? &script.host : nullptr);
-            double& best = scripted ? with : without;
-            best = std::min(best, Run(10000, 10000, true).Flood);
+        SetScriptHost(&calls.host);
+        std::printf("with an OnChanMsg of five library calls loaded\n");
+        Report(100000, 0);
+        IScriptHost* const hosts[] = {nullptr, &empty.host, &calls.host};
+        const struct {
+            const char* Name;
+            int Lines, Members;
+        } rows[] = {{"100,000 lines", 100000, 0}, {"10,000 members", 10000, 10000}};
+        for (const auto& row : rows) {
+            double best[3] = {1e9, 1e9, 1e9};
+            // Each of the three goes first, second and last as often.
+            constexpr int order[] = {0, 1, 2, 2, 1, 0, 1, 2, 0, 0, 2, 1};
+            for (int k = 0; k < 2 * int(std::size(order)); ++k) {
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                const int which = order[k % std::size(order)];
+                SetScriptHost(hosts[which]);
+                best[which] = std::min(best[which], Run(row.Lines, row.Members, true).Flood);
+            }
+            std::printf("  %s: without a script %6.0f ns a line; empty OnChanMsg %6.0f ns, %.2fx; "
+                        "five library calls %6.0f ns, %.2fx\n",
+                        row.Name, best[0] * 1e9 / row.Lines, best[1] * 1e9 / row.Lines, best[1] / best[0],
+                        best[2] * 1e9 / row.Lines, best[2] / best[0]);
         }
-        std::printf("  10,000 members: %10.0f lines/s with the script, %10.0f without: %.2fx the time\n",
-                    10000 / with, 10000 / without, with / without);
         MainWindowLink()->SetActiveChild(nullptr);
         SetScriptHost(previous);
     }

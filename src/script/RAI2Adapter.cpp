@@ -1203,21 +1203,32 @@ bool TRAI2Adapter::GetBareName(TRAI2Expression* expression, const std::string& i
 
 bool TRAI2Adapter::HostAnswersBareName(const std::string& identifier, int argCount)
 {
+    bool answered = false;
+    BareFunction(identifier, argCount, answered);
+    return answered;
+}
+
+// In the order GetBareName asks.
+TRAI2Method* TRAI2Adapter::BareFunction(const std::string& identifier, int argCount, bool& answered)
+{
     if (!FSorted)
         SortAll();
+    answered = true;
     int i;
     if (ClassList.FindIdentifier(identifier, i) || rtl::SameText(identifier, "nil") ||
-        rtl::SameText(identifier, "Null") || ConstList.FindIdentifier(identifier, i) ||
-        ExtFunList.FindFirst(identifier))
-        return true;
+        rtl::SameText(identifier, "Null") || ConstList.FindIdentifier(identifier, i))
+        return nullptr;
     if (FunList.FindIdentifier(identifier, i))
         for (const int last = RunEnd(FunList, i, identifier); i < last; ++i)
-            if (static_cast<const TRAI2Method*>(FunList[i])->Func)
-                return true;
+            if (auto* m = static_cast<TRAI2Method*>(FunList[i]); m->Func)
+                return m;
+    if (ExtFunList.FindFirst(identifier))
+        return nullptr;
     for (const char* start : {"CreateOleObject", "GetActiveOleObject", "GetOleObject"})
         if (rtl::SameText(identifier, start))
-            return true;
-    return argCount == 1 && TypeNameToKind(identifier) != varEmpty;
+            return nullptr;
+    answered = argCount == 1 && TypeNameToKind(identifier) != varEmpty;
+    return nullptr;
 }
 
 bool TRAI2Adapter::GetTail(TRAI2Expression* expression, const std::string& identifier, Variant& value,

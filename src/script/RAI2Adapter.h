@@ -486,6 +486,14 @@ public:
     // the variables (a class, nil, Null, a constant, a function, a DLL
     // function, an automation start, a type cast); answers nothing itself.
     bool HostAnswersBareName(const std::string& identifier, int argCount);
+    // The host function such a bare name calls, when a function is what
+    // answers it here; Answered tells whether anything here answers it.
+    TRAI2Method* BareFunction(const std::string& identifier, int argCount, bool& answered);
+    // Calls a function BareFunction gave, as GetValue would.
+    void CallHostFunction(TRAI2Expression* expression, const TRAI2Method& function, Variant& value, TArgs& args)
+    {
+        CallMethod(expression, function, value, args);
+    }
     // The newest script function of that name in UnitName, else in any unit.
     virtual TRAI2FunDesc* FindScriptFunction(const std::string& unitName, const std::string& name);
     // The newest script function of that name in UnitName only.

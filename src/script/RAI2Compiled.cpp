@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <typeinfo>
 
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
@@ -101,7 +102,16 @@ bool TRAI2Function::ResolveRead(TRAI2Node& node)
     for (TRAI2Adapter* a : adapters) {
         if (!a)
             continue;
-        if (a->HostAnswersBareName(node.Name, argc))
+        bool answered = false;
+        if (const TRAI2Method* m = a->BareFunction(node.Name, argc, answered)) {
+            if (!HostCallable(*a, *m, argc))
+                return false;
+            node.Place = TRAI2Place::Host;
+            node.Host = m;
+            node.HostAdapter = a;
+            return true;
+        }
+        if (answered)
             return false;
         if (const int i = a->SrcVarList.IndexOf(node.Name); i >= 0) {
             node.Place = a == &own ? TRAI2Place::Own : TRAI2Place::Shared;
@@ -122,6 +132,30 @@ bool TRAI2Function::ResolveRead(TRAI2Node& node)
     node.Place = TRAI2Place::Function;
     node.Fun = fun;
     return true;
+}
+
+// A host function called here as GetValue calls it: not through a registry
+// of a derived class (which may answer names its own way), and without
+// arguments by reference, which the walker writes back.
+bool TRAI2Function::HostCallable(const TRAI2Adapter& adapter, const TRAI2Method& function, int argc)
+{
+    if (typeid(adapter) != typeid(TRAI2Adapter))
+        return false;
+    if (function.ParamCount != -1)
+        for (int i = 0; i < std::min(argc, MaxArgs); ++i)
+            if (function.ParamTypes[i] & varByRef)
+                return false;
+    return true;
+}
+
+bool TRAI2Function::HasHostCalls(const TRAI2Node& node)
+{
+    if (node.Op == TRAI2Node::opName && node.Place == TRAI2Place::Host)
+        return true;
+    for (const TRAI2Node& kid : node.Kids)
+        if (HasHostCalls(kid))
+            return true;
+    return false;
 }
 
 bool TRAI2Function::HasCalls(const TRAI2Node& node)
@@ -282,7 +316,8 @@ bool TRAI2Function::CompileName(int depth, TRAI2Node& out, int& maxDepth)
     if (level > MaxExpressionDepth)
         return false;
     out.Op = TRAI2Node::opName;
-    out.Name = TokenValue().Text();
+    out.Value = TokenValue();
+    out.Name = out.Value.Text();
     out.NameStart = TokenStart();
     ReadToken();
     if (TokenKind() == tokLBracket)
@@ -392,7 +427,7 @@ bool TRAI2Function::RunCode(TRAI2Code& code, Variant& value, TRAI2Stamp& stamp)
     Evaluate(*e, result);
     FinishCompiled(e->EndFrom, e->LastKind, &e->LastValue, e->Tokens);
     value = std::move(result);
-    if (e->Calls)
+    if (e->Calls || e->HostCalls)
         stamp = CurrentStamp();
     return true;
 }
@@ -408,6 +443,7 @@ bool TRAI2Function::ResolveUnder(TRAI2CompiledExpression& e, const TRAI2Stamp& s
     }
     e.Resolved = stamp;
     e.Calls = HasCalls(e.Root);
+    e.HostCalls = HasHostCalls(e.Root);
     return true;
 }
 
@@ -498,11 +534,11 @@ bool TRAI2Function::RunParked(TRAI2CompiledAssignment& a, TRAI2Stamp& stamp, int
 
 // Whether the expression of A can run with the reader on A's first token:
 // compiled, resolved under Stamp, and calling nothing (a call sees the
-// reader).
+// reader, and a loop keeps its stamp over a parked body).
 bool TRAI2Function::ParkedReady(const TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp) const
 {
     const TRAI2CompiledExpression* e = a.ExpressionCode ? a.ExpressionCode->Expression.get() : nullptr;
-    return e && e->Resolved == stamp && !e->Calls && Depth() + e->MaxDepth <= MaxExpressionDepth;
+    return e && e->Resolved == stamp && !e->Calls && !e->HostCalls && Depth() + e->MaxDepth <= MaxExpressionDepth;
 }
 
 bool TRAI2Function::EvaluateParked(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp)
@@ -529,7 +565,9 @@ bool TRAI2Function::AppendInPlace(TRAI2CompiledAssignment& a, const TRAI2Stamp& 
     constexpr int MaxParts = 8;
     TRAI2CompiledExpression& e = *a.ExpressionCode->Expression;
     const TRAI2Target& target = a.Target;
-    if (!(target.Resolved == stamp) || !(e.Resolved == stamp) || e.Calls)
+    // A part that fails or is no string is joined afresh, so nothing may be
+    // called twice.
+    if (!(target.Resolved == stamp) || !(e.Resolved == stamp) || e.Calls || e.HostCalls)
         return false;
     // The left spine: Name + X1 + X2 ..., the parts collected from the last.
     const TRAI2Node* parts[MaxParts];
@@ -606,7 +644,7 @@ bool TRAI2Function::RunCompiledCondition(Variant& condition)
         return false;
     TRAI2CompiledExpression& e = *c->Condition->Expression;
     const TRAI2Stamp stamp = CurrentStamp();
-    if (!(e.Resolved == stamp) || e.Calls || Depth() + e.MaxDepth > MaxExpressionDepth)
+    if (!ResolveUnder(e, stamp) || e.Calls || Depth() + e.MaxDepth > MaxExpressionDepth)
         return false;
     EvaluateParkedCondition(*c, condition);
     FinishCompiled(c->ThenFrom, tokThen, c->ThenValue, c->Tokens);
@@ -672,6 +710,10 @@ void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Va
         }
         if (node.Place == TRAI2Place::None) {
             ReadByName(e, node, out, base, place);
+            return;
+        }
+        if (node.Place == TRAI2Place::Host) {
+            CallHost(e, node, out, base, place);
             return;
         }
         out = PlacedVar(node.Place, node.Slot)->Value;
@@ -744,10 +786,66 @@ void TRAI2Function::CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Va
     FCurrentArgs = caller;
     SetDepth(depth);
     out = ResultValue;
-    // The call may have changed what later names find; they are found again.
+    ResolveAgain(e);
+}
+
+// The host function a name resolved to, called as the walker calls it: on
+// the name's own text as value in an expression (a statement's call on
+// ResultValue as it stands), errors placed behind the name.
+void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
+                             bool statement)
+{
+    const ArgsLease args(*this);
+    const int count = static_cast<int>(node.Kids.size());
+    for (int i = 0; i < count; ++i) {
+        try {
+            EvaluateNode(e, node.Kids[i], args->Values[i], base, place);
+        } catch (const rtl::EVariantError&) {
+            // Each argument is an expression of its own to the walker.
+            if (!statement)
+                throw;
+            if (place >= 0)
+                SetReadPosition(place);
+            RaiseScriptError(ieTypeMismatch, ReadPosition());
+        }
+    }
+    args->Count = count;
+    args->HasResult = !statement;
+    const int depth = Depth();
+    SetDepth(base + node.Depth);
+    try {
+        if (!statement)
+            out = node.Value;
+        node.HostAdapter->CallHostFunction(this, *node.Host, out, *args);
+        if (out.Kind() == varRecord && !ResolveRecordValue(out))
+            RaiseScriptError(ieRecordNotDefined, node.NextStart, "Unknown RecordType");
+    } catch (std::exception& error) {
+        SetDepth(depth);
+        if (auto* script = dynamic_cast<ERAI2Error*>(&error); script && !script->Located && script->Position == -1)
+            script->Position = node.ErrorPosition;
+        AttachErrorPosition(error, {});
+        place = node.ErrorPosition;
+        throw;
+    } catch (...) {
+        SetDepth(depth);
+        place = node.ErrorPosition;
+        throw;
+    }
+    SetDepth(depth);
+    ResolveAgain(e);
+}
+
+// After a call, which may have changed what later names find: they are
+// found again. What the run called stays marked, so that its callers take
+// a fresh stamp afterwards.
+void TRAI2Function::ResolveAgain(TRAI2CompiledExpression& e)
+{
     const TRAI2Stamp stamp = CurrentStamp();
-    if (!(e.Resolved == stamp))
-        e.Resolved = ResolveNames(e.Root) ? stamp : TRAI2Stamp();
+    if (e.Resolved == stamp)
+        return;
+    e.Resolved = ResolveNames(e.Root) ? stamp : TRAI2Stamp();
+    e.Calls = e.Calls || HasCalls(e.Root);
+    e.HostCalls = e.HostCalls || HasHostCalls(e.Root);
 }
 
 // A name that no longer resolves to what compiled code covers, after a call
@@ -810,6 +908,41 @@ bool TRAI2Function::RunCompiledAssignment()
     }
     if (!StoreCompiled(a->Target, ResultValue, stamp) && !WriteIdentifier(a->Target.Name, ResultValue, target))
         RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a->Target.Name);
+    return true;
+}
+
+// A statement that is a call of a host function alone, "Name(...)", run
+// as the walker runs it; false when it has to be walked.
+bool TRAI2Function::RunCompiledCall()
+{
+    TRAI2Code* code = CurrentCode();
+    if (!code)
+        return false;
+    if (!code->ExpressionTried) {
+        code->ExpressionTried = true;
+        code->Expression = CompileExpression();
+    }
+    TRAI2CompiledExpression* e = code->Expression.get();
+    if (!e || e->Root.Op != TRAI2Node::opName)
+        return false;
+    // The walker reads a statement's name one level less deep than an
+    // expression's.
+    const int base = Depth() - 1;
+    if (!ResolveUnder(*e, CurrentStamp()) || e->Root.Place != TRAI2Place::Host ||
+        base + e->MaxDepth > MaxExpressionDepth)
+        return false;
+    const RunCount running(FCompiledRuns);
+    CurrentArgs().Clear();
+    CurrentArgs().Assignment = false;
+    int place = -1;
+    try {
+        CallHost(*e, e->Root, ResultValue, base, place, true);
+    } catch (...) {
+        if (place >= 0)
+            SetReadPosition(place);
+        throw;
+    }
+    FinishCompiled(e->EndFrom, e->LastKind, &e->LastValue, e->Tokens);
     return true;
 }
 
@@ -900,6 +1033,8 @@ bool TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
             return false;
         Variant condition;
         EvaluateParkedCondition(*c, condition);
+        if (e.HostCalls)
+            stamp = CurrentStamp();
         a = VarToBoolean(condition) ? body.Then : body.Else;
         if (!a) {
             CountTokens(body.Tokens);
@@ -916,7 +1051,7 @@ bool TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
     target.Clear();
     target.Assignment = false;
     const bool appended = EvaluateParked(*a, stamp);
-    if (e.Calls)
+    if (e.Calls || e.HostCalls)
         stamp = CurrentStamp();
     CountTokens(body.Tokens);
     if (!appended && !StoreCompiled(a->Target, ResultValue, stamp)) {

@@ -11,8 +11,10 @@
 
 #include "script/RAI2Values.h"
 
+class TRAI2Adapter;
 class TRAI2FunDesc;
 struct TRAI2Code;
+struct TRAI2Method;
 
 // What a resolution depended on: the frame's layout (its function and how
 // many variables it holds; -1 without a frame), the registries and the
@@ -29,9 +31,9 @@ struct TRAI2Stamp {
 };
 
 // Where a name was found: a variable of the frame (by index, so that every
-// frame of the same layout serves), of the own or the shared registry, or a
-// script function.
-enum class TRAI2Place : uint8_t { None, Local, Own, Shared, Function };
+// frame of the same layout serves), of the own or the shared registry, a
+// script function, or a host function of a registry.
+enum class TRAI2Place : uint8_t { None, Local, Own, Shared, Function, Host };
 
 struct TRAI2Node {
     enum TOp : uint8_t { opConstant, opName, opBinary, opNegate, opNot };
@@ -41,11 +43,13 @@ struct TRAI2Node {
     int Depth = 0;          // the walker's nesting at a call of this name
     int NameStart = 0;      // where a name begins
     int NextStart = 0;      // where the token behind a name begins
-    Variant Value;          // a constant
+    Variant Value;          // a constant; a name's own text, which a host call starts from
     std::string Name;
     TRAI2Place Place = TRAI2Place::None;
     int Slot = -1;
     const TRAI2FunDesc* Fun = nullptr;
+    const TRAI2Method* Host = nullptr;
+    TRAI2Adapter* HostAdapter = nullptr;
     std::vector<TRAI2Node> Kids;  // operands, or a call's arguments
     int Height = 1;               // the longest path down to a leaf, this node counted
 };
@@ -66,6 +70,7 @@ struct TRAI2CompiledExpression {
     uint64_t Tokens = 0;
     int MaxDepth = 0;  // the deepest nesting the walker reaches, calls aside
     bool Calls = false;  // names resolved to calls, which may change what names find
+    bool HostCalls = false;  // host functions called, which may as well
     TRAI2Stamp Resolved;
     TRAI2Stamp Failed;  // names did not resolve under this one
 };

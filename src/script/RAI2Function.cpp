@@ -655,7 +655,7 @@ void TRAI2Function::RunStatement()
 
 void TRAI2Function::RunNamedStatement()
 {
-    if (!RunCompiledAssignment())
+    if (!RunCompiledAssignment() && !RunCompiledCall())
         RunIdentifierStatement();
     switch (TokenKind()) {
     case tokSemicolon:

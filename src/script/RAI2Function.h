@@ -39,6 +39,7 @@ struct TRAI2Target;
 struct TRAI2CompiledExpression;
 struct TRAI2CompiledAssignment;
 struct TRAI2Var;
+struct TRAI2Method;
 enum class TRAI2Place : uint8_t;
 
 // Reader states one program may hold saved at once; more raises error 2.
@@ -202,6 +203,8 @@ private:
     // current again when the expression called anything.
     bool RunCode(TRAI2Code& code, Variant& value, TRAI2Stamp& stamp);
     static bool HasCalls(const TRAI2Node& node);
+    static bool HasHostCalls(const TRAI2Node& node);
+    static bool HostCallable(const TRAI2Adapter& adapter, const TRAI2Method& function, int argc);
     void Evaluate(TRAI2CompiledExpression& e, Variant& result);
     // A constant or a variable's value as it stands, read without a copy;
     // nullptr for what has to be evaluated.
@@ -246,6 +249,12 @@ private:
     void EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
     void CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
     void ReadByName(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
+    void CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
+                  bool statement = false);
+    // A statement that calls a host function and nothing else, compiled;
+    // false when it has to be walked.
+    bool RunCompiledCall();
+    void ResolveAgain(TRAI2CompiledExpression& e);
     // The expression of an assignment into ResultValue, the way
     // RunAssignment reads it.
     void EvaluateAssigned();

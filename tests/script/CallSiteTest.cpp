@@ -1,0 +1,226 @@
+// A call site of a host function resolves its name once and keeps finding
+// what a fresh look-up finds: whatever changes what the name means between
+// two runs of the same site (a variable or unit declared later, the host's
+// function declared anew, a constant ahead of it, the script reloaded) is
+// seen at the next run, and a host routine that changes the registry while
+// an expression runs is seen by the rest of that expression.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/RAI2Convert.h"
+#include "script/RAI2Errors.h"
+#include "script/RAI2Program.h"
+
+namespace {
+
+int Calls = 0;
+// The registry the test's program sees after its own.
+TRAI2Adapter* Registry = nullptr;
+
+void One(Variant& result, TArgs&) { result = Variant(1); }
+void Four(Variant& result, TArgs&) { result = Variant(4); }
+void Tick(Variant& result, TArgs&)
+{
+    ++Calls;
+    result = Variant(std::string("2"));
+}
+void Twice(Variant& result, TArgs& args) { result = Variant(2 * VarToInteger(args.Values[0])); }
+void Boom(Variant&, TArgs&) { RaiseScriptError(ieInternal, -1, "raised by the host"); }
+void Nop(Variant&, TArgs&) {}
+// Answers 1 and declares itself anew, answering 10 from then on.
+void Ten(Variant& result, TArgs&) { result = Variant(10); }
+void Swap(Variant& result, TArgs&)
+{
+    ++Calls;
+    result = Variant(1);
+    Registry->FunList.Clear();
+    Registry->DeclareFunction("", "Swap", Ten, 0, {}, varInteger);
+}
+
+const char* const Site = R"(unit Site;
+function Probe: Variant;
+begin
+  Result := Answer;
+end;
+function InLoop: Integer;
+var i: Integer;
+begin
+  Result := 0;
+  for i := 1 to 3 do
+    if Answer > 0 then Result := Result + Twice(Answer);
+end;
+function Shadowed(Answer: Integer): Integer;
+begin
+  Result := Twice(Answer);
+end;
+end.
+)";
+
+struct CallSite : ::testing::Test {
+    CallSite()
+    {
+        Calls = 0;
+        Registry = &host;
+        host.DeclareFunction("", "Answer", One, 0, {}, varInteger);
+        host.DeclareFunction("", "Twice", Twice, 1, {varInteger}, varInteger);
+        host.DeclareFunction("", "Tick", Tick, 0, {}, varString);
+        host.DeclareFunction("", "Boom", Boom, -1, {}, varEmpty);
+        host.DeclareFunction("", "Swap", Swap, 0, {}, varInteger);
+        host.DeclareFunction("", "Nop", Nop, 0, {}, varEmpty);
+        p.SetSource(Site);
+        p.CompileUnit();
+    }
+    ~CallSite() override { Registry = nullptr; }
+    Variant Call(const std::string& name, std::vector<Variant> params = {})
+    {
+        return p.InvokeFunction(name, nullptr, params);
+    }
+    TRAI2Adapter host;
+    TRAI2Program p{nullptr, &host};
+};
+
+TEST_F(CallSite, SeesWhatChangesTheNameBetweenTwoRuns)
+{
+    // Each step changes what Answer means; Probe and InLoop run the same
+    // sites as before it (InLoop: three times Twice(Answer)).
+    const struct {
+        const char* Step;
+        void (*Change)(CallSite&);
+        int Probe;
+    } steps[] = {
+        {"the host's function", [](CallSite&) {}, 1},
+        {"the host's function declared anew",
+         [](CallSite& t) {
+             t.host.FunList.Clear();
+             t.host.DeclareFunction("", "Twice", Twice, 1, {varInteger}, varInteger);
+             t.host.DeclareFunction("", "Answer", Four, 0, {}, varInteger);
+         },
+         4},
+        {"a constant of the host, ahead of its functions",
+         [](CallSite& t) { t.host.DeclareConstant("", "Answer", Variant(5)); }, 5},
+        {"a variable of the script's own registry, ahead of the host's names",
+         [](CallSite& t) { t.p.OwnAdapter().DeclareVariable("Site", "Answer", "Integer", varInteger, Variant(6)); },
+         6},
+    };
+    for (const auto& s : steps) {
+        s.Change(*this);
+        // Twice: a second run finds the site resolved already.
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(VarToInteger(Call("Probe")), s.Probe) << s.Step << ", run " << run;
+            EXPECT_EQ(VarToInteger(Call("InLoop")), 3 * 2 * s.Probe) << s.Step << ", run " << run;
+        }
+    }
+    // A parameter of that name comes before every registry.
+    EXPECT_EQ(VarToInteger(Call("Shadowed", {Variant(7)})), 14);
+    EXPECT_EQ(VarToInteger(Call("Probe")), 6);
+}
+
+TEST_F(CallSite, SeesAUnitOfTheOwnRegistryAheadOfTheHostsFunction)
+{
+    EXPECT_EQ(VarToInteger(Call("Probe")), 1);
+    p.OwnAdapter().DeclareSourceUnit("Answer", "unit Answer;\nend.\n", "");
+    const Variant unit = Call("Probe");
+    ASSERT_EQ(unit.Kind(), varObject);
+    const rtl::TObject* declared = static_cast<TRAI2SrcUnit*>(p.OwnAdapter().SrcUnitList.FindFirst("Answer"));
+    EXPECT_EQ(VariantToObject(unit), declared);
+}
+
+TEST_F(CallSite, SeesTheScriptReloaded)
+{
+    EXPECT_EQ(VarToInteger(Call("Probe")), 1);
+    // A script function of the name comes after the host's function; once
+    // the host's is gone, the script's answers.
+    std::string reloaded = Site;
+    reloaded.insert(reloaded.rfind("end."), "function Answer: Integer;\nbegin\n  Result := 8;\nend;\n");
+    p.SetSource(reloaded);
+    p.CompileUnit();
+    EXPECT_EQ(VarToInteger(Call("Probe")), 1);
+    host.FunList.Clear();
+    host.DeclareFunction("", "Twice", Twice, 1, {varInteger}, varInteger);
+    EXPECT_EQ(VarToInteger(Call("Probe")), 8);
+    EXPECT_EQ(VarToInteger(Call("InLoop")), 48);
+    // The first text again: no script function, the host's Answer gone.
+    p.SetSource(Site);
+    p.CompileUnit();
+    try {
+        Call("Probe");
+        ADD_FAILURE() << "Answer was found";
+    } catch (const ERAI2Error& e) {
+        EXPECT_EQ(e.Message, "Error in unit 'Site' on line 4 : Undeclared identifer 'Answer'");
+    }
+}
+
+TEST_F(CallSite, SeesTheRegistryAHostRoutineChangesWhileAnExpressionRuns)
+{
+    // The first Swap declares another Swap, which the second one calls.
+    p.SetSource("unit Swaps;\nfunction Both: Integer;\nbegin\n  Result := Swap + Swap;\nend;\nend.\n");
+    p.CompileUnit();
+    EXPECT_EQ(VarToInteger(Call("Both")), 11);
+    EXPECT_EQ(Calls, 1);
+    EXPECT_EQ(VarToInteger(Call("Both")), 20);
+}
+
+TEST_F(CallSite, CallsTheHostOnceAPartOfAStringSum)
+{
+    // A number in the sum makes it a join, not an append in place: Tick
+    // still runs once each time, in a loop and as a function's one statement.
+    p.SetSource("unit Sums;\nfunction Sum: string;\nvar s: string; n, i: Integer;\nbegin\n  n := 3;\n"
+                "  for i := 1 to 2 do\n  begin\n    s := '1';\n    s := s + Tick + n;\n  end;\n"
+                "  Result := s;\nend;\n"
+                "function Join(n: Integer): string;\nbegin\n  Result := Result + Tick + n;\nend;\nend.\n");
+    p.CompileUnit();
+    EXPECT_EQ(VarToString(Call("Sum")), "15");
+    EXPECT_EQ(Calls, 2);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(VarToString(Call("Join", {Variant(3)})), "5") << "run " << run;
+    EXPECT_EQ(Calls, 5);
+}
+
+TEST_F(CallSite, ErrorsOfTheHostAndOfItsArgumentsNameTheWalkersLine)
+{
+    // The walker stands behind the token that follows the call when the
+    // call fails: here on the line below the name.
+    const struct {
+        const char* Statement;
+        const char* Message;
+    } cases[] = {
+        {"Result := Twice(1,\n    2);", "Error in unit 'Errors' on line 5 : Too many actual parameters"},
+        {"Result := Twice\n    ;", "Error in unit 'Errors' on line 5 : Not enough parameters"},
+        {"Result := Boom(1)\n    ;", "Error in unit 'Errors' on line 5 : Internal interpreter error: raised by the host"},
+        {"if Boom(1)\n    = 1 then Result := 1;",
+         "Error in unit 'Errors' on line 5 : Internal interpreter error: raised by the host"},
+        {"Result := 1 + Boom\n    ;", "Error in unit 'Errors' on line 5 : Internal interpreter error: raised by the host"},
+        {"Result := Twice(1 + 'a'\n    );", "Error in unit 'Errors' on line 5 : Type mistmatch"},
+        // Calls as statements.
+        {"Twice(1,\n    2);", "Error in unit 'Errors' on line 5 : Too many actual parameters"},
+        {"Boom\n    ;", "Error in unit 'Errors' on line 5 : Internal interpreter error: raised by the host"},
+        {"Boom(1 + 'a'\n    );", "Error in unit 'Errors' on line 5 : Type mistmatch"},
+    };
+    for (const auto& c : cases) {
+        p.SetSource(std::string("unit Errors;\nfunction Fail: Integer;\nbegin\n  ") + c.Statement + "\nend;\nend.\n");
+        p.CompileUnit();
+        for (int run = 0; run < 2; ++run) {
+            try {
+                Call("Fail");
+                ADD_FAILURE() << c.Statement;
+            } catch (const ERAI2Error& e) {
+                EXPECT_EQ(e.Message, c.Message) << c.Statement << ", run " << run;
+            }
+        }
+    }
+}
+
+TEST_F(CallSite, AHostProcedureAsAStatementLeavesTheResultValueAsItStands)
+{
+    // Twice's value is the statement's; Nop sets none, so it stays.
+    p.SetSource("unit Statements;\nprocedure Last;\nbegin\n  Twice(4);\n  Nop;\nend;\n"
+                "procedure Loop;\nvar i: Integer;\nbegin\n  for i := 1 to 3 do Twice(i);\n  Nop;\nend;\nend.\n");
+    p.CompileUnit();
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(VarToInteger(Call("Last")), 8) << "run " << run;
+        EXPECT_EQ(VarToInteger(Call("Loop")), 6) << "run " << run;
+    }
+}
+
+} // namespace
