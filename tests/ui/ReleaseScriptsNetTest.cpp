@@ -217,21 +217,22 @@ TEST_F(ReleaseScripts, EachEntryOfTheNickMenuSendsWhatItSays)
     // Query opens the private chat; Send File the file dialog for the nick.
     NickList()->SelectNick("watcher");
     Entry(popup, "&Query")->trigger();
-    Settle();
-    TWindow* query = server_->Windows->FindWindow("watcher");
-    ASSERT_NE(query, nullptr);
+    TWindow* query = nullptr;
+    ASSERT_TRUE(kvtest::WaitFor([&] { return (query = server_->Windows->FindWindow("watcher")) != nullptr; }));
     EXPECT_EQ(query->Kind, wkQuery);
     channel_->BringUp();
     Settle();
     NickList()->SelectNick("watcher");
     Entry(popup, "&Send File...")->trigger();
-    Settle();
-    auto* send = qobject_cast<TDCCSendDialog*>(QApplication::activeModalWidget());
-    if (!send)
+    // The script's command opens the dialog on a later turn of the loop.
+    TDCCSendDialog* send = nullptr;
+    ASSERT_TRUE(kvtest::WaitFor([&] {
+        send = qobject_cast<TDCCSendDialog*>(QApplication::activeModalWidget());
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<TDCCSendDialog*>(w); d && d->isVisible())
+            if (auto* d = qobject_cast<TDCCSendDialog*>(w); !send && d && d->isVisible())
                 send = d;
-    ASSERT_NE(send, nullptr);
+        return send != nullptr;
+    }));
     send->reject();
     Settle();
 
