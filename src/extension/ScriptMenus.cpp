@@ -164,7 +164,6 @@ int32_t AddScriptSubItem(int32_t ParentID, const std::string& Caption, const std
     QAction* item = NewItem(sub, Caption, ProcName);
     if (!item)
         return 0;
-    item->setProperty(ImageIndexKey, ImageIndex);
     SetMenuItemImage(item, sub, ImageIndex);
     return item->data().toInt();
 }
@@ -188,11 +187,9 @@ int32_t AddScriptMenuItemEx(int32_t Menu, const std::string& Caption, const std:
     if (Ex.Default)
         popup->setDefaultAction(item);
     // A picture of the pop-up's images, or without an index the bitmap file's.
-    item->setProperty(ImageIndexKey, Ex.ImageIndex);
+    SetMenuItemImage(item, popup, Ex.ImageIndex);
     if (Ex.ImageIndex == -1)
         item->setIcon(LoadBitmap(Ex.BitmapFile));
-    else
-        SetMenuItemImage(item, popup, Ex.ImageIndex);
     return item->data().toInt();
 }
 

@@ -345,7 +345,6 @@ void TFtmIRC::BuildURLPopup()
     auto item = [this](const char* name, const char* caption, auto handler, int image = -1) {
         QAction* a = URLPopup->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
-        a->setProperty("ImageIndex", image);
         SetMenuItemImage(a, URLPopup, image);
         connect(a, &QAction::triggered, this, [handler] { rtl::Application.Guard(handler); });
         return a;
@@ -396,7 +395,6 @@ void TFtmIRC::URLPopupPopup()
         const std::string name = w->Kind == wkChannel ? w->Name : w->Nick.empty() ? w->Name : w->Nick;
         QAction* a = SendTo->addAction(rtl::ToQString(name));
         a->setData(image);
-        a->setProperty("ImageIndex", image);
         SetMenuItemImage(a, SendTo, image);
         const TWindowKind kind = w->Kind;
         connect(a, &QAction::triggered, this, [id, name, kind] {

@@ -26,7 +26,7 @@ struct TPicture {
     char Sign;
 };
 
-// The freedesktop names are those of the icon naming specification.
+// Icon names as the desktop's themes know them.
 const TPicture Pictures[] = {
     {ImgHelpFile, "help-browser", QStyle::SP_DialogHelpButton, 0x2060B0, '?'},
     {ImgTextFile, "text-x-generic", QStyle::SP_FileIcon, 0x707070, 'T'},
@@ -191,6 +191,7 @@ vcl::TCustomImageList* MenuImages(const QMenu* Menu)
 
 void SetMenuItemImage(QAction* Item, const QMenu* Menu, int ImageIndex)
 {
+    Item->setProperty(ImageIndexKey, ImageIndex);
     if (ImageIndex == -1)
         return;
     Item->setIcon(ImageListIcon(MenuImages(Menu), ImageIndex));

@@ -56,6 +56,7 @@ QList<QPixmap> ImageListPixmaps(const vcl::TCustomImageList* Images);
 // property; the items are brought up to date each time the menu opens.
 void SetMenuImages(QMenu* Menu, vcl::TCustomImageList* Images);
 vcl::TCustomImageList* MenuImages(const QMenu* Menu);
-// Gives Item, shown in Menu, the picture of its ImageIndex: -1 leaves its
-// own picture (if any), a number the list does not hold shows none.
+// Sets Item's "ImageIndex" and gives it, shown in Menu, that picture: -1
+// leaves its own picture (if any), a number the list does not hold shows
+// none.
 void SetMenuItemImage(QAction* Item, const QMenu* Menu, int ImageIndex);
