@@ -16,7 +16,9 @@ namespace platform {
 
 namespace {
 
-constexpr int kAnswerMs = 3000;
+// xdg-settings is a shell script; on a busy desktop it answers late, not
+// wrongly, and the page's question never blocks it.
+constexpr int kAnswerMs = 30000;
 
 // Name= and the program of Exec= of the [Desktop Entry] group of File.
 void ReadEntry(const QString& File, TDesktopBrowser& Browser)

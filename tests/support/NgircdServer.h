@@ -18,7 +18,7 @@ public:
         // Seconds of silence before the server sends PING, and seconds it
         // waits for the PONG before it drops the client.
         int PingTimeout = 120;
-        int PongTimeout = 20;
+        int PongTimeout = 60;
         // The password clients must give with PASS (empty: none).
         QString Password{};
     };
