@@ -56,7 +56,7 @@ int main()
 {
     size_t earlier = 0, all = 0;
     const double earlierMs = Best(EarlierSets, earlier);
-    const double allMs = Best(RegisterBindings, all);
+    const double allMs = Best([](TRAI2Adapter& a) { RegisterBindings(a); }, all);
     std::printf("registration and first sort, best of %d runs\n", Runs);
     std::printf("  System, Windows, SysUtils     %5zu entries  %7.3f ms\n", earlier, earlierMs);
     std::printf("  every set (+ Classes, inifiles) %3zu entries  %7.3f ms  (budget %.1f ms)\n", all, allMs,

@@ -16,27 +16,40 @@
 #include "vcl/RAI2BindMenus.h"
 #include "vcl/RAI2BindStdCtrls.h"
 
-void RegisterBindings(TRAI2Adapter& adapter)
+namespace {
+
+const TBindingSet Sets[] = {
+    {"System", RegisterSystemBindings},
+    {"Windows", RegisterWindowsBindings},
+    {"SysUtils", RegisterSysUtilsBindings},
+    {"Classes", RegisterClassesBindings},
+    {"Graphics", RegisterGraphicsBindings},
+    {"kelvIRCScript", RegisterIRCScriptConstants},
+    {"Controls", RegisterControlsBindings},
+    {"StdCtrls", RegisterStdCtrlsBindings},
+    {"ComCtrls", RegisterComCtrlsBindings},
+    {"Extctrls", RegisterExtctrlsBindings},
+    {"Forms", RegisterFormsBindings},
+    {"Dialogs", RegisterDialogsBindings},
+    {"Menus", RegisterMenusBindings},
+    {"inifiles", RegisterIniFilesBindings},
+    {"kelvIRCScript", RegisterIRCScriptBindings},
+    {"ScriptMenus", RegisterScriptMenusBindings},
+    {"ScriptClasses", RegisterScriptClassesBindings},
+    {"ScriptServers", RegisterScriptServersBindings},
+};
+
+} // namespace
+
+std::span<const TBindingSet> BindingSets() { return Sets; }
+
+void RegisterBindings(TRAI2Adapter& adapter, const std::function<void(const TBindingSet& set)>& afterSet)
 {
-    // Every set, in this order.
-    RegisterSystemBindings(adapter);
-    RegisterWindowsBindings(adapter);
-    RegisterSysUtilsBindings(adapter);
-    RegisterClassesBindings(adapter);
-    RegisterGraphicsBindings(adapter);
-    RegisterIRCScriptConstants(adapter);
-    RegisterControlsBindings(adapter);
-    RegisterStdCtrlsBindings(adapter);
-    RegisterComCtrlsBindings(adapter);
-    RegisterExtctrlsBindings(adapter);
-    RegisterFormsBindings(adapter);
-    RegisterDialogsBindings(adapter);
-    RegisterMenusBindings(adapter);
-    RegisterIniFilesBindings(adapter);
-    RegisterIRCScriptBindings(adapter);
-    RegisterScriptMenusBindings(adapter);
-    RegisterScriptClassesBindings(adapter);
-    RegisterScriptServersBindings(adapter);
+    for (const TBindingSet& set : Sets) {
+        set.Register(adapter);
+        if (afterSet)
+            afterSet(set);
+    }
     // Scripts may name every library unit in "uses", also those whose
     // bindings declare no unit of their own.
     bind::DeclareLibraryUnits(adapter);

@@ -57,15 +57,15 @@ constexpr TVarKind S = varString;
 constexpr TVarKind B = varBoolean;
 
 const TRAI2FunctionRow Functions[] = {
-    {"AddMenuItem", AddMenuItem, 3, {I, S, S}, varEmpty},
-    {"AddMenuItemEx", AddMenuItemEx, 11, {I, S, S, varEmpty, B, B, B, B, I, B, I}, varEmpty},
-    {"ClearMenu", ClearMenu, 1, {I}, varEmpty},
-    {"SetMenuEnabled", SetMenuEnabled, 2, {I, I}, varEmpty},
-    {"SetMenuChecked", SetMenuChecked, 2, {I, I}, varEmpty},
-    {"SetMenuVisible", SetMenuVisible, 2, {I, I}, varEmpty},
-    {"RemoveMenuItem", RemoveMenuItem, 1, {I}, varEmpty},
-    {"SetMenuCaption", SetMenuCaption, 2, {I, S}, varEmpty},
-    {"MenuChecked", MenuChecked, 1, {I}, varEmpty},
+    {"AddMenuItem", AddMenuItem, 3, {I, S, S}, varEmpty, "Menu, Caption, ProcName -> Integer"},
+    {"AddMenuItemEx", AddMenuItemEx, 11, {I, S, S, varEmpty, B, B, B, B, I, B, I}, varEmpty, "Menu, Caption, ProcName, BitmapFile: string, Enabled, Checked, Default, RadioItem, GroupIndex, Visible, ImageIndex -> Integer"},
+    {"ClearMenu", ClearMenu, 1, {I}, varEmpty, "Menu"},
+    {"SetMenuEnabled", SetMenuEnabled, 2, {I, I}, varEmpty, "ID, Value"},
+    {"SetMenuChecked", SetMenuChecked, 2, {I, I}, varEmpty, "ID, Value"},
+    {"SetMenuVisible", SetMenuVisible, 2, {I, I}, varEmpty, "ID, Value"},
+    {"RemoveMenuItem", RemoveMenuItem, 1, {I}, varEmpty, "ID"},
+    {"SetMenuCaption", SetMenuCaption, 2, {I, S}, varEmpty, "ID, Caption"},
+    {"MenuChecked", MenuChecked, 1, {I}, varEmpty, "ID -> Boolean"},
 };
 
 } // namespace

@@ -68,12 +68,12 @@ void GetVersion(Variant& r, TArgs& a)
 }
 
 const TRAI2FunctionRow Functions[] = {
-    {"GetServers", GetServers, 0, {}, varEmpty},
-    {"GetServerCount", GetServerCount, 0, {}, varEmpty},
-    {"GetServerNames", GetServerNames, 0, {}, varEmpty},
-    {"GetServer", GetServer, 1, {varInteger}, varEmpty},
-    {"RunForm", RunForm, 1, {varString}, varEmpty},
-    {"GetVersion", GetVersion, 0, {}, varEmpty},
+    {"GetServers", GetServers, 0, {}, varEmpty, "-> TStringList"},
+    {"GetServerCount", GetServerCount, 0, {}, varEmpty, "-> Integer"},
+    {"GetServerNames", GetServerNames, 0, {}, varEmpty, "-> TStringList"},
+    {"GetServer", GetServer, 1, {varInteger}, varEmpty, "ID -> TIRCServer"},
+    {"RunForm", RunForm, 1, {varString}, varEmpty, "Name -> TObject"},
+    {"GetVersion", GetVersion, 0, {}, varEmpty, "-> TVersionInfo"},
 };
 
 } // namespace

@@ -548,10 +548,25 @@ void TRAI2Adapter::AddSetHook(TRAI2SetValue hook)
     BumpRegistryGeneration();
 }
 
+namespace {
+
+// Hands a row's signature to the entry its declaration added; an adapter
+// that only records declarations adds none.
+void KeepSignature(TRAI2IdentiferList& list, int before, const char* signature)
+{
+    if (signature && list.Count() > before)
+        static_cast<TRAI2Method*>(list[list.Count() - 1])->Signature = signature;
+}
+
+} // namespace
+
 void TRAI2Adapter::DeclareFunctions(const std::string& unitName, std::span<const TRAI2FunctionRow> rows)
 {
-    for (const TRAI2FunctionRow& r : rows)
+    for (const TRAI2FunctionRow& r : rows) {
+        const int before = FunList.Count();
         DeclareFunction(unitName, r.Name, r.Func, r.ParamCount, r.ParamTypes, r.ResultType);
+        KeepSignature(FunList, before, r.Signature);
+    }
 }
 
 void TRAI2Adapter::DeclareConstants(const std::string& unitName, std::span<const TRAI2ConstantRow> rows)
@@ -563,27 +578,35 @@ void TRAI2Adapter::DeclareConstants(const std::string& unitName, std::span<const
 void TRAI2Adapter::DeclareMethods(rtl::TClass classType, std::span<const TRAI2MethodRow> rows)
 {
     for (const TRAI2MethodRow& r : rows) {
+        const auto declare = [&](TRAI2IdentiferList& list, auto declaration) {
+            const int before = list.Count();
+            declaration();
+            KeepSignature(list, before, r.Signature);
+        };
         switch (r.Kind) {
         case TRAI2MethodKind::Getter:
-            DeclareGetter(classType, r.Name, r.Func, r.ParamCount, r.ParamTypes, r.ResultType);
+            declare(GetList, [&] { DeclareGetter(classType, r.Name, r.Func, r.ParamCount, r.ParamTypes, r.ResultType); });
             break;
         case TRAI2MethodKind::Setter:
-            DeclareSetter(classType, r.Name, r.SetFunc, r.ParamCount, r.ParamTypes);
+            declare(SetList, [&] { DeclareSetter(classType, r.Name, r.SetFunc, r.ParamCount, r.ParamTypes); });
             break;
         case TRAI2MethodKind::IndexedGetter:
-            DeclareIndexedGetter(classType, r.Name, r.Func, r.ParamCount, r.ParamTypes, r.ResultType);
+            declare(IGetList,
+                    [&] { DeclareIndexedGetter(classType, r.Name, r.Func, r.ParamCount, r.ParamTypes, r.ResultType); });
             break;
         case TRAI2MethodKind::IndexedSetter:
-            DeclareIndexedSetter(classType, r.Name, r.SetFunc, r.ParamCount, r.ParamTypes);
+            declare(ISetList, [&] { DeclareIndexedSetter(classType, r.Name, r.SetFunc, r.ParamCount, r.ParamTypes); });
             break;
         case TRAI2MethodKind::ClassGetter:
-            DeclareClassGetter(classType, r.Name, r.Func, r.ParamCount, r.ParamTypes, r.ResultType);
+            declare(GetList,
+                    [&] { DeclareClassGetter(classType, r.Name, r.Func, r.ParamCount, r.ParamTypes, r.ResultType); });
             break;
         case TRAI2MethodKind::DefaultIndexedGetter:
-            DeclareDefaultIndexedGetter(classType, r.Func, r.ParamCount, r.ParamTypes, r.ResultType);
+            declare(DGetList,
+                    [&] { DeclareDefaultIndexedGetter(classType, r.Func, r.ParamCount, r.ParamTypes, r.ResultType); });
             break;
         case TRAI2MethodKind::DefaultIndexedSetter:
-            DeclareDefaultIndexedSetter(classType, r.SetFunc, r.ParamCount, r.ParamTypes);
+            declare(DSetList, [&] { DeclareDefaultIndexedSetter(classType, r.SetFunc, r.ParamCount, r.ParamTypes); });
             break;
         }
     }

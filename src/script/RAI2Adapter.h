@@ -127,6 +127,7 @@ struct TRAI2Method : public TRAI2Identifer {
     TVarKind ResultType = varEmpty;
     TRAI2GetFunc Func = nullptr;     // getters, functions
     TRAI2SetFunc SetFunc = nullptr;  // setters
+    const char* Signature = nullptr; // of the row it came from; see TRAI2FunctionRow
 };
 
 // A host method called directly: the object, then the script's arguments as
@@ -283,13 +284,18 @@ private:
 
 // ---- Binding tables ----------------------------------------------------------
 
-// One row of a table a binding unit declares in one call.
+// One row of a table a binding unit declares in one call. Signature names
+// the parameters for the reader of the reference, "Key, Name -> string":
+// one name a parameter, a type only where the kind is 0 (what the callback
+// converts it to), and the kind of the result after "->". It documents and
+// never changes a call; the entry keeps it.
 struct TRAI2FunctionRow {
     const char* Name;
     TRAI2GetFunc Func;
     int ParamCount;
     TParamKinds ParamTypes;
     TVarKind ResultType;
+    const char* Signature = nullptr;
 };
 
 struct TRAI2ConstantRow {
@@ -311,6 +317,7 @@ struct TRAI2MethodRow {
     int ParamCount;
     TParamKinds ParamTypes;
     TVarKind ResultType;
+    const char* Signature = nullptr;  // as in TRAI2FunctionRow
 };
 
 // ---- The registry ------------------------------------------------------------

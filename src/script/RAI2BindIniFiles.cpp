@@ -43,16 +43,16 @@ void DeleteKey(Variant&, TArgs& a) { Ini(a).DeleteKey(ArgText(a, 0), ArgText(a, 
 void UpdateFile(Variant&, TArgs& a) { Ini(a).UpdateFile(); }
 
 const TRAI2MethodRow IniFileMembers[] = {
-    {K::Getter, "Create", Create, nullptr, 1, {varString}, varEmpty},
-    {K::Getter, "free", Free, nullptr, 0, {}, varEmpty},
-    {K::Getter, "ReadString", ReadString, nullptr, 3, {varString, varString, varString}, varEmpty},
-    {K::Getter, "WriteString", WriteString, nullptr, 3, {varString, varString, varString}, varEmpty},
-    {K::Getter, "ReadSection", ReadSection, nullptr, 2, {varString, varObject}, varEmpty},
-    {K::Getter, "ReadSections", ReadSections, nullptr, 1, {varObject}, varEmpty},
-    {K::Getter, "ReadSectionValues", ReadSectionValues, nullptr, 2, {varString, varObject}, varEmpty},
-    {K::Getter, "EraseSection", EraseSection, nullptr, 1, {varString}, varEmpty},
-    {K::Getter, "DeleteKey", DeleteKey, nullptr, 2, {varString, varString}, varEmpty},
-    {K::Getter, "UpdateFile", UpdateFile, nullptr, 0, {}, varEmpty},
+    {K::Getter, "Create", Create, nullptr, 1, {varString}, varEmpty, "FileName -> TIniFile"},
+    {K::Getter, "free", Free, nullptr, 0, {}, varEmpty, ""},
+    {K::Getter, "ReadString", ReadString, nullptr, 3, {varString, varString, varString}, varEmpty, "Section, Ident, Default -> string"},
+    {K::Getter, "WriteString", WriteString, nullptr, 3, {varString, varString, varString}, varEmpty, "Section, Ident, Value"},
+    {K::Getter, "ReadSection", ReadSection, nullptr, 2, {varString, varObject}, varEmpty, "Section, Strings: TStrings"},
+    {K::Getter, "ReadSections", ReadSections, nullptr, 1, {varObject}, varEmpty, "Strings: TStrings"},
+    {K::Getter, "ReadSectionValues", ReadSectionValues, nullptr, 2, {varString, varObject}, varEmpty, "Section, Strings: TStrings"},
+    {K::Getter, "EraseSection", EraseSection, nullptr, 1, {varString}, varEmpty, "Section"},
+    {K::Getter, "DeleteKey", DeleteKey, nullptr, 2, {varString, varString}, varEmpty, "Section, Ident"},
+    {K::Getter, "UpdateFile", UpdateFile, nullptr, 0, {}, varEmpty, ""},
 };
 static_assert(std::size(IniFileMembers) == 10);
 

@@ -167,11 +167,11 @@ void SetLength(Variant&, TArgs& a)
 const TRAI2MethodRow ObjectMembers[] = {
     {TRAI2MethodKind::Getter, "ClassType", ClassType, nullptr, 0, {}, varClass},
     {TRAI2MethodKind::ClassGetter, "ClassName", ClassName, nullptr, 0, {}, varString},
-    {TRAI2MethodKind::ClassGetter, "ClassNameIs", ClassNameIs, nullptr, 1, {varEmpty}, varBoolean},
+    {TRAI2MethodKind::ClassGetter, "ClassNameIs", ClassNameIs, nullptr, 1, {varEmpty}, varBoolean, "Name: string"},
     {TRAI2MethodKind::ClassGetter, "ClassParent", ClassParent, nullptr, 0, {}, varClass},
     {TRAI2MethodKind::ClassGetter, "ClassInfo", ClassInfo, nullptr, 0, {}, varPointer},
     {TRAI2MethodKind::ClassGetter, "InstanceSize", InstanceSize, nullptr, 0, {}, varInteger},
-    {TRAI2MethodKind::ClassGetter, "InheritsFrom", InheritsFrom, nullptr, 1, {varEmpty}, varBoolean},
+    {TRAI2MethodKind::ClassGetter, "InheritsFrom", InheritsFrom, nullptr, 1, {varEmpty}, varBoolean, "AClass: TClass"},
 };
 
 const TRAI2FunctionRow Functions[] = {

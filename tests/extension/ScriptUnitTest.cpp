@@ -430,6 +430,37 @@ TEST_F(ScriptHost, UsedUnitsComeFromTheScriptsFolderFoundWithoutCase)
     EXPECT_EQ(source, "x") << "a unit name is no path";
 }
 
+// One script is loaded; the units it uses come with it. An event's
+// procedure found in more than one of them runs once: the main unit's own,
+// else that of the unit read last (a unit's own uses are read with it).
+TEST_F(ScriptHost, AnEventDefinedInTwoUnitsRunsOnlyInTheOneReadLast)
+{
+    const auto unit = [](const std::string& name, bool withEvent, const std::string& uses = {}) {
+        return "unit " + name + ";\n" + (uses.empty() ? "" : "uses " + uses + ";\n") +
+               (withEvent ? "procedure OnJoin; begin TestLog('" + name + "'); end;\n" : "") + "end.\n";
+    };
+    Write("A.ops", unit("A", true));
+    Write("B.ops", unit("B", true));
+    Write("C.ops", unit("C", false, "B"));
+    const struct {
+        std::string Main;
+        std::string Runs;
+    } cases[] = {
+        {unit("Main", false, "A, B"), "B"},
+        {unit("Main", false, "B, A"), "A"},
+        {unit("Main", true, "A"), "Main"},
+        {unit("Main", false, "C, A"), "A"},
+        {unit("Main", false, "A, C"), "B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Main);
+        ASSERT_TRUE(host_->LoadScript(Write("main.ops", c.Main), false, false));
+        g_log.clear();
+        host_->FireScriptEvent("OnJoin", {});
+        EXPECT_EQ(g_log, std::vector<std::string>{c.Runs});
+    }
+}
+
 TEST_F(ScriptHost, ObjectsTheScriptLeftBehindGoWithIt)
 {
     const rtl::TObjectId mark = rtl::LastObjectId();
