@@ -107,6 +107,19 @@ int LineOf(const std::vector<std::string>& lines, const std::string& needle)
     return -1;
 }
 
+// The window's input line, made, has the look its settings give (that of
+// Other's, a window of the same profile).
+void ExpectInputLook(TFtmIRC* form, TFtmIRC* other)
+{
+    TIRCMemo* memo = form->EdtCommand.Built();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->parentWidget(), form->Panel1);
+    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(memo->font(), form->font());
+    EXPECT_EQ(memo->height(), memo->fontMetrics().height() + 6 + 2 * memo->frameWidth());
+    EXPECT_EQ(memo->palette().color(QPalette::Text), other->EdtCommand->palette().color(QPalette::Text));
+}
+
 // Brought up, the window has its input line, shown, with the keyboard, in
 // the look its settings give; it still holds Lines.
 void ExpectMadeOnBringUp(TFtmIRC* form, TFtmIRC* other, const std::vector<std::string>& lines)
@@ -117,11 +130,7 @@ void ExpectMadeOnBringUp(TFtmIRC* form, TFtmIRC* other, const std::vector<std::s
     TIRCMemo* memo = form->EdtCommand.Built();
     ASSERT_NE(memo, nullptr);
     EXPECT_TRUE(memo->isVisible());
-    EXPECT_EQ(memo->parentWidget(), form->Panel1);
-    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(memo->font(), form->font());
-    EXPECT_EQ(memo->height(), memo->fontMetrics().height() + 6 + 2 * memo->frameWidth());
-    EXPECT_EQ(memo->palette().color(QPalette::Text), other->EdtCommand->palette().color(QPalette::Text));
+    ExpectInputLook(form, other);
     EXPECT_EQ(LineTexts(form), lines);
 }
 
@@ -158,7 +167,8 @@ protected:
 // Past the channel windows a session brings up in a minute, joined channels
 // stay in the background: their topic, nicks (sorted as their modes change)
 // and lines are kept, and their widgets wait until they come up; an input
-// line reached meanwhile is made at once and keeps its text.
+// line reached meanwhile is made at once, in its window's look, and keeps
+// its text.
 TEST_F(BackgroundChannels, KeepTheirTopicNicksAndLinesUntilTheyComeUp)
 {
     ASSERT_NO_FATAL_FAILURE(Start("unit Main;\nend.\n"));
@@ -220,6 +230,7 @@ TEST_F(BackgroundChannels, KeepTheirTopicNicksAndLinesUntilTheyComeUp)
     other->EdtCommand->SetText("a draft");
     ASSERT_NE(other->EdtCommand.Built(), nullptr);
     EXPECT_FALSE(other->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ExpectInputLook(other, channel_));
     ASSERT_NO_FATAL_FAILURE(ExpectMadeOnBringUp(other, channel_, LineTexts(other)));
     EXPECT_EQ(other->EdtCommand->Text(), "a draft");
 }
