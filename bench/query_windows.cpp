@@ -6,8 +6,11 @@
 // two kinds in turns so the machine's load falls on both alike), with the
 // events the opening posted handled; and the resident memory the windows
 // between two rows took, per window, and that of 200 background windows
-// and of 200 shown ones. "bench_query_windows N [background]"
-// opens N windows and prints the time of the last one only (to profile it).
+// and of 200 shown ones; then that of a channel window joined in the
+// background (past the windows a session brings up in a minute), with its
+// topic and a names list of 20. "bench_query_windows N [background]"
+// opens N windows and prints the time of the last one only (to profile it);
+// "bench_query_windows channels" prints the channel figure only.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -109,10 +112,26 @@ public:
         return benchtime::ThreadSeconds() - start;
     }
 
+    // Joins one more channel with its topic and names; the channel windows
+    // after the session's first 20 of the minute stay in the background.
+    void JoinOne()
+    {
+        const std::string chan = "#chan" + std::to_string(joined_++);
+        std::string names;
+        for (int k = 0; k < 20; ++k)
+            names += (k % 5 == 0 ? " @user" : " user") + std::to_string(k);
+        server_->ReceiveText(":kvbench!user@host.example.org JOIN " + chan + "\r\n" +
+                             ":irc.bench.test 332 kvbench " + chan + " :the topic of " + chan + "\r\n" +
+                             ":irc.bench.test 353 kvbench = " + chan + " :kvbench" + names + "\r\n" +
+                             ":irc.bench.test 366 kvbench " + chan + " :End of /NAMES list.\r\n");
+        Settle();
+    }
+
 private:
     std::unique_ptr<TFrmKelvarn> frm_;
     TServer* server_ = nullptr;
     int opened_ = 0;
+    int joined_ = 0;
     bool shown_ = false;
 };
 
@@ -142,6 +161,20 @@ int main(int argc, char** argv)
     if (!bench.Ready()) {
         std::printf("the main window has no session\n");
         return 1;
+    }
+    const auto backgroundChannels = [&bench] {
+        constexpr int Burst = 20, More = 200;
+        for (int k = 0; k < Burst; ++k)
+            bench.JoinOne();
+        const long before = benchmem::RssKiB();
+        for (int k = 0; k < More; ++k)
+            bench.JoinOne();
+        std::printf("        resident memory: %.1f KiB per background channel window\n",
+                    double(benchmem::RssKiB() - before) / More);
+    };
+    if (argc > 1 && std::string(argv[1]) == "channels") {
+        backgroundChannels();
+        return 0;
     }
     if (argc > 1) { // that many windows, the last one timed
         const int n = std::max(1, std::atoi(argv[1]));
@@ -184,5 +217,6 @@ int main(int argc, char** argv)
         std::printf("        resident memory: %.1f KiB per %s window\n", double(benchmem::RssKiB() - before) / More,
                     shown ? "shown" : "background");
     }
+    backgroundChannels();
     return 0;
 }

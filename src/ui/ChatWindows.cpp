@@ -82,7 +82,7 @@ QFont ApplyFonts(TFtmIRC* form, const TFontInfo& own, const TFontInfo& def)
     const QFont font = FontOfInfo(own);
     form->setFont(font);
     form->Viewer->SetConsoleFont(font);
-    form->EdtCommand->setFont(font);
+    form->SetInputFont(font);
     if (form->Window && form->Window->Button) {
         form->Window->Button->Charset = own.Charset;
         if (own.Name != def.Name)

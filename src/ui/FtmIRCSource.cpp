@@ -156,32 +156,6 @@ TFtmIRC::TFtmIRC(QWidget* parent) : QWidget(parent)
     Viewer->UseTimeStampColor = true;
     ViewerRow->addWidget(Viewer, 1);
 
-    EdtCommand = new TIRCMemo(Panel1);
-    EdtCommand->setObjectName(QStringLiteral("EdtCommand"));
-    EdtCommand->SetWantReturns(false);
-    EdtCommand->SetWantTabs(true);
-    EdtCommand->setFixedHeight(EdtCommand->fontMetrics().height() + 6 + 2 * EdtCommand->frameWidth());
-    EdtCommand->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    inner->addWidget(EdtCommand);
-
-    EdtCommand->OnKeyDown = [this](TIRCMemo*, uint16_t& key, TShiftState shift) {
-        EdtCommandKeyDown(key, shift);
-    };
-    EdtCommand->OnKeyPress = [this](TIRCMemo*, char32_t& key) { EdtCommandKeyPress(key); };
-    EdtCommand->OnKeyUp = [this](TIRCMemo*, uint16_t& key, TShiftState shift) {
-        EdtCommandKeyUp(key, shift);
-    };
-    EdtCommand->OnPaste = [this](TIRCMemo*) { EdtCommandPaste(); };
-    EdtCommand->OnTrplClick = [](TIRCMemo* memo) { memo->selectAll(); };
-    EdtCommand->OnMouseWheelUp = [this](TIRCMemo*, Qt::KeyboardModifiers, QPoint, bool&) {
-        Viewer->ScrollUp(3);
-    };
-    EdtCommand->OnMouseWheelDown = [this](TIRCMemo*, Qt::KeyboardModifiers, QPoint, bool&) {
-        Viewer->ScrollDown(3);
-    };
-    EdtCommand->installEventFilter(this);
-    EdtCommand->viewport()->installEventFilter(this);
-    EdtCommand->setMouseTracking(true);
     RolledUpHeight = height();
 
     Viewer->setMouseTracking(true);
@@ -203,30 +177,67 @@ TFtmIRC::TFtmIRC(QWidget* parent) : QWidget(parent)
     connect(Viewer, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         rtl::Application.Guard([&] {
             ViewerContextPopup(at.x(), at.y());
-            QMenu* menu = ConsolePopup == TConsolePopup::URL ? URLPopup
+            QMenu* menu = ConsolePopup == TConsolePopup::URL ? URLPopup.Get()
                                                              : MainWindowLink()->ConsoleMenu(int(ConsolePopup));
             if (menu)
                 menu->popup(Viewer->mapToGlobal(at));
         });
     });
+    NoteNewChatWindow();
+}
+
+TIRCMemo* TFtmIRC::MakeInputLine()
+{
+    auto* memo = new TIRCMemo(Panel1);
+    memo->setObjectName(QStringLiteral("EdtCommand"));
+    memo->SetWantReturns(false);
+    memo->SetWantTabs(true);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    static_cast<QVBoxLayout*>(Panel1->layout())->addWidget(memo);
+    QWidget::setTabOrder(Viewer, memo);
+    memo->OnKeyDown = [this](TIRCMemo*, uint16_t& key, TShiftState shift) { EdtCommandKeyDown(key, shift); };
+    memo->OnKeyPress = [this](TIRCMemo*, char32_t& key) { EdtCommandKeyPress(key); };
+    memo->OnKeyUp = [this](TIRCMemo*, uint16_t& key, TShiftState shift) { EdtCommandKeyUp(key, shift); };
+    memo->OnPaste = [this](TIRCMemo*) { EdtCommandPaste(); };
+    memo->OnTrplClick = [](TIRCMemo* m) { m->selectAll(); };
+    memo->OnMouseWheelUp = [this](TIRCMemo*, Qt::KeyboardModifiers, QPoint, bool&) { Viewer->ScrollUp(3); };
+    memo->OnMouseWheelDown = [this](TIRCMemo*, Qt::KeyboardModifiers, QPoint, bool&) { Viewer->ScrollDown(3); };
+    memo->installEventFilter(this);
+    memo->viewport()->installEventFilter(this);
+    memo->setMouseTracking(true);
     // The input line's menu is the main window's (it acts on the window
     // that was active last); without one the line's own menu shows.
-    EdtCommand->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(EdtCommand, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memo, &QWidget::customContextMenuRequested, this, [this, memo](const QPoint& at) {
         rtl::Application.Guard([&] {
             BringUp();
-            const QPoint global = EdtCommand->mapToGlobal(at);
+            const QPoint global = memo->mapToGlobal(at);
             if (QMenu* menu = MainWindowLink()->EdtMenu()) {
                 menu->popup(global);
                 return;
             }
-            QMenu* own = EdtCommand->createStandardContextMenu();
+            QMenu* own = memo->createStandardContextMenu();
             own->setAttribute(Qt::WA_DeleteOnClose);
             own->popup(global);
         });
     });
-    BuildURLPopup();
-    NoteNewChatWindow();
+    LookInputLine(memo);
+    // A child added to a shown form shows only when told.
+    if (Panel1->isVisible())
+        memo->show();
+    return memo;
+}
+
+void TFtmIRC::MakeParts()
+{
+    EdtCommand.Get();
+}
+
+void TFtmIRC::setVisible(bool visible)
+{
+    if (visible)
+        MakeParts();
+    QWidget::setVisible(visible);
 }
 
 TFtmIRC::~TFtmIRC()
@@ -645,6 +656,7 @@ void TFtmIRC::changeEvent(QEvent* event)
 
 void TFtmIRC::showEvent(QShowEvent* event)
 {
+    MakeParts();
     QWidget::showEvent(event);
     if (!event->spontaneous())
         rtl::Application.Guard([&] { FormShow(); });
@@ -682,7 +694,7 @@ bool TFtmIRC::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    if (watched == EdtCommand || watched == EdtCommand->viewport()) {
+    if (TIRCMemo* memo = EdtCommand.Built(); memo && (watched == memo || watched == memo->viewport())) {
         if (event->type() == QEvent::MouseButtonPress)
             rtl::Application.Guard([&] { BringUp(); });
         else if (event->type() == QEvent::MouseMove)

@@ -5,10 +5,12 @@
 // lines cut into pieces) and pasting several lines.
 #pragma once
 
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/System.h"
 #include "ui/KeyCodes.h"
+#include "ui/OnDemand.h"
 
 class QFrame;
 class QHBoxLayout;
@@ -106,7 +109,8 @@ public:
 
     QFrame* Panel1 = nullptr;
     TGConsole* Viewer = nullptr;
-    TIRCMemo* EdtCommand = nullptr;
+    // Made when the window first shows or when something reaches it.
+    TOnDemand<TIRCMemo, TFtmIRC> EdtCommand{this, &TFtmIRC::MakeInputLine};
 
     int RolledUpHeight = 0;
     bool FirstShow = true;
@@ -178,8 +182,8 @@ public:
 
     // ---- the console and its URL menu ---------------------------------------
     TConsolePopup ConsolePopup = TConsolePopup::None;
-    QMenu* URLPopup = nullptr;
-    QMenu* SendTo = nullptr;
+    TOnDemand<QMenu, TFtmIRC> URLPopup{this, &TFtmIRC::MakeURLPopup};
+    TOnDemand<QMenu, TFtmIRC> SendTo{this, &TFtmIRC::MakeSendTo};
     virtual void ViewerMouseMove(int X, int Y);
     virtual void ViewerDblClick(int X, int Y);
     virtual void ViewerClick(int X, int Y);
@@ -206,6 +210,11 @@ public:
     bool IsStatusWindow() const;
 
     // ---- the input road ----------------------------------------------------
+    // The input line's font, background and text colour; kept for an input
+    // line not made yet.
+    void SetInputFont(const QFont& Font);
+    void SetInputBackground(platform::TColor Colour);
+    void SetInputText(platform::TColor Colour);
     virtual void EdtCommandKeyDown(uint16_t& Key, TShiftState Shift);
     virtual void EdtCommandKeyPress(char32_t& Key);
     void EdtCommandKeyUp(uint16_t& Key, TShiftState Shift);
@@ -240,12 +249,15 @@ protected:
     void SetLogFile(bool Logging, const std::string& LogVariable, bool Strip, bool CloseWhenOff);
     // The input line's height for one or two rows.
     void SizeInputLine(bool TwoRows);
+    // Makes every part made on demand (the window is about to show).
+    virtual void MakeParts();
     // The profile's time-stamp settings on the console.
     void ApplyTimeStamps();
 
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -257,7 +269,10 @@ private:
     void ShowMColorSelector();
     void HideColorSelectors();
 
-    void BuildURLPopup();
+    TIRCMemo* MakeInputLine();
+    QMenu* MakeURLPopup();
+    QMenu* MakeSendTo();
+    void LookInputLine(TIRCMemo* Memo);
     void WatchFrame();
     void MarkActivity(TActivity Level, platform::TColor Color);
     void ShowNodeColor();
@@ -268,4 +283,14 @@ private:
     QMenu* ownSystemMenu_ = nullptr;
     QPointer<QWidget> watchedFrame_; // the MDI frame watched for activation
     bool rolledUp_ = false;
+    QMenu* sendTo_ = nullptr;
+    // The input line's look, given to it when it is made.
+    struct TInputLook {
+        bool HasFont = false;
+        QFont Font;
+        std::optional<platform::TColor> Back;
+        std::optional<platform::TColor> Text;
+        bool Sized = false;
+        bool TwoRows = false;
+    } inputLook_;
 };

@@ -336,16 +336,16 @@ void TFtmIRC::RunContextCommand(const std::string& Command)
 
 // ---- URL menu ------------------------------------------------------------------------
 
-void TFtmIRC::BuildURLPopup()
+QMenu* TFtmIRC::MakeURLPopup()
 {
-    URLPopup = new QMenu(this);
-    URLPopup->setObjectName(QStringLiteral("URLPopup"));
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("URLPopup"));
     vcl::TCustomImageList* images = MainWindowLink()->MenuImageList();
-    SetMenuImages(URLPopup, images);
-    auto item = [this](const char* name, const char* caption, auto handler, int image = -1) {
-        QAction* a = URLPopup->addAction(QString::fromUtf8(caption));
+    SetMenuImages(menu, images);
+    auto item = [this, menu](const char* name, const char* caption, auto handler, int image = -1) {
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
-        SetMenuItemImage(a, URLPopup, image);
+        SetMenuItemImage(a, menu, image);
         connect(a, &QAction::triggered, this, [handler] { rtl::Application.Guard(handler); });
         return a;
     };
@@ -360,11 +360,11 @@ void TFtmIRC::BuildURLPopup()
             OpenURL(checked);
     }, ImgOpenURL);
     item("OpeninCurrentBrowser1", "Open in Current &Browser...", [] { OpenURL(CursorText); });
-    URLPopup->addSeparator()->setObjectName(QStringLiteral("N1"));
-    SendTo = URLPopup->addMenu(QStringLiteral("&Send To"));
-    SendTo->setObjectName(QStringLiteral("SendTo"));
-    SetMenuImages(SendTo, images);
-    URLPopup->addSeparator()->setObjectName(QStringLiteral("N3"));
+    menu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    sendTo_ = menu->addMenu(QStringLiteral("&Send To"));
+    sendTo_->setObjectName(QStringLiteral("SendTo"));
+    SetMenuImages(sendTo_, images);
+    menu->addSeparator()->setObjectName(QStringLiteral("N3"));
     item("CopytoClipboard1", "&Copy to Clipboard", [] {
         SetClipboardText(CursorText);
         ::SetStatusText("URL copied to clipboard.  Use control-v to paste");
@@ -373,11 +373,18 @@ void TFtmIRC::BuildURLPopup()
         AppendClipboardText(CursorText);
         ::SetStatusText("URL appended to clipboard.  Use control-v to paste");
     });
-    URLPopup->addSeparator()->setObjectName(QStringLiteral("N2"));
+    menu->addSeparator()->setObjectName(QStringLiteral("N2"));
     item("AddtoFavourites1", "Add to &Favourites", [this] { AddToFavourites(false); }, ImgAddFavourite);
     item("AddToFavourites2", "&Description to Favourites...", [this] { AddToFavourites(true); },
          ImgDescribeFavourite);
-    connect(URLPopup, &QMenu::aboutToShow, this, [this] { rtl::Application.Guard([&] { URLPopupPopup(); }); });
+    connect(menu, &QMenu::aboutToShow, this, [this] { rtl::Application.Guard([&] { URLPopupPopup(); }); });
+    return menu;
+}
+
+QMenu* TFtmIRC::MakeSendTo()
+{
+    URLPopup.Get();
+    return sendTo_;
 }
 
 void TFtmIRC::URLPopupPopup()
@@ -868,7 +875,7 @@ void TFtmIRC::FormActivate()
     if (p)
         LoadColorSet(*p, set);
     Viewer->SetBGColor(set.AViewer);
-    SetBackgroundColour(EdtCommand, set.Commandline);
+    SetInputBackground(set.Commandline);
     if (auto* channel = qobject_cast<TFrmChannel*>(this))
         channel->ColourNickList(set.Nicklist);
     Activity = TActivity::None;
@@ -888,13 +895,13 @@ void TFtmIRC::FormDeactivate()
         if (TUserProfile* p = Profile())
             LoadColorSet(*p, set);
         Viewer->SetBGColor(set.AViewer);
-        SetBackgroundColour(EdtCommand, set.Commandline);
+        SetInputBackground(set.Commandline);
         if (auto* channel = qobject_cast<TFrmChannel*>(this))
             channel->ColourNickList(set.Nicklist);
         return;
     }
     Viewer->SetBGColor(InactiveColor);
-    SetBackgroundColour(EdtCommand, InactiveColor);
+    SetInputBackground(InactiveColor);
     if (auto* channel = qobject_cast<TFrmChannel*>(this))
         channel->ColourNickList(InactiveColor);
 }
@@ -978,8 +985,8 @@ void TFtmIRC::ApplySettings()
     TColors colours = Viewer->Colors();
     ColorSetToColors(set, colours);
     Viewer->SetColors(colours);
-    SetBackgroundColour(EdtCommand, set.Commandline);
-    SetTextColour(EdtCommand, set.CommandlineText);
+    SetInputBackground(set.Commandline);
+    SetInputText(set.CommandlineText);
     if (auto* channel = qobject_cast<TFrmChannel*>(this)) {
         channel->NickList->SetDefaultBackgroundColor(set.Nicklist);
         channel->NickList->SetColor(set.Nicklist);
@@ -1014,12 +1021,51 @@ void TFtmIRC::ApplyTimeStamps()
 
 void TFtmIRC::SizeInputLine(bool TwoRows)
 {
-    const int text = EdtCommand->fontMetrics().height();
-    EdtCommand->setFixedHeight((TwoRows ? 2 * text : text) + 6 + 2 * EdtCommand->frameWidth());
-    EdtCommand->setLineWrapMode(TwoRows ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    inputLook_.Sized = true;
+    inputLook_.TwoRows = TwoRows;
+    if (TIRCMemo* memo = EdtCommand.Built())
+        LookInputLine(memo);
+}
+
+void TFtmIRC::SetInputFont(const QFont& Font)
+{
+    inputLook_.HasFont = true;
+    inputLook_.Font = Font;
+    if (TIRCMemo* memo = EdtCommand.Built())
+        LookInputLine(memo);
+}
+
+void TFtmIRC::SetInputBackground(platform::TColor Colour)
+{
+    inputLook_.Back = Colour;
+    if (TIRCMemo* memo = EdtCommand.Built())
+        SetBackgroundColour(memo, Colour);
+}
+
+void TFtmIRC::SetInputText(platform::TColor Colour)
+{
+    inputLook_.Text = Colour;
+    if (TIRCMemo* memo = EdtCommand.Built())
+        SetTextColour(memo, Colour);
+}
+
+void TFtmIRC::LookInputLine(TIRCMemo* Memo)
+{
+    if (inputLook_.HasFont)
+        Memo->setFont(inputLook_.Font);
+    if (inputLook_.Back)
+        SetBackgroundColour(Memo, *inputLook_.Back);
+    if (inputLook_.Text)
+        SetTextColour(Memo, *inputLook_.Text);
+    const bool twoRows = inputLook_.TwoRows;
+    const int text = Memo->fontMetrics().height();
+    Memo->setFixedHeight((twoRows ? 2 * text : text) + 6 + 2 * Memo->frameWidth());
+    if (!inputLook_.Sized)
+        return;
+    Memo->setLineWrapMode(twoRows ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     // One row has no room for a scroll bar: the text scrolls with the caret.
-    EdtCommand->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    EdtCommand->setVerticalScrollBarPolicy(TwoRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo->setVerticalScrollBarPolicy(twoRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void TFtmIRC::SetLogFile(bool Logging, const std::string& LogVariable, bool Strip, bool CloseWhenOff)

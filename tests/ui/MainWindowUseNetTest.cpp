@@ -1,13 +1,17 @@
 // The main window of this process as a user meets it, logged on to a real
 // ngircd and in #kv with a raw second client (the watcher): a private
-// message that opens a query while the user types in the channel.
+// message that opens a query while the user types in the channel; windows
+// that opened in the background make their input line and URL menu only when
+// they come up, and show then all that arrived meanwhile.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTest>
 
 #include "ScriptHostNetFixture.h"
+#include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"
 
 namespace {
@@ -73,6 +77,162 @@ TEST_F(MainWindowUse, AMessageThatOpensAQueryLeavesTheKeyboardInTheChannel)
 
     query->BringUp();
     EXPECT_TRUE(kvtest::WaitFor([&] { return frm_->ActiveChild() == query && query->isVisible(); }, kNetTimeout));
+}
+
+// A window in the background has neither an input line nor a URL menu.
+void ExpectUnmade(TFtmIRC* form, const std::string& what)
+{
+    EXPECT_FALSE(form->isVisible()) << what;
+    EXPECT_EQ(form->EdtCommand.Built(), nullptr) << what;
+    EXPECT_EQ(form->findChild<TIRCMemo*>(), nullptr) << what;
+    EXPECT_EQ(form->URLPopup.Built(), nullptr) << what;
+    EXPECT_EQ(form->findChild<QMenu*>(QStringLiteral("URLPopup")), nullptr) << what;
+}
+
+// The texts of a console's lines, oldest first.
+std::vector<std::string> LineTexts(const TFtmIRC* form)
+{
+    std::vector<std::string> r;
+    for (int i = 0; i < form->Viewer->Lines.Count(); ++i)
+        r.push_back(form->Viewer->Lines[i].Text());
+    return r;
+}
+
+// The place of the first line containing Needle; -1 when none does.
+int LineOf(const std::vector<std::string>& lines, const std::string& needle)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (Contains(lines[i], needle))
+            return int(i);
+    return -1;
+}
+
+// The window's input line, made, has the look its settings give (that of
+// Other's, a window of the same profile).
+void ExpectInputLook(TFtmIRC* form, TFtmIRC* other)
+{
+    TIRCMemo* memo = form->EdtCommand.Built();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->parentWidget(), form->Panel1);
+    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(memo->font(), form->font());
+    EXPECT_EQ(memo->height(), memo->fontMetrics().height() + 6 + 2 * memo->frameWidth());
+    EXPECT_EQ(memo->palette().color(QPalette::Text), other->EdtCommand->palette().color(QPalette::Text));
+}
+
+// Brought up, the window has its input line, shown, with the keyboard, in
+// the look its settings give; it still holds Lines.
+void ExpectMadeOnBringUp(TFtmIRC* form, TFtmIRC* other, const std::vector<std::string>& lines)
+{
+    form->BringUp();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return form->isVisible() && QApplication::focusWidget() == form->EdtCommand.Built(); },
+                                kNetTimeout));
+    TIRCMemo* memo = form->EdtCommand.Built();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->isVisible());
+    ExpectInputLook(form, other);
+    EXPECT_EQ(LineTexts(form), lines);
+}
+
+// The watcher's private messages open a query in the background; its lines
+// come in order with their codes and mark its button, and once brought up
+// its input line sends to the watcher.
+TEST_F(MainWindowUse, AQueryInTheBackgroundMakesItsInputLineWhenItComesUp)
+{
+    ASSERT_NO_FATAL_FAILURE(StartTyping());
+    for (const char* text : {"one \00304red\003 word", "two", "\001ACTION three\001"})
+        watcher_.Send(std::string("PRIVMSG kvscript :") + text);
+    ASSERT_TRUE(kvtest::WaitFor([&] { TFtmIRC* q = QueryOf("watcher"); return q && Contains(ConsoleText(q), "three"); },
+                                kNetTimeout));
+    TFtmIRC* query = QueryOf("watcher");
+    ASSERT_NO_FATAL_FAILURE(ExpectUnmade(query, "the query"));
+    EXPECT_EQ(query->Activity, TActivity::Message);
+    const std::vector<std::string> lines = LineTexts(query);
+    const int one = LineOf(lines, "one \00304red\003 word"), two = LineOf(lines, "two"), three = LineOf(lines, "three");
+    EXPECT_TRUE(one >= 0 && one < two && two < three) << ConsoleText(query);
+
+    ASSERT_NO_FATAL_FAILURE(ExpectMadeOnBringUp(query, channel_, lines));
+    const size_t mark = watcher_.Seen().size();
+    TypeAtFocus(QStringLiteral("back at you"));
+    EXPECT_TRUE(kvtest::WaitFor(
+        [&] { return watcher_.Seen().find("PRIVMSG watcher :back at you", mark) != std::string::npos; }, kNetTimeout))
+        << watcher_.Seen().substr(mark);
+}
+
+class BackgroundChannels : public scriptnet::ScriptHostNet {
+protected:
+    BackgroundChannels() : ScriptHostNet({.Penalties = false}) {}
+};
+
+// Past the channel windows a session brings up in a minute, joined channels
+// stay in the background: their topic, nicks (sorted as their modes change)
+// and lines are kept, and their widgets wait until they come up; an input
+// line reached meanwhile is made at once, in its window's look, and keeps
+// its text.
+TEST_F(BackgroundChannels, KeepTheirTopicNicksAndLinesUntilTheyComeUp)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("unit Main;\nend.\n"));
+    frm_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm_.get()));
+    constexpr int Joins = 24;
+    std::string list;
+    for (int i = 1; i <= Joins; ++i) {
+        const std::string chan = "#bg" + std::to_string(i);
+        watcher_.Send("JOIN " + chan);
+        watcher_.Send("TOPIC " + chan + " :the topic of " + chan);
+        list += (i > 1 ? "," : "") + chan;
+    }
+    ASSERT_TRUE(watcher_.WaitFor(" TOPIC #bg" + std::to_string(Joins) + " :"));
+    channel_->EdtCommand->SetText("/join " + list);
+    QTest::keyClick(channel_->EdtCommand, Qt::Key_Return);
+    auto formOf = [&](int i) -> TFrmChannel* {
+        TChannel* c = server_->Channels->FindChannel("#bg" + std::to_string(i));
+        return c && c->Window ? qobject_cast<TFrmChannel*>(c->Window->Form.data()) : nullptr;
+    };
+    ASSERT_TRUE(kvtest::WaitFor([&] {
+        for (int i = 1; i <= Joins; ++i)
+            if (!formOf(i) || formOf(i)->NickList->Count() != 2)
+                return false;
+        return true;
+    }, kNetTimeout));
+    std::vector<int> held;
+    for (int i = 1; i <= Joins; ++i)
+        if (!formOf(i)->isVisible())
+            held.push_back(i);
+    ASSERT_GE(held.size(), 2u) << "the session brings up 20 channel windows a minute";
+
+    const int first = held.front(), last = held.back();
+    const std::string chan = "#bg" + std::to_string(last);
+    TFrmChannel* form = formOf(last);
+    watcher_.Send("PRIVMSG " + chan + " :\00312blue\003 news");
+    watcher_.Send("MODE " + chan + " +o kvscript");
+    watcher_.Send("PRIVMSG " + chan + " :later news");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return Contains(ConsoleText(form), "later news"); }, kNetTimeout));
+    ASSERT_NO_FATAL_FAILURE(ExpectUnmade(form, chan));
+    EXPECT_TRUE(Contains(form->windowTitle().toStdString(), "the topic of " + chan)) << form->windowTitle().toStdString();
+    // Both are operators now: the list sorts them by nick.
+    ASSERT_EQ(form->NickList->Count(), 2);
+    EXPECT_EQ(form->NickList->Nick(0)->GetNick(), "kvscript");
+    EXPECT_EQ(form->NickList->Nick(1)->GetNick(), "watcher");
+    EXPECT_EQ(form->NickList->GetNickLevel("kvscript"), nlOp);
+    const std::vector<std::string> lines = LineTexts(form);
+    const int blue = LineOf(lines, "\00312blue\003 news"), later = LineOf(lines, "later news");
+    EXPECT_TRUE(blue >= 0 && blue < later) << ConsoleText(form);
+    ASSERT_NO_FATAL_FAILURE(ExpectMadeOnBringUp(form, channel_, lines));
+    EXPECT_TRUE(Contains(form->windowTitle().toStdString(), "the topic of " + chan));
+    EXPECT_EQ(form->NickList->Nick(0)->GetNick(), "kvscript");
+
+    // Another held window's input line, reached before it comes up, is made
+    // then and keeps what was put in it.
+    TFrmChannel* other = formOf(first);
+    ASSERT_NE(other, form);
+    ASSERT_NO_FATAL_FAILURE(ExpectUnmade(other, "#bg" + std::to_string(first)));
+    other->EdtCommand->SetText("a draft");
+    ASSERT_NE(other->EdtCommand.Built(), nullptr);
+    EXPECT_FALSE(other->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ExpectInputLook(other, channel_));
+    ASSERT_NO_FATAL_FAILURE(ExpectMadeOnBringUp(other, channel_, LineTexts(other)));
+    EXPECT_EQ(other->EdtCommand->Text(), "a draft");
 }
 
 } // namespace
