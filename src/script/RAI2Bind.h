@@ -230,11 +230,22 @@ inline const TParamKinds Index = {varNull};
 
 // ---- forwarding --------------------------------------------------------------
 
+// A text parameter read as a view: of the argument's own text when it is a
+// string (the arguments live through the call), else of its text held here.
+struct HeldText {
+    const std::string* Source = nullptr;
+    std::string Own;
+    operator std::string_view() const { return Source ? std::string_view(*Source) : std::string_view(Own); }
+};
+
 template <class T>
 T Read(const TArgs& args, int i)
 {
     using U = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<U, bool>)
+    if constexpr (std::is_same_v<U, HeldText>) {
+        const Variant& v = Arg(args, i);
+        return v.IsString() ? HeldText{&v.Text(), {}} : HeldText{nullptr, VarToString(v)};
+    } else if constexpr (std::is_same_v<U, bool>)
         return ArgBool(args, i);
     else if constexpr (std::is_same_v<U, char>)
         return ArgChar(args, i);
@@ -249,7 +260,7 @@ T Read(const TArgs& args, int i)
     else if constexpr (std::is_enum_v<U>)
         return U(ArgInt(args, i));
     else
-        return U(ArgText(args, i));  // std::string, std::string_view via a held string
+        return U(ArgText(args, i));  // std::string
 }
 
 template <class T>
@@ -279,10 +290,10 @@ struct Signature<R (*)(A...)> {
     static constexpr int Count = sizeof...(A);
 };
 
-// Text parameters are held as strings, so routines taking string_view read
-// storage that lives through the call.
+// Text parameters taken as string_view read storage that lives through the
+// call.
 template <class T>
-using Held = std::conditional_t<std::is_same_v<T, std::string_view>, std::string, T>;
+using Held = std::conditional_t<std::is_same_v<T, std::string_view>, HeldText, T>;
 
 template <auto F, size_t... I>
 void Call(Variant& result, TArgs& args, std::index_sequence<I...>)

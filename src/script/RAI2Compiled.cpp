@@ -1009,6 +1009,7 @@ TRAI2CompiledBody* TRAI2Function::CompiledBody(const TRAI2FunDesc& funDesc)
         return nullptr;
     }
     // An empty statement may stand before "end".
+    body->Semicolon = kind == tokSemicolon;
     if (kind == tokSemicolon && !KnownToken(end, kind, end, code))
         return nullptr;
     if (kind != tokEndKeyword || !KnownToken(end, kind, end, code) || kind != tokSemicolon)
@@ -1024,8 +1025,11 @@ TRAI2CompiledBody* TRAI2Function::CompiledBody(const TRAI2FunDesc& funDesc)
 bool TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
 {
     const RunCount running(FCompiledRuns);
-    TRAI2Stamp stamp = CurrentStamp();
     const DepthGuard statement(*this, TNesting::Statement);
+    // The statement handler runs where the walker runs it, and may let
+    // anything run meanwhile: names are looked at again behind it.
+    BeforeStatement();
+    TRAI2Stamp stamp = CurrentStamp();
     TRAI2CompiledAssignment* a = body.Then;
     if (TRAI2CompiledIf* c = body.If) {
         TRAI2CompiledExpression& e = *c->Condition->Expression;
@@ -1038,15 +1042,21 @@ bool TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
         a = VarToBoolean(condition) ? body.Then : body.Else;
         if (!a) {
             CountTokens(body.Tokens);
+            if (body.Semicolon)
+                BeforeStatement();
             return true;
         }
+    }
+    std::optional<DepthGuard> inner;
+    if (body.If) {
+        inner.emplace(*this, TNesting::Statement);
+        BeforeStatement();
+        if (WatchesStatements())
+            stamp = CurrentStamp();
     }
     TRAI2CompiledExpression& e = *a->ExpressionCode->Expression;
     if (!ResolveUnder(e, stamp))
         return false;
-    std::optional<DepthGuard> inner;
-    if (body.If)
-        inner.emplace(*this, TNesting::Statement);
     TArgs& target = CurrentArgs();
     target.Clear();
     target.Assignment = false;
@@ -1060,6 +1070,10 @@ bool TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
         FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);
         if (!WriteIdentifier(a->Target.Name, ResultValue, target))
             RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a->Target.Name);
+    }
+    if (body.Semicolon) {
+        inner.reset();
+        BeforeStatement();
     }
     return true;
 }

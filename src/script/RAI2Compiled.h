@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "script/RAI2Arrays.h"
 #include "script/RAI2Values.h"
 
 class TRAI2Adapter;
@@ -123,6 +124,25 @@ struct TRAI2CompiledBody {
     TRAI2CompiledAssignment* Else = nullptr;
     int Depth = 0;        // the deepest nesting below the call's
     uint64_t Tokens = 0;  // about as many as the walker reads
+    bool Semicolon = false;  // an empty statement stands before "end"
+};
+
+// A function's "var" sections, learnt from a run of the walker: the
+// variables they declare, in order, and where the reader stands on the
+// "begin" behind them. Only plain kinds and arrays, which need no registry.
+struct TRAI2CompiledDeclarations {
+    struct TVar {
+        std::string Name;
+        std::string TypeName;
+        TVarKind Kind = varEmpty;
+        int Dimensions = 0;
+        int32_t Low[MaxArrayDimensions] = {};
+        int32_t High[MaxArrayDimensions] = {};
+        TVarKind ElementKind = varEmpty;
+    };
+    std::vector<TVar> Vars;
+    bool Usable = true;  // false: a declaration needed a registry
+    TRAI2Skip End;
 };
 
 struct TRAI2Code {
@@ -138,4 +158,6 @@ struct TRAI2Code {
     // At a function's first token.
     int BodyTries = 0;
     std::unique_ptr<TRAI2CompiledBody> Body;
+    bool DeclarationsTried = false;
+    std::unique_ptr<TRAI2CompiledDeclarations> Declarations;
 };

@@ -99,6 +99,8 @@ struct TRAI2Function::TFrame {
     int LayoutVars = 0;
     int LayoutArgs = 0;
     uint64_t LayoutGeneration = 0;  // the registries' when the names were last known right
+    // Locals declared behind the layout, kept with their names too.
+    int KeptLocals = 0;
     const TRAI2FunDesc* FunDesc = nullptr;
     TArgs* SavedArgs = nullptr;  // current again when the frame is left
     std::unique_ptr<TArgs> BodyArgs;
@@ -230,13 +232,14 @@ void TRAI2Function::EnterFrame(const TRAI2FunDesc* funDesc)
         // registries the names are compared, as a function freed since may
         // have left its address to another.
         const uint64_t generation = RegistryGeneration();
-        const bool named = frame->Layout == funDesc && frame->Vars.Count() == frame->LayoutVars &&
+        const bool named = frame->Layout == funDesc && frame->Vars.Count() == frame->LayoutVars + frame->KeptLocals &&
                            frame->LayoutArgs == args.Count &&
                            (frame->LayoutGeneration == generation || NamedAlike(frame->Vars, *funDesc, args.Count));
         frame->LayoutGeneration = generation;
         if (!named) {
             frame->Vars.Clear();
             frame->Layout = nullptr;
+            frame->KeptLocals = 0;
         }
         int slot = 0;
         for (int i = 0; i < args.Count; ++i) {
@@ -263,6 +266,7 @@ void TRAI2Function::EnterFrame(const TRAI2FunDesc* funDesc)
     } else {
         frame->Vars.Clear();
         frame->Layout = nullptr;
+        frame->KeptLocals = 0;
         frame->Vars.AddPlain("Result", Variant::Null(), varVariant);
     }
     frame->SavedArgs = FCurrentArgs;
@@ -284,11 +288,16 @@ void TRAI2Function::LeaveFrame(bool success)
         std::unique_ptr<TFrame>& Frame;
         ~Spare()
         {
-            if (Frame->Layout && Frame->Vars.Count() >= Frame->LayoutVars) {
+            if (Frame->Layout && Frame->KeptLocals > 0 &&
+                Frame->Vars.Count() == Frame->LayoutVars + Frame->KeptLocals) {
+                Frame->Vars.DropFrom(Frame->Vars.Count());
+            } else if (Frame->Layout && Frame->Vars.Count() >= Frame->LayoutVars) {
                 Frame->Vars.DropFrom(Frame->LayoutVars);
+                Frame->KeptLocals = 0;
             } else {
                 Frame->Vars.Clear();
                 Frame->Layout = nullptr;
+                Frame->KeptLocals = 0;
             }
             F.ReturnArgs(std::move(Frame->BodyArgs));
             Frame->FunDesc = nullptr;
@@ -363,6 +372,13 @@ void TRAI2Function::RunFunction(const TRAI2FunDesc* funDesc)
 
 void TRAI2Function::RunFunctionBody()
 {
+    if (TokenKind() == tokVar) {
+        if (!ReplayDeclarations())
+            LearnDeclarations();
+    } else if (TFrame& frame = *FFrames.back(); frame.KeptLocals > 0) {
+        frame.Vars.RemoveFrom(frame.LayoutVars);
+        frame.KeptLocals = 0;
+    }
     while (TokenKind() != tokBegin) {
         if (TokenKind() == tokVar)
             ReadVarDeclarations(FAddLocal);
@@ -379,8 +395,6 @@ void TRAI2Function::RunFunctionBody()
 
 bool TRAI2Function::CallCompiledBody(const TRAI2FunDesc& funDesc)
 {
-    if (WatchesStatements())
-        return false;
     const TRAI2CompiledBody* body = CompiledBody(funDesc);
     if (!body || Depth() + body->Depth > MaxExpressionDepth)
         return false;
@@ -1206,7 +1220,7 @@ void TRAI2Function::ReadArrayType(int& dimensions, int32_t* low, int32_t* high, 
         RaiseNotImplemented(elementType + " array type");
 }
 
-void TRAI2Function::ReadVarDeclarations(const TRAI2AddVar& add)
+void TRAI2Function::ReadVarDeclarations(const TRAI2AddVar& add, TRAI2CompiledDeclarations* learnt)
 {
     std::vector<std::string> names;
     for (;;) {
@@ -1257,9 +1271,88 @@ void TRAI2Function::ReadVarDeclarations(const TRAI2AddVar& add)
                 value = Variant::Array(NewArray(dimensions, low, high, elementKind));
             else if (kind != varEmpty)
                 value = KindDefault(kind);
+            if (learnt && kind == varEmpty)
+                learnt->Usable = false;
+            if (learnt && learnt->Usable) {
+                TRAI2CompiledDeclarations::TVar& v = learnt->Vars.emplace_back();
+                v.Name = name;
+                v.TypeName = typeName;
+                v.Kind = kind;
+                v.Dimensions = dimensions;
+                std::copy(low, low + dimensions, v.Low);
+                std::copy(high, high + dimensions, v.High);
+                v.ElementKind = elementKind;
+            }
             add(CurrentUnit, name, value, declared, typeName);
         }
     }
+}
+
+// The reader is on a body's "var": its sections are read as the walker
+// reads them, and when they declare plain kinds only, kept with the token.
+void TRAI2Function::LearnDeclarations()
+{
+    TFrame& frame = *FFrames.back();
+    if (frame.KeptLocals > 0) {
+        frame.Vars.RemoveFrom(frame.LayoutVars);
+        frame.KeptLocals = 0;
+    }
+    TRAI2Code* code = CurrentCode();
+    if (!code || code->DeclarationsTried)
+        return;
+    code->DeclarationsTried = true;
+    auto learnt = std::make_unique<TRAI2CompiledDeclarations>();
+    const int before = frame.Vars.Count();
+    const uint64_t count = TokenCount();
+    while (TokenKind() == tokVar) {
+        ReadVarDeclarations(FAddLocal, learnt.get());
+        ReadToken();
+    }
+    if (TokenKind() != tokBegin || !learnt->Usable || !CurrentCode() ||
+        frame.Vars.Count() != before + int(learnt->Vars.size()))
+        return;
+    learnt->End = TRAI2Skip{true, CurrentTokenFrom(), PreviousKind(), TokenValuePointer(), TokenCount() - count, 0, false};
+    code->Declarations = std::move(learnt);
+    KeepLocals(frame, *code->Declarations);
+}
+
+// A frame of a function's layout keeps its locals' names while spare.
+void TRAI2Function::KeepLocals(TFrame& frame, const TRAI2CompiledDeclarations& d)
+{
+    if (frame.Layout && frame.Layout == frame.FunDesc &&
+        frame.Vars.Count() == frame.LayoutVars + int(d.Vars.size()))
+        frame.KeptLocals = int(d.Vars.size());
+}
+
+bool TRAI2Function::ReplayDeclarations()
+{
+    TRAI2Code* code = CurrentCode();
+    const TRAI2CompiledDeclarations* d = code ? code->Declarations.get() : nullptr;
+    TFrame& frame = *FFrames.back();
+    const int n = d ? int(d->Vars.size()) : 0;
+    // Kept locals of the same names are filled again; any others go.
+    bool kept = d && frame.KeptLocals == n && frame.Vars.Count() == frame.LayoutVars + n;
+    for (int i = 0; kept && i < n; ++i)
+        kept = frame.Vars.At(frame.LayoutVars + i).Identifier == d->Vars[size_t(i)].Name;
+    if (!kept && frame.KeptLocals > 0) {
+        frame.Vars.RemoveFrom(frame.LayoutVars);
+        frame.KeptLocals = 0;
+    }
+    if (!d)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const TRAI2CompiledDeclarations::TVar& v = d->Vars[size_t(i)];
+        Variant value = v.Kind == varScriptArray ? Variant::Array(NewArray(v.Dimensions, v.Low, v.High, v.ElementKind))
+                                                 : KindDefault(v.Kind);
+        if (kept)
+            frame.Vars.Refill(frame.LayoutVars + i, value, v.Kind);
+        else
+            AddLocal(CurrentUnit, v.Name, value, v.Kind, v.TypeName);
+    }
+    FinishCompiled(d->End.EndFrom, d->End.LastKind, d->End.LastValue, d->End.Tokens);
+    if (!kept)
+        KeepLocals(frame, *d);
+    return true;
 }
 
 void TRAI2Function::ReadConstDeclarations(const TRAI2AddVar& add)

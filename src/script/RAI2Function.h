@@ -31,6 +31,7 @@
 
 struct TRAI2Code;
 struct TRAI2CompiledBody;
+struct TRAI2CompiledDeclarations;
 struct TRAI2Skip;
 struct TRAI2CompiledIf;
 struct TRAI2Node;
@@ -99,8 +100,10 @@ public:
     void RunRaise();
 
     // The current token is "var" (or "const"); reads the declarations behind
-    // it. The token behind them is current afterwards, pushed back.
-    void ReadVarDeclarations(const TRAI2AddVar& add);
+    // it. The token behind them is current afterwards, pushed back. With
+    // Learnt, what was declared is recorded there too (emptied when a
+    // declaration needs a registry).
+    void ReadVarDeclarations(const TRAI2AddVar& add, TRAI2CompiledDeclarations* learnt = nullptr);
     void ReadConstDeclarations(const TRAI2AddVar& add);
 
     // Local variables of the current frame come first.
@@ -234,6 +237,11 @@ private:
     // false when the body has to be walked.
     bool CallCompiledBody(const TRAI2FunDesc& funDesc);
     bool RunCompiledBody(const TRAI2CompiledBody& body);
+    // A body's "var" sections as the walker read them the first time; false
+    // when they have to be read.
+    bool ReplayDeclarations();
+    void LearnDeclarations();
+    void KeepLocals(TFrame& frame, const TRAI2CompiledDeclarations& d);
     // The assignment or condition running with the reader parked on its
     // statement's first token.
     TRAI2CompiledAssignment* FParked = nullptr;

@@ -8,6 +8,13 @@
 #include "script/RAI2Errors.h"
 #include "script/RAI2Spares.h"
 
+namespace {
+
+// Spare entries are few: as many as one list of locals needs.
+constexpr size_t MaxSpareVars = 16;
+
+} // namespace
+
 void TRAI2VarList::AddVar(std::string unitName, std::string identifier, const Variant& value,
                           TVarKind kind, std::string typeName)
 {
@@ -49,14 +56,23 @@ void TRAI2VarList::Clear() { DropFrom(0); }
 
 void TRAI2VarList::DropFrom(int index)
 {
-    // Spare entries are few: as many as one list of locals needs.
-    constexpr size_t maxSpare = 16;
     for (size_t i = 0; i < FVars.size(); ++i) {
         FVars[i]->Value = Variant();
         if (static_cast<int>(i) >= index)
-            KeepSpare(FSpare, std::move(FVars[i]), maxSpare);
+            KeepSpare(FSpare, std::move(FVars[i]), MaxSpareVars);
     }
     FVars.resize(std::min(FVars.size(), static_cast<size_t>(std::max(index, 0))));
+    ++FVersion;
+}
+
+void TRAI2VarList::RemoveFrom(int index)
+{
+    const size_t keep = std::min(FVars.size(), static_cast<size_t>(std::max(index, 0)));
+    for (size_t i = keep; i < FVars.size(); ++i) {
+        FVars[i]->Value = Variant();
+        KeepSpare(FSpare, std::move(FVars[i]), MaxSpareVars);
+    }
+    FVars.resize(keep);
     ++FVersion;
 }
 

@@ -47,6 +47,9 @@ public:
     // Drops the variables from Index on as Clear does, and the values of
     // the older ones, which keep their names.
     void DropFrom(int index);
+    // Drops the variables from Index on as Clear does; the older ones stay
+    // as they are.
+    void RemoveFrom(int index);
     // A new value and kind for the variable at Index (counted from the
     // oldest), as if it were added anew.
     void Refill(int index, const Variant& value, TVarKind kind);

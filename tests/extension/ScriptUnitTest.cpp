@@ -54,6 +54,12 @@ void TestFire(Variant& r, TArgs& a)
     r = Variant(int32_t(g_host->FireScriptEvent(VarToString(a.Values[0]), {})));
 }
 void TestLoad(Variant&, TArgs& a) { g_host->LoadScript(VarToString(a.Values[0]), false, false); }
+// Asks the host to stop the running scripts; answers 0.
+void TestStop(Variant& r, TArgs&)
+{
+    g_host->StopScripts();
+    r = Variant(int32_t(0));
+}
 // Gives up after many reads, so that a loop that never sees the flag ends.
 void TestFlag(Variant& r, TArgs&) { r = Variant(g_flag || ++g_flagReads > 20000000); }
 
@@ -68,6 +74,7 @@ void DeclareTestRoutines()
     a.DeclareFunction("Test", "TestFire", TestFire, 1, {varEmpty}, varInteger);
     a.DeclareFunction("Test", "TestLoad", TestLoad, 1, {varEmpty}, varEmpty);
     a.DeclareFunction("Test", "TestFlag", TestFlag, 0, {}, varBoolean);
+    a.DeclareFunction("Test", "TestStop", TestStop, 0, {}, varInteger);
 }
 
 class ScriptHost : public ::testing::Test {
@@ -407,6 +414,61 @@ TEST_F(ScriptHost, AStopEndsTheRunningScriptWhateverItsHandlersDo)
     g_log.clear();
     host_->RunShortScript("TestLog('short')");
     EXPECT_EQ(g_log, std::vector<std::string>{"short"});
+}
+
+// Mark has run often enough to run from what its first call learnt: a stop
+// asked for in the statement that calls it ends the event before Mark's
+// own statement.
+TEST_F(ScriptHost, AStopIsHonouredAtTheFirstStatementOfABodyRunAgain)
+{
+    Load("m.ops", "unit M;\nvar X, Y: Integer;\n"
+                  "function Mark(N: Integer): Integer;\nbegin\n  Y := Y + N;\nend;\n"
+                  "procedure Warm; var i: Integer; begin for i := 1 to 5 do X := Mark(1); end;\n"
+                  "procedure Go; begin X := TestStop + Mark(100); TestLog('after'); end;\n"
+                  "procedure Report; begin TestLog(IntToStr(Y)); end;\nend.\n");
+    host_->FireScriptEvent("Warm", {});
+    EXPECT_NO_THROW(host_->FireScriptEvent("Go", {}));
+    EXPECT_EQ(host_->EventDepth(), 0);
+    host_->FireScriptEvent("Report", {});
+    EXPECT_EQ(g_log, std::vector<std::string>{"5"});
+}
+
+// Each event starts from fresh locals, whatever the one before left in
+// them, and a script loaded between two events decides what the second runs.
+TEST_F(ScriptHost, EventsStartFreshAndFollowTheScriptLoadedLast)
+{
+    const std::string a = "unit A;\n"
+                          "procedure OnTest(T: string);\nvar S: string; N: Integer; R: array[1..2] of Integer;\n"
+                          "begin\n  TestLog(S + IntToStr(N) + IntToStr(R[1]) + T);\n"
+                          "  S := T; N := 5; R[1] := 7;\nend;\nend.\n";
+    Load("a.ops", a);
+    for (const char* text : {"x", "y", "z"})
+        host_->FireScriptEvent("OnTest", {std::string(text)});
+    EXPECT_EQ(g_log, (std::vector<std::string>{"00x", "00y", "00z"}));
+
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::vector<std::string> Log;
+    } loads[] = {
+        {"other locals at the same place",
+         "unit B;\nprocedure OnTest(T: string);\nvar N: Integer; Q: string;\n"
+         "begin\n  TestLog(IntToStr(N) + Q + 'b' + T);\n  N := 9; Q := 'q';\nend;\nend.\n",
+         {"0bx", "0by"}},
+        {"no locals", "unit C;\nprocedure OnTest(T: string);\nbegin\n  TestLog('c' + T);\nend;\nend.\n",
+         {"cx", "cy"}},
+        {"no such procedure", "unit D;\nprocedure Other;\nbegin\nend;\nend.\n", {}},
+        {"the first again", a, {"00x", "00y"}},
+    };
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.Name);
+        Load("b.ops", l.Text);
+        g_log.clear();
+        for (const char* text : {"x", "y"})
+            host_->FireScriptEvent("OnTest", {std::string(text)});
+        EXPECT_EQ(g_log, l.Log);
+        EXPECT_EQ(host_->HasScriptProcedure("OnTest"), !l.Log.empty());
+    }
 }
 
 TEST_F(ScriptHost, UsedUnitsComeFromTheScriptsFolderFoundWithoutCase)

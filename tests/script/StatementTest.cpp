@@ -150,6 +150,37 @@ TEST(ScriptStatements, StatementHandlerSeesEveryPass)
     }
 }
 
+// A procedure called again runs its body from what the first call learnt;
+// the statement handler is still called at each of its statements, as
+// often as when the body is walked, and the body does what it did.
+TEST(ScriptStatements, BodiesRunAgainCallTheStatementHandlerAsWhenWalked)
+{
+    const struct {
+        const char* Body;
+        long Statements;
+        const char* Printed;
+    } cases[] = {
+        {"c := c + n;", 64, "210\n"},
+        {"c := c + n", 44, "210\n"},
+        {"if n > 10 then c := c + 1 else c := c - 1;", 84, "0\n"},
+        {"if n > 10 then c := c + 1 else c := c - 1", 64, "0\n"},
+        {"if n > 10 then c := c + 1", 54, "10\n"},
+        {"if n > 10 then c := c + 1;", 74, "10\n"},
+    };
+    for (const auto& c : cases) {
+        scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
+        f.OwnAdapter().DeclareVariable("", "c", "integer", varInteger, Variant(0));
+        long statements = 0;
+        f.OnStatement = [&statements](rtl::TObject*) { ++statements; };
+        Printed().clear();
+        RunScript(f, std::string("var i: Integer;\nbegin\n  for i := 1 to 20 do P(i);\n  Print(c);\nend;\n"
+                                 "procedure P(n: Integer);\nbegin\n  ") +
+                         c.Body + "\nend;");
+        EXPECT_EQ(statements, c.Statements) << c.Body;
+        EXPECT_EQ(Printed(), c.Printed) << c.Body;
+    }
+}
+
 TEST(ScriptStatements, DeepRecursionFailsAndTheProgramStaysUsable)
 {
     scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
