@@ -5,7 +5,6 @@
 // caps on what one peer may open, and request dialogs that answer later.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
