@@ -4,7 +4,6 @@
 // address the offers carry.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -122,7 +121,7 @@ TEST_F(DccHostile, SizesOutOfRangeAreRefused)
     Offer("bob", "CHAT chat 9999999999999999999 " + PeerPort());
     EXPECT_TRUE(Saw("* Ignoring DCC chat from bob: no valid address or port"));
     Offer("bob", "ACCEPT file.ext " + PeerPort() + " 9999999999999999999 T");
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(kvtest::StaysFalseFor([&] { return connections_ > 0; }, 200));
     EXPECT_EQ(connections_, 0);
     EXPECT_EQ(Files(), 0);
     // The largest size the folder's file system holds is still taken.

@@ -5,7 +5,6 @@
 // caps on what one peer may open, and request dialogs that answer later.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -288,7 +287,7 @@ TEST_F(DccOffers, ResumeAndAcceptMatchOnlyTheirOffer)
     // An ACCEPT nobody asked for connects nothing.
     SendingPeer peer(10);
     Offer("bob", "ACCEPT file.ext " + peer.Port() + " 0 T");
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(kvtest::StaysFalseFor([&] { return peer.connections > 0; }, 200));
     EXPECT_EQ(peer.connections, 0);
 }
 
@@ -317,7 +316,7 @@ TEST_F(DccOffers, SendEndsAtTheAcknowledgementOfTheWholeFile)
     const char half[4] = {0, 0, char(0xC3), 0x50}; // 50000 bytes
     peer.write(half, 4);
     peer.flush();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(kvtest::StaysFalseFor([&] { return Saw("DCC send of send.bin"); }, 200));
     EXPECT_FALSE(Saw("DCC send of send.bin"));
     const char all[4] = {0, 1, char(0x86), char(0xA0)}; // 100000 bytes
     peer.write(all, 4);
@@ -458,7 +457,7 @@ TEST_F(DccRequests, IgnoreUserAddsAnIgnoreEntry)
     ASSERT_TRUE(kvtest::WaitFor([&] { return Saw("* bob is now ignored"); }));
     output_.Lines.clear();
     Offer("bob", "CHAT chat " + kLoopback + " " + peer.Port());
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(kvtest::StaysFalseFor([&] { return peer.connections > 0; }, 200));
     EXPECT_EQ(dcc_.ChatRequests.size(), 1u);
     EXPECT_EQ(peer.connections, 0);
 }

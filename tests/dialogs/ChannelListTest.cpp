@@ -15,6 +15,7 @@
 #include "dialogs/ChanSettingList.h"
 #include "dialogs/FrmChannelListSource.h"
 #include "rtl/SysUtils.h"
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST(ChannelListWindow, SortsTypesAheadKeepsTheSelectionAndIsPictured)
     EXPECT_EQ(frm->ListView1->model()->index(0, 0).data().toString(), "#alpha");
     EXPECT_EQ(frm->ListView1->model()->index(5, 1).data().toString(), "10");
     frm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm, kvtest::kWaitCap));
     frm->ListView1->setFocus();
 
     // The typed start of the last row's name selects it.

@@ -25,6 +25,7 @@
 #include "core/userprofile.h"
 #include "rtl/System.h"
 #include "support/RecordingOutput.h"
+#include "support/TestEnvironment.h"
 #include "ui/KeyCodes.h"
 
 namespace {
@@ -478,7 +479,7 @@ TEST_F(PluginEngine, MessageHookFiltersOnlyWhileASlotIsSet)
     host.resize(200, 60);
     auto* edit = new QLineEdit(&host);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, kvtest::kWaitCap));
     edit->setFocus();
     QTest::keyClick(host.windowHandle(), Qt::Key_A);
     QTest::keyClick(host.windowHandle(), Qt::Key_Q); // eaten by the hook
@@ -506,7 +507,7 @@ TEST_F(PluginEngine, EventsBecomeWindowMessagesWhereTheyHaveOne)
 {
     host.setGeometry(50, 60, 300, 200);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, kvtest::kWaitCap));
     QWindow* window = host.windowHandle();
     const QPointF at(10, 20);
     const QPointF global = host.mapToGlobal(at);

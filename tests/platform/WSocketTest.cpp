@@ -229,11 +229,14 @@ TEST(WSocket, AbandonedLookupsLeaveNothingBehind)
     cycles(300); // Qt's look-up cache and thread pool settle
     const size_t before = HeapInUse();
     cycles(1000);
-    const size_t after = HeapInUse();
-    EXPECT_TRUE(reports.empty()) << reports.size() << " reports of abandoned look-ups";
 #if !defined(__SANITIZE_ADDRESS__)
+    // Look-ups still queued in Qt's threads hold memory until they end: a
+    // leak stays, a loaded machine's backlog goes.
+    WaitFor([&] { return HeapInUse() < before + 40 * 1024; });
+    const size_t after = HeapInUse();
     EXPECT_LT(after, before + 40 * 1024) << "grew by " << (after - before) << " bytes";
 #endif
+    EXPECT_TRUE(reports.empty()) << reports.size() << " reports of abandoned look-ups";
     // A look-up after them is reported as usual.
     TWSocket sock;
     sock.OnDnsLookupDone = [&](int e) { reports.push_back(e); };

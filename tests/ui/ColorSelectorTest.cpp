@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestEnvironment.h"
 #include "utils/IRCText.h"
 
 using namespace platform;
@@ -180,7 +181,7 @@ TEST(KColorSelector, ShowsAtRememberedBoundsAndKeepsNewSize)
     picker.SetVisible(true);
     TKColorSelectorFrm* form = picker.Form();
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form, kvtest::kWaitCap));
     EXPECT_EQ(form->geometry(), QRect(102, 426, 200, 72));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("16 Color Picker"));
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -224,7 +225,7 @@ TEST(KColorSelector, DoubleClickReportsNumberAndCloseHides)
     });
     picker.SetVisible(true);
     TKColorSelectorFrm* form = picker.Form();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form, kvtest::kWaitCap));
     QTest::mouseDClick(form->Panel(13), Qt::LeftButton);
     QTest::mouseDClick(form->Panel(1), Qt::LeftButton);
     EXPECT_EQ(colours, (std::vector<std::string>{"12", "0"}));
@@ -243,7 +244,7 @@ TEST(KColorSelector, WritesPicture)
     TKColorSelector picker;
     picker.SetBounds(0, 0, 320, 72);
     picker.SetVisible(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.Form()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.Form(), kvtest::kWaitCap));
     EXPECT_TRUE(picker.Form()->grab().save(QStringLiteral(KV_BUILD_DIR "/colorselector-k.png")));
 }
 
@@ -337,7 +338,7 @@ TEST_F(MColorSelectorTest, EditsClampAndRefuseLetters)
 {
     Form().SetColor(RGB(0, 0, 0));
     Form().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form(), kvtest::kWaitCap));
     QLineEdit* red = Edit(1);
     red->selectAll();
     QTest::keyClicks(red, "300");
@@ -378,7 +379,7 @@ TEST_F(MColorSelectorTest, DoubleClickAndHexCaption)
     EXPECT_EQ(TMColorSelectorFrm::ColorToHexText(clBtnFace).size(), 6u);
 
     Form().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form(), kvtest::kWaitCap));
     QTest::mouseDClick(Panel1(), Qt::LeftButton);
     // A double click on the square picks the pixel first.
     QTest::mouseDClick(Form().Image1(), Qt::LeftButton, {}, QPoint(1, 0)); // hue 0 in columns 0 and 1
@@ -388,7 +389,7 @@ TEST_F(MColorSelectorTest, DoubleClickAndHexCaption)
 TEST_F(MColorSelectorTest, PickingFromSquareAndBar)
 {
     Form().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form(), kvtest::kWaitCap));
     TColorImage* square = Form().Image1();
     QTest::mousePress(square, Qt::LeftButton, {}, QPoint(1, 0));
     EXPECT_EQ(Form().ChosenColor(), RGB(255, 0, 0));
@@ -424,7 +425,7 @@ TEST_F(MColorSelectorTest, PickingFromSquareAndBar)
 TEST_F(MColorSelectorTest, CustomColours)
 {
     Form().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form(), kvtest::kWaitCap));
     auto* button = Form().findChild<QPushButton*>(QStringLiteral("Button1"));
     auto* label = Form().findChild<QLabel*>(QStringLiteral("Label1"));
     EXPECT_EQ(button->text(), QStringLiteral("Set Custom Color"));
@@ -489,7 +490,7 @@ TEST_F(MColorSelectorTest, PlacedAboveOrBelowTheInputLine)
     };
     // The frame is known once the window has been shown.
     picker.SetVisible(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form(), kvtest::kWaitCap));
     picker.SetVisible(false);
     const int h = Form().frameGeometry().height();
     const int w = Form().frameGeometry().width();
@@ -505,7 +506,7 @@ TEST_F(MColorSelectorTest, PlacedAboveOrBelowTheInputLine)
         SCOPED_TRACE(c.what);
         picker.SetAnchor(c.left, c.top, c.bottom);
         picker.SetVisible(true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form(), kvtest::kWaitCap));
         EXPECT_TRUE(picker.Visible());
         EXPECT_EQ(Form().frameGeometry().topLeft(), QPoint(c.expectLeft, c.expectTop));
         picker.SetVisible(false);
@@ -525,7 +526,7 @@ TEST_F(MColorSelectorTest, WritesPicture)
     Form().Cell(1)->SetColor(RGB(255, 0, 0));
     Form().Cell(2)->SetColor(RGB(0, 128, 0));
     Form().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form(), kvtest::kWaitCap));
     EXPECT_TRUE(Form().grab().save(QStringLiteral(KV_BUILD_DIR "/colorselector-m.png")));
 }
 

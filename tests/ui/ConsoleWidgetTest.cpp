@@ -315,7 +315,7 @@ TEST_F(ConsoleWidget, LinesBetweenMessagePumpsArePaintedOnceAnInterval)
             return false;
         }
     } counter;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&con));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&con, kvtest::kWaitCap));
     QApplication::processEvents();
     con.installEventFilter(&counter);
     con.ScrollBar()->installEventFilter(&counter);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Clipboard.h"
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
         memo.setFont(font);
         memo.resize(300, 60);
         memo.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo, kvtest::kWaitCap));
         interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     }
     void TearDown() override { QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval); }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestEnvironment.h"
+
 namespace {
 
 std::vector<std::string> Texts(const TKNickList& list)
@@ -50,7 +52,7 @@ protected:
     void Show()
     {
         list.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, kvtest::kWaitCap));
     }
 
     QPoint RowCenter(int row) { return list.visualRect(list.model()->index(row, 0)).center(); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rtl/Text.h"
+#include "support/TestEnvironment.h"
 
 using namespace platform;
 
@@ -422,7 +423,7 @@ TEST_F(SwitchbarTest, RepaintsOnlyWhenStateChanges)
 {
     bar.AddButton(nullptr, Key(0), "#a", -1, false, "h", "2");
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, kvtest::kWaitCap));
     QApplication::processEvents();
     PaintCounter counter;
     bar.installEventFilter(&counter);
@@ -457,7 +458,7 @@ TEST_F(SwitchbarTest, HotTrackingAndDragHandle)
     bar.AddButton(nullptr, Key(0), "#a", -1, false, "h", "2");
     bar.AddButton(nullptr, Key(1), "#b", -1, false, "h", "2");
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, kvtest::kWaitCap));
     Paint();
     std::vector<PSwitchButton> hovers;
     int leaves = 0;

@@ -812,7 +812,7 @@ TEST_F(MainWindow, BothTreesDrawTheActiveSessionBold)
 TEST_F(MainWindow, ChatWindowsThatComeUpTakeTheKeyboardToTheirInputLine)
 {
     frm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get(), kvtest::kWaitCap));
     TWindow* alpha = Channel(first, "#alpha");
     Settle();
     auto* alphaForm = qobject_cast<TFrmChannel*>(alpha->Form.data());

@@ -27,7 +27,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(Start("unit Main;\nend.\n"));
         frm_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frm_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm_.get(), kvtest::kWaitCap));
         channel_->BringUp();
         ASSERT_TRUE(kvtest::WaitFor([&] { return QApplication::focusWidget() == channel_->EdtCommand; }, kNetTimeout));
     }

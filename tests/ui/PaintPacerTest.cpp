@@ -36,7 +36,7 @@ TEST(PaintPacer, AFloodOfChangesPaintsAFewTimesAndTheLastOneAlways)
     window.resize(120, 60);
     auto* pacer = new TPaintPacer(&window, 50);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kvtest::kWaitCap));
     QTest::qWait(60);
     view->Paints = 0;
 

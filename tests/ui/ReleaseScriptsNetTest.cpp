@@ -161,6 +161,13 @@ TEST_F(ReleaseScripts, EachEntryOfTheNickMenuSendsWhatItSays)
     // client one too.
     watcher_.Send("MODE #kv +o kvscript");
     ASSERT_TRUE(watcher_.WaitFor(" MODE #kv +o kvscript"));
+    // The server tells the client in its own time.
+    ASSERT_TRUE(kvtest::WaitFor(
+        [&] {
+            const int me = NickList()->NickIndex("kvscript");
+            return me >= 0 && NickList()->Nick(me)->DisplayText() == "@kvscript";
+        },
+        kNetTimeout));
     Settle();
 
     // A right-click on the watcher's row selects it and shows the menu.
