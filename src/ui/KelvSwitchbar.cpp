@@ -121,6 +121,7 @@ PSwitchButton TKelvSwitchbar::AddButton(void* Window, const void* Data, const st
     }
     if (!sorted_)
         Sort();
+    Layout();
     update();
     return button;
 }
@@ -139,6 +140,7 @@ void TKelvSwitchbar::RemoveButton(const void* Data)
                 items.erase(items.begin() + std::ptrdiff_t(i));
                 break;
             }
+        Layout();
     }
     update();
 }
@@ -190,6 +192,7 @@ void TKelvSwitchbar::Sort()
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < keyed.size(); ++i)
         list_.items_[i] = std::move(keyed[i].second);
+    Layout();
 }
 
 void TKelvSwitchbar::ReleaseAll()
@@ -226,6 +229,7 @@ void TKelvSwitchbar::SetFlat(bool value)
 void TKelvSwitchbar::SetStretchButtons(bool value)
 {
     stretchButtons_ = value;
+    Layout();
     update();
 }
 
@@ -238,12 +242,14 @@ void TKelvSwitchbar::SetImages(QList<QPixmap> images)
 void TKelvSwitchbar::SetDragHandleVisible(bool value)
 {
     dragHandleVisible_ = value;
+    Layout();
     update();
 }
 
 void TKelvSwitchbar::SetDragHandle(TDragHandleStyle value)
 {
     dragHandle_ = value;
+    Layout();
     update();
 }
 
@@ -251,6 +257,7 @@ void TKelvSwitchbar::SetAlign(TAlign value)
 {
     align_ = value;
     ApplyAlign();
+    Layout();
     update();
 }
 
@@ -289,67 +296,35 @@ void TKelvSwitchbar::SetHint(const std::string& hint)
     setToolTip(rtl::ToQString(hint));
 }
 
-void TKelvSwitchbar::paintEvent(QPaintEvent*)
+int TKelvSwitchbar::DragHandleWidth() const
 {
-    QPainter p(this);
-    const int textHeight = QFontMetrics(font()).height(); // of "|"
-    int x = 2;
-    int y = 2;
+    switch (dragHandle_) {
+    case dhFlatSingle: return 4;
+    case dhSingle: return 6;
+    case dhDouble: return 10;
+    default: return 7; // dhXP, dhFlatDouble
+    }
+}
+
+void TKelvSwitchbar::Layout()
+{
     const int w = width();
     const int h = height();
     const int buttonHeight = ButtonHeight();
-    // How much taller than the smallest the buttons are: what they hold
-    // moves down by half of it.
-    const int grown = buttonHeight - kMinButtonHeight;
-
-    color_ = flat_ ? flatColors_.color : clBtnFace;
-    p.fillRect(rect(), ColorToQColor(color_));
-
+    int x = 2;
+    int y = 2;
     dragRect_ = {};
     if (dragHandleVisible_ && Horizontal()) {
-        x = 1;
-        const QColor handle = ColorToQColor(MixColors(clBtnShadow, clWhite, 80));
-        dragRect_.Left = x;
-        dragRect_.Top = 2;
-        dragRect_.Bottom = h - 2;
-        switch (dragHandle_) {
-        case dhXP:
-            p.setPen(QPen(handle, 1));
-            for (int sy = 6 + grown / 2; sy <= 20 + grown / 2; sy += 2)
-                HLine(p, x + 1, x + 3, sy);
-            x += 7;
-            break;
-        case dhFlatSingle:
-            p.fillRect(x, 2, 2, h - 4, handle);
-            x += 4;
-            break;
-        case dhFlatDouble:
-            p.fillRect(x, 2, 2, h - 4, handle);
-            p.fillRect(x + 3, 2, 2, h - 4, handle);
-            x += 7;
-            break;
-        case dhSingle:
-            RaisedBar(p, x, 2, 2, h - 2);
-            x += 6;
-            break;
-        case dhDouble:
-            RaisedBar(p, x, 2, 2, h - 2);
-            RaisedBar(p, x + 4, 2, 2, h - 2);
-            x += 10;
-            break;
-        }
-        dragRect_.Right = x - 2;
+        x = 1 + DragHandleWidth();
+        dragRect_ = {1, 2, x - 2, h - 2};
     }
-
     const int count = list_.Count();
     int buttonWidth = 88;
     if (stretchButtons_ || count * 91 + 5 >= w - 6)
         buttonWidth = count > 0 ? (w - 9) / count - 1 : 88;
     const bool maximized = window() && window()->isMaximized();
-
-    for (const auto& bp : list_.items_) {
-        TSwitchButton& b = *bp;
-        TSwitchRect r;
+    for (const auto& b : list_.items_) {
+        TSwitchRect& r = b->ButtonRect;
         if (Horizontal()) {
             r.Left = x;
             r.Right = x + buttonWidth >= w ? w - 3 : x + buttonWidth;
@@ -360,7 +335,53 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
             r = {3, y, 94, y + buttonHeight + 2};
             y += buttonHeight + 5;
         }
-        b.ButtonRect = r;
+    }
+}
+
+void TKelvSwitchbar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int textHeight = QFontMetrics(font()).height(); // of "|"
+    const int w = width();
+    const int h = height();
+    const int buttonHeight = ButtonHeight();
+    // How much taller than the smallest the buttons are: what they hold
+    // moves down by half of it.
+    const int grown = buttonHeight - kMinButtonHeight;
+
+    color_ = flat_ ? flatColors_.color : clBtnFace;
+    p.fillRect(rect(), ColorToQColor(color_));
+
+    Layout();
+    if (dragHandleVisible_ && Horizontal()) {
+        const int x = 1;
+        const QColor handle = ColorToQColor(MixColors(clBtnShadow, clWhite, 80));
+        switch (dragHandle_) {
+        case dhXP:
+            p.setPen(QPen(handle, 1));
+            for (int sy = 6 + grown / 2; sy <= 20 + grown / 2; sy += 2)
+                HLine(p, x + 1, x + 3, sy);
+            break;
+        case dhFlatSingle:
+            p.fillRect(x, 2, 2, h - 4, handle);
+            break;
+        case dhFlatDouble:
+            p.fillRect(x, 2, 2, h - 4, handle);
+            p.fillRect(x + 3, 2, 2, h - 4, handle);
+            break;
+        case dhSingle:
+            RaisedBar(p, x, 2, 2, h - 2);
+            break;
+        case dhDouble:
+            RaisedBar(p, x, 2, 2, h - 2);
+            RaisedBar(p, x + 4, 2, 2, h - 2);
+            break;
+        }
+    }
+
+    for (const auto& bp : list_.items_) {
+        TSwitchButton& b = *bp;
+        const TSwitchRect r = b.ButtonRect;
         // Buttons beyond the bar (or squeezed to nothing) are not drawn.
         if (r.Width() <= 0 || r.Height() <= 0 || r.Left >= w || r.Top >= h)
             continue;
@@ -461,6 +482,7 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
 void TKelvSwitchbar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    Layout();
     update();
 }
 
@@ -468,6 +490,7 @@ void TKelvSwitchbar::mouseMoveEvent(QMouseEvent* event)
 {
     rtl::Application.Guard([&] {
         const QPoint pos = event->position().toPoint();
+        Layout();
         if (dragHandleVisible_ && Horizontal() && dragRect_.Contains(pos)) {
             setCursor(Qt::SizeAllCursor);
             return;
@@ -498,6 +521,7 @@ void TKelvSwitchbar::mousePressEvent(QMouseEvent* event)
     rtl::Application.Guard([&] {
         QWidget::mousePressEvent(event);
         popupMenu_ = nullptr;
+        Layout();
         PSwitchButton b = ButtonAt(event->position().toPoint());
         if (!b)
             return;
@@ -548,6 +572,7 @@ void TKelvSwitchbar::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         ApplyAlign();
+        Layout();
         update();
     }
 }

@@ -38,7 +38,7 @@ struct TSwitchButton {
     int DownImageIndex = -1;  // image when pressed; -1 means ImageIndex
     bool Down = false;
     bool Hot = false;
-    TSwitchRect ButtonRect;   // where the button was last drawn
+    TSwitchRect ButtonRect;   // where the button is at the bar's size
     bool Truncated = false;   // the caption was cut at the last paint
     std::string Shown;        // the text drawn at the last paint
     const void* Data = nullptr; // the caller's key
@@ -143,7 +143,7 @@ public:
     QMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
 
-    // The drag handle's rectangle at the last paint.
+    // The drag handle's rectangle at the bar's size.
     TSwitchRect DragHandleRect() const { return dragRect_; }
     // The dither colour of pressed raised buttons.
     TColor DitherColor() const { return ditherColor_; }
@@ -178,6 +178,11 @@ private:
     // The key buttons are sorted by.
     std::string SortKey(const TSwitchButton& b) const;
     void ApplyAlign();
+    // Places the drag handle and every button at the bar's size: painting
+    // and the mouse use the same places, whether or not a paint came
+    // between a change and a click.
+    void Layout();
+    int DragHandleWidth() const;
 
     TSwitchButtons list_;
     // Data -> its button.
