@@ -323,6 +323,7 @@ void TKelvSwitchbar::Layout()
     if (stretchButtons_ || count * 91 + 5 >= w - 6)
         buttonWidth = count > 0 ? (w - 9) / count - 1 : 88;
     const bool maximized = window() && window()->isMaximized();
+    const QString fontKey = font().key();
     for (const auto& b : list_.items_) {
         TSwitchRect& r = b->ButtonRect;
         if (Horizontal()) {
@@ -335,7 +336,56 @@ void TKelvSwitchbar::Layout()
             r = {3, y, 94, y + buttonHeight + 2};
             y += buttonHeight + 5;
         }
+        // Buttons beyond the bar (or squeezed to nothing) are not drawn.
+        if (r.Width() > 0 && r.Height() > 0 && r.Left < w && r.Top < h)
+            FitCaption(*b, fontKey);
     }
+}
+
+void TKelvSwitchbar::FitCaption(TSwitchButton& b, const QString& fontKey)
+{
+    QFont f = font();
+    if (!b.FontName.empty())
+        f.setFamily(rtl::ToQString(b.FontName));
+    // A DCC chat's marker stays whole; the nick after it is cut.
+    const QString marker = b.Kind == "4" ? kChatMarker : QString();
+    const int textX = b.ButtonRect.Left + 23;
+    const int width = b.ButtonRect.Right - textX - 2;
+    std::string key = b.Caption;
+    key.append(1, '\0').append(b.FontName).append(1, '\0').append(b.Kind).append(1, '\0');
+    key.append(rtl::FromQString(fontKey)).append(1, '\0').append(std::to_string(width));
+    if (key == b.FitKey)
+        return;
+    b.FitKey = std::move(key);
+    const QFontMetrics fm(f);
+    const int room = width - fm.horizontalAdvance(marker);
+    QString caption = rtl::ToQString(b.Caption);
+    b.Truncated = false;
+    if (fm.horizontalAdvance(caption) > room) {
+        // The longest start that stays narrower than the room with "...".
+        const QString dots = QStringLiteral("...");
+        int n = int(caption.size()) - 1;
+        // No start fits where the dots alone do not.
+        if (fm.horizontalAdvance(dots) >= room)
+            n = 1;
+        while (n > 1) {
+            if (caption.at(n - 1).isHighSurrogate()) {
+                --n;
+                continue;
+            }
+            if (fm.horizontalAdvance(caption.left(n) + dots) < room)
+                break;
+            --n;
+        }
+        if (n < 1)
+            n = 1;
+        if (n < caption.size() && caption.at(n - 1).isHighSurrogate())
+            ++n;
+        caption = caption.left(n) + dots;
+        b.Truncated = true;
+    }
+    caption.prepend(marker);
+    b.Shown = rtl::FromQString(caption);
 }
 
 void TKelvSwitchbar::paintEvent(QPaintEvent*)
@@ -408,10 +458,6 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
                 fill = ditherButtons_ ? ditherColor_ : clBtnFace;
         }
 
-        b.Truncated = false;
-        b.Shown.clear();
-        if (r.Width() <= 0 || r.Height() <= 0)
-            continue; // pushed off the bar's end
         p.fillRect(r.Left, r.Top, r.Width(), r.Height(), ColorToQColor(fill));
         if (flat_) {
             p.setPen(QPen(ColorToQColor(border), 1));
@@ -447,34 +493,8 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
         const int textX = r.Left + 23;
         // A grown button centres its text.
         const int textY = grown > 0 ? r.Top + (buttonHeight - textHeight) / 2 : r.Top + textHeight / 2 - 2;
-        // A DCC chat's marker stays whole; the nick after it is cut.
-        const QString marker = b.Kind == "4" ? kChatMarker : QString();
-        const int room = r.Right - textX - 2 - fm.horizontalAdvance(marker);
-        QString caption = rtl::ToQString(b.Caption);
-        if (fm.horizontalAdvance(caption) > room) {
-            // The longest start that stays narrower than the room with "...".
-            const QString dots = QStringLiteral("...");
-            int n = int(caption.size()) - 1;
-            while (n > 1) {
-                if (caption.at(n - 1).isHighSurrogate()) {
-                    --n;
-                    continue;
-                }
-                if (fm.horizontalAdvance(caption.left(n) + dots) < room)
-                    break;
-                --n;
-            }
-            if (n < 1)
-                n = 1;
-            if (n < caption.size() && caption.at(n - 1).isHighSurrogate())
-                ++n;
-            caption = caption.left(n) + dots;
-            b.Truncated = true;
-        }
-        caption.prepend(marker);
-        b.Shown = rtl::FromQString(caption);
         p.setPen(captionColor);
-        p.drawText(QPoint(textX, textY + fm.ascent()), caption);
+        p.drawText(QPoint(textX, textY + fm.ascent()), rtl::ToQString(b.Shown));
         p.restore();
     }
 }

@@ -39,8 +39,9 @@ struct TSwitchButton {
     bool Down = false;
     bool Hot = false;
     TSwitchRect ButtonRect;   // where the button is at the bar's size
-    bool Truncated = false;   // the caption was cut at the last paint
-    std::string Shown;        // the text drawn at the last paint
+    bool Truncated = false;   // the caption is cut to fit
+    std::string Shown;        // the text the button shows
+    std::string FitKey;       // what Shown was fitted to (caption, fonts, room)
     const void* Data = nullptr; // the caller's key
     std::string Group;        // the session's host name
     std::string Kind;         // "0" status, "2" channel, "3" query, "4" DCC chat, "5" DCC file
@@ -182,6 +183,8 @@ private:
     // and the mouse use the same places, whether or not a paint came
     // between a change and a click.
     void Layout();
+    // The caption a button shows in its room, cut with "..." if need be.
+    void FitCaption(TSwitchButton& b, const QString& fontKey);
     int DragHandleWidth() const;
 
     TSwitchButtons list_;
