@@ -178,10 +178,7 @@ void TFrmKelvarn::ActiveChanged()
         StatusNick->setMinimumWidth(StatusNick->fontMetrics().horizontalAdvance(StatusNick->text()) + 48);
     }
     const int32_t handle = server ? server->Handle() : 0;
-    // An active child has a native window (the switch bar's minimising of
-    // docked windows relies on it); scripts get the handle their window
-    // functions take.
-    (void)child->winId();
+    // Scripts get the handle their window functions take.
     FireScriptEvent("OnActiveFormChange", {handle, kelvscript::WindowHandleOf(child), name,
                                            rtl::FromQString(child->windowTitle()), int32_t(0)});
 }

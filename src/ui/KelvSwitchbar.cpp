@@ -121,6 +121,7 @@ PSwitchButton TKelvSwitchbar::AddButton(void* Window, const void* Data, const st
     }
     if (!sorted_)
         Sort();
+    Layout();
     update();
     return button;
 }
@@ -139,6 +140,7 @@ void TKelvSwitchbar::RemoveButton(const void* Data)
                 items.erase(items.begin() + std::ptrdiff_t(i));
                 break;
             }
+        Layout();
     }
     update();
 }
@@ -190,6 +192,7 @@ void TKelvSwitchbar::Sort()
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < keyed.size(); ++i)
         list_.items_[i] = std::move(keyed[i].second);
+    Layout();
 }
 
 void TKelvSwitchbar::ReleaseAll()
@@ -226,6 +229,7 @@ void TKelvSwitchbar::SetFlat(bool value)
 void TKelvSwitchbar::SetStretchButtons(bool value)
 {
     stretchButtons_ = value;
+    Layout();
     update();
 }
 
@@ -238,12 +242,14 @@ void TKelvSwitchbar::SetImages(QList<QPixmap> images)
 void TKelvSwitchbar::SetDragHandleVisible(bool value)
 {
     dragHandleVisible_ = value;
+    Layout();
     update();
 }
 
 void TKelvSwitchbar::SetDragHandle(TDragHandleStyle value)
 {
     dragHandle_ = value;
+    Layout();
     update();
 }
 
@@ -251,6 +257,7 @@ void TKelvSwitchbar::SetAlign(TAlign value)
 {
     align_ = value;
     ApplyAlign();
+    Layout();
     update();
 }
 
@@ -289,67 +296,36 @@ void TKelvSwitchbar::SetHint(const std::string& hint)
     setToolTip(rtl::ToQString(hint));
 }
 
-void TKelvSwitchbar::paintEvent(QPaintEvent*)
+int TKelvSwitchbar::DragHandleWidth() const
 {
-    QPainter p(this);
-    const int textHeight = QFontMetrics(font()).height(); // of "|"
-    int x = 2;
-    int y = 2;
+    switch (dragHandle_) {
+    case dhFlatSingle: return 4;
+    case dhSingle: return 6;
+    case dhDouble: return 10;
+    default: return 7; // dhXP, dhFlatDouble
+    }
+}
+
+void TKelvSwitchbar::Layout()
+{
     const int w = width();
     const int h = height();
     const int buttonHeight = ButtonHeight();
-    // How much taller than the smallest the buttons are: what they hold
-    // moves down by half of it.
-    const int grown = buttonHeight - kMinButtonHeight;
-
-    color_ = flat_ ? flatColors_.color : clBtnFace;
-    p.fillRect(rect(), ColorToQColor(color_));
-
+    int x = 2;
+    int y = 2;
     dragRect_ = {};
     if (dragHandleVisible_ && Horizontal()) {
-        x = 1;
-        const QColor handle = ColorToQColor(MixColors(clBtnShadow, clWhite, 80));
-        dragRect_.Left = x;
-        dragRect_.Top = 2;
-        dragRect_.Bottom = h - 2;
-        switch (dragHandle_) {
-        case dhXP:
-            p.setPen(QPen(handle, 1));
-            for (int sy = 6 + grown / 2; sy <= 20 + grown / 2; sy += 2)
-                HLine(p, x + 1, x + 3, sy);
-            x += 7;
-            break;
-        case dhFlatSingle:
-            p.fillRect(x, 2, 2, h - 4, handle);
-            x += 4;
-            break;
-        case dhFlatDouble:
-            p.fillRect(x, 2, 2, h - 4, handle);
-            p.fillRect(x + 3, 2, 2, h - 4, handle);
-            x += 7;
-            break;
-        case dhSingle:
-            RaisedBar(p, x, 2, 2, h - 2);
-            x += 6;
-            break;
-        case dhDouble:
-            RaisedBar(p, x, 2, 2, h - 2);
-            RaisedBar(p, x + 4, 2, 2, h - 2);
-            x += 10;
-            break;
-        }
-        dragRect_.Right = x - 2;
+        x = 1 + DragHandleWidth();
+        dragRect_ = {1, 2, x - 2, h - 2};
     }
-
     const int count = list_.Count();
     int buttonWidth = 88;
     if (stretchButtons_ || count * 91 + 5 >= w - 6)
         buttonWidth = count > 0 ? (w - 9) / count - 1 : 88;
     const bool maximized = window() && window()->isMaximized();
-
-    for (const auto& bp : list_.items_) {
-        TSwitchButton& b = *bp;
-        TSwitchRect r;
+    const QString fontKey = font().key();
+    for (const auto& b : list_.items_) {
+        TSwitchRect& r = b->ButtonRect;
         if (Horizontal()) {
             r.Left = x;
             r.Right = x + buttonWidth >= w ? w - 3 : x + buttonWidth;
@@ -360,7 +336,102 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
             r = {3, y, 94, y + buttonHeight + 2};
             y += buttonHeight + 5;
         }
-        b.ButtonRect = r;
+        // Buttons beyond the bar (or squeezed to nothing) are not drawn.
+        if (r.Width() > 0 && r.Height() > 0 && r.Left < w && r.Top < h)
+            FitCaption(*b, fontKey);
+    }
+}
+
+void TKelvSwitchbar::FitCaption(TSwitchButton& b, const QString& fontKey)
+{
+    QFont f = font();
+    if (!b.FontName.empty())
+        f.setFamily(rtl::ToQString(b.FontName));
+    // A DCC chat's marker stays whole; the nick after it is cut.
+    const QString marker = b.Kind == "4" ? kChatMarker : QString();
+    const int textX = b.ButtonRect.Left + 23;
+    const int width = b.ButtonRect.Right - textX - 2;
+    std::string key = b.Caption;
+    key.append(1, '\0').append(b.FontName).append(1, '\0').append(b.Kind).append(1, '\0');
+    key.append(rtl::FromQString(fontKey)).append(1, '\0').append(std::to_string(width));
+    if (key == b.FitKey)
+        return;
+    b.FitKey = std::move(key);
+    const QFontMetrics fm(f);
+    const int room = width - fm.horizontalAdvance(marker);
+    QString caption = rtl::ToQString(b.Caption);
+    b.Truncated = false;
+    if (fm.horizontalAdvance(caption) > room) {
+        // The longest start that stays narrower than the room with "...".
+        const QString dots = QStringLiteral("...");
+        int n = int(caption.size()) - 1;
+        // No start fits where the dots alone do not.
+        if (fm.horizontalAdvance(dots) >= room)
+            n = 1;
+        while (n > 1) {
+            if (caption.at(n - 1).isHighSurrogate()) {
+                --n;
+                continue;
+            }
+            if (fm.horizontalAdvance(caption.left(n) + dots) < room)
+                break;
+            --n;
+        }
+        if (n < 1)
+            n = 1;
+        if (n < caption.size() && caption.at(n - 1).isHighSurrogate())
+            ++n;
+        caption = caption.left(n) + dots;
+        b.Truncated = true;
+    }
+    caption.prepend(marker);
+    b.Shown = rtl::FromQString(caption);
+}
+
+void TKelvSwitchbar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int textHeight = QFontMetrics(font()).height(); // of "|"
+    const int w = width();
+    const int h = height();
+    const int buttonHeight = ButtonHeight();
+    // How much taller than the smallest the buttons are: what they hold
+    // moves down by half of it.
+    const int grown = buttonHeight - kMinButtonHeight;
+
+    color_ = flat_ ? flatColors_.color : clBtnFace;
+    p.fillRect(rect(), ColorToQColor(color_));
+
+    Layout();
+    if (dragHandleVisible_ && Horizontal()) {
+        const int x = 1;
+        const QColor handle = ColorToQColor(MixColors(clBtnShadow, clWhite, 80));
+        switch (dragHandle_) {
+        case dhXP:
+            p.setPen(QPen(handle, 1));
+            for (int sy = 6 + grown / 2; sy <= 20 + grown / 2; sy += 2)
+                HLine(p, x + 1, x + 3, sy);
+            break;
+        case dhFlatSingle:
+            p.fillRect(x, 2, 2, h - 4, handle);
+            break;
+        case dhFlatDouble:
+            p.fillRect(x, 2, 2, h - 4, handle);
+            p.fillRect(x + 3, 2, 2, h - 4, handle);
+            break;
+        case dhSingle:
+            RaisedBar(p, x, 2, 2, h - 2);
+            break;
+        case dhDouble:
+            RaisedBar(p, x, 2, 2, h - 2);
+            RaisedBar(p, x + 4, 2, 2, h - 2);
+            break;
+        }
+    }
+
+    for (const auto& bp : list_.items_) {
+        TSwitchButton& b = *bp;
+        const TSwitchRect r = b.ButtonRect;
         // Buttons beyond the bar (or squeezed to nothing) are not drawn.
         if (r.Width() <= 0 || r.Height() <= 0 || r.Left >= w || r.Top >= h)
             continue;
@@ -387,10 +458,6 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
                 fill = ditherButtons_ ? ditherColor_ : clBtnFace;
         }
 
-        b.Truncated = false;
-        b.Shown.clear();
-        if (r.Width() <= 0 || r.Height() <= 0)
-            continue; // pushed off the bar's end
         p.fillRect(r.Left, r.Top, r.Width(), r.Height(), ColorToQColor(fill));
         if (flat_) {
             p.setPen(QPen(ColorToQColor(border), 1));
@@ -426,34 +493,8 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
         const int textX = r.Left + 23;
         // A grown button centres its text.
         const int textY = grown > 0 ? r.Top + (buttonHeight - textHeight) / 2 : r.Top + textHeight / 2 - 2;
-        // A DCC chat's marker stays whole; the nick after it is cut.
-        const QString marker = b.Kind == "4" ? kChatMarker : QString();
-        const int room = r.Right - textX - 2 - fm.horizontalAdvance(marker);
-        QString caption = rtl::ToQString(b.Caption);
-        if (fm.horizontalAdvance(caption) > room) {
-            // The longest start that stays narrower than the room with "...".
-            const QString dots = QStringLiteral("...");
-            int n = int(caption.size()) - 1;
-            while (n > 1) {
-                if (caption.at(n - 1).isHighSurrogate()) {
-                    --n;
-                    continue;
-                }
-                if (fm.horizontalAdvance(caption.left(n) + dots) < room)
-                    break;
-                --n;
-            }
-            if (n < 1)
-                n = 1;
-            if (n < caption.size() && caption.at(n - 1).isHighSurrogate())
-                ++n;
-            caption = caption.left(n) + dots;
-            b.Truncated = true;
-        }
-        caption.prepend(marker);
-        b.Shown = rtl::FromQString(caption);
         p.setPen(captionColor);
-        p.drawText(QPoint(textX, textY + fm.ascent()), caption);
+        p.drawText(QPoint(textX, textY + fm.ascent()), rtl::ToQString(b.Shown));
         p.restore();
     }
 }
@@ -461,6 +502,7 @@ void TKelvSwitchbar::paintEvent(QPaintEvent*)
 void TKelvSwitchbar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    Layout();
     update();
 }
 
@@ -468,6 +510,7 @@ void TKelvSwitchbar::mouseMoveEvent(QMouseEvent* event)
 {
     rtl::Application.Guard([&] {
         const QPoint pos = event->position().toPoint();
+        Layout();
         if (dragHandleVisible_ && Horizontal() && dragRect_.Contains(pos)) {
             setCursor(Qt::SizeAllCursor);
             return;
@@ -498,6 +541,7 @@ void TKelvSwitchbar::mousePressEvent(QMouseEvent* event)
     rtl::Application.Guard([&] {
         QWidget::mousePressEvent(event);
         popupMenu_ = nullptr;
+        Layout();
         PSwitchButton b = ButtonAt(event->position().toPoint());
         if (!b)
             return;
@@ -548,6 +592,7 @@ void TKelvSwitchbar::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         ApplyAlign();
+        Layout();
         update();
     }
 }

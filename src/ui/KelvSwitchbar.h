@@ -38,9 +38,10 @@ struct TSwitchButton {
     int DownImageIndex = -1;  // image when pressed; -1 means ImageIndex
     bool Down = false;
     bool Hot = false;
-    TSwitchRect ButtonRect;   // where the button was last drawn
-    bool Truncated = false;   // the caption was cut at the last paint
-    std::string Shown;        // the text drawn at the last paint
+    TSwitchRect ButtonRect;   // where the button is at the bar's size
+    bool Truncated = false;   // the caption is cut to fit
+    std::string Shown;        // the text the button shows
+    std::string FitKey;       // what Shown was fitted to (caption, fonts, room)
     const void* Data = nullptr; // the caller's key
     std::string Group;        // the session's host name
     std::string Kind;         // "0" status, "2" channel, "3" query, "4" DCC chat, "5" DCC file
@@ -143,7 +144,7 @@ public:
     QMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
 
-    // The drag handle's rectangle at the last paint.
+    // The drag handle's rectangle at the bar's size.
     TSwitchRect DragHandleRect() const { return dragRect_; }
     // The dither colour of pressed raised buttons.
     TColor DitherColor() const { return ditherColor_; }
@@ -178,6 +179,13 @@ private:
     // The key buttons are sorted by.
     std::string SortKey(const TSwitchButton& b) const;
     void ApplyAlign();
+    // Places the drag handle and every button at the bar's size: painting
+    // and the mouse use the same places, whether or not a paint came
+    // between a change and a click.
+    void Layout();
+    // The caption a button shows in its room, cut with "..." if need be.
+    void FitCaption(TSwitchButton& b, const QString& fontKey);
+    int DragHandleWidth() const;
 
     TSwitchButtons list_;
     // Data -> its button.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,40 @@ TEST_F(SwitchbarTest, ClickDirections)
     QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(695, 12));
     EXPECT_EQ(DownStates(), (std::vector<bool>{true, false, false}));
     EXPECT_EQ(clicks.size(), 2u);
+}
+
+// A click lands on the button under it even when no paint came between a
+// change to the bar and the click.
+TEST_F(SwitchbarTest, ClicksHitTheButtonsWhereTheyAreNowWithoutAPaint)
+{
+    bar.AddButton(nullptr, Key(1), "#b", -1, false, "h", "2");
+    Paint();
+    std::vector<std::string> clicked;
+    bar.OnButtonClick = [&](TKelvSwitchbar*, PSwitchButton b, int, Qt::KeyboardModifiers) {
+        clicked.push_back(b->Caption);
+    };
+    struct Case {
+        const char* Change;
+        std::function<void()> Apply;
+        int X;              // where the click lands
+        const char* Caption; // the button it must hit; empty: none
+    };
+    const std::vector<Case> cases = {
+        // The XP handle puts the first button at 8; buttons are 88 wide, 3 apart.
+        {"a button sorted first", [&] { bar.AddButton(nullptr, Key(0), "#a", -1, false, "h", "2"); }, 20, "#a"},
+        {"the one after it", [] {}, 8 + 91 + 10, "#b"},
+        {"the first one gone", [&] { bar.RemoveButton(Key(0)); }, 20, "#b"},
+        {"no drag handle", [&] { bar.SetDragHandleVisible(false); }, 4, "#b"},
+        {"stretched", [&] { bar.SetStretchButtons(true); }, 600, "#b"},
+        {"narrower: the button ends at 292", [&] { bar.resize(300, 25); }, 295, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Change);
+        c.Apply();
+        clicked.clear();
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(c.X, 12));
+        EXPECT_EQ(clicked, *c.Caption ? std::vector<std::string>{c.Caption} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(SwitchbarTest, HandlerMayRemoveTheClickedButton)
