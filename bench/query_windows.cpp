@@ -10,10 +10,18 @@
 // background (past the windows a session brings up in a minute), with its
 // topic and a names list of 20. "bench_query_windows N [background]"
 // opens N windows and prints the time of the last one only (to profile it);
-// "bench_query_windows channels" prints the channel figure only.
+// "bench_query_windows channels" prints the channel figure only;
+// "bench_query_windows mdi" prints what Qt's MDI area alone costs for one
+// more shown frame (a plain widget, titled, placed as the main window
+// places its frames) at 10 to 2,000 frames (the main window holds 1,000
+// at 2,000 open, half of them shown): the floor under the shown figure.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -146,6 +154,42 @@ Figure Of(std::vector<double> runs)
     return {runs[runs.size() / 2], runs.front()};
 }
 
+// One more titled frame shown and activated in a bare MDI area of the
+// main window's size, all frames before it still shown; its CPU seconds.
+void MdiAlone()
+{
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("&File"));
+    auto* area = new QMdiArea;
+    window.setCentralWidget(area);
+    window.resize(1000, 700);
+    window.show();
+    Settle();
+    int opened = 0;
+    const auto oneMore = [&] {
+        auto* form = new QWidget;
+        form->setWindowTitle(QStringLiteral("peer%1").arg(opened));
+        QMdiSubWindow* frame = area->addSubWindow(form);
+        const int step = 20, at = step * (opened++ % 11);
+        frame->setGeometry(at, at, 760, 480);
+        const double start = benchtime::ThreadSeconds();
+        frame->show();
+        area->setActiveSubWindow(frame);
+        Settle();
+        return benchtime::ThreadSeconds() - start;
+    };
+    std::printf("one more shown frame in a bare MDI area (Qt's own cost)\n");
+    for (int level : {10, 100, 500, 1000, 2000}) {
+        while (opened < level)
+            oneMore();
+        std::vector<double> runs;
+        for (int k = 0; k < 8; ++k)
+            runs.push_back(oneMore());
+        const Figure f = Of(runs);
+        std::printf("%6d frames: %7.2f ms (best %6.2f)\n", level, f.Median * 1e3, f.Best * 1e3);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,6 +201,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     qInstallMessageHandler(Quiet);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 1 && std::string(argv[1]) == "mdi") {
+        MdiAlone();
+        return 0;
+    }
     Bench bench(dir.path() + "/root");
     if (!bench.Ready()) {
         std::printf("the main window has no session\n");
