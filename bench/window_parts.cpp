@@ -103,6 +103,13 @@ int main(int argc, char** argv)
         for (int i = 0; i < 20; ++i)
             list->AddNick("nick" + std::to_string(i), "", -1, -1, -1, nlNormal, 0);
     });
+    // What a channel window keeps of its nicks before its list is made.
+    std::vector<std::unique_ptr<TNickStore>> stores;
+    Measure("nick store with 20 nicks", [&stores](QWidget*) {
+        auto& store = *stores.emplace_back(std::make_unique<TNickStore>());
+        for (int i = 0; i < 20; ++i)
+            store.AddNick("nick" + std::to_string(i), "", -1, -1, -1, nlNormal, 0);
+    });
     Measure("splitter", [](QWidget* form) { new QSplitter(form); });
     Measure("URL menu (two menus, 6 actions)", [](QWidget* form) { UrlMenu(form); });
     return 0;

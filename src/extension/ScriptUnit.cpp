@@ -17,7 +17,7 @@
 #include "ui/ChatWindows.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/FtmIRCSource.h"
-#include "ui/KNickList.h"
+#include "ui/NickStore.h"
 #include "ui/MainWindowLink.h"
 #include "ui/ScriptContext.h"
 #include "utils/Global.h"
@@ -198,13 +198,13 @@ void TScriptHost::ScriptStatement()
 std::string TScriptHost::ScriptUsers()
 {
     TFrmChannel* w = usersWindow_;
-    if (!w || !w->NickList)
+    if (!w)
         return std::string();
-    const TKNickList& list = *w->NickList;
+    const TNickStore& list = w->Nicks;
     if (cacheWindow_ != w || cacheChanges_ != list.ChangeCount()) {
         cacheUsers_.clear();
         for (int i = 0; i < list.Count(); ++i) {
-            cacheUsers_ += TKNickList::StripNickSymbol(list.Nick(i)->DisplayText());
+            cacheUsers_ += TNickStore::StripNickSymbol(list.Nick(i)->DisplayText());
             cacheUsers_ += "\r\n";
         }
         cacheWindow_ = w;
@@ -239,11 +239,10 @@ void TScriptHost::SetContextFromWindow()
     usersWindow_ = nullptr;
     if (auto* channel = qobject_cast<TFrmChannel*>(w)) {
         ScriptChan = channel->Name;
-        if (TKNickList* list = channel->NickList) {
-            const int caret = list->ItemIndex();
-            if (caret >= 0 && caret < list->Count())
-                ScriptUser = TKNickList::StripNickSymbol(list->Nick(caret)->DisplayText());
-        }
+        const TNickStore& list = channel->Nicks;
+        const int caret = list.ItemIndex();
+        if (caret >= 0 && caret < list.Count())
+            ScriptUser = TNickStore::StripNickSymbol(list.Nick(caret)->DisplayText());
         usersWindow_ = channel;
     } else if (qobject_cast<TFrmQuery*>(w) || qobject_cast<TFrmDCCChat*>(w)) {
         ScriptUser = w->Name;

@@ -26,7 +26,7 @@
 #include "ui/Echoes.h"
 #include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
-#include "ui/KNickList.h"
+#include "ui/NickStore.h"
 #include "ui/ScriptContext.h"
 #include "ui/StyleColours.h"
 #include "utils/IRCText.h"
@@ -62,11 +62,11 @@ template <TChanUserFlag F>
 bool Carries(TChanUserMode m) { return m.Has(F); }
 bool NoMode(TChanUserMode m) { return m.Empty(); }
 
-TKNickList* NickListOf(TServer& Server, const std::string& Channel)
+TNickStore* NickListOf(TServer& Server, const std::string& Channel)
 {
     TChannel* c = Joined(Server, Channel);
     auto* form = c && c->Window ? qobject_cast<TFrmChannel*>(c->Window->Form.data()) : nullptr;
-    return form ? form->NickList : nullptr;
+    return form ? &form->Nicks : nullptr;
 }
 
 // The list's items, one per line, that Keep takes, as Text gives them.
@@ -74,15 +74,15 @@ template <class Keep, class Text>
 std::string ListLines(TServer& Server, const std::string& Channel, Keep keep, Text text)
 {
     std::string r;
-    if (TKNickList* list = NickListOf(Server, Channel))
+    if (TNickStore* list = NickListOf(Server, Channel))
         for (int i = 0; i < list->Count(); ++i)
             if (keep(*list, i))
                 r += text(*list->Nick(i)) + "\r\n";
     return r;
 }
 
-bool Every(const TKNickList&, int) { return true; }
-std::string Bare(const TNickInfo& n) { return TKNickList::StripNickSymbol(n.DisplayText()); }
+bool Every(const TNickStore&, int) { return true; }
+std::string Bare(const TNickInfo& n) { return TNickStore::StripNickSymbol(n.DisplayText()); }
 
 bool AllOf(std::string_view s, int (*pred)(int))
 {
@@ -199,12 +199,12 @@ std::string GetChanUsersEx(TServer& Server, const std::string& Channel)
 
 std::string GetSelectedUsers(TServer& Server, const std::string& Channel)
 {
-    return ListLines(Server, Channel, [](const TKNickList& l, int i) { return l.ItemSelected(i); }, Bare);
+    return ListLines(Server, Channel, [](const TNickStore& l, int i) { return l.ItemSelected(i); }, Bare);
 }
 
 int32_t GetPosition(TServer& Server, const std::string& Channel, const std::string& Nick)
 {
-    TKNickList* list = NickListOf(Server, Channel);
+    TNickStore* list = NickListOf(Server, Channel);
     for (int i = list ? list->Count() - 1 : -1; i >= 0; --i)
         if (rtl::SameText(Bare(*list->Nick(i)), Nick))
             return i;
@@ -228,7 +228,7 @@ bool ParseScriptColour(const std::string& Text, int32_t& Colour)
 void cline(TServer& Server, const std::string& Channel, const std::string& TextColour,
            const std::string& BackColour, int32_t Index)
 {
-    TKNickList* list = NickListOf(Server, Channel);
+    TNickStore* list = NickListOf(Server, Channel);
     TNickInfo* item = list && Index >= 0 && Index < list->Count() ? list->Nick(Index) : nullptr;
     if (!item)
         return;

@@ -218,46 +218,65 @@ TFrmChannel::TFrmChannel(QWidget* parent) : TFtmIRC(parent)
     Splitter1->setChildrenCollapsible(false);
     Splitter1->setOpaqueResize(true);
     ViewerRow->removeWidget(Viewer);
-    NickList = new TKNickList(Splitter1);
-    NickList->setObjectName(QStringLiteral("NickList"));
-    NickList->setFrameShape(QFrame::NoFrame);
-    NickList->SetIndentTextLeft(2);
-    NickList->SetUseNickImages(false);
-    NickList->SetIndentNoImages(true);
-    NickList->SetUseSymbols(true);
-    NickList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Splitter1->addWidget(Viewer);
-    Splitter1->addWidget(NickList);
     Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    Splitter1->setSizes({400, DefaultNickListWidth});
     ViewerRow->addWidget(Splitter1, 1);
     connect(Splitter1, &QSplitter::splitterMoved, this,
             [this] { rtl::Application.Guard([&] { Splitter1PosChanged(); }); });
-    connect(NickList, &QAbstractItemView::doubleClicked, this,
+    Nicks.SetUseNickImages(false);
+    Nicks.SetUseSymbols(true);
+}
+
+TKNickList* TFrmChannel::MakeNickList()
+{
+    auto* list = new TKNickList(Nicks, Splitter1);
+    list->setObjectName(QStringLiteral("NickList"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->SetIndentTextLeft(2);
+    list->SetIndentNoImages(true);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    if (nickListFont_)
+        list->setFont(*nickListFont_);
+    connect(list, &QAbstractItemView::doubleClicked, this,
             [this] { rtl::Application.Guard([&] { NickListDblClick(); }); });
-    NickList->OnDropFiles = [this](TKNickList*, QPoint at, const rtl::TStringList& files) {
+    list->OnDropFiles = [this](TKNickList*, QPoint at, const rtl::TStringList& files) {
         NickListDropFiles(at, files);
     };
-    NickList->viewport()->installEventFilter(this);
-    NickList->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+    list->installEventFilter(this);
     // A nick's menu is the main window's, as for a nick in the text.
-    NickList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(NickList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
         rtl::Application.Guard([&] {
             QMenu* menu = MainWindowLink()->ConsoleMenu(int(TConsolePopup::Nick));
-            if (menu && NickList->indexAt(at).isValid())
-                menu->popup(NickList->viewport()->mapToGlobal(at));
+            if (menu && list->indexAt(at).isValid())
+                menu->popup(list->viewport()->mapToGlobal(at));
         });
     });
+    if (nickListWidth_ >= 0) {
+        PlaceNickList(nickListRight_, nickListWidth_, list);
+    } else {
+        Splitter1->addWidget(list);
+        Splitter1->setStretchFactor(0, 1);
+        Splitter1->setStretchFactor(1, 0);
+        Splitter1->setSizes({400, DefaultNickListWidth});
+    }
+    return list;
+}
+
+void TFrmChannel::MakeParts()
+{
+    TFtmIRC::MakeParts();
+    NickList.Get();
 }
 
 bool TFrmChannel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == NickList->viewport() && event->type() == QEvent::MouseButtonPress &&
+    TKNickList* list = NickList.Built();
+    if (list && watched == list->viewport() && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
         rtl::Application.Guard([&] { BringUp(); });
-    if (watched == NickList && event->type() == QEvent::KeyPress) {
+    if (list && watched == list && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12) {
             rtl::Application.Guard([&] {
@@ -269,10 +288,13 @@ bool TFrmChannel::eventFilter(QObject* watched, QEvent* event)
     return TFtmIRC::eventFilter(watched, event);
 }
 
-void TFrmChannel::PlaceNickList(bool Right, int Width)
+void TFrmChannel::PlaceNickList(bool Right, int Width, TKNickList* list)
 {
     nickListRight_ = Right;
-    Splitter1->insertWidget(Right ? 1 : 0, NickList);
+    nickListWidth_ = Width;
+    if (!list)
+        return;
+    Splitter1->insertWidget(Right ? 1 : 0, list);
     Splitter1->setStretchFactor(Right ? 0 : 1, 1);
     Splitter1->setStretchFactor(Right ? 1 : 0, 0);
     const int total = std::max(Splitter1->width(), Width + 50);
@@ -281,7 +303,7 @@ void TFrmChannel::PlaceNickList(bool Right, int Width)
 
 void TFrmChannel::ColourNickList(platform::TColor Colour)
 {
-    NickList->SetColor(Colour);
+    Nicks.SetColor(Colour);
     QPalette pal = Splitter1->palette();
     pal.setColor(QPalette::Window, platform::ColorToQColor(nickListRight_ ? Colour : platform::clBtnFace));
     Splitter1->setPalette(pal);
@@ -297,13 +319,18 @@ void TFrmChannel::ApplySettings()
     TFontInfo def, own;
     p.ReadFontInfo("DefChan", "DefChan", def);
     p.ReadFontInfo(Name, "DefChan", own);
-    NickList->setFont(ApplyFonts(this, own, def));
+    TKNickList* list = NickList.Built();
+    nickListFont_ = ApplyFonts(this, own, def);
+    if (list)
+        list->setFont(*nickListFont_);
     SizeInputLine(p.ReadKeyBool("DISPLAY", "MultiLineEdit"));
-    const int present = NickList->width() > 0 ? NickList->width() : DefaultNickListWidth;
+    const int present = list && list->width() > 0 ? list->width()
+                        : nickListWidth_ > 0         ? nickListWidth_
+                                                     : DefaultNickListWidth;
     const int width = p.ReadInteger(WindowSectionName(Name), "NLWidth", p.ReadInteger("DEF_CHAN", "NLWidth", present));
-    PlaceNickList(p.ReadBool(WindowSectionName(Name), "NLRight", true), std::max(width, 10));
+    PlaceNickList(p.ReadBool(WindowSectionName(Name), "NLRight", true), std::max(width, 10), list);
     UpdateLogFile();
-    ColourNickList(NickList->Color());
+    ColourNickList(Nicks.Color());
     Viewer->update();
 }
 
@@ -362,12 +389,12 @@ void TFrmChannel::EdtCommandKeyDown(uint16_t& Key, TShiftState Shift)
         CompletionIndex = -1;
         return;
     }
-    const int found = NickList->FindNickStarting(CompletionWord, CompletionIndex);
+    const int found = Nicks.FindNickStarting(CompletionWord, CompletionIndex);
     if (found < 0) {
         CompletionIndex = -1;
         return;
     }
-    ReplaceBeforeCaret(EdtCommand, CompletionStart, NickList->Nick(found)->GetNick());
+    ReplaceBeforeCaret(EdtCommand, CompletionStart, Nicks.Nick(found)->GetNick());
     CompletionIndex = found + 1;
 }
 
@@ -382,7 +409,7 @@ std::string TFrmChannel::ListedNick(const std::string& Word) const
     const std::string nick = CleanNick(Word);
     if (nick.empty())
         return {};
-    TNickInfo* info = NickList->FindNick(nick);
+    TNickInfo* info = Nicks.FindNick(nick);
     return info ? info->GetNick() : std::string();
 }
 
@@ -432,7 +459,7 @@ void TFrmChannel::ViewerDblClick(int X, int Y)
     };
     const std::string nick = ListedNick(word);
     if (!nick.empty()) {
-        NickList->SelectNick(nick);
+        Nicks.SelectNick(nick);
         ScriptChan = Name;
         SetScriptServer(Server());
         ScriptUser = nick;
@@ -450,13 +477,13 @@ void TFrmChannel::ViewerDblClick(int X, int Y)
 
 void TFrmChannel::NickListDblClick()
 {
-    for (int i = 0; i < NickList->Count(); ++i) {
-        if (!NickList->ItemSelected(i))
+    for (int i = 0; i < Nicks.Count(); ++i) {
+        if (!Nicks.ItemSelected(i))
             continue;
         TUserProfile* p = Profile();
         ScriptChan = Name;
         SetScriptServer(Server());
-        ScriptUser = NickList->Nick(i)->GetNick();
+        ScriptUser = Nicks.Nick(i)->GetNick();
         RunContextCommand(p ? p->ReadKeyString("Perform", "OnNickDblClick")
                             : ProfileDefaultString("Perform", "OnNickDblClick"));
         return;
@@ -465,8 +492,9 @@ void TFrmChannel::NickListDblClick()
 
 void TFrmChannel::NickListDropFiles(QPoint Position, const rtl::TStringList& Files)
 {
-    const QModelIndex at = NickList->indexAt(NickList->viewport()->mapFrom(NickList, Position));
-    const TNickInfo* entry = at.isValid() ? NickList->Nick(at.row()) : nullptr;
+    TKNickList* list = NickList;
+    const QModelIndex at = list->indexAt(list->viewport()->mapFrom(list, Position));
+    const TNickInfo* entry = at.isValid() ? Nicks.Nick(at.row()) : nullptr;
     if (!entry) {
         EchoActive("* No nickname selected for dropped files", ltInfo);
         return;
@@ -479,7 +507,7 @@ void TFrmChannel::ViewerClick(int X, int Y)
     TFtmIRC::ViewerClick(X, Y);
     const std::string nick = ListedNick(WordAt(X, Y));
     if (!nick.empty())
-        NickList->SelectNick(nick);
+        Nicks.SelectNick(nick);
 }
 
 void TFrmChannel::ViewerContextPopup(int X, int Y)
@@ -488,7 +516,7 @@ void TFrmChannel::ViewerContextPopup(int X, int Y)
     const std::string nick = ListedNick(WordAt(X, Y));
     if (!nick.empty()) {
         // The menu acts on the nick list's selection: this nick.
-        NickList->SelectNick(nick);
+        Nicks.SelectNick(nick);
         ConsolePopup = TConsolePopup::Nick;
     }
     else if (!LooksLikeURL(CursorText))

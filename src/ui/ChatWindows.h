@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/FtmIRCSource.h"
+#include "ui/NickStore.h"
 
 class QSplitter;
 class TKNickList;
@@ -43,7 +45,10 @@ class TFrmChannel : public TFtmIRC {
 public:
     explicit TFrmChannel(QWidget* parent = nullptr);
 
-    TKNickList* NickList = nullptr;
+    // The channel's nicks; the list showing them is made when the window
+    // first shows or when something reaches it.
+    TNickStore Nicks;
+    TOnDemand<TKNickList, TFrmChannel> NickList{this, &TFrmChannel::MakeNickList};
     QSplitter* Splitter1 = nullptr;
 
     // Nick completion, one state for all channel windows: the index to
@@ -73,6 +78,7 @@ public:
 
 protected:
     void FormShow() override;
+    void MakeParts() override;
     const char* DimensionKey() const override { return "ChanDim"; }
     const char* DefaultSection() const override { return "DEF_CHAN"; }
     // Parts the channel; the channel record then frees the entry.
@@ -83,8 +89,13 @@ protected:
 private:
     // The listed nick a console word stands for; empty when none.
     std::string ListedNick(const std::string& Word) const;
-    void PlaceNickList(bool Right, int Width);
+    TKNickList* MakeNickList();
+    // Places List (when made) on that side with that width.
+    void PlaceNickList(bool Right, int Width, TKNickList* List);
     bool nickListRight_ = true;
+    // The place and font the settings gave before the list was made.
+    int nickListWidth_ = -1;
+    std::optional<QFont> nickListFont_;
 };
 
 // Query and DCC-chat windows: a partner, completion of its nick, the

@@ -120,7 +120,7 @@ void TFrmKelvarn::Joined(TServer* Server, const std::string& Channel)
         return;
     if (channel->Window)
         if (auto* form = qobject_cast<TFrmChannel*>(channel->Window->Form.data()))
-            form->ColourNickList(form->NickList->Color());
+            form->ColourNickList(form->Nicks.Color());
     const int users = channel->Users ? channel->Users->Count() : 0;
     if (profile->ReadKeyBool("ExNickList", "UseCount") && users > profile->ReadKeyInteger("ExNickList", "Count"))
         return;

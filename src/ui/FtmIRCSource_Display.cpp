@@ -988,9 +988,9 @@ void TFtmIRC::ApplySettings()
     SetInputBackground(set.Commandline);
     SetInputText(set.CommandlineText);
     if (auto* channel = qobject_cast<TFrmChannel*>(this)) {
-        channel->NickList->SetDefaultBackgroundColor(set.Nicklist);
-        channel->NickList->SetColor(set.Nicklist);
-        channel->NickList->SetDefaultTextColour(set.NicklistText);
+        channel->Nicks.SetDefaultBackgroundColor(set.Nicklist);
+        channel->Nicks.SetColor(set.Nicklist);
+        channel->Nicks.SetDefaultTextColour(set.NicklistText);
         channel->ColourNickList(set.Nicklist);
     }
     Panel1->setFrameShadow(CurrentBool("Display", "Flat") ? QFrame::Plain : QFrame::Sunken);

@@ -562,10 +562,10 @@ void TWindowlist::RestoreWindow(const std::string& Name) { SysCommandTo(Name, in
 
 namespace {
 
-TKNickList* NickListOf(TWindow* w)
+TNickStore* NickListOf(TWindow* w)
 {
     auto* channel = w ? qobject_cast<TFrmChannel*>(w->Form.data()) : nullptr;
-    return channel ? channel->NickList : nullptr;
+    return channel ? &channel->Nicks : nullptr;
 }
 
 } // namespace
@@ -609,7 +609,7 @@ bool ChannelBringUpAllowed(TServer* server)
 
 void AddChanUserToNickList(TWindow* Window, const TChanUser* Member, platform::TColor TextColour)
 {
-    TKNickList* list = NickListOf(Window);
+    TNickStore* list = NickListOf(Window);
     if (!list || !Member)
         return;
     if (TextColour == -1)
@@ -619,7 +619,7 @@ void AddChanUserToNickList(TWindow* Window, const TChanUser* Member, platform::T
 
 void RecolourNickList(TWindow* Window)
 {
-    TKNickList* list = NickListOf(Window);
+    TNickStore* list = NickListOf(Window);
     TChannel* channel = Window ? LiveChannel(Window) : nullptr;
     if (!list || !channel)
         return;
@@ -637,7 +637,7 @@ void RecolourNickList(TWindow* Window)
 
 void FillNickList(TWindow* Window)
 {
-    TKNickList* list = NickListOf(Window);
+    TNickStore* list = NickListOf(Window);
     TChannel* channel = Window ? LiveChannel(Window) : nullptr;
     if (!list || !channel)
         return;
@@ -820,7 +820,7 @@ void TSessionWindows::UpdateCaption(TWindow* Window)
 
 void TSessionWindows::NickListAdd(TWindow* Window, const std::string& Nick)
 {
-    TKNickList* list = NickListOf(Window);
+    TNickStore* list = NickListOf(Window);
     if (!list)
         return;
     TChannel* channel = LiveChannel(Window);
@@ -830,14 +830,14 @@ void TSessionWindows::NickListAdd(TWindow* Window, const std::string& Nick)
 
 void TSessionWindows::NickListRemove(TWindow* Window, const std::string& Nick)
 {
-    if (TKNickList* list = NickListOf(Window))
+    if (TNickStore* list = NickListOf(Window))
         list->RemoveNick(Nick);
 }
 
 void TSessionWindows::NickListChange(TWindow* Window, const std::string& OldNick,
                                      const std::string& NewNick)
 {
-    TKNickList* list = NickListOf(Window);
+    TNickStore* list = NickListOf(Window);
     if (!list)
         return;
     const int index = list->IndexOfNick(OldNick);
@@ -847,7 +847,7 @@ void TSessionWindows::NickListChange(TWindow* Window, const std::string& OldNick
 
 void TSessionWindows::NickListSetLevel(TWindow* Window, const std::string& Nick, int Level)
 {
-    if (TKNickList* list = NickListOf(Window))
+    if (TNickStore* list = NickListOf(Window))
         list->SetNickLevel(Nick, TNickLevel(std::clamp(Level, 0, 255)));
 }
 

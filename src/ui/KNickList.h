@@ -1,5 +1,6 @@
-// The channel nick list: a multi-select list of nicks kept sorted by level
-// and then by nick, drawn by a delegate in each entry's own colours.
+// The channel nick list's view: a multi-select list over a nick store,
+// drawn by a delegate in each entry's own colours. A list made without a
+// store keeps one of its own.
 #pragma once
 
 #include <QFont>
@@ -8,80 +9,18 @@
 #include <QPixmap>
 #include <QPoint>
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
-#include "platform/Colors.h"
-#include "rtl/Classes.h"
+#include "ui/NickStore.h"
 
 class QItemSelection;
 
 namespace nicklist_detail {
 class TNickModel;
 }
-
-using platform::TColor;
-
-// 0 owner, 1 op, 2 subop, 3 voice, 4 normal; a larger value sorts after them.
-using TNickLevel = uint8_t;
-constexpr TNickLevel nlOwner = 0;
-constexpr TNickLevel nlOp = 1;
-constexpr TNickLevel nlSubOp = 2;
-constexpr TNickLevel nlVoice = 3;
-constexpr TNickLevel nlNormal = 4;
-
-// Entries per level 0..4; entries with other levels are not counted.
-using TNickCount = std::array<int, 5>;
-
-class TKNickList;
-
-// One entry of the list. The list owns it; the text, level and sort key
-// change only through the list, which keeps its look-ups in step.
-class TNickInfo : public rtl::TPersistent {
-    RTL_CLASS(TNickInfo, rtl::TPersistent)
-public:
-    const std::string& DisplayText() const { return displayText_; }
-    int ImageIndex = -1;
-    TColor TextColor = -1; // -1: the list's defaults
-    TColor BackColor = -1;
-    std::string Host;
-    TNickLevel Level() const { return level_; }
-    const std::string& SortKey() const { return sortKey_; }
-    int Data = 0;
-    bool Selected = false; // the saved selection
-
-    // The display text without its level symbol.
-    std::string GetNick() const;
-
-private:
-    friend class TKNickList;
-    void SetDisplayText(std::string text);
-    void SetSortKey(std::string key);
-
-    std::string displayText_;
-    std::string lowerNick_; // LowerCase(GetNick()), for the look-ups
-    size_t slot_ = 0;       // its place in the list's storage
-    TNickLevel level_ = nlNormal;
-    std::string sortKey_;
-    // UpperCase(sortKey_): its byte order is CompareText's order of the keys.
-    std::string foldedKey_;
-};
-
-// Image numbers by level; owners and ops share OpImageIndex.
-class TNickImages : public rtl::TPersistent {
-    RTL_CLASS(TNickImages, rtl::TPersistent)
-public:
-    int OpImageIndex = -1;
-    int SubOpImageIndex = -1;
-    int VoiceImageIndex = -1;
-    int NormalImageIndex = -1;
-};
 
 class TKNickList : public QListView {
     Q_OBJECT
@@ -104,72 +43,69 @@ public:
     using TMouseOverItemEvent = std::function<void(TKNickList* Sender, int Index, TNickInfo* CurNick)>;
 
     explicit TKNickList(QWidget* parent = nullptr);
+    // A view of Store, which outlives it or leaves it empty.
+    explicit TKNickList(TNickStore& Store, QWidget* parent = nullptr);
     ~TKNickList() override;
 
+    TNickStore& Store() const { return *store_; }
+
     // The list's own text routines (IRCFuncs has a StripNickSymbol of its own).
-    // S without one leading ".", "@", "%" or "+"; a blank S comes back unchanged.
-    static std::string StripNickSymbol(std::string_view nick);
-    // S without one leading ".", "@", "%", "+" or digit "0".."5".
-    static std::string StripLevelChar(std::string_view nick);
-    // The symbol shown before a nick of Level ("" for normal and above).
-    static std::string NickLevelSymbol(TNickLevel level);
+    static std::string StripNickSymbol(std::string_view nick) { return TNickStore::StripNickSymbol(nick); }
+    static std::string StripLevelChar(std::string_view nick) { return TNickStore::StripLevelChar(nick); }
+    static std::string NickLevelSymbol(TNickLevel level) { return TNickStore::NickLevelSymbol(level); }
 
-    // Nil when an item already shows StripLevelChar(Nick) (any case) or
-    // when Nick has no characters after its level character.
+    // The store's entries and look-ups (see TNickStore).
     TNickInfo* AddNick(const std::string& Nick, const std::string& Host, int ImageIndex,
-                       TColor TextColor, TColor BackColor, TNickLevel Level, int Data);
-    void RemoveNick(const std::string& Nick);
-    void SetNickLevel(const std::string& Nick, TNickLevel Level);
-    // Level of the entry FindNick finds; normal when not listed.
-    TNickLevel GetNickLevel(const std::string& Nick) const;
-    void ChangeNick(int Index, const std::string& NewNick);
-    void SetNickColors(int Index, TColor TextColor, TColor BackColor);
-    void ClearNicks();
-    void Resort();
-    void BeginUpdate();
-    void EndUpdate();
-
-    TNickInfo* FindNick(const std::string& Nick) const;
-    int IndexOfNick(const std::string& Nick) const; // searches from the last entry
-    int NickIndex(const std::string& Nick) const;   // searches from the first
-    void SelectNick(const std::string& Nick);
-    // Index of the first nick from StartIndex on, wrapping to the top, that
-    // begins with Prefix (any case); -1 for none.
-    int FindNickStarting(const std::string& Prefix, int StartIndex) const;
-
-    // The entries in item order.
-    int Count() const { return int(entries_.size() - holes_); }
-    TNickInfo* Nick(int Index) const;
-    TNickCount NickCount() const { return levelCount_; }
+                       TColor TextColor, TColor BackColor, TNickLevel Level, int Data)
+    {
+        return store_->AddNick(Nick, Host, ImageIndex, TextColor, BackColor, Level, Data);
+    }
+    void RemoveNick(const std::string& Nick) { store_->RemoveNick(Nick); }
+    void SetNickLevel(const std::string& Nick, TNickLevel Level) { store_->SetNickLevel(Nick, Level); }
+    TNickLevel GetNickLevel(const std::string& Nick) const { return store_->GetNickLevel(Nick); }
+    void ChangeNick(int Index, const std::string& NewNick) { store_->ChangeNick(Index, NewNick); }
+    void SetNickColors(int Index, TColor TextColor, TColor BackColor) { store_->SetNickColors(Index, TextColor, BackColor); }
+    void ClearNicks() { store_->ClearNicks(); }
+    void Resort() { store_->Resort(); }
+    void BeginUpdate() { store_->BeginUpdate(); }
+    void EndUpdate() { store_->EndUpdate(); }
+    TNickInfo* FindNick(const std::string& Nick) const { return store_->FindNick(Nick); }
+    int IndexOfNick(const std::string& Nick) const { return store_->IndexOfNick(Nick); }
+    int NickIndex(const std::string& Nick) const { return store_->NickIndex(Nick); }
+    void SelectNick(const std::string& Nick) { store_->SelectNick(Nick); }
+    int FindNickStarting(const std::string& Prefix, int StartIndex) const
+    {
+        return store_->FindNickStarting(Prefix, StartIndex);
+    }
+    int Count() const { return store_->Count(); }
+    TNickInfo* Nick(int Index) const { return store_->Nick(Index); }
+    TNickCount NickCount() const { return store_->NickCount(); }
     // Whether item Index is selected on screen (the saved state is Selected).
-    bool ItemSelected(int Index) const;
-    // The current item (the caret), -1 for none.
-    int ItemIndex() const;
-    // Counts every change of the items' texts or order (a cache of the
-    // listed nicks is current while it stays the same).
-    uint64_t ChangeCount() const { return changes_; }
+    bool ItemSelected(int Index) const { return store_->ItemSelected(Index); }
+    int ItemIndex() const { return store_->ItemIndex(); }
+    uint64_t ChangeCount() const { return store_->ChangeCount(); }
     // The first visible row.
     int TopIndex() const;
     void SetTopIndex(int Index);
 
     // Published properties.
-    TColor Color() const { return color_; }
-    void SetColor(TColor color);
-    TColor DefaultBackgroundColor() const { return defaultBackgroundColor_; }
-    void SetDefaultBackgroundColor(TColor color) { defaultBackgroundColor_ = color; }
-    TColor DefaultTextColour() const { return defaultTextColour_; }
-    void SetDefaultTextColour(TColor color);
+    TColor Color() const { return store_->Color(); }
+    void SetColor(TColor color) { store_->SetColor(color); }
+    TColor DefaultBackgroundColor() const { return store_->DefaultBackgroundColor(); }
+    void SetDefaultBackgroundColor(TColor color) { store_->SetDefaultBackgroundColor(color); }
+    TColor DefaultTextColour() const { return store_->DefaultTextColour(); }
+    void SetDefaultTextColour(TColor color) { store_->SetDefaultTextColour(color); }
     const QList<QPixmap>& Images() const { return images_; }
     void SetImages(QList<QPixmap> images) { images_ = std::move(images); }
     int IndentTextLeft() const { return indentTextLeft_; }
     void SetIndentTextLeft(int indent);
     bool IndentNoImages() const { return indentNoImages_; }
     void SetIndentNoImages(bool value) { indentNoImages_ = value; }
-    TNickImages& NickImages() { return nickImages_; }
-    bool UseNickImages() const { return useNickImages_; }
-    void SetUseNickImages(bool value) { useNickImages_ = value; }
-    bool UseSymbols() const { return useSymbols_; }
-    void SetUseSymbols(bool value) { useSymbols_ = value; }
+    TNickImages& NickImages() { return store_->NickImages(); }
+    bool UseNickImages() const { return store_->UseNickImages(); }
+    void SetUseNickImages(bool value) { store_->SetUseNickImages(value); }
+    bool UseSymbols() const { return store_->UseSymbols(); }
+    void SetUseSymbols(bool value) { store_->SetUseSymbols(value); }
     const QFont& HintFont() const { return hintFont_; }
     void SetHintFont(const QFont& font) { hintFont_ = font; }
     // Height of one item: the text height of "W" plus 1.
@@ -194,37 +130,22 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class TNickStore;
     friend class nicklist_detail::TNickModel;
 
-    std::string MakeDisplayText(TNickLevel level, std::string_view nick) const;
-    // Sorts the entries (when Changed is given, only it may be out of
-    // place) and builds the items anew, keeping the top row.
-    void SortAndRebuild(const TNickInfo* changed);
-    void ApplyLevelImage(TNickInfo& info) const;
-    void IndexText(const std::string& displayText, int delta);
-    // The display text of a listed entry, its look-ups kept in step.
-    void SetListedText(TNickInfo& info, std::string text);
-    void IndexNick(TNickInfo* info);
-    void UnindexNick(TNickInfo* info);
-    // The entry is still listed under that lower-cased nick.
-    bool Listed(const std::string& lowerNick, const TNickInfo* info) const;
-    // The listed entry of that lower-cased nick with the lowest (First) or
-    // highest slot; null when none.
-    TNickInfo* EdgeEntry(const std::string& lowerNick, bool First) const;
-
-    // Rows and slots: entries_ holds a hole (null) where an entry was
-    // removed, so a removal shifts nothing; rowTree_ (a Fenwick tree of the
-    // slots that hold an entry) turns a slot into its row and back in
-    // logarithmic time.
-    int RowOf(size_t slot) const;
-    size_t SlotOf(int row) const;
-    void AppendRow();
-    void DropRow(size_t slot);
-    void RebuildRows();
-    // Closes the holes (rows stay as they are).
-    void Compact();
-    void CompactWhenSparse();
-    void CountLevel(TNickLevel level, int delta);
+    void Attach();
+    void BeginInsert(int Row);
+    void EndInsert();
+    void BeginRemove(int Row);
+    void EndRemove();
+    void BeginReset();
+    void EndReset();
+    void RowChanged(int Row);
+    // The store goes first: the view is left with an empty one of its own.
+    void Detach();
+    void SelectRow(int Row);
+    int CurrentRow() const;
+    bool RowSelected(int Row) const;
     void SaveSelection();
     void RestoreSelection();
     void SelectionChanged();
@@ -232,33 +153,14 @@ private:
     void UpdateItemHeight();
     void UpdatePalette();
 
-    std::vector<std::unique_ptr<TNickInfo>> entries_;
-    size_t holes_ = 0;
-    // entries_ is in sort-key order (holes aside).
-    bool ordered_ = true;
-    std::vector<int> rowTree_{0}; // 1-based; rowTree_[0] unused
-    // Lower-cased nick (GetNick) -> its entries.
-    std::unordered_multimap<std::string, TNickInfo*> byNick_;
+    std::unique_ptr<TNickStore> ownStore_;
+    TNickStore* store_;
     nicklist_detail::TNickModel* model_;
-    // Lower-cased display texts of the items, with their number.
-    std::unordered_map<std::string, int> textIndex_;
-    TNickCount levelCount_{};
-    // The saved selection matches the items' selection; saving and
-    // restoring then have nothing to do.
-    bool selectionInSync_ = true;
     bool restoringSelection_ = false;
-    int updateCount_ = 0;
     int itemHeight_ = 0;
-    uint64_t changes_ = 0;
 
-    TColor color_ = platform::clWindow;
-    TColor defaultBackgroundColor_ = platform::clWindow;
-    TColor defaultTextColour_ = platform::clWindowText;
     QList<QPixmap> images_;
     int indentTextLeft_ = 2;
     bool indentNoImages_ = true;
-    TNickImages nickImages_;
-    bool useNickImages_ = false;
-    bool useSymbols_ = false;
     QFont hintFont_;
 };

@@ -4,17 +4,22 @@
 // maker adds it to the window and returns it.
 #pragma once
 
+#include <cstddef>
+
 template <class T, class Owner>
 class TOnDemand {
 public:
     using TMaker = T* (Owner::*)();
     TOnDemand(Owner* owner, TMaker maker) : owner_(owner), maker_(maker) {}
-    TOnDemand(const TOnDemand&) = delete;
+    // A null one, and a copy that holds the source's widget (made then), so
+    // that `cond ? form->Part : nullptr` reads as it would with a pointer.
+    TOnDemand(std::nullptr_t) {}
+    TOnDemand(const TOnDemand& other) : widget_(other.Get()) {}
     TOnDemand& operator=(const TOnDemand&) = delete;
 
     T* Get() const
     {
-        if (!widget_ && !making_) {
+        if (!widget_ && !making_ && owner_) {
             making_ = true;
             widget_ = (owner_->*maker_)();
             making_ = false;
@@ -26,8 +31,8 @@ public:
     operator T*() const { return Get(); }
 
 private:
-    Owner* owner_;
-    TMaker maker_;
+    Owner* owner_ = nullptr;
+    TMaker maker_ = nullptr;
     mutable T* widget_ = nullptr;
     mutable bool making_ = false; // a maker that reaches its own widget gets null
 };

@@ -8,9 +8,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSplitter>
 #include <QTest>
 
 #include "ScriptHostNetFixture.h"
+#include "ui/ChatWindows.h"
 #include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"
 
@@ -162,7 +164,50 @@ TEST_F(MainWindowUse, AQueryInTheBackgroundMakesItsInputLineWhenItComesUp)
 class BackgroundChannels : public scriptnet::ScriptHostNet {
 protected:
     BackgroundChannels() : ScriptHostNet({.Penalties = false}) {}
+    TFrmChannel* FormOf(const std::string& chan) const
+    {
+        TChannel* c = server_->Channels->FindChannel(chan);
+        return c && c->Window ? qobject_cast<TFrmChannel*>(c->Window->Form.data()) : nullptr;
+    }
+    // The watcher joins Joins channels, the user follows: the later ones
+    // are held in the background. Their names, in order.
+    std::vector<std::string> JoinMany(int Joins)
+    {
+        std::vector<std::string> names;
+        std::string list;
+        for (int i = 1; i <= Joins; ++i) {
+            names.push_back("#bg" + std::to_string(i));
+            watcher_.Send("JOIN " + names.back());
+            list += (i > 1 ? "," : "") + names.back();
+        }
+        EXPECT_TRUE(watcher_.WaitFor(" JOIN :" + names.back()));
+        Type("/join " + list);
+        EXPECT_TRUE(kvtest::WaitFor([&] {
+            for (const std::string& name : names)
+                if (!FormOf(name) || FormOf(name)->Nicks.Count() != 2)
+                    return false;
+            return true;
+        }, kNetTimeout));
+        return names;
+    }
+    // What a line typed in #kv logs last.
+    std::string Last(const std::string& line)
+    {
+        scriptnet::g_log.clear();
+        Type(line);
+        return scriptnet::g_log.empty() ? std::string("(nothing)") : scriptnet::g_log.back();
+    }
+    std::vector<std::unique_ptr<kvtest::RawIrcClient>> members_;
 };
+
+// The shown texts of a list view's rows, one per line.
+std::string RowTexts(const TKNickList* view)
+{
+    std::string r;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        r += view->model()->index(row, 0).data().toString().toStdString() + "\r\n";
+    return r;
+}
 
 // Past the channel windows a session brings up in a minute, joined channels
 // stay in the background: their topic, nicks (sorted as their modes change)
@@ -233,6 +278,75 @@ TEST_F(BackgroundChannels, KeepTheirTopicNicksAndLinesUntilTheyComeUp)
     ASSERT_NO_FATAL_FAILURE(ExpectInputLook(other, channel_));
     ASSERT_NO_FATAL_FAILURE(ExpectMadeOnBringUp(other, channel_, LineTexts(other)));
     EXPECT_EQ(other->EdtCommand->Text(), "a draft");
+}
+
+// A channel held in the background keeps its nicks in the store alone: no
+// list view until it comes up. Joins, parts, renames and modes meanwhile
+// are all there, in order; a script's nick functions read the same, and a
+// nick selected meanwhile is selected in the view once it is made.
+TEST_F(BackgroundChannels, HaveNoNickListViewUntilTheyComeUp)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("unit Main;\nend.\n"));
+    frm_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm_.get()));
+    const std::vector<std::string> names = JoinMany(24);
+    ASSERT_FALSE(HasFailure());
+    const std::string chan = names.back();
+    TFrmChannel* form = FormOf(chan);
+    ASSERT_FALSE(form->isVisible()) << "the session brings up 20 channel windows a minute";
+    for (const char* nick : {"amy", "bob", "cal", "dan"}) {
+        members_.push_back(std::make_unique<kvtest::RawIrcClient>(nick));
+        ASSERT_TRUE(members_.back()->Register(ngircd_));
+        members_.back()->Send("JOIN " + chan);
+        ASSERT_TRUE(members_.back()->WaitFor(" JOIN :" + chan));
+    }
+    watcher_.Send("MODE " + chan + " +o amy");
+    watcher_.Send("MODE " + chan + " +v cal");
+    members_[1]->Send("NICK zed");
+    members_[3]->Send("PART " + chan);
+    const std::string shown = "@amy\r\n@watcher\r\n+cal\r\nkvscript\r\nzed\r\n";
+    auto listed = [&] {
+        std::string r;
+        for (int i = 0; i < form->Nicks.Count(); ++i)
+            r += form->Nicks.Nick(i)->DisplayText() + "\r\n";
+        return r;
+    };
+    ASSERT_TRUE(kvtest::WaitFor([&] { return listed() == shown; }, kNetTimeout)) << listed();
+    EXPECT_EQ(form->Nicks.NickCount(), (TNickCount{0, 2, 0, 1, 2}));
+
+    const std::string in = "(ActiveServer, '" + chan + "'";
+    EXPECT_EQ(Last("//TestLog(GetChanUsersEx" + in + "))"), shown);
+    EXPECT_EQ(Last("//TestLog(GetChanUsers" + in + "))"), "amy\r\nwatcher\r\ncal\r\nkvscript\r\nzed\r\n");
+    EXPECT_EQ(Last("//TestLog(IntToStr(GetPosition" + in + ", 'ZED')))"), "4");
+    EXPECT_EQ(Last("//TestLog('[' + GetSelectedUsers" + in + ") + ']')"), "[]");
+    form->Nicks.SelectNick("cal");
+    EXPECT_EQ(Last("//TestLog(GetSelectedUsers" + in + "))"), "cal\r\n");
+    EXPECT_EQ(form->Nicks.ItemIndex(), 2);
+    EXPECT_EQ(form->NickList.Built(), nullptr);
+    EXPECT_EQ(form->findChild<TKNickList*>(), nullptr);
+    EXPECT_FALSE(form->isVisible());
+
+    form->BringUp();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return form->isVisible(); }, kNetTimeout));
+    TKNickList* view = form->NickList.Built();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(form->Splitter1->indexOf(view), 1);
+    EXPECT_EQ(RowTexts(view), shown);
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(2, 0)));
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_EQ(view->currentIndex().row(), 2);
+    EXPECT_EQ(Last("//TestLog(GetSelectedUsers" + in + "))"), "cal\r\n");
+
+    // Once made, the view follows the store (a join goes to the end until
+    // the next sort).
+    members_[3]->Send("JOIN " + chan);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return view->model()->rowCount() == 6; }, kNetTimeout)) << RowTexts(view);
+    EXPECT_EQ(RowTexts(view), shown + "dan\r\n");
+    watcher_.Send("MODE " + chan + " +v dan");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return RowTexts(view) == "@amy\r\n@watcher\r\n+cal\r\n+dan\r\nkvscript\r\nzed\r\n"; },
+                                kNetTimeout)) << RowTexts(view);
+    EXPECT_EQ(form->NickList.Built(), view);
 }
 
 } // namespace
