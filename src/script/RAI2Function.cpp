@@ -182,7 +182,7 @@ void TRAI2Function::SaveState()
     // what nested too deeply.
     if (FStateTop + 1 >= StateStackSize)
         RaiseScriptError(ieInternal, TokenStart(), FCallDepth > 0 ? CallsTooDeep : StatementsTooDeep);
-    FStates[++FStateTop] = ReaderState();
+    ReaderStateInto(FStates[++FStateTop]);
 }
 
 void TRAI2Function::RestoreState()
