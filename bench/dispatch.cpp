@@ -13,7 +13,7 @@
 // the active one, and the 100k lines and the 10k-member row without a
 // script, with the empty one and with the five calls in turns; last, 100k lines
 // with the sample plug-in's numeric and command hooks loaded (answering 0)
-// against the same lines without. "bench_dispatch LINES [MEMBERS [script]]"
+// against the same lines without. "bench_dispatch LINES [MEMBERS [script|calls|active]]"
 // makes one run only (to profile it).
 // Lines whose handler is not written yet go raw to the status console,
 // which costs about what a handler's own line does.
@@ -287,7 +287,9 @@ int main(int argc, char** argv)
             SetScriptHost(&script->host);
         }
         const int lines = std::max(1, std::atoi(argv[1]));
-        const double seconds = Run(lines, argc > 2 ? std::atoi(argv[2]) : 0).Flood;
+        // "active": no script, the channel window active as with one.
+        const bool active = argc > 3 && std::string(argv[3]) == "active";
+        const double seconds = Run(lines, argc > 2 ? std::atoi(argv[2]) : 0, active).Flood;
         std::printf("%7d lines: %10.0f lines/s  %6.0f ns per line\n", lines, lines / seconds,
                     seconds * 1e9 / lines);
         return 0;

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <span>
 
@@ -256,16 +257,19 @@ const TRAI2FunDesc* TScriptHost::FindProcedure(const std::string& Name)
     // Any change of the registry may have moved or removed a procedure.
     if (proceduresGeneration_ != RegistryGeneration() || procedures_.size() >= MaxCachedProcedures) {
         procedures_.clear();
-        lastProcedure_ = nullptr;
+        recentProcedures_.fill(nullptr);
         proceduresGeneration_ = RegistryGeneration();
     }
-    // A line asks whether there is a procedure, then fires it.
-    if (lastProcedure_ && lastProcedure_->first == Name)
-        return lastProcedure_->second;
+    for (size_t i = 0; i < RecentProcedures && recentProcedures_[i]; ++i)
+        if (const auto* entry = recentProcedures_[i]; entry->first == Name) {
+            std::rotate(recentProcedures_.begin(), recentProcedures_.begin() + i, recentProcedures_.begin() + i + 1);
+            return entry->second;
+        }
     auto it = procedures_.find(Name);
     if (it == procedures_.end())
         it = procedures_.emplace(Name, script_->OwnAdapter().FindScriptFunction({}, Name)).first;
-    lastProcedure_ = &*it;
+    std::copy_backward(recentProcedures_.begin(), recentProcedures_.end() - 1, recentProcedures_.end());
+    recentProcedures_[0] = &*it;
     return it->second;
 }
 

@@ -12,6 +12,7 @@
 
 #include <QPointer>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -151,7 +152,10 @@ private:
     // events.
     std::unordered_map<std::string, const TRAI2FunDesc*> procedures_;
     uint64_t proceduresGeneration_ = 0;
-    const std::pair<const std::string, const TRAI2FunDesc*>* lastProcedure_ = nullptr;
+    // The names asked last, newest first: a line asks for a few events,
+    // each one twice.
+    static constexpr size_t RecentProcedures = 4;
+    std::array<const std::pair<const std::string, const TRAI2FunDesc*>*, RecentProcedures> recentProcedures_{};
     // The statement pump.
     uint32_t statements_ = 0;
     std::chrono::steady_clock::time_point lastPump_{};

@@ -381,6 +381,17 @@ TRAI2Expression::TParserState TRAI2Expression::ReaderState() const
     return {FParser.Position(), FTokenStart, *FText, *FValue, FKind, FPrevKind, FPushedBack};
 }
 
+void TRAI2Expression::ReaderStateInto(TParserState& state) const
+{
+    state.Position = FParser.Position();
+    state.TokenStart = FTokenStart;
+    state.Token.assign(*FText);
+    state.TokenValue = *FValue;
+    state.Kind = FKind;
+    state.PrevKind = FPrevKind;
+    state.PushedBack = FPushedBack;
+}
+
 void TRAI2Expression::SetReaderState(const TParserState& state)
 {
     FToken = nullptr;

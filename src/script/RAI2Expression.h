@@ -150,6 +150,8 @@ public:
         bool PushedBack = false;
     };
     TParserState ReaderState() const;
+    // ReaderState into State, whose storage is used again.
+    void ReaderStateInto(TParserState& state) const;
     void SetReaderState(const TParserState& state);
 
 protected:

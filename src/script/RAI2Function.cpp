@@ -182,7 +182,7 @@ void TRAI2Function::SaveState()
     // what nested too deeply.
     if (FStateTop + 1 >= StateStackSize)
         RaiseScriptError(ieInternal, TokenStart(), FCallDepth > 0 ? CallsTooDeep : StatementsTooDeep);
-    FStates[++FStateTop] = ReaderState();
+    ReaderStateInto(FStates[++FStateTop]);
 }
 
 void TRAI2Function::RestoreState()
@@ -241,11 +241,14 @@ void TRAI2Function::EnterFrame(const TRAI2FunDesc* funDesc)
             frame->Layout = nullptr;
             frame->KeptLocals = 0;
         }
+        const bool take = std::exchange(FTakenArgs, nullptr) == &args;
         int slot = 0;
         for (int i = 0; i < args.Count; ++i) {
             if (names[i].empty())
                 continue;
-            if (named)
+            if (named && take)
+                frame->Vars.Refill(slot++, std::move(args.Values[i]), args.Types[i]);
+            else if (named)
                 frame->Vars.Refill(slot++, args.Values[i], args.Types[i]);
             else
                 frame->Vars.AddPlain(names[i], args.Values[i], args.Types[i]);

@@ -134,6 +134,12 @@ public:
     bool ContinueFlag = false;
     bool ExitFlag = false;
 
+protected:
+    // The argument block whose values the next frame takes over instead of
+    // copying them (its owner reads none of them afterwards); none when
+    // every block is copied.
+    TArgs* FTakenArgs = nullptr;
+
 private:
     struct TFrame;
     struct THandled {

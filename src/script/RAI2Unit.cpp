@@ -199,6 +199,12 @@ Variant TRAI2Unit::InvokeFound(const TRAI2FunDesc& fun, TArgs& args)
     {
         EntryGuard entry(*this);
         Instance = 0;
+        // The frame takes the values over; none is left behind for a later call.
+        struct Taken {
+            TArgs*& Args;
+            ~Taken() { Args = nullptr; }
+        } const taken{FTakenArgs};
+        FTakenArgs = &args;
         CallEntry(fun, args);
         result = ResultValue;
     }

@@ -40,7 +40,8 @@ public:
                              std::span<const Variant> params, TArgs* args) override;
     bool HasFunction(const std::string& unitName, const std::string& funName);
     // InvokeFunctionEx (instance 0) of Fun, which FindScriptFunction of the
-    // own registry returned since the program was last compiled.
+    // own registry returned since the program was last compiled. The call's
+    // frame takes Args' values over: the caller reads none of them after.
     Variant InvokeFound(const TRAI2FunDesc& fun, TArgs& args);
 
     // The source of a used unit; false when the host has none.

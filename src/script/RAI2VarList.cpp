@@ -84,6 +84,14 @@ void TRAI2VarList::Refill(int index, const Variant& value, TVarKind kind)
     ++FVersion;
 }
 
+void TRAI2VarList::Refill(int index, Variant&& value, TVarKind kind)
+{
+    TRAI2Var& var = *FVars[index];
+    var.Kind = kind;
+    var.Value = std::move(value);
+    ++FVersion;
+}
+
 int TRAI2VarList::IndexOf(std::string_view identifier) const
 {
     for (int i = static_cast<int>(FVars.size()) - 1; i >= 0; --i)

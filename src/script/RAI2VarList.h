@@ -53,6 +53,7 @@ public:
     // A new value and kind for the variable at Index (counted from the
     // oldest), as if it were added anew.
     void Refill(int index, const Variant& value, TVarKind kind);
+    void Refill(int index, Variant&& value, TVarKind kind);
     // The index of the newest variable of that name in any unit, -1 for none.
     // Indexes count from the oldest and hold until Version changes.
     int IndexOf(std::string_view identifier) const;

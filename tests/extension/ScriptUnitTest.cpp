@@ -53,6 +53,11 @@ void TestFire(Variant& r, TArgs& a)
         MainWindowLink()->SetActiveChild(g_innerWindow);
     r = Variant(int32_t(g_host->FireScriptEvent(VarToString(a.Values[0]), {})));
 }
+// Fires the event named first with the text given second.
+void TestFireText(Variant& r, TArgs& a)
+{
+    r = Variant(int32_t(g_host->FireScriptEvent(VarToString(a.Values[0]), {VarToString(a.Values[1])})));
+}
 void TestLoad(Variant&, TArgs& a) { g_host->LoadScript(VarToString(a.Values[0]), false, false); }
 // Asks the host to stop the running scripts; answers 0.
 void TestStop(Variant& r, TArgs&)
@@ -72,6 +77,7 @@ void DeclareTestRoutines()
     kvtest::DeclareScriptStandIns();
     TRAI2Adapter& a = SharedAdapter();
     a.DeclareFunction("Test", "TestFire", TestFire, 1, {varEmpty}, varInteger);
+    a.DeclareFunction("Test", "TestFireText", TestFireText, 2, {varEmpty, varEmpty}, varInteger);
     a.DeclareFunction("Test", "TestLoad", TestLoad, 1, {varEmpty}, varEmpty);
     a.DeclareFunction("Test", "TestFlag", TestFlag, 0, {}, varBoolean);
     a.DeclareFunction("Test", "TestStop", TestStop, 0, {}, varInteger);
@@ -468,6 +474,71 @@ TEST_F(ScriptHost, EventsStartFreshAndFollowTheScriptLoadedLast)
             host_->FireScriptEvent("OnTest", {std::string(text)});
         EXPECT_EQ(g_log, l.Log);
         EXPECT_EQ(host_->HasScriptProcedure("OnTest"), !l.Log.empty());
+    }
+}
+
+TEST_F(ScriptHost, AnArgumentAHandlerChangesStaysInThatCall)
+{
+    // Handlers that change their text parameter (also one passed by
+    // reference, and one a nested event changes for itself); each event
+    // runs several times, so frames made for an earlier one are used again.
+    Load("m.ops", "unit M;\n"
+                  "procedure OnText(T: string); begin TestLog('text ' + T); T := T + ' changed'; end;\n"
+                  "procedure OnRef(var T: string); begin TestLog('ref ' + T); T := 'changed'; end;\n"
+                  "procedure Outer(T: string); begin\n  T := T + '+';\n"
+                  "  TestFireText('Inner', 'inner of ' + T);\n  TestLog('outer ' + T);\nend;\n"
+                  "procedure Inner(T: string); begin TestLog('inner ' + T); T := 'clobbered'; end;\n"
+                  "end.\n");
+    const TScriptArgs text{std::string("a line long enough to be kept apart from its handle")};
+    const struct {
+        const char* Event;
+        std::vector<std::string> Log;
+    } rows[] = {
+        {"OnText", {"text " + std::get<std::string>(text[0])}},
+        {"OnRef", {"ref " + std::get<std::string>(text[0])}},
+        {"Outer",
+         {"inner inner of " + std::get<std::string>(text[0]) + "+", "outer " + std::get<std::string>(text[0]) + "+"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Event);
+        for (int k = 0; k < 3; ++k) {
+            g_log.clear();
+            host_->FireScriptEvent(row.Event, text);
+            EXPECT_EQ(g_log, row.Log) << "run " << k;
+        }
+        EXPECT_EQ(std::get<std::string>(text[0]), "a line long enough to be kept apart from its handle");
+    }
+}
+
+TEST_F(ScriptHost, TheProcedureLookUpFollowsReloads)
+{
+    // More names than the host keeps at hand, asked in turns, across loads
+    // that remove some procedures and add others.
+    const std::vector<std::string> names = {"E1", "E2", "E3", "E4", "E5", "E6"};
+    const struct {
+        const char* Text;
+        std::vector<bool> Has;
+    } loads[] = {
+        {"unit A;\nprocedure E1; begin TestLog('a1'); end;\nprocedure E5; begin TestLog('a5'); end;\nend.\n",
+         {true, false, false, false, true, false}},
+        {"unit B;\nprocedure E2; begin TestLog('b2'); end;\nprocedure E6; begin TestLog('b6'); end;\nend.\n",
+         {false, true, false, false, false, true}},
+        {"unit C;\nprocedure E1; begin TestLog('c1'); end;\nprocedure E2; begin TestLog('c2'); end;\n"
+         "procedure E3; begin TestLog('c3'); end;\nprocedure E4; begin TestLog('c4'); end;\n"
+         "procedure E5; begin TestLog('c5'); end;\nprocedure E6; begin TestLog('c6'); end;\nend.\n",
+         {true, true, true, true, true, true}},
+        {"unit D;\nprocedure Other; begin end;\nend.\n", {false, false, false, false, false, false}},
+    };
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.Text);
+        Load("m.ops", l.Text);
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < names.size(); ++i) {
+                g_log.clear();
+                EXPECT_EQ(host_->HasScriptProcedure(names[i]), l.Has[i]) << names[i];
+                host_->FireScriptEvent(names[i], {});
+                EXPECT_EQ(g_log.size(), l.Has[i] ? 1u : 0u) << names[i];
+            }
     }
 }
 
