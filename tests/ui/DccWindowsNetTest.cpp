@@ -70,6 +70,9 @@ protected:
     {
         List.reset();
         DownloadsFolder = saved_;
+        // A finished transfer's window stays until its user closes it.
+        for (TFrmDCCFile* form : AllDccFileWindows())
+            delete form;
     }
     TServer* Session(const std::string& nick)
     {
