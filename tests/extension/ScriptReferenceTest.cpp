@@ -1,6 +1,8 @@
 // The README's script reference as the registration tables make it.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "extension/RAI2IRCScript.h"
 #include "extension/RAI2ScriptMenus.h"
 #include "extension/RAI2ScriptServers.h"
@@ -64,6 +66,19 @@ TEST(ScriptReference, ListsEveryClientFunctionOnceWithItsParametersAndResult)
     ASSERT_NE(list, std::string::npos);
     EXPECT_LT(list, strings);
     EXPECT_LT(strings, reference.find("| `CommaText` |"));
+    // A member a class registers again (TStringList's Add over TStrings')
+    // is listed once, where a script finds it first.
+    for (size_t at = reference.find("\n#### `"); at != std::string::npos;) {
+        const size_t next = reference.find("\n#### ", at + 1);
+        const std::string section = reference.substr(at, next == std::string::npos ? next : next - at);
+        std::set<std::string> seen;
+        for (size_t row = section.find("\n| `"); row != std::string::npos; row = section.find("\n| `", row + 1)) {
+            const size_t end = section.find("` |", row);
+            EXPECT_TRUE(seen.insert(section.substr(row + 4, end - row - 4)).second)
+                << section.substr(row + 4, end - row - 4) << " twice in" << section.substr(0, 40);
+        }
+        at = next;
+    }
     EXPECT_EQ(reference, reference::ScriptReference()) << "the same tables give the same text";
 }
 

@@ -148,7 +148,7 @@ std::string FunctionTable(std::vector<const TRAI2Method*> functions)
     return out;
 }
 
-std::string MemberTable(const TRAI2Adapter& adapter, const std::string& className)
+std::string MemberTable(const TRAI2Adapter& adapter, const std::string& className, std::set<std::string>* Listed)
 {
     rtl::TClass cls = RegisteredClass(adapter, className);
     // An ancestor that is no registered class is known by its members.
@@ -191,6 +191,13 @@ std::string MemberTable(const TRAI2Adapter& adapter, const std::string& classNam
     collect(adapter.ISetList, 1, true);
     collect(adapter.DGetList, 2, false);
     collect(adapter.DSetList, 2, true);
+    if (Listed) {
+        // Kept by group and name without case, as a script finds them.
+        const auto key = [](const TMember& m) { return std::to_string(m.Group) + rtl::LowerCase(m.Name); };
+        std::erase_if(members, [&](const TMember& m) { return Listed->count(key(m)) != 0; });
+        for (const TMember& m : members)
+            Listed->insert(key(m));
+    }
     if (members.empty())
         return {};
     std::stable_sort(members.begin(), members.end(), [](const TMember& a, const TMember& b) {
@@ -269,10 +276,11 @@ std::string ScriptReference()
     }
 
     for (const char* name : Classes) {
-        out += "\n#### `" + std::string(name) + "`\n\n" + MemberTable(adapter, name);
+        std::set<std::string> listed;
+        out += "\n#### `" + std::string(name) + "`\n\n" + MemberTable(adapter, name, &listed);
         const rtl::TClass cls = RegisteredClass(adapter, name);
         for (rtl::TClass up = cls ? cls->Parent : nullptr; up && up->Parent; up = up->Parent)
-            if (const std::string inherited = MemberTable(adapter, up->Name); !inherited.empty())
+            if (const std::string inherited = MemberTable(adapter, up->Name, &listed); !inherited.empty())
                 out += "\nFrom `" + std::string(up->Name) + "`:\n\n" + inherited;
     }
     out += "\n#### `TObject`\n\nEvery class above has these too.\n\n" + MemberTable(adapter, "TObject");

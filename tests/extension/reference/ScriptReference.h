@@ -3,6 +3,7 @@
 // are handed, read from a registry filled as the client fills its own.
 #pragma once
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,8 +44,11 @@ std::string FunctionTable(std::vector<const TRAI2Method*> functions);
 
 // The Markdown table of the members the class named ClassName itself
 // declares (not those of its ancestors); "" when it declares none. Members
-// with parameters need a signature as functions do.
-std::string MemberTable(const TRAI2Adapter& adapter, const std::string& className);
+// with parameters need a signature as functions do. With Listed, members
+// named there (a descendant's, which a script reaches first) are left out
+// and those of this table are added to it.
+std::string MemberTable(const TRAI2Adapter& adapter, const std::string& className,
+                        std::set<std::string>* Listed = nullptr);
 
 // The whole reference from a fresh registry.
 std::string ScriptReference();
