@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 
 #include <functional>
 
@@ -17,6 +18,8 @@
 #include "core/userprofile.h"
 #include "rtl/IniFiles.h"
 #include "dialogs/DCCSndDlg.h"
+#include "dialogs/FrmChannelListSource.h"
+#include "dialogs/FrmListOptionsSource.h"
 #include "dialogs/OpScriptsSource.h"
 #include "extension/ScriptUnit.h"
 #include "extension/kelvIRCScript.h"
@@ -309,6 +312,123 @@ TEST_F(ReleaseScripts, HelpF1AndTheHelpMenuOpenTheHandbook)
 
     platform::SetLauncher(previous);
     HelpFile = saved;
+}
+
+// The menus of the status, query and DCC chat windows and the channel's
+// list entry, each reached by a right click on the window's console.
+TEST_F(ReleaseScripts, EachEntryOfTheWindowMenusDoesWhatItSays)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReleaseScripts());
+    // Right-clicks Form's console and triggers the entry Caption of the menu
+    // that click shows.
+    const auto click = [&](TFtmIRC* form, TConsolePopup kind, const QString& caption) {
+        SCOPED_TRACE(caption.toStdString());
+        form->BringUp();
+        Settle();
+        form->ViewerContextPopup(2, 2);
+        ASSERT_EQ(form->ConsolePopup, kind);
+        QMenu* popup = MainWindowLink()->ConsoleMenu(int(kind));
+        ASSERT_NE(popup, nullptr);
+        QAction* entry = Entry(popup, caption);
+        ASSERT_NE(entry, nullptr) << Captions(popup).join(',').toStdString();
+        entry->trigger();
+    };
+    const auto visible = [](const char* className) {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->inherits(className) && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    TFtmIRC* status = StatusWindowOf(server_);
+    const auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+
+    // The status window's: the server's message of the day again, its
+    // links in their window, and the channel list.
+    const size_t motd = count(ConsoleText(status), "Kelvarn test server");
+    ASSERT_NO_FATAL_FAILURE(click(status, TConsolePopup::Status, "&Message of the Day"));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return count(ConsoleText(status), "Kelvarn test server") > motd; }, kNetTimeout))
+        << ConsoleText(status);
+    ASSERT_NO_FATAL_FAILURE(click(status, TConsolePopup::Status, "Server &Links"));
+    QWidget* links = nullptr;
+    EXPECT_TRUE(kvtest::WaitFor([&] { return (links = visible("TfrmLinks")) != nullptr; }, kNetTimeout));
+    if (links)
+        links->close();
+    for (TFtmIRC* form : {status, channel_}) {
+        const TConsolePopup kind = form == status ? TConsolePopup::Status : TConsolePopup::Chan;
+        ASSERT_NO_FATAL_FAILURE(click(form, kind, "Channel &List..."));
+        // First the listing's options, then the list.
+        TFrmListOptions* options = nullptr;
+        ASSERT_TRUE(kvtest::WaitFor([&] { return (options = qobject_cast<TFrmListOptions*>(visible("TFrmListOptions"))); }));
+        QTest::mouseClick(options->BtnGetList, Qt::LeftButton);
+        ASSERT_TRUE(kvtest::WaitFor([] { return OpenChannelList() && !OpenChannelList()->Listing(); }, kNetTimeout));
+        TFrmChannelList* list = OpenChannelList();
+        EXPECT_TRUE(list->isVisible());
+        ASSERT_EQ(list->Rows.Count(), 1);
+        EXPECT_EQ(list->Rows[0].Name, "#kv");
+        list->close();
+        Settle();
+    }
+
+    // A query's: each entry is about the nick the query is with.
+    const size_t asked = watcher_.Seen().size();
+    watcher_.Send("PRIVMSG kvscript :hi");
+    TWindow* query = nullptr;
+    ASSERT_TRUE(kvtest::WaitFor([&] { return (query = server_->Windows->FindWindow("watcher")) != nullptr; },
+                                kNetTimeout));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return query->Form != nullptr; }, kNetTimeout));
+    TFtmIRC* queryForm = query->Form;
+    ASSERT_NO_FATAL_FAILURE(click(queryForm, TConsolePopup::Query, "&Whois"));
+    EXPECT_TRUE(kvtest::WaitFor(
+        [&] { return Contains(ConsoleText(status) + ConsoleText(queryForm), "~watcher@"); }, kNetTimeout));
+    ASSERT_NO_FATAL_FAILURE(click(queryForm, TConsolePopup::Query, "&Version"));
+    EXPECT_TRUE(WatcherSees(asked, " PRIVMSG watcher :\x01VERSION\x01"));
+    ASSERT_NO_FATAL_FAILURE(click(queryForm, TConsolePopup::Query, "&Ping"));
+    EXPECT_TRUE(WatcherSees(asked, " PRIVMSG watcher :\x01PING "));
+    ASSERT_NO_FATAL_FAILURE(click(queryForm, TConsolePopup::Query, "&Chat"));
+    EXPECT_TRUE(WatcherSees(asked, " PRIVMSG watcher :\x01" "DCC CHAT chat "));
+    ASSERT_NO_FATAL_FAILURE(click(queryForm, TConsolePopup::Query, "&Send File..."));
+    TDCCSendDialog* send = nullptr;
+    const auto sendDialog = [&] {
+        send = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TDCCSendDialog*>(w); d && d->isVisible())
+                send = d;
+        return send != nullptr;
+    };
+    ASSERT_TRUE(kvtest::WaitFor(sendDialog));
+    send->reject();
+    Settle();
+
+    // The DCC chat's (the offer above made its window).
+    TWindow* chat = nullptr;
+    ASSERT_TRUE(kvtest::WaitFor([&] { return (chat = server_->Windows->FindDCCChat("watcher")) && chat->Form; }));
+    TFtmIRC* chatForm = chat->Form;
+    const size_t chatAsked = watcher_.Seen().size();
+    ASSERT_NO_FATAL_FAILURE(click(chatForm, TConsolePopup::DCC, "&Version"));
+    EXPECT_TRUE(WatcherSees(chatAsked, " PRIVMSG watcher :\x01VERSION\x01"));
+    ASSERT_NO_FATAL_FAILURE(click(chatForm, TConsolePopup::DCC, "&Ping"));
+    EXPECT_TRUE(WatcherSees(chatAsked, " PRIVMSG watcher :\x01PING "));
+    const auto whoised = [&] {
+        return count(ConsoleText(status) + ConsoleText(chatForm) + ConsoleText(queryForm), "~watcher@");
+    };
+    const size_t before = whoised();
+    ASSERT_NO_FATAL_FAILURE(click(chatForm, TConsolePopup::DCC, "&Whois"));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return whoised() > before; }, kNetTimeout));
+    ASSERT_NO_FATAL_FAILURE(click(chatForm, TConsolePopup::DCC, "&Send File..."));
+    ASSERT_TRUE(kvtest::WaitFor(sendDialog));
+    send->reject();
+    Settle();
+
+    // Last, the query's Ignore: the nick's mask goes into the list.
+    ASSERT_NO_FATAL_FAILURE(click(queryForm, TConsolePopup::Query, "&Ignore"));
+    EXPECT_TRUE(kvtest::WaitFor(
+        [&] { return Contains(ConsoleText(queryForm) + ConsoleText(status), "* Added *!*watcher@"); }, kNetTimeout))
+        << ConsoleText(queryForm);
 }
 
 // Loaded while the client runs, by /load or on the Scripts and Plugins page,
