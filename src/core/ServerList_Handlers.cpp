@@ -184,6 +184,123 @@ bool QueryWindowAllowed(TServer& s)
     return false;
 }
 
+// A message to this client: its query window, else a line where the
+// settings say.
+void PrivateMessage(TServer& s, const std::string& text, const std::string& nick, const std::string& userHost)
+{
+    if (Ignored(s, nick, userHost, ikPrivate))
+        return;
+    const std::weak_ptr<bool> alive = s.AliveToken();
+    s.AddRecentNick(nick);
+    uint8_t handled = 0;
+    if (HasScriptProcedure("OnPrivMsg")) {
+        TIRCUser user(nick, userHost, 0);
+        handled = FireScriptEvent("OnPrivMsg", {s.Handle(), &user, text});
+    }
+    if (handled || alive.expired())
+        return;
+    ISessionWindows* w = SessionWindows();
+    const bool hasQuery = w && w->HasWindow(&s, nick);
+    if (ProfileBool(s, "EXTRAS", "PrivateInActive", false) && !hasQuery) {
+        ToActive(s, "*" + nick + "* " + text, ltNotice);
+        return;
+    }
+    if (!hasQuery && !QueryWindowAllowed(s)) {
+        ToStatus(s, "*" + nick + "* " + text, ltNotice);
+        return;
+    }
+    const bool activate = !ProfileBool(s, "DISPLAY", "QueryMin", true);
+    const bool opened = w && w->ShowQueryWindow(&s, nick, nick + " (" + userHost + ")", activate);
+    ToNamed(s, nick, "<" + Shown(s, nick, true, "") + "> " + text, ltNormal);
+    if (opened) {
+        PlayEventSound(&s, "OnQuery");
+        FlashWhenMinimised();
+    }
+}
+
+// A channel line as the filter that matched it says.
+void ShowFilteredChannelLine(TServer& s, TChannel& channel, const std::string& nick, const std::string& target,
+                             const std::string& shownText, const std::string& normal, TLineType kind, TColor colour,
+                             int action)
+{
+    switch (action) {
+    case faHideLine:
+        return;
+    case faLineColour: {
+        std::string code;
+        ColorToCode(colour, code);
+        char end = 0;
+        ColorCodeCharFor(colour, end);
+        ToWindow(s, channel.Window,
+                 code + "<" + Shown(s, nick, false, target) + "> " + shownText +
+                     (end ? std::string(1, end) : std::string()),
+                 kind);
+        return;
+    }
+    case faEchoActive: {
+        ISessionWindows* w = SessionWindows();
+        const bool activeIsChannel =
+            w && w->ActiveServer() == &s && rtl::SameText(w->ActiveTargetName(), target);
+        if (activeIsChannel) {
+            ToActive(s, normal, kind);
+        } else {
+            ToActive(s, "--> <" + Shown(s, nick, true, target) + ":" + target + "> " + shownText, ltNormal);
+            ToWindow(s, channel.Window, normal, kind);
+        }
+        return;
+    }
+    default:
+        ToWindow(s, channel.Window, normal, kind);
+    }
+}
+
+// A message to a channel.
+void ChannelMessage(TServer& s, const std::string& text, const std::string& target, const std::string& nick,
+                    const std::string& userHost)
+{
+    if (Ignored(s, nick, userHost, ikChannel))
+        return;
+    TChannel* channel = s.Channels->FindChannel(target);
+    if (!channel)
+        return;
+    if (TChanUser* member = channel->Users->AddMember(nick, userHost)) {
+        member->LastText = text;
+        member->LastSpoke = rtl::Now();
+    }
+    const std::weak_ptr<bool> alive = s.AliveToken();
+    uint8_t handled = 0;
+    if (HasScriptProcedure("OnChanMsg")) {
+        TIRCUser user(nick, userHost, 0);
+        handled = FireScriptEvent("OnChanMsg", {s.Handle(), &user, target, text});
+    }
+    if (handled || alive.expired())
+        return;
+    // The event may have parted the channel.
+    channel = s.Channels->FindChannel(target);
+    if (!channel)
+        return;
+    TLineType kind = ltNormal;
+    std::string filtered;
+    TColor colour = platform::clWindowText;
+    int action = faNothing;
+    bool acted = false;
+    TUserProfile* profile = s.GetProfile();
+    if (profile && profile->Filters().Count() > 0) {
+        filtered = text;
+        acted = ApplyFilters(profile->Filters(), FilterChannelWindow, target, colour, action, kind, filtered);
+    }
+    const std::string& shownText = acted ? filtered : text;
+    const std::string shownNick = Shown(s, nick, true, target);
+    std::string normal;
+    normal.reserve(shownNick.size() + shownText.size() + 3);
+    normal.append("<").append(shownNick).append("> ").append(shownText);
+    if (!acted) {
+        ToWindow(s, channel->Window, normal, kind);
+        return;
+    }
+    ShowFilteredChannelLine(s, *channel, nick, target, shownText, normal, kind, colour, action);
+}
+
 } // namespace
 
 void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, const std::string& TargetArg,
@@ -208,106 +325,10 @@ void TServerList::HandlePrivMsg(TServer* Server, const std::string& TextArg, con
         return;
     }
     s.Users->AddUser(nick, userHost, -1);
-    const std::weak_ptr<bool> alive = s.AliveToken();
-    TUserProfile* profile = s.GetProfile();
-
-    if (s.IsMe(target)) {
-        if (Ignored(s, nick, userHost, ikPrivate))
-            return;
-        s.AddRecentNick(nick);
-        uint8_t handled = 0;
-        if (HasScriptProcedure("OnPrivMsg")) {
-            TIRCUser user(nick, userHost, 0);
-            handled = FireScriptEvent("OnPrivMsg", {s.Handle(), &user, text});
-        }
-        if (handled || alive.expired())
-            return;
-        ISessionWindows* w = SessionWindows();
-        const bool hasQuery = w && w->HasWindow(Server, nick);
-        if (ProfileBool(s, "EXTRAS", "PrivateInActive", false) && !hasQuery) {
-            ToActive(s, "*" + nick + "* " + text, ltNotice);
-            return;
-        }
-        if (!hasQuery && !QueryWindowAllowed(s)) {
-            ToStatus(s, "*" + nick + "* " + text, ltNotice);
-            return;
-        }
-        const bool activate = !ProfileBool(s, "DISPLAY", "QueryMin", true);
-        const bool opened = w && w->ShowQueryWindow(Server, nick, nick + " (" + userHost + ")", activate);
-        ToNamed(s, nick, "<" + Shown(s, nick, true, "") + "> " + text, ltNormal);
-        if (opened) {
-            PlayEventSound(Server, "OnQuery");
-            FlashWhenMinimised();
-        }
-        return;
-    }
-
-    if (Ignored(s, nick, userHost, ikChannel))
-        return;
-    TChannel* channel = s.Channels->FindChannel(target);
-    if (!channel)
-        return;
-    if (TChanUser* member = channel->Users->AddMember(nick, userHost)) {
-        member->LastText = text;
-        member->LastSpoke = rtl::Now();
-    }
-    uint8_t handled = 0;
-    if (HasScriptProcedure("OnChanMsg")) {
-        TIRCUser user(nick, userHost, 0);
-        handled = FireScriptEvent("OnChanMsg", {s.Handle(), &user, target, text});
-    }
-    if (handled || alive.expired())
-        return;
-    channel = s.Channels->FindChannel(target);
-    if (!channel)
-        return;
-    TLineType kind = ltNormal;
-    std::string filtered;
-    TColor colour = platform::clWindowText;
-    int action = faNothing;
-    bool acted = false;
-    if (profile && profile->Filters().Count() > 0) {
-        filtered = text;
-        acted = ApplyFilters(profile->Filters(), FilterChannelWindow, target, colour, action, kind, filtered);
-    }
-    const std::string& shownText = acted ? filtered : text;
-    const std::string shownNick = Shown(s, nick, true, target);
-    std::string normal;
-    normal.reserve(shownNick.size() + shownText.size() + 3);
-    normal.append("<").append(shownNick).append("> ").append(shownText);
-    if (!acted) {
-        ToWindow(s, channel->Window, normal, kind);
-        return;
-    }
-    switch (action) {
-    case faHideLine:
-        return;
-    case faLineColour: {
-        std::string code;
-        ColorToCode(colour, code);
-        char end = 0;
-        ColorCodeCharFor(colour, end);
-        ToWindow(s, channel->Window,
-                 code + "<" + Shown(s, nick, false, target) + "> " + shownText +
-                     (end ? std::string(1, end) : std::string()),
-                 kind);
-        return;
-    }
-    case faEchoActive: {
-        ISessionWindows* w = SessionWindows();
-        const bool activeIsChannel =
-            w && w->ActiveServer() == Server && rtl::SameText(w->ActiveTargetName(), target);
-        if (activeIsChannel) {
-            ToActive(s, normal, kind);
-        } else {
-            ToActive(s, "--> <" + Shown(s, nick, true, target) + ":" + target + "> " + shownText, ltNormal);
-            ToWindow(s, channel->Window, normal, kind);
-        }
-        return;
-    }
-    default:
-        ToWindow(s, channel->Window, normal, kind);
-    }
+    if (s.IsMe(target))
+        PrivateMessage(s, text, nick, userHost);
+    else
+        ChannelMessage(s, text, target, nick, userHost);
 }
 
 // ---- NOTICE and CTCP ------------------------------------------------------------

@@ -207,8 +207,9 @@ TEST_F(ScriptHostNet, RaisingHandlersLeaveTheChannelModelTrue)
         }, kNetTimeout);
         EXPECT_TRUE(follows) << r.error << ": " << members() << " members, " << nicks->Count() << " in the list";
         EXPECT_EQ(server_->Users->FindUser(r.gone), nullptr) << r.error;
-        if (*r.now)
+        if (*r.now) {
             EXPECT_NE(server_->Users->FindUser(r.now), nullptr) << r.error;
+        }
         EXPECT_TRUE(Contains(channel_->windowTitle().toStdString(), "(" + std::to_string(expected) + ")"))
             << r.error << ": " << channel_->windowTitle().toStdString();
         EXPECT_FALSE(Contains(ConsoleText(channel_), r.hidden)) << r.error << "\n" << ConsoleText(channel_);
