@@ -271,9 +271,15 @@ const TRAI2FunDesc* TScriptHost::FindProcedure(const std::string& Name)
         recentProcedures_.fill(nullptr);
         proceduresGeneration_ = RegistryGeneration();
     }
+    // Event names share their start ("On"): the last letter tells most apart.
+    const size_t size = Name.size();
     for (size_t i = 0; i < RecentProcedures && recentProcedures_[i]; ++i)
-        if (const auto* entry = recentProcedures_[i]; entry->first == Name) {
-            std::rotate(recentProcedures_.begin(), recentProcedures_.begin() + i, recentProcedures_.begin() + i + 1);
+        if (const auto* entry = recentProcedures_[i]; entry->first.size() == size &&
+                                                      (size == 0 || entry->first.back() == Name.back()) &&
+                                                      entry->first == Name) {
+            for (; i > 0; --i)
+                recentProcedures_[i] = recentProcedures_[i - 1];
+            recentProcedures_[0] = entry;
             return entry->second;
         }
     auto it = procedures_.find(Name);
