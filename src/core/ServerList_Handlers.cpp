@@ -163,6 +163,16 @@ void TServerList::DisplayNick(TServer* Server, const std::string& Nick, std::str
 
 namespace {
 
+// An event's arguments made in place: a braced list copies each text twice.
+template <class... A>
+TScriptArgs ScriptArgs(A&&... args)
+{
+    TScriptArgs out;
+    out.reserve(sizeof...(A));
+    (out.emplace_back(std::forward<A>(args)), ...);
+    return out;
+}
+
 // Whether another user's message may open a query window now; when not, the
 // status window is told once that new query windows are held back.
 bool QueryWindowAllowed(TServer& s)
@@ -271,7 +281,7 @@ void ChannelMessage(TServer& s, const std::string& text, const std::string& targ
     uint8_t handled = 0;
     if (HasScriptProcedure("OnChanMsg")) {
         TIRCUser user(nick, userHost, 0);
-        handled = FireScriptEvent("OnChanMsg", {s.Handle(), &user, target, text});
+        handled = FireScriptEvent("OnChanMsg", ScriptArgs(s.Handle(), &user, target, text));
     }
     if (handled || alive.expired())
         return;

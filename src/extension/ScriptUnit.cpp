@@ -74,6 +74,17 @@ Variant ToVariant(const TScriptArg& arg)
         arg);
 }
 
+// A value of Arg's kind for a parameter the procedure never reads: no
+// handle for a user, no copy of a text.
+Variant UnreadVariant(const TScriptArg& arg)
+{
+    if (std::holds_alternative<TIRCUser*>(arg))
+        return Variant::Object(0);
+    if (std::holds_alternative<std::string>(arg))
+        return Variant(std::string());
+    return ToVariant(arg);
+}
+
 } // namespace
 
 bool SameFolder(const std::string& PathA, const std::string& PathB)
@@ -260,9 +271,15 @@ const TRAI2FunDesc* TScriptHost::FindProcedure(const std::string& Name)
         recentProcedures_.fill(nullptr);
         proceduresGeneration_ = RegistryGeneration();
     }
+    // Event names share their start ("On"): the last letter tells most apart.
+    const size_t size = Name.size();
     for (size_t i = 0; i < RecentProcedures && recentProcedures_[i]; ++i)
-        if (const auto* entry = recentProcedures_[i]; entry->first == Name) {
-            std::rotate(recentProcedures_.begin(), recentProcedures_.begin() + i, recentProcedures_.begin() + i + 1);
+        if (const auto* entry = recentProcedures_[i]; entry->first.size() == size &&
+                                                      (size == 0 || entry->first.back() == Name.back()) &&
+                                                      entry->first == Name) {
+            for (; i > 0; --i)
+                recentProcedures_[i] = recentProcedures_[i - 1];
+            recentProcedures_[0] = entry;
             return entry->second;
         }
     auto it = procedures_.find(Name);
@@ -295,8 +312,9 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, const TScriptArgs&
     block.Clear();
     if (count > block.Values.size())
         RaiseScriptError(ieTooManyParams, -1);
+    const uint64_t named = script_->NamedParams(*fun);
     for (size_t i = 0; i < count; ++i)
-        block.Values[i] = ToVariant(Args[i]);
+        block.Values[i] = (named >> i) & 1 ? ToVariant(Args[i]) : UnreadVariant(Args[i]);
     block.Count = int32_t(count);
 
     // However the call ends: one level less, the arguments released (the

@@ -983,6 +983,14 @@ TRAI2CompiledBody* TRAI2Function::CompiledBody(const TRAI2FunDesc& funDesc)
     const int statementFrom = end;
     if (!KnownToken(statementFrom, kind, end, code))
         return nullptr;
+    // "begin end;": nothing to run.
+    if (kind == tokEndKeyword) {
+        if (!KnownToken(end, kind, end, code) || kind != tokSemicolon)
+            return nullptr;
+        body->Tokens = 3;
+        first->Body = std::move(body);
+        return first->Body.get();
+    }
     const TRAI2CompiledExpression* e = nullptr;
     // The statement behind "begin" (or "then"): a compiled assignment.
     auto assignment = [&](int from, TRAI2CompiledAssignment*& out, int depth) {

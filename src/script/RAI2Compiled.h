@@ -117,7 +117,8 @@ struct TRAI2CompiledIf {
 };
 
 // A function body "begin S end;" where S is a compiled assignment or
-// "if C then A [else B]" of compiled assignments, run without the reader.
+// "if C then A [else B]" of compiled assignments, or "begin end;" (no If, no
+// Then), run without the reader.
 struct TRAI2CompiledBody {
     TRAI2CompiledIf* If = nullptr;
     TRAI2CompiledAssignment* Then = nullptr;  // the statement itself without an "if"

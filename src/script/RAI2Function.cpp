@@ -401,6 +401,26 @@ bool TRAI2Function::CallCompiledBody(const TRAI2FunDesc& funDesc)
     const TRAI2CompiledBody* body = CompiledBody(funDesc);
     if (!body || Depth() + body->Depth > MaxExpressionDepth)
         return false;
+    if (!body->If && !body->Then) {
+        // "begin end;" runs no statement: no frame, no statement handler,
+        // the arguments stay as they are and Result is its kind's default.
+        FTakenArgs = nullptr;
+        // As a frame hands by-reference parameters back, unchanged here.
+        TArgs& args = CurrentArgs();
+        args.Types = funDesc.ParamTypes;
+        args.HasVars = false;
+        for (int i = 0; i < args.Count; ++i)
+            if (!funDesc.ParamNames[i].empty() && (args.Types[i] & varByRef))
+                args.HasVars = true;
+        if (args.HasVars) {
+            args.Obj = Variant();
+            args.ObjTyp = varEmpty;
+        }
+        ResultValue = funDesc.ResultType == varEmpty ? Variant::Null() : KindDefault(funDesc.ResultType);
+        CountTokens(body->Tokens);
+        BreakFlag = ContinueFlag = ExitFlag = false;
+        return true;
+    }
     RunInFrame(&funDesc, funDesc.UnitName, [&] {
         if (RunCompiledBody(*body))
             return;
@@ -440,6 +460,7 @@ void TRAI2Function::CallScriptFunction(const TRAI2FunDesc& funDesc)
         std::string Source;
         bool Switched = false;
         bool Spotted = false;
+        bool Idle = false;
         TReaderSpot Spot;
         int Top = 0;
         int Depth = 0;
@@ -451,24 +472,25 @@ void TRAI2Function::CallScriptFunction(const TRAI2FunDesc& funDesc)
             }
             if (Spotted)
                 F.ReturnToSpot(Spot);
-            else
+            else if (!Idle)
                 F.SetReaderState(F.FStates[Top]);
             F.DropStatesTo(Top - 1);
             F.SetDepth(Depth);
             --F.FCallDepth;
         }
     };
+    const bool idle = std::exchange(FReaderIdle, false);
     // Each call takes a saved state, and stack enough for its own nesting.
     if (FStateTop + 1 >= StateStackSize || platform::StackLeft() < CallStackReserve)
         RaiseScriptError(ieInternal, TokenStart(), CallsTooDeep);
     TReaderSpot spot;
-    const bool spotted = FCompiledRuns > 0 && MarkSpot(spot);
-    if (!spotted)
+    const bool spotted = !idle && FCompiledRuns > 0 && MarkSpot(spot);
+    if (!spotted && !idle)
         SaveState();
     else
         ++FStateTop;
     ++FCallDepth;
-    Return back{*this, {}, {}, false, spotted, spot, FStateTop, Depth()};
+    Return back{*this, {}, {}, false, spotted, idle, spot, FStateTop, Depth()};
     SetDepth(0);
     if (funDesc.UnitName != CurrentUnit && !rtl::SameText(funDesc.UnitName, CurrentUnit)) {
         back.Unit = CurrentUnit;

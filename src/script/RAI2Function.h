@@ -139,6 +139,9 @@ protected:
     // copying them (its owner reads none of them afterwards); none when
     // every block is copied.
     TArgs* FTakenArgs = nullptr;
+    // The next call of a script function is an outermost entry's: nothing
+    // reads the reader after it, so it is neither saved nor put back.
+    bool FReaderIdle = false;
 
 private:
     struct TFrame;

@@ -1,6 +1,8 @@
 #include "script/RAI2Unit.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "rtl/SysUtils.h"
@@ -10,6 +12,30 @@
 namespace {
 
 std::string IdentifierText() { return LoadResText(ScriptErrorBase + irIdentifier); }
+
+bool IsNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// Whether Name stands in Text as a whole word, ASCII case ignored.
+bool HasWord(std::string_view text, std::string_view name)
+{
+    if (name.empty() || name.size() > text.size())
+        return false;
+    for (size_t at = 0; at + name.size() <= text.size(); ++at) {
+        if (Lower(text[at]) != Lower(name[0]) || (at > 0 && IsNameChar(text[at - 1])))
+            continue;
+        size_t k = 1;
+        while (k < name.size() && Lower(text[at + k]) == Lower(name[k]))
+            ++k;
+        if (k == name.size() && (at + k == text.size() || !IsNameChar(text[at + k])))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -86,6 +112,7 @@ void TRAI2Unit::SourceChanged()
 {
     // Offsets read from the old text never run against the new one.
     Compiled = false;
+    FNamedParams.clear();
     // A reloaded script starts without the objects the old one left.
     FreeAdopted();
 }
@@ -217,7 +244,31 @@ void TRAI2Unit::CallEntry(const TRAI2FunDesc& fun, TArgs& args)
     CheckArgs(args, fun.ParamCount, fun.ParamTypes);
     FCurrentArgs = &args;
     BreakFlag = ContinueFlag = false;
+    // An outermost entry: the reader stands nowhere that matters.
+    FReaderIdle = FRunDepth == 1;
     CallScriptFunction(fun);
+}
+
+uint64_t TRAI2Unit::NamedParams(const TRAI2FunDesc& fun)
+{
+    if (FNamedGeneration != RegistryGeneration()) {
+        FNamedParams.clear();
+        FNamedGeneration = RegistryGeneration();
+    }
+    if (const auto it = FNamedParams.find(&fun); it != FNamedParams.end())
+        return it->second;
+    std::string source;
+    OwnAdapter().GetUnitSource(fun.UnitName, source);
+    uint64_t named = ~uint64_t(0);
+    if (fun.PosBeg >= 0 && fun.PosBeg < fun.PosEnd && size_t(fun.PosEnd) <= source.size()) {
+        const std::string_view body = std::string_view(source).substr(size_t(fun.PosBeg), size_t(fun.PosEnd - fun.PosBeg));
+        named = 0;
+        for (int i = 0; i < std::min(fun.ParamCount, MaxArgs); ++i)
+            if ((fun.ParamTypes[i] & varByRef) || HasWord(body, fun.ParamNames[i]))
+                named |= uint64_t(1) << i;
+    }
+    FNamedParams.emplace(&fun, named);
+    return named;
 }
 
 bool TRAI2Unit::HasFunction(const std::string& unitName, const std::string& funName)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "script/RAI2Function.h"
 
@@ -43,6 +44,12 @@ public:
     // own registry returned since the program was last compiled. The call's
     // frame takes Args' values over: the caller reads none of them after.
     Variant InvokeFound(const TRAI2FunDesc& fun, TArgs& args);
+
+    // Bit i set: parameter i of Fun may be read, as its name stands
+    // somewhere in the text of Fun's body (a string or a comment counts) or
+    // it is a by-reference one. A parameter whose bit is clear is never
+    // read: its caller may pass any value of its kind.
+    uint64_t NamedParams(const TRAI2FunDesc& fun);
 
     // The source of a used unit; false when the host has none.
     virtual bool FetchUnitSource(const std::string& unitName, std::string& source);
@@ -115,4 +122,7 @@ private:
     bool FFreePending = false;
     bool FSourcePending = false;
     std::string FPendingSource;
+    // NamedParams' answers under the registries' generation.
+    std::unordered_map<const TRAI2FunDesc*, uint64_t> FNamedParams;
+    uint64_t FNamedGeneration = 0;
 };

@@ -510,6 +510,42 @@ TEST_F(ScriptHost, AnArgumentAHandlerChangesStaysInThatCall)
     }
 }
 
+TEST_F(ScriptHost, EveryParameterAHandlerNamesGetsItsValue)
+{
+    // A parameter whose name the body never mentions gets no copy; one
+    // named in any case, beside any punctuation, at the body's edges or
+    // only in a string still gets its value, in every run.
+    Load("m.ops", "unit M;\n"
+                  "procedure OnA(Server: Integer; User: TIRCUser; Channel, Text: string);\n"
+                  "begin TestLog(user.Nick+'@'+User.Address+' '+CHANNEL+':'+text); end;\n"
+                  "procedure OnB(Server: Integer; User: TIRCUser; Channel, Text: string);\n"
+                  "begin TestLog(Text) end;\n"
+                  "procedure OnC(S: Integer; U: TIRCUser; C, T: string);\n"
+                  "var Tx: string;\nbegin Tx := 'x'; TestLog(Tx + IntToStr(S)); end;\n"
+                  "procedure OnD(S: Integer; U: TIRCUser; C, T: string);\n"
+                  "begin TestLog(U.Nick + '/' + T);\nend;\n"
+                  "end.\n");
+    TIRCUser user("someone", "user@host.example.org", 0);
+    const TScriptArgs args{int32_t(7), &user, std::string("#chan"),
+                           std::string("a line long enough to be kept apart from its handle")};
+    const struct {
+        const char* Event;
+        std::string Log;
+    } rows[] = {
+        {"OnA", "someone@user@host.example.org #chan:a line long enough to be kept apart from its handle"},
+        {"OnB", "a line long enough to be kept apart from its handle"},
+        {"OnC", "x7"},
+        {"OnD", "someone/a line long enough to be kept apart from its handle"},
+    };
+    for (int k = 0; k < 3; ++k)
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.Event);
+            g_log.clear();
+            host_->FireScriptEvent(row.Event, args);
+            EXPECT_EQ(g_log, std::vector<std::string>{row.Log}) << "run " << k;
+        }
+}
+
 TEST_F(ScriptHost, TheProcedureLookUpFollowsReloads)
 {
     // More names than the host keeps at hand, asked in turns, across loads

@@ -236,6 +236,39 @@ TEST(ScriptUnits, InvokeChecksArgumentsAndNeverFallsBackOnGlobals)
     EXPECT_EQ(VarToInteger(args.Values[0]), 9);
 }
 
+TEST(ScriptUnits, EmptyBodiesAndOutermostEntriesRunAsTheWalkerDoes)
+{
+    // Every pass after the first runs the empty bodies without the walker,
+    // and the host's calls are outermost entries, whose reader is not kept.
+    TRAI2Program p(nullptr, &scripttest::Host());
+    p.SetSource("unit U;\nvar n: Integer;\nprocedure Nothing;\nbegin\nend;\n"
+                "function Zero: Integer;\nbegin\nend;\n"
+                "function Loop(k: Integer): Integer;\nvar i: Integer;\nbegin\n  Result := 0;\n"
+                "  for i := 1 to k do\n  begin\n    Nothing;\n    Result := Result + Zero + 1;\n  end;\nend;\n"
+                "procedure Fail(k: Integer);\nbegin\n  Nothing;\n  n := k + Missing;\nend;\nend.");
+    p.CompileUnit();
+    for (int pass = 0; pass < 5; ++pass) {
+        SCOPED_TRACE(pass);
+        p.InvokeFunctionEx(0, "U", "Nothing", {}, nullptr);
+        EXPECT_EQ(VarToInteger(p.InvokeFunctionEx(0, "U", "Zero", {}, nullptr)), 0);
+        const std::vector<Variant> three{Variant(3)};
+        EXPECT_EQ(VarToInteger(p.InvokeFunctionEx(0, "U", "Loop", three, nullptr)), 3);
+        try {
+            p.InvokeFunctionEx(0, "U", "Fail", three, nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const ERAI2Error& e) {
+            EXPECT_EQ(e.Code, ieUndeclaredIdentifier);
+            EXPECT_EQ(e.Line, 22) << e.what();
+        }
+        EXPECT_EQ(p.SavedStates(), 0);
+        EXPECT_FALSE(p.Running());
+    }
+    // A main block runs as before after the entries.
+    p.SetSource("program P;\nbegin\n  Result := 7;\nend.");
+    p.Execute();
+    EXPECT_EQ(VarToInteger(p.ResultValue), 7);
+}
+
 TEST(ScriptUnits, AChangedSourceAlwaysCompilesAgain)
 {
     TRAI2Program p(nullptr, &scripttest::Host());
