@@ -16,13 +16,13 @@
 
 #include "core/ExtensionServices.h"
 #include "core/userprofile.h"
-#include "dialogs/ExtMsgDlg.h"
 #include "extension/kelvPluginEngine.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "ui/FrmKelvarnSource.h"
 #include "utils/Global.h"
+#include "vcl/ExtMsgDlg.h"
 
 namespace {
 

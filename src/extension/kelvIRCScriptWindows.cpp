@@ -496,22 +496,6 @@ std::string PromptEx(const std::string& Prompt, const std::string& Caption, cons
 
 std::string Prompt(const std::string& Text) { return PromptEx(Text, "Kelvarn Input", ""); }
 
-std::string QtFileFilter(const std::string& Filter)
-{
-    const QStringList parts = Q(Filter).split('|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
-        for (QString& p : patterns) {
-            p = p.trimmed();
-            if (p == "*.*")
-                p = "*";
-        }
-        filters << parts[i].trimmed() + " (" + patterns.join(' ') + ")";
-    }
-    return filters.join(";;").toStdString();
-}
-
 std::string hFile(const std::string& Title, const std::string& FileName, const std::string& Filter)
 {
     QFileDialog box(nullptr, Q(Title));

@@ -37,7 +37,6 @@
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
-#include "dialogs/ExtMsgDlg.h"
 #include "dialogs/FrmChanFolderSource.h"
 #include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmNewServerSource.h"
@@ -72,6 +71,7 @@
 #include "utils/Global.h"
 #include "utils/Output.h"
 #include "utils/Version.h"
+#include "vcl/ExtMsgDlg.h"
 #include "vcl/Forms.h"
 
 TFrmKelvarn* FrmKelvarn = nullptr;

@@ -21,7 +21,6 @@
 #include "core/ServerList.h"
 #include "core/userprofile.h"
 #include "dialogs/DCCSndDlg.h"
-#include "dialogs/ExtMsgDlg.h"
 #include "dialogs/FrmChannelListSource.h"
 #include "dialogs/FrmListOptionsSource.h"
 #include "dialogs/FrmWinOptionsSource.h"
@@ -43,6 +42,7 @@
 #include "utils/ExtFuncs.h"
 #include "utils/Output.h"
 #include "utils/Version.h"
+#include "vcl/ExtMsgDlg.h"
 
 bool NodeBefore(const QTreeWidgetItem* a, const QTreeWidgetItem* b)
 {

@@ -16,7 +16,6 @@
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
-#include "dialogs/ExtMsgDlg.h"
 #include "extension/ScriptUnit.h"
 #include "rtl/Application.h"
 #include "script/RAI2Errors.h"
@@ -29,6 +28,7 @@
 #include "ui/ChatWindows.h"
 #include "ui/gconsole.h"
 #include "utils/Global.h"
+#include "vcl/ExtMsgDlg.h"
 
 namespace {
 
