@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
@@ -22,7 +23,6 @@
 #include "support/ClientProcess.h"
 #include "support/TestEnvironment.h"
 #include "support/ScriptStandIns.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/FtmIRCSource.h"
 #include "ui/SessionWidgets.h"
 #include "ui/ChatWindows.h"

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Channels.h"
 #include "core/SendPacer.h"
 #include "core/ServerList.h"
@@ -17,7 +18,6 @@
 #include "support/NgircdServer.h"
 #include "support/RawIrcClient.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/ServerControl.h"
 #include "ui/SessionState.h"
