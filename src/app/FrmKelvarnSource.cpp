@@ -29,6 +29,7 @@
 #include <cstdio>
 
 #include "app/ScriptEditorLink.h"
+#include "app/SessionState.h"
 #include "core/ExtensionServices.h"
 #include "core/FilterRules.h"
 #include "core/IRCCommands.h"
@@ -66,7 +67,6 @@
 #include "ui/MainWindowLink.h"
 #include "ui/MainWindowServices.h"
 #include "ui/ServerControl.h"
-#include "ui/SessionState.h"
 #include "ui/SessionWidgets.h"
 #include "ui/ShellRegistration.h"
 #include "utils/ExtFuncs.h"

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/FrmKelvarnSource.h"
+#include "app/SessionState.h"
 #include "core/Channels.h"
 #include "core/SendPacer.h"
 #include "core/ServerList.h"
@@ -20,7 +21,6 @@
 #include "ui/ChatWindows.h"
 #include "ui/IRCWindows.h"
 #include "ui/ServerControl.h"
-#include "ui/SessionState.h"
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 
