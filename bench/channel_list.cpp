@@ -24,7 +24,7 @@
 #include "LoopbackListener.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
-#include "dialogs/FrmChannelListSource.h"
+#include "ui/FrmChannelListSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/MainWindowLink.h"
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/StartupProfile.h"
 #include "dialogs/FrmOptionsHolderSource.h"
 #include "dialogs/OPGeneralSource.h"
@@ -26,7 +27,6 @@
 #include "dialogs/OpMouseSource.h"
 #include "dialogs/OpTimeSource.h"
 #include "rtl/IniFiles.h"
-#include "ui/FrmKelvarnSource.h"
 #include "utils/Global.h"
 
 namespace {

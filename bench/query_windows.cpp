@@ -31,12 +31,12 @@
 #include <string>
 #include <vector>
 
+#include "app/FrmKelvarnSource.h"
 #include "CpuTime.h"
 #include "ResidentMemory.h"
 #include "core/RateLimit.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
-#include "ui/FrmKelvarnSource.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
-#include "ui/FrmKelvarnSource.h"
+#include "ui/MainWindowServices.h"
 #include "utils/ExtFuncs.h"
 #include "utils/SysImageList.h"
 
@@ -242,7 +242,7 @@ QWidget* TBrowseFolder::OwnerWidget() const
         return OwnerWindow;
     if (auto* w = qobject_cast<QWidget*>(parent()))
         return w;
-    return FrmKelvarn;
+    return MainWindowServices() ? MainWindowServices()->Window() : nullptr;
 }
 
 bool TBrowseFolder::Execute()

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "rtl/Text.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/FtmIRCSource.h"
 #include "ui/gconsole.h"
+#include "ui/MainWindowServices.h"
 #include "utils/Version.h"
 
 QPointer<TFrmCommandLineHistory> FrmCommandLineHistory;
@@ -56,8 +56,8 @@ TFrmCommandLineHistory* ShowCommandLineHistory(TFtmIRC* Chat)
     // The history keeps the newest line first.
     for (int i = Chat->History.Count() - 1; i >= 0; --i)
         form->mCmdLine->Lines.AddLine(Chat->History[i], ltNormal, false);
-    if (FrmKelvarn)
-        form->move(FrmKelvarn->geometry().center() - QPoint(form->width() / 2, form->height() / 2));
+    if (TMainWindowServices* main = MainWindowServices())
+        form->move(main->Geometry().center() - QPoint(form->width() / 2, form->height() / 2));
     form->show();
     return form;
 }

@@ -16,13 +16,14 @@
 
 #include "core/ExtensionServices.h"
 #include "core/userprofile.h"
-#include "dialogs/ExtMsgDlg.h"
+#include "extension/ExtensionHosts.h"
 #include "extension/kelvPluginEngine.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
-#include "ui/FrmKelvarnSource.h"
+#include "ui/MainWindowServices.h"
 #include "utils/Global.h"
+#include "vcl/ExtMsgDlg.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ bool SameFolder(const std::string& A, const std::string& B)
 TOpScripts::TOpScripts(QWidget* Owner)
     : TOptGeneral(Owner), PluginFolder(::PluginsFolder), Choosers(DesktopChoosers(this))
 {
-    if (FrmKelvarn) {
-        Engine = FrmKelvarn->PluginEngine;
-        Places = DesktopShellPlaces(FrmKelvarn->Params());
+    if (TMainWindowServices* main = MainWindowServices()) {
+        Engine = ExtensionHosts() ? ExtensionHosts()->PluginEngine() : nullptr;
+        Places = DesktopShellPlaces(main->Params());
     } else {
         Places = DesktopShellPlaces({});
     }
@@ -256,7 +257,7 @@ void TOpScripts::Configure()
         btnConfig->setEnabled(false);
         return;
     }
-    QWidget* main = FrmKelvarn;
+    QWidget* main = MainWindowServices() ? MainWindowServices()->Window() : nullptr;
     if (main)
         main->setEnabled(false);
     try {

@@ -11,6 +11,7 @@
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
+#include "extension/ExtensionHosts.h"
 #include "extension/PluginCommands.h"
 #include "extension/kelvButtons.h"
 #include "extension/kelvPluginEngine.h"
@@ -18,8 +19,8 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "ui/Echoes.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/FtmIRCSource.h"
+#include "ui/MainWindowServices.h"
 #include "utils/ExtFuncs.h"
 #include "utils/IRCText.h"
 #include "utils/Output.h"
@@ -130,7 +131,7 @@ void RegisterCommand(const char* Name, KvCommandCallback Callback)
 const char* GetMainFontName()
 {
     return Guarded(EmptyText, [] {
-        const QFont font = FrmKelvarn ? FrmKelvarn->font() : QFont();
+        const QFont font = MainWindowServices() ? MainWindowServices()->Font() : QFont();
         return Shared(rtl::FromQString(font.family()));
     });
 }
@@ -171,15 +172,18 @@ int32_t GetServerState(int32_t Server)
 
 const char* GetMainCaption()
 {
-    return Guarded(EmptyText, [] { return Shared(FrmKelvarn ? rtl::FromQString(FrmKelvarn->windowTitle()) : ""); });
+    return Guarded(EmptyText, [] {
+        TMainWindowServices* main = MainWindowServices();
+        return Shared(main ? rtl::FromQString(main->Title()) : "");
+    });
 }
 
 void SetMainCaption(const char* Text_)
 {
     Guarded([&] {
         const std::string caption = Text(Text_);
-        if (FrmKelvarn)
-            FrmKelvarn->setWindowTitle(rtl::ToQString(caption));
+        if (TMainWindowServices* main = MainWindowServices())
+            main->SetTitle(rtl::ToQString(caption));
         rtl::Application.Title = caption;
     });
 }
@@ -190,7 +194,7 @@ int32_t AddToolbarButton(KvButtonClick OnClick, KvButtonMenu OnMenu, const char*
 {
     return Guarded(int32_t(0), [&] {
         const TPluginRec* plugin = TPluginRec::Calling();
-        TkelvButtonList* list = FrmKelvarn ? FrmKelvarn->ButtonList.get() : nullptr;
+        TkelvButtonList* list = ExtensionHosts() ? ExtensionHosts()->ButtonList() : nullptr;
         if (!plugin || !list)
             return int32_t(0);
         TkelvButton* button = list->Add(plugin, OnClick, OnMenu, Text(Caption), Text(Hint), Bitmap, Menu,
@@ -211,8 +215,8 @@ void UnregisterCommand(const char* Name)
 void SetButtonHint(int32_t ID, const char* Text_)
 {
     Guarded([&] {
-        if (FrmKelvarn && FrmKelvarn->ButtonList)
-            FrmKelvarn->ButtonList->SetHint(ID, Text(Text_));
+        if (TkelvButtonList* list = ExtensionHosts() ? ExtensionHosts()->ButtonList() : nullptr)
+            list->SetHint(ID, Text(Text_));
     });
 }
 
@@ -226,15 +230,15 @@ const char* GetMainIniFile()
 void RemoveToolbarButton(int32_t ID)
 {
     Guarded([&] {
-        if (FrmKelvarn && FrmKelvarn->ButtonList)
-            FrmKelvarn->ButtonList->RemoveButton(ID);
+        if (TkelvButtonList* list = ExtensionHosts() ? ExtensionHosts()->ButtonList() : nullptr)
+            list->RemoveButton(ID);
     });
 }
 
 const char* GetActiveProfileFile()
 {
     return Guarded(EmptyText, [] {
-        TServer* server = FrmKelvarn ? FindActiveServer() : nullptr;
+        TServer* server = MainWindowServices() ? FindActiveServer() : nullptr;
         TUserProfile* profile = server ? server->GetProfile() : nullptr;
         return profile ? SharedOrEmpty(profile->GetFileName()) : EmptyText;
     });
@@ -251,7 +255,8 @@ const char* GetCurrentProfileFile()
 const char* GetActiveWindowName()
 {
     return Guarded(EmptyText, [] {
-        auto* chat = FrmKelvarn ? qobject_cast<TFtmIRC*>(FrmKelvarn->ActiveChild()) : nullptr;
+        TMainWindowServices* main = MainWindowServices();
+        auto* chat = main ? qobject_cast<TFtmIRC*>(main->ActiveChild()) : nullptr;
         return chat ? SharedOrEmpty(chat->Name) : EmptyText;
     });
 }
@@ -267,7 +272,7 @@ void SendPrivMsg(int32_t Server, const char* Target, const char* Text_)
 int32_t GetActiveServer()
 {
     return Guarded(int32_t(0), [] {
-        TServer* server = FrmKelvarn ? FindActiveServer() : nullptr;
+        TServer* server = MainWindowServices() ? FindActiveServer() : nullptr;
         return server ? server->Handle() : int32_t(0);
     });
 }

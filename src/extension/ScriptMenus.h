@@ -17,6 +17,12 @@ class QMenu;
 // The pop-up tags scripts name (MNU_CHANNEL ... MNU_STATUS).
 constexpr int32_t FirstScriptPopupTag = 1002;
 constexpr int32_t LastScriptPopupTag = 1006;
+// Each of the five pop-ups.
+constexpr int TagChanPopup = 1002;
+constexpr int TagNickPopup = 1003;
+constexpr int TagQueryPopup = 1004;
+constexpr int TagDCCPopup = 1005;
+constexpr int TagStatusPopup = 1006;
 // Live items beyond this are refused (adding answers 0).
 constexpr int MaxScriptMenuItems = 4096;
 

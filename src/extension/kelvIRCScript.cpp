@@ -18,8 +18,8 @@
 #include "script/RAI2Errors.h"
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/MainWindowLink.h"
+#include "ui/MainWindowServices.h"
 #include "ui/ServerControl.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Output.h"
@@ -271,7 +271,11 @@ rtl::TDateTime UTC() { return GetUTCNow(); }
 std::string NetBeats() { return GetInternetTime(); }
 std::string GetNetBeats(rtl::TDateTime DateTime, int32_t Decimals) { return FormatInternetTime(Decimals, DateTime); }
 int32_t GetTickCount() { return int32_t(uint32_t(TickNow())); }
-int32_t AppTime() { return FrmKelvarn ? int32_t(uint32_t(FrmKelvarn->StartTick)) : 0; }
+int32_t AppTime()
+{
+    TMainWindowServices* main = MainWindowServices();
+    return main ? int32_t(uint32_t(main->StartTick())) : 0;
+}
 void Sleep(int32_t Milliseconds) { SleepWithMessages(Milliseconds); }
 std::string Duration(int32_t Milliseconds) { return FormatDuration(false, Milliseconds); }
 std::string NiceDate(rtl::TDateTime DateTime) { return rtl::FormatDateTime("dddd, d mmmm yyyy", DateTime); }

@@ -15,13 +15,13 @@
 
 #include "core/DdeSounds.h"
 #include "core/IRCCommands.h"
+#include "extension/ExtensionHosts.h"
 #include "extension/kelvIRCScript.h"
 #include "extension/kelvPluginEngine.h"
 #include "rtl/Registry.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "script/RAI2Bind.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/FtmIRCSource.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
@@ -256,7 +256,8 @@ std::string GetBuildVersion() { return GetVersionBuild(); }
 
 bool HasPlugin(const std::string& FileName)
 {
-    return FrmKelvarn && FrmKelvarn->PluginEngine && FrmKelvarn->PluginEngine->HasPluginFile(FileName);
+    TKelvPluginEngine* engine = ExtensionHosts() ? ExtensionHosts()->PluginEngine() : nullptr;
+    return engine && engine->HasPluginFile(FileName);
 }
 
 bool HasPluginByGUID(const std::string& GUID)
@@ -264,7 +265,8 @@ bool HasPluginByGUID(const std::string& GUID)
     KvGuid guid{};
     if (!ParseGuid(GUID, guid))
         throw rtl::EConvertError("'" + GUID + "' is not a valid GUID value");
-    return FrmKelvarn && FrmKelvarn->PluginEngine && FrmKelvarn->PluginEngine->HasPluginGUID(guid);
+    TKelvPluginEngine* engine = ExtensionHosts() ? ExtensionHosts()->PluginEngine() : nullptr;
+    return engine && engine->HasPluginGUID(guid);
 }
 
 void Halt() { throw rtl::EAbort("Operation aborted"); }

@@ -24,8 +24,8 @@
 #include "extension/kelvIRCScript.h"
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
+#include "ui/MainWindowServices.h"
 #include "ui/NickStore.h"
 #include "ui/ScriptContext.h"
 #include "ui/StyleColours.h"
@@ -312,8 +312,8 @@ void SetTitle(const std::string& Text)
 {
     const QString title = QString::fromStdString(Text);
     QApplication::setApplicationDisplayName(title);
-    if (FrmKelvarn)
-        FrmKelvarn->setWindowTitle(title);
+    if (TMainWindowServices* main = MainWindowServices())
+        main->SetTitle(title);
 }
 
 void FlashTopic(TServer& Server, const std::string& Channel)
@@ -340,7 +340,8 @@ void Channel(const std::string& Name)
             windows->ShowChannelProperties(s, Name);
         return;
     }
-    auto* chat = qobject_cast<TFrmChannel*>(FrmKelvarn ? FrmKelvarn->LastChatWindow() : nullptr);
+    TMainWindowServices* main = MainWindowServices();
+    auto* chat = qobject_cast<TFrmChannel*>(main ? main->LastChatWindow() : nullptr);
     if (chat && chat->Server())
         windows->ShowChannelProperties(chat->Server(), chat->Name);
 }
@@ -356,8 +357,8 @@ void SetIcon(const std::string& FileName)
         return;
     const QIcon icon(QString::fromStdString(FileName));
     QApplication::setWindowIcon(icon);
-    if (FrmKelvarn)
-        FrmKelvarn->setWindowIcon(icon);
+    if (TMainWindowServices* main = MainWindowServices())
+        main->SetIcon(icon);
 }
 
 void SetCaption(TServer& Server, const std::string& Window, const std::string& Caption)
@@ -406,19 +407,20 @@ void restoreEx(TServer& Server, const std::string& Window)
 
 void tile()
 {
-    if (FrmKelvarn && FrmKelvarn->MDIArea)
-        FrmKelvarn->MDIArea->tileSubWindows();
+    if (TMainWindowServices* main = MainWindowServices())
+        main->TileWindows();
 }
 
 void Cascade()
 {
-    if (FrmKelvarn && FrmKelvarn->MDIArea)
-        FrmKelvarn->MDIArea->cascadeSubWindows();
+    if (TMainWindowServices* main = MainWindowServices())
+        main->CascadeWindows();
 }
 
 int32_t GetActiveWindowType()
 {
-    TFtmIRC* chat = FrmKelvarn ? FrmKelvarn->LastChatWindow() : nullptr;
+    TMainWindowServices* main = MainWindowServices();
+    TFtmIRC* chat = main ? main->LastChatWindow() : nullptr;
     if (!chat)
         return 5;
     if (qobject_cast<TFrmChannel*>(chat))
@@ -495,22 +497,6 @@ std::string PromptEx(const std::string& Prompt, const std::string& Caption, cons
 }
 
 std::string Prompt(const std::string& Text) { return PromptEx(Text, "Kelvarn Input", ""); }
-
-std::string QtFileFilter(const std::string& Filter)
-{
-    const QStringList parts = Q(Filter).split('|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
-        for (QString& p : patterns) {
-            p = p.trimmed();
-            if (p == "*.*")
-                p = "*";
-        }
-        filters << parts[i].trimmed() + " (" + patterns.join(' ') + ")";
-    }
-    return filters.join(";;").toStdString();
-}
 
 std::string hFile(const std::string& Title, const std::string& FileName, const std::string& Filter)
 {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "vcl/FileFilter.h"
+
 class TServer;
 class TIRCUser;
 
@@ -134,7 +136,6 @@ std::string hFile(const std::string& Title, const std::string& FileName, const s
 std::string Dir(const std::string& Title, const std::string& FileName, const std::string& Filter);
 // A folder dialog starting in Folder; the chosen folder, empty when cancelled.
 std::string sDir(const std::string& Title, const std::string& Folder);
-// "Desc|*.a;*.b|All|*.*" in Qt's form: "Desc (*.a *.b);;All (*)".
-std::string QtFileFilter(const std::string& Filter);
+using vcl::QtFileFilter;
 
 } // namespace kelvscript

@@ -6,9 +6,9 @@
 
 #include "core/ServerList.h"
 #include "core/userprofile.h"
-#include "dialogs/FrmDCCReqSource.h"
 #include "ui/ChatWindows.h"
 #include "ui/FrmDCCFileSource.h"
+#include "ui/FrmDCCReqSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/MainWindowLink.h"
 #include "ui/gconsole.h"

@@ -3,7 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "dialogs/FrmWinOptionsSource.h"
+#include "ui/FrmWinOptionsSource.h"
 #include "ui/KColorSelector.h"
 #include "ui/MColorSelector.h"
 #include "vcl/Controls.h"

@@ -2,12 +2,13 @@
 
 #include <QWidget>
 
-#include "ui/FrmKelvarnSource.h"
+#include "ui/MainWindowServices.h"
 
 void PlaceOverMainWindow(QWidget* Form)
 {
-    if (!Form || !FrmKelvarn)
+    TMainWindowServices* services = MainWindowServices();
+    if (!Form || !services)
         return;
-    const QRect main = FrmKelvarn->frameGeometry();
+    const QRect main = services->FrameGeometry();
     Form->move(main.center() - QPoint(Form->width() / 2, Form->height() / 2));
 }

@@ -21,11 +21,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "dialogs/ExtMsgDlg.h"
-#include "extension/kelvIRCScriptWindows.h"
 #include "rtl/Application.h"
 #include "rtl/Methods.h"
 #include "rtl/Text.h"
+#include "vcl/ExtMsgDlg.h"
+#include "vcl/FileFilter.h"
 #include "vcl/Graphics.h"
 
 namespace vcl {
@@ -36,6 +36,22 @@ QString Q(const std::string& s) { return rtl::ToQString(s); }
 std::string S(const QString& s) { return rtl::FromQString(s); }
 
 } // namespace
+
+std::string QtFileFilter(const std::string& Filter)
+{
+    const QStringList parts = QString::fromStdString(Filter).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+        for (QString& p : patterns) {
+            p = p.trimmed();
+            if (p == "*.*")
+                p = "*";
+        }
+        filters << parts[i].trimmed() + " (" + patterns.join(' ') + ")";
+    }
+    return filters.join(";;").toStdString();
+}
 
 QPrinter& LibraryPrinter()
 {
@@ -84,7 +100,7 @@ bool TOpenDialog::Run(bool save)
     box.setOption(QFileDialog::DontConfirmOverwrite, !(options_ & Bit(ofOverwritePrompt)));
     box.setOption(QFileDialog::DontResolveSymlinks, options_ & Bit(ofNoDereferenceLinks));
     box.setDefaultSuffix(Q(defaultExt_));
-    const QString filters = Q(kelvscript::QtFileFilter(filter_));
+    const QString filters = Q(QtFileFilter(filter_));
     if (!filters.isEmpty())
         box.setNameFilter(filters);
     const QStringList names = box.nameFilters();

@@ -25,13 +25,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "dialogs/ExtMsgDlg.h"
 #include "platform/MessageBox.h"
 #include "rtl/Application.h"
 #include "rtl/Methods.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "vcl/Dialogs.h"
+#include "vcl/ExtMsgDlg.h"
 #include "vcl/Menus.h"
 
 namespace vcl {

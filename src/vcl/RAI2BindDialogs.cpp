@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "dialogs/ExtMsgDlg.h"
 #include "rtl/SysUtils.h"
 #include "script/RAI2Bind.h"
 #include "script/RAI2Errors.h"
 #include "vcl/Dialogs.h"
+#include "vcl/ExtMsgDlg.h"
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 

@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <random>
 
-#include "dialogs/ChanSettingList.h"
-#include "dialogs/FrmChannelListSource.h"
 #include "rtl/SysUtils.h"
 #include "support/TestEnvironment.h"
+#include "ui/ChanSettingList.h"
+#include "ui/FrmChannelListSource.h"
 
 namespace {
 

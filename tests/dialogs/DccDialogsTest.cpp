@@ -17,11 +17,11 @@
 
 #include <string>
 
-#include "dialogs/DCCSndDlg.h"
-#include "dialogs/FrmDCCReqSource.h"
 #include "rtl/IniFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
+#include "ui/DCCSndDlg.h"
+#include "ui/FrmDCCReqSource.h"
 
 namespace {
 

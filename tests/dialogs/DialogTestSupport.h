@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/FrmKelvarnSource.h"
 #include "dialogs/FrmOptionsHolderSource.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/WindowTestSupport.h"
 
 namespace dialogtest {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "dialogs/ExtMsgDlg.h"
+#include "vcl/ExtMsgDlg.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Channels.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -28,7 +29,6 @@
 #include "support/TestFiles.h"
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/KNickList.h"
 #include "ui/SessionWidgets.h"
 #include "ui/WindowTestSupport.h"

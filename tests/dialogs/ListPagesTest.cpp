@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Filters.h"
 #include "core/NickRules.h"
 #include "core/SessionTestSupport.h"
@@ -44,7 +45,6 @@
 #include "rtl/IniFiles.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TestFiles.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/WindowTestSupport.h"
 #include "utils/Global.h"
 

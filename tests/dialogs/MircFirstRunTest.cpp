@@ -9,13 +9,13 @@
 
 #include <string>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/StartupProfile.h"
 #include "core/mIRC.h"
 #include "core/userprofile.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "support/TestFiles.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/StyleColours.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/ProfileKeys.h"
 #include "core/SessionTestSupport.h"
 #include "core/userprofile.h"
@@ -46,7 +47,6 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "ui/FingerServer.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/KelvSwitchbar.h"
 #include "ui/TaskbarSettings.h"
 #include "utils/Global.h"

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/SessionTestSupport.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
@@ -30,7 +31,6 @@
 #include "rtl/IniFiles.h"
 #include "support/TestFiles.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "utils/Global.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Channels.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -32,7 +33,6 @@
 #include "support/TestFiles.h"
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/ServerControl.h"
 #include "ui/SessionWidgets.h"

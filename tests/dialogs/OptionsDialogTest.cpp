@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "app/FrmKelvarnSource.h"
 #include "DialogTestSupport.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -33,7 +34,6 @@
 #include "support/RecordingMessageBox.h"
 #include "support/TestFiles.h"
 #include "ui/Echoes.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/WindowTestSupport.h"
 #include "utils/Global.h"
 

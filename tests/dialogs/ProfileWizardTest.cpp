@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "app/FrmKelvarnSource.h"
 #include "DialogTestSupport.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -26,7 +27,6 @@
 #include "support/NgircdServer.h"
 #include "support/RawIrcClient.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "app/FrmKelvarnSource.h"
 #include "DialogTestSupport.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
@@ -42,7 +43,6 @@
 #include "support/TestFiles.h"
 #include "support/XDisplay.h"
 #include "utils/ExtFuncs.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/FtmIRCSource.h"
 #include "ui/gconsole.h"
 #include "ui/WindowTestSupport.h"

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "app/FrmKelvarnSource.h"
 #include "PluginTestSupport.h"
 #include "PluginWindowFixture.h"
 #include "core/ServerList.h"
@@ -28,7 +29,6 @@
 #include "support/ClientProcess.h"
 #include "support/TestEnvironment.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCEdit.h"
 #include "ui/IRCWindows.h"
 #include "ui/SessionWidgets.h"

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "app/FrmKelvarnSource.h"
 #include "PluginTestSupport.h"
 #include "core/ExtensionServices.h"
 #include "core/ServerList.h"
@@ -17,7 +18,6 @@
 #include "support/NgircdServer.h"
 #include "support/TestEnvironment.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "app/FrmKelvarnSource.h"
 #include "PluginTestSupport.h"
 #include "extension/kelvPluginEngine.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "support/ClientProcess.h"
 #include "support/TestEnvironment.h"
-#include "ui/FrmKelvarnSource.h"
 
 namespace plugtest {
 

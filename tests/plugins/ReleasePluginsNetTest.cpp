@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/FrmKelvarnSource.h"
 #include "PluginWindowFixture.h"
 #include "PrivateBus.h"
 #include "core/Channels.h"
@@ -17,7 +18,6 @@
 #include "support/RawIrcClient.h"
 #include "support/TestEnvironment.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCEdit.h"
 #include "ui/IRCWindows.h"
 

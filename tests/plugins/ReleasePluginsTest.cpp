@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "app/FrmKelvarnSource.h"
 #include "OneFileServer.h"
 #include "PluginWindowFixture.h"
 #include "core/ServerList.h"
@@ -20,7 +21,6 @@
 #include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCEdit.h"
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"

@@ -8,12 +8,12 @@
 
 #include <memory>
 
+#include "app/FrmKelvarnSource.h"
 #include "PluginWindowFixture.h"
 #include "PrivateBus.h"
 #include "core/ServerList.h"
 #include "support/TestEnvironment.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCEdit.h"
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"

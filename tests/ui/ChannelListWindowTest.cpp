@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QPointer>
 
+#include "ui/FrmChannelListSource.h"
 #include "WindowTestSupport.h"
 #include "core/SessionTestSupport.h"
-#include "dialogs/FrmChannelListSource.h"
 #include "ui/SessionWidgets.h"
 #include "utils/Global.h"
 

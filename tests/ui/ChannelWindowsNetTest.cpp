@@ -20,12 +20,12 @@
 
 #include <algorithm>
 
+#include "ui/FrmChannelListSource.h"
+#include "ui/FrmListOptionsSource.h"
+#include "ui/FrmWinOptionsSource.h"
 #include "WindowTestSupport.h"
 #include "core/Channels.h"
 #include "core/SessionTestSupport.h"
-#include "dialogs/FrmChannelListSource.h"
-#include "dialogs/FrmListOptionsSource.h"
-#include "dialogs/FrmWinOptionsSource.h"
 #include "support/NgircdServer.h"
 #include "support/RawIrcClient.h"
 #include "support/TestEnvironment.h"

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 
+#include "ui/FrmDCCReqSource.h"
 #include "WindowTestSupport.h"
 #include "core/DCC.h"
 #include "core/SessionTestSupport.h"
@@ -30,7 +31,6 @@
 #include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
-#include "dialogs/FrmDCCReqSource.h"
 #include "ui/DccWindows.h"
 #include "ui/FrmDCCFileSource.h"
 #include "utils/ExtFuncs.h"

@@ -12,19 +12,19 @@
 
 #include <memory>
 
+#include "app/FrmKelvarnSource.h"
 #include "support/ClientProcess.h"
 #include "support/NgircdServer.h"
 #include "support/RecordingOutput.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "ui/ChatWindows.h"
+#include "ui/FrmChannelListSource.h"
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 #include "support/TestEnvironment.h"
-#include "dialogs/FrmChannelListSource.h"
 #include "dialogs/FrmFingerSource.h"
 #include "ui/FingerServer.h"
-#include "ui/FrmKelvarnSource.h"
 
 namespace {
 

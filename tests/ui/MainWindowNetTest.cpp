@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Channels.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -18,7 +19,6 @@
 #include "support/NgircdServer.h"
 #include "support/RawIrcClient.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/ServerControl.h"
 #include "ui/SessionWidgets.h"

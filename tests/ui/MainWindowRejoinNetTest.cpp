@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Channels.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -25,7 +26,6 @@
 #include "support/NgircdServer.h"
 #include "support/RawIrcClient.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"

@@ -32,6 +32,7 @@
 #include <functional>
 #include <set>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Channels.h"
 #include "core/DCC.h"
 #include "extension/RAI2All.h"
@@ -51,7 +52,6 @@
 #include "dialogs/FrmJoinChannel.h"
 #include "dialogs/FrmNotifyAddSource.h"
 #include "dialogs/FrmOptionsHolderSource.h"
-#include "dialogs/frmLinksSource.h"
 #include "extension/kelvIRCScriptSystem.h"
 #include "platform/Colors.h"
 #include "rtl/Application.h"
@@ -65,7 +65,7 @@
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
 #include "ui/FrmDCCFileSource.h"
-#include "ui/FrmKelvarnSource.h"
+#include "ui/frmLinksSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/KColorSelector.h"
 #include "ui/KNickList.h"

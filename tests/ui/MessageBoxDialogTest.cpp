@@ -1,6 +1,6 @@
 // The message box scripts reach, shown on the offscreen platform and
 // answered by clicking its buttons.
-#include "ui/MessageBoxDialog.h"
+#include "app/MessageBoxDialog.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

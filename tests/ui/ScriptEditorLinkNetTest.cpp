@@ -9,12 +9,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include "app/ScriptEditorLink.h"
 #include "platform/CopyDataLink.h"
 #include "core/userprofile.h"
 #include "rtl/Text.h"
 #include "support/RecordingLauncher.h"
 #include "support/TestFiles.h"
-#include "ui/ScriptEditorLink.h"
 
 using namespace scriptnet;
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ScriptEditorLink.h"
 #include "core/ServerList.h"
 #include "platform/CopyDataLink.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
-#include "ui/ScriptEditorLink.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Channels.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -19,7 +20,6 @@
 #include "support/RawIrcClient.h"
 #include "support/ScriptStandIns.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCEdit.h"
 #include "ui/IRCWindows.h"
 #include "ui/SessionWidgets.h"

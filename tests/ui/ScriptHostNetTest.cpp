@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Channels.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -28,7 +29,6 @@
 #include "support/ScriptStandIns.h"
 #include "ui/ScriptHostNetFixture.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCEdit.h"
 #include "ui/IRCWindows.h"
 #include "ui/KNickList.h"

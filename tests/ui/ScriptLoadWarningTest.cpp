@@ -13,22 +13,22 @@
 
 #include <functional>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
-#include "dialogs/ExtMsgDlg.h"
 #include "extension/ScriptUnit.h"
 #include "rtl/Application.h"
 #include "script/RAI2Errors.h"
 #include "support/ClientProcess.h"
 #include "support/TestEnvironment.h"
 #include "support/ScriptStandIns.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/FtmIRCSource.h"
 #include "ui/SessionWidgets.h"
 #include "ui/ChatWindows.h"
 #include "ui/gconsole.h"
 #include "utils/Global.h"
+#include "vcl/ExtMsgDlg.h"
 
 namespace {
 

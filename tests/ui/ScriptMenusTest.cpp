@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Channels.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -29,7 +30,6 @@
 #include "support/ClientProcess.h"
 #include "support/ScriptStandIns.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/FtmIRCSource.h"
 #include "ui/HighResImages.h"
 #include "ui/IRCEdit.h"

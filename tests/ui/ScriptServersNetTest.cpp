@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Channels.h"
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
@@ -18,7 +19,6 @@
 #include "support/NgircdServer.h"
 #include "support/ScriptStandIns.h"
 #include "support/TestEnvironment.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/ServerControl.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "app/FrmKelvarnSource.h"
+#include "app/SessionState.h"
 #include "core/Channels.h"
 #include "core/SendPacer.h"
 #include "core/ServerList.h"
@@ -17,10 +19,8 @@
 #include "support/NgircdServer.h"
 #include "support/RawIrcClient.h"
 #include "ui/ChatWindows.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/ServerControl.h"
-#include "ui/SessionState.h"
 #include "ui/SessionWidgets.h"
 #include "ui/gconsole.h"
 

@@ -17,10 +17,10 @@
 
 #include <functional>
 
+#include "ui/FrmWinOptionsSource.h"
 #include "WindowTestSupport.h"
 #include "core/Channels.h"
 #include "core/SessionTestSupport.h"
-#include "dialogs/FrmWinOptionsSource.h"
 #include "ui/SessionWidgets.h"
 
 namespace {

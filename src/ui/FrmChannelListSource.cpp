@@ -1,4 +1,4 @@
-#include "dialogs/FrmChannelListSource.h"
+#include "ui/FrmChannelListSource.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -12,12 +12,12 @@
 #include "core/IRCSocket.h"
 #include "core/ServerList.h"
 #include "core/userprofile.h"
-#include "dialogs/FrmListOptionsSource.h"
 #include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "ui/AppFont.h"
 #include "ui/Echoes.h"
+#include "ui/FrmListOptionsSource.h"
 #include "ui/FtmIRCSource.h"
 #include "ui/PaintPacer.h"
 #include "ui/WindowPlacement.h"

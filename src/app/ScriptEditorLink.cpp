@@ -1,4 +1,4 @@
-#include "ui/ScriptEditorLink.h"
+#include "app/ScriptEditorLink.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -18,6 +18,7 @@
 
 #include <map>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/ExtensionServices.h"
 #include "core/Identifiers.h"
 #include "core/NotifyList.h"
@@ -35,7 +36,6 @@
 #include "ui/ChatWindows.h"
 #include "ui/Echoes.h"
 #include "ui/HighResImages.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCEdit.h"
 #include "ui/IRCWindows.h"
 #include "ui/ScriptContext.h"

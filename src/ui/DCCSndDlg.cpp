@@ -1,5 +1,5 @@
 // The DCC send dialog.
-#include "dialogs/DCCSndDlg.h"
+#include "ui/DCCSndDlg.h"
 
 #include <QComboBox>
 #include <QFile>

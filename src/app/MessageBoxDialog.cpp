@@ -1,4 +1,4 @@
-#include "ui/MessageBoxDialog.h"
+#include "app/MessageBoxDialog.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "ui/SessionState.h"
+#include "app/SessionState.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

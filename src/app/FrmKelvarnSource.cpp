@@ -1,4 +1,4 @@
-#include "ui/FrmKelvarnSource.h"
+#include "app/FrmKelvarnSource.h"
 #include "ui/AppFont.h"
 #include "ui/PaintPacer.h"
 
@@ -28,6 +28,8 @@
 
 #include <cstdio>
 
+#include "app/ScriptEditorLink.h"
+#include "app/SessionState.h"
 #include "core/ExtensionServices.h"
 #include "core/FilterRules.h"
 #include "core/IRCCommands.h"
@@ -37,11 +39,11 @@
 #include "core/ServerList.h"
 #include "core/StartupProfile.h"
 #include "core/userprofile.h"
-#include "dialogs/ExtMsgDlg.h"
 #include "dialogs/FrmChanFolderSource.h"
 #include "dialogs/FrmFingerSource.h"
 #include "dialogs/FrmNewServerSource.h"
 #include "dialogs/FrmProfileWizardSource.h"
+#include "extension/ExtensionHosts.h"
 #include "extension/PluginCommands.h"
 #include "extension/PluginMethods.h"
 #include "extension/kelvButtons.h"
@@ -63,15 +65,15 @@
 #include "ui/IRCWindows.h"
 #include "ui/KelvSwitchbar.h"
 #include "ui/MainWindowLink.h"
-#include "ui/ScriptEditorLink.h"
+#include "ui/MainWindowServices.h"
 #include "ui/ServerControl.h"
-#include "ui/SessionState.h"
 #include "ui/SessionWidgets.h"
 #include "ui/ShellRegistration.h"
 #include "utils/ExtFuncs.h"
 #include "utils/Global.h"
 #include "utils/Output.h"
 #include "utils/Version.h"
+#include "vcl/ExtMsgDlg.h"
 #include "vcl/Forms.h"
 
 TFrmKelvarn* FrmKelvarn = nullptr;
@@ -148,6 +150,52 @@ private:
     TFrmKelvarn* frm_;
     TMainWindowLink* previous_;
     TFavouritesInstall favourites_;
+};
+
+// ---- the main window as the extension API and the dialogs see it -------------------
+
+class TMainServices : public TMainWindowServices, public TExtensionHosts {
+public:
+    explicit TMainServices(TFrmKelvarn* Form) : frm_(Form)
+    {
+        SetMainWindowServices(this);
+        SetExtensionHosts(this);
+    }
+    ~TMainServices() override
+    {
+        if (ExtensionHosts() == this)
+            SetExtensionHosts(nullptr);
+        if (MainWindowServices() == this)
+            SetMainWindowServices(nullptr);
+    }
+
+    QWidget* Window() const override { return frm_; }
+    QRect Geometry() const override { return frm_->geometry(); }
+    QRect FrameGeometry() const override { return frm_->frameGeometry(); }
+    QString Title() const override { return frm_->windowTitle(); }
+    void SetTitle(const QString& Title) override { frm_->setWindowTitle(Title); }
+    void SetIcon(const QIcon& Icon) override { frm_->setWindowIcon(Icon); }
+    QFont Font() const override { return frm_->font(); }
+    TFtmIRC* LastChatWindow() const override { return frm_->LastChatWindow(); }
+    QWidget* ActiveChild() const override { return frm_->ActiveChild(); }
+    void TileWindows() override
+    {
+        if (frm_->MDIArea)
+            frm_->MDIArea->tileSubWindows();
+    }
+    void CascadeWindows() override
+    {
+        if (frm_->MDIArea)
+            frm_->MDIArea->cascadeSubWindows();
+    }
+    uint64_t StartTick() const override { return frm_->StartTick; }
+    const std::vector<std::string>& Params() const override { return frm_->Params(); }
+
+    TKelvPluginEngine* PluginEngine() const override { return frm_->PluginEngine; }
+    TkelvButtonList* ButtonList() const override { return frm_->ButtonList.get(); }
+
+private:
+    TFrmKelvarn* frm_;
 };
 
 // The sounds and flashing of the filter rules.
@@ -310,6 +358,7 @@ TFrmKelvarn::TFrmKelvarn(std::vector<std::string> Params, QWidget* parent)
     : QMainWindow(parent), params_(std::move(Params))
 {
     FrmKelvarn = this;
+    mainServices_ = std::make_unique<TMainServices>(this);
     setObjectName(QStringLiteral("TFrmKelvarn"));
     setWindowTitle(QStringLiteral("Kelvarn IRC Client"));
     vcl::SetClientMainWindow(this);
@@ -368,6 +417,7 @@ TFrmKelvarn::~TFrmKelvarn()
     rtl::Application.SetExceptionHandler({});
     if (SessionMessageTarget() == this)
         SetSessionMessageTarget(previousMessageTarget_);
+    mainServices_.reset();
     if (FrmKelvarn == this)
         FrmKelvarn = nullptr;
 }

@@ -2,12 +2,12 @@
 // message loop.
 #include <QApplication>
 
+#include "app/FrmKelvarnSource.h"
+#include "app/MessageBoxDialog.h"
 #include "core/StartupProfile.h"
 #include "extension/RAI2All.h"
 #include "platform/TerminationSignal.h"
 #include "rtl/Application.h"
-#include "ui/FrmKelvarnSource.h"
-#include "ui/MessageBoxDialog.h"
 #include "utils/ExtFuncs.h"
 
 int main(int argc, char** argv)

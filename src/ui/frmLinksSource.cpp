@@ -1,4 +1,4 @@
-#include "dialogs/frmLinksSource.h"
+#include "ui/frmLinksSource.h"
 
 #include <QGuiApplication>
 #include <QPointer>

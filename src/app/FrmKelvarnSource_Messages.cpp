@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "app/FrmKelvarnSource.h"
 #include "core/Channels.h"
 #include "core/ExtensionServices.h"
 #include "core/PostedMessages.h"
@@ -27,7 +28,6 @@
 #include "rtl/Text.h"
 #include "ui/ChatWindows.h"
 #include "ui/FrmDCCFileSource.h"
-#include "ui/FrmKelvarnSource.h"
 #include "ui/IRCWindows.h"
 #include "ui/KNickList.h"
 #include "ui/KelvSwitchbar.h"

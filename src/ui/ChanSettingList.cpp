@@ -1,4 +1,4 @@
-#include "dialogs/ChanSettingList.h"
+#include "ui/ChanSettingList.h"
 
 #include <QSaveFile>
 

@@ -1,4 +1,4 @@
-#include "dialogs/FrmWinOptionsSource.h"
+#include "ui/FrmWinOptionsSource.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dialogs/ChanSettingList.h"
+#include "ui/ChanSettingList.h"
 
 class QMenu;
 class TServer;

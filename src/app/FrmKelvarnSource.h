@@ -33,6 +33,7 @@ class TKelvPluginEngine;
 class TkelvButtonList;
 class TKelvSwitchbar;
 class TMainLink;
+class TMainServices;
 class TNotify;
 class TNotifyTreeView;
 class TScriptHost;
@@ -57,13 +58,6 @@ constexpr int UM_STARTUP = 0x7F2;
 constexpr int UM_ACTIVECHANGED = 0x824;
 constexpr int UM_OPTIONSCHANGED = 0x842;
 constexpr int UM_CHILDCLOSED = 0x1B79;
-
-// The tags of the five pop-up menus that scripts extend.
-constexpr int TagChanPopup = 1002;
-constexpr int TagNickPopup = 1003;
-constexpr int TagQueryPopup = 1004;
-constexpr int TagDCCPopup = 1005;
-constexpr int TagStatusPopup = 1006;
 
 class TFrmKelvarn : public QMainWindow, public rtl::TObject {
     Q_OBJECT
@@ -276,6 +270,7 @@ private:
 
     std::vector<std::string> params_;
     std::unique_ptr<TMainLink> link_;
+    std::unique_ptr<TMainServices> mainServices_;
     std::unique_ptr<TWindowServices> services_;
     std::unique_ptr<class TFilterEffects> filterEffects_;
     std::unique_ptr<TScriptHost> scriptHost_;

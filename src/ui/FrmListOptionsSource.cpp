@@ -1,4 +1,4 @@
-#include "dialogs/FrmListOptionsSource.h"
+#include "ui/FrmListOptionsSource.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

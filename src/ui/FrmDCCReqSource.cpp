@@ -1,5 +1,5 @@
 // The DCC request dialogs and the chat-user dialog.
-#include "dialogs/FrmDCCReqSource.h"
+#include "ui/FrmDCCReqSource.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "dialogs/ExtMsgDlg.h"
+#include "vcl/ExtMsgDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>
