@@ -599,8 +599,9 @@ TEST(LinesList, TheMessageAboveARowStaysRightThroughEveryChange)
             int rows = -1, expectedRows = -1;
             const int expected = WalkFromTheNewest(con, below, expectedRows);
             EXPECT_EQ(con.MessageAboveRows(below, rows), expected) << below;
-            if (expected >= 0)
+            if (expected >= 0) {
                 EXPECT_EQ(rows, expectedRows) << below;
+            }
         }
     };
     add(500);
