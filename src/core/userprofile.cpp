@@ -119,85 +119,110 @@ void TUserProfile::LoadDefaults()
     urlList_->SetFileName(urlFile);
 }
 
+template <class F>
+void TUserProfile::ForEachField(F&& Visit)
+{
+    Visit(kPassword, password_);
+    Visit(kNick, nick_);
+    Visit(kAltNick, altNick_);
+    Visit(kServer, server_);
+    Visit(kQuitMessage, quitMessage_);
+    Visit(kPort, port_);
+    Visit(kRealName, realName_);
+    Visit(kEmail, email_);
+    Visit(kCommandChar, commandChar_);
+    Visit(kIgnoreListEnabled, ignoreListEnabled_);
+    Visit(kDefChanCol, defChanCol_);
+    Visit(kDefQueryCol, defQueryCol_);
+    Visit(kDefStatCol, defStatCol_);
+    Visit(kLongDate, longDate_);
+    Visit(kShortDate, shortDate_);
+    Visit(kTimeFormat, timeFormat_);
+    Visit(kTimeStamp, timeStamp_);
+    Visit(kMultiLineEdit, multiLineEdit_);
+    Visit(kPrivateInActive, privateInActive_);
+    Visit(kAlwaysHighlight, alwaysHighlight_);
+    Visit(kScriptFile, scriptFile_);
+    Visit(kUseScript, useScript_);
+    Visit(kExtWhois, extWhois_);
+    Visit(kWinAnim, winAnim_);
+    Visit(kShowChansOnCon, showChansOnCon_);
+    Visit(kShowMOTD, showMOTD_);
+    Visit(kAskScriptLoad, askScriptLoad_);
+    Visit(kAutoConnect, autoConnect_);
+    Visit(kUTCDateFormat, utcDateFormat_);
+    Visit(kOnQueryDblClick, onQueryDblClick_);
+    Visit(kOnChanDblClick, onChanDblClick_);
+    Visit(kOnNickDblClick, onNickDblClick_);
+    Visit(kOnStatusDblClick, onStatusDblClick_);
+    Visit(kUseAutoRecon, useAutoRecon_);
+    Visit(kAutoConDelay, autoConDelay_);
+    Visit(kAutoConNum, autoConNum_);
+    Visit(kUseIdent, useIdent_);
+    Visit(kShowIdent, showIdent_);
+    Visit(kIdentOnCon, identOnCon_);
+    Visit(kIdentUserID, identUserID_);
+    Visit(kIdentSystem, identSystem_);
+    Visit(kIdentPort, identPort_);
+    Visit(kRejoinOnKick, rejoinOnKick_);
+    Visit(kRejoinOnKickDelay, rejoinOnKickDelay_);
+    Visit(kAutoJoinOnInvite, autoJoinOnInvite_);
+    Visit(kMsgColor, msgColor_);
+    Visit(kHighColor, highColor_);
+    Visit(kEventColor, eventColor_);
+    Visit(kAlwaysInTray, alwaysInTray_);
+    Visit(kStartMinToTray, startMinToTray_);
+    Visit(kAnimateOnAct, animateOnAct_);
+    Visit(kMinToTray, minToTray_);
+    Visit(kFingerMessage, fingerMessage_);
+    Visit(kQueryMin, queryMin_);
+    Visit(kDCCChatMin, dccChatMin_);
+    Visit(kDCCFileMin, dccFileMin_);
+    Visit(kUseSocks, useSocks_);
+    Visit(kSockPort, sockPort_);
+    Visit(kSockProtocol, sockProtocol_);
+    Visit(kSockID, sockID_);
+    Visit(kSockPass, sockPass_);
+    Visit(kSockHost, sockHost_);
+    Visit(kCloseOnRejoinBan, closeOnRejoinBan_);
+    Visit(kLanguage, language_);
+    Visit(kRestoreAway, restoreAway_);
+    Visit(kFontDef, defFont_);
+    Visit(kFontDefChan, defChanFont_);
+    Visit(kFontDefQuery, defQueryFont_);
+    Visit(kFontDefStat, defStatFont_);
+    Visit(kScriptEditor, scriptEditor_);
+}
+
 void TUserProfile::LoadTypedFields()
 {
-    password_ = ReadKeyString("IRC", "Password");
-    nick_ = ReadKeyString("IRC", "nick");
-    altNick_ = ReadKeyString("IRC", "altnick");
-    server_ = ReadKeyString("IRC", "server");
-    quitMessage_ = ReadKeyString("EXTRAS", "quitmsg");
-    port_ = ReadKeyInteger("IRC", "port");
-    realName_ = ReadKeyString("IRC", "realname");
-    email_ = ReadKeyString("IRC", "email");
-    commandChar_ = ReadKeyString("EXTRAS", "commandChar");
-    ignoreListEnabled_ = ReadKeyBool("EXTRAS", "IgnoreList");
-    defChanCol_ = ReadKeyInteger("DISPLAY", "DefChanCol");
-    defQueryCol_ = ReadKeyInteger("DISPLAY", "DefQueryCol");
-    defStatCol_ = ReadKeyInteger("DISPLAY", "DefStatCol");
-    longDate_ = ReadKeyString("DISPLAY", "LongDate");
-    shortDate_ = ReadKeyString("DISPLAY", "ShortDate");
-    timeFormat_ = ReadKeyString("DISPLAY", "Time");
-    useUTC_ = ReadKeyBool("DISPLAY", "UseUTC");
-    timeStamp_ = ReadKeyBool("DISPLAY", "TimeStamp");
-    timeStampText_ = ReadKeyString("DISPLAY", "TimeStampText") + " ";
-    multiLineEdit_ = ReadKeyBool("DISPLAY", "MultiLineEdit");
-    privateInActive_ = ReadKeyBool("EXTRAS", "PrivateInActive");
-    alwaysHighlight_ = ReadKeyBool("DISPLAY", "AlwaysHighlight");
-    scriptFile_ = ReadKeyString("Script", "File");
-    useScript_ = ReadKeyBool("Script", "Use");
-    extWhois_ = ReadKeyBool("Perform", "ExtWhois");
-    winAnim_ = ReadKeyBool("DISPLAY", "WinAnim");
-    showChansOnCon_ = ReadKeyBool("Perform", "ShowChansOnCon");
-    showMOTD_ = ReadKeyBool("EXTRAS", "ShowMOTD");
-    askScriptLoad_ = ReadKeyBool("Ask", "ScriptLoad");
-    autoConnect_ = ReadKeyBool("Perform", "AutoConnect");
-    utcDateFormat_ = ReadKeyString("DISPLAY", "UTCDateFormat");
-    onQueryDblClick_ = ReadKeyString("Perform", "OnQueryDblClick");
-    onChanDblClick_ = ReadKeyString("Perform", "OnChanDblClick");
-    onNickDblClick_ = ReadKeyString("Perform", "OnNickDblClick");
-    onStatusDblClick_ = ReadKeyString("Perform", "OnStatusDblClick");
-    useAutoRecon_ = ReadKeyBool("Perform", "UseAutoRecon");
-    autoConDelay_ = ReadKeyInteger("Perform", "AutoConDelay");
-    autoConNum_ = ReadKeyInteger("Perform", "AutoConNum");
-    useIdent_ = ReadKeyBool("IRC", "UseIdent");
-    showIdent_ = ReadKeyBool("IRC", "ShowIdent");
-    identOnCon_ = ReadKeyBool("IRC", "IdentOnCon");
-    identUserID_ = ReadKeyString("IRC", "IdentUserID");
-    identSystem_ = ReadKeyString("IRC", "IdentSystem");
-    identPort_ = ReadKeyInteger("IRC", "IdentPort");
-    rejoinOnKick_ = ReadKeyBool("Perform", "RejoinOnKick");
-    rejoinOnKickDelay_ = ReadKeyInteger("Perform", "RejoinOnKickDelay");
-    autoJoinOnInvite_ = ReadKeyBool("Perform", "AutoJoinOnInvite");
-    msgColor_ = ReadKeyInteger("DISPLAY", "MsgColor");
-    highColor_ = ReadKeyInteger("DISPLAY", "HighColor");
-    eventColor_ = ReadKeyInteger("DISPLAY", "EventColor");
-    alwaysInTray_ = ReadKeyBool("EXTRAS", "AlwaysInTray");
-    startMinToTray_ = ReadKeyBool("EXTRAS", "StartMinToTray");
-    animateOnAct_ = ReadKeyBool("EXTRAS", "AnimateOnAct");
-    minToTray_ = ReadKeyBool("EXTRAS", "MinToTray");
-    fingerMessage_ = ReadKeyString("EXTRAS", "FingerMessage");
-    queryMin_ = ReadKeyBool("DISPLAY", "QueryMin");
-    dccChatMin_ = ReadKeyBool("DISPLAY", "DCCChatMin");
-    dccFileMin_ = ReadKeyBool("DISPLAY", "DCCFileMin");
-    useSocks_ = ReadKeyBool("FireWall", "UseSocks");
-    sockPort_ = ReadKeyInteger("FireWall", "SockPort");
-    sockProtocol_ = ReadKeyInteger("FireWall", "SockProtocol");
-    sockID_ = ReadKeyString("FireWall", "SockID");
-    sockPass_ = ReadKeyString("FireWall", "SockPass");
-    sockHost_ = ReadKeyString("FireWall", "SockHost");
-    closeOnRejoinBan_ = ReadKeyBool("EXTRAS", "CloseOnRejoinBan");
-
-    serverListFile_ = ResolveServerListFile(ReadKeyString("EXTRAS", "ServerList"));
-
-    language_ = ReadKeyString("EXTRAS", "language");
-    restoreAway_ = ReadKeyBool("EXTRAS", "RestoreAway");
-    defFont_ = ReadKeyString(FontsSection, "Def");
-    // Their default is the Def font.
-    defChanFont_ = ReadKeyString(FontsSection, "DefChan");
-    defQueryFont_ = ReadKeyString(FontsSection, "DefQuery");
-    defStatFont_ = ReadKeyString(FontsSection, "DefStat");
-    scriptEditor_ = ReadKeyString("EXTRAS", "ScriptEditor");
+    ForEachField([this](const auto& key, auto& field) { field = ReadKey(key); });
+    useUTC_ = ReadKey(kUseUTC) != 0;
+    timeStampText_ = ReadKey(kTimeStampText) + " ";
+    serverListFile_ = ResolveServerListFile(ReadKey(kServerList));
 }
+
+template <class T>
+void TUserProfile::StoreKey(const TKey<T>& Key, const T& Value)
+{
+    // Written first, so a write that fails leaves the field as it was.
+    const TProfileKey& row = Key.Row();
+    if constexpr (std::is_same_v<T, bool>)
+        WriteBool(std::string(row.Section), std::string(row.Key), Value);
+    else if constexpr (std::is_same_v<T, int32_t>)
+        WriteInteger(std::string(row.Section), std::string(row.Key), Value);
+    else
+        WriteString(std::string(row.Section), std::string(row.Key), Value);
+    ForEachField([&](const auto& key, auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(key)>, TKey<T>>)
+            if (key.Index == Key.Index)
+                field = Value;
+    });
+}
+
+template void TUserProfile::StoreKey(const TKey<std::string>&, const std::string&);
+template void TUserProfile::StoreKey(const TKey<int32_t>&, const int32_t&);
+template void TUserProfile::StoreKey(const TKey<bool>&, const bool&);
 
 void TUserProfile::LoadSectionValues(const char* Section, TStringList& List) const
 {

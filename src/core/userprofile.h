@@ -11,14 +11,17 @@
 // The file is created owner-only (0600): it holds passwords.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/EventTexts.h"
+#include "core/ProfileKeys.h"
 #include "platform/Colors.h"
 #include "rtl/Classes.h"
 #include "rtl/System.h"
@@ -29,6 +32,14 @@ class TIniFile;
 class TIgnoreList;
 class TFilterList;
 class TURLList;
+
+// What WriteKey takes for a key holding T: a flag for a flag, a whole
+// number (not a flag) for a number or colour, a text for a text.
+template <class T, class V>
+concept ProfileValueFor = (std::same_as<T, bool>      ? std::same_as<V, bool>
+                           : std::same_as<T, int32_t> ? std::integral<V> && !std::same_as<V, bool>
+                                                      : std::convertible_to<const V&, std::string> &&
+                                                            !std::is_arithmetic_v<V>);
 
 // Bits of TFontInfo::Style: the stored style number 0 to 3.
 constexpr uint8_t FontStyleBold = 1;
@@ -104,9 +115,24 @@ public:
     void WriteInteger(const std::string& Section, const std::string& Key, int32_t Value);
     void WriteBool(const std::string& Section, const std::string& Key, bool Value);
 
-    // A key of the key table read with the table's default (a key whose
-    // default is another key's value reads that key of this file). Raise
-    // EProfileKeyError for a key not in the table.
+    // A key of the key table, read with the table's default (a key whose
+    // default is another key's value reads that key of this file).
+    std::string ReadKey(const TKey<std::string>& Key) const { return ReadKeyString(Key.Row().Section, Key.Row().Key); }
+    int32_t ReadKey(const TKey<int32_t>& Key) const { return ReadKeyInteger(Key.Row().Section, Key.Row().Key); }
+    bool ReadKey(const TKey<bool>& Key) const { return ReadKeyBool(Key.Row().Section, Key.Row().Key); }
+    // Writes a key of the table (nothing without an open file) and keeps
+    // the typed field that holds it, if any, in step. A write that fails
+    // raises and leaves the field unchanged.
+    template <class T, class V>
+        requires ProfileValueFor<T, std::remove_cvref_t<V>>
+    void WriteKey(const TKey<T>& Key, V&& Value)
+    {
+        StoreKey(Key, T(std::forward<V>(Value)));
+    }
+
+    // The same by section and key, for keys whose section varies (the
+    // default sections of the window kinds). Raise EProfileKeyError for a
+    // key not in the table.
     std::string ReadKeyString(std::string_view Section, std::string_view Key) const;
     int32_t ReadKeyInteger(std::string_view Section, std::string_view Key) const;
     bool ReadKeyBool(std::string_view Section, std::string_view Key) const;
@@ -303,6 +329,10 @@ public:
 private:
     // Every typed field from the open file (without one: the defaults).
     void LoadTypedFields();
+    // Visit(key, field) for each typed field that holds its key's value as
+    // it stands.
+    template <class F> void ForEachField(F&& Visit);
+    template <class T> void StoreKey(const TKey<T>& Key, const T& Value);
     void LoadSectionValues(const char* Section, rtl::TStringList& List) const;
     // Runs one loading step; a failure is noted in LoadErrors.
     template <class F> bool GuardedStep(const char* What, F&& Step);
