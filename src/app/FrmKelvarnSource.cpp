@@ -256,7 +256,7 @@ namespace {
 
 TUserProfile* Profile() { return CurrentProfile(); }
 
-bool DisplayBool(const char* key) { return Profile()->ReadKeyBool("DISPLAY", key); }
+bool DisplayBool(const TKey<bool>& key) { return Profile()->ReadKey(key); }
 
 // A maximised frame left the area: the frame that comes up next takes the
 // maximised state, as the area's frames share it.
@@ -598,7 +598,7 @@ void TFrmKelvarn::FormCreate()
 
     LoadStartupProfile();
 
-    if (DisplayBool("Singleton")) {
+    if (DisplayBool(kSingleton)) {
         SingleInst = std::make_unique<platform::TSingleInstance>(BaseFolder);
         if (SingleInst->Check(params_)) {
             endRequested_ = true;
@@ -609,7 +609,7 @@ void TFrmKelvarn::FormCreate()
             rtl::Application.Guard([&] { RestoreFromOtherCopy(); });
         };
     }
-    if (DisplayBool("AlwaysOnTop"))
+    if (DisplayBool(kAlwaysOnTop))
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
     const TProfileFolders folders = ProfileFoldersOf(*Profile());
@@ -618,12 +618,12 @@ void TFrmKelvarn::FormCreate()
     ApplyAppFont();
     RestorePlacement();
 
-    const std::string icon = Profile()->ReadKeyString("DISPLAY", "ICOFile");
+    const std::string icon = Profile()->ReadKey(kICOFile);
     if (!icon.empty() && rtl::FileExists(icon))
         TrayIcon->setIcon(QIcon(rtl::ToQString(icon)));
     if (Profile()->AlwaysInTray())
         TrayIcon->show();
-    if (!DisplayBool("SListLeft")) {
+    if (!DisplayBool(kSListLeft)) {
         MainSplit->insertWidget(1, IRCPanel); // the side panel on the right
         MainSplit->setStretchFactor(0, 1);
         MainSplit->setStretchFactor(1, 0);
@@ -634,18 +634,18 @@ void TFrmKelvarn::FormCreate()
         showMainForm_ = false;
     }
 
-    const bool servers = DisplayBool("Servers");
-    const bool notify = DisplayBool("Notify");
+    const bool servers = DisplayBool(kServers);
+    const bool notify = DisplayBool(kNotify);
     IRCPanel->setVisible(servers || notify);
     Panel1->setVisible(servers);
     PnlContacts->setVisible(notify);
-    statusBar()->setVisible(DisplayBool("Statusbar"));
-    Taskbar->setVisible(DisplayBool("TaskBar"));
+    statusBar()->setVisible(DisplayBool(kStatusbar));
+    Taskbar->setVisible(DisplayBool(kTaskBar));
     ApplyTaskbarSettings();
-    ApplyFlatStyle(DisplayBool("Flat"));
+    ApplyFlatStyle(DisplayBool(kFlat));
 
-    kelvTools->setVisible(DisplayBool("Toolbar"));
-    addToolBar(DisplayBool("ToolBarTop") ? Qt::TopToolBarArea : Qt::BottomToolBarArea, kelvTools);
+    kelvTools->setVisible(DisplayBool(kDisplayToolbar));
+    addToolBar(DisplayBool(kToolBarTop) ? Qt::TopToolBarArea : Qt::BottomToolBarArea, kelvTools);
     BanListRequested = false;
     QRandomGenerator::global()->generate(); // seeded by the system
     ApplyFingerServerSetting();
@@ -653,12 +653,12 @@ void TFrmKelvarn::FormCreate()
 
 void TFrmKelvarn::ApplyFingerServerSetting()
 {
-    if (!Profile() || !Profile()->ReadKeyBool("EXTRAS", "FingerServer")) {
+    if (!Profile() || !Profile()->ReadKey(kFingerServer)) {
         FingerServer->Deactivate();
         return;
     }
     // The reply file is read from the profile here and handed over as a copy.
-    const std::string file = FingerReplyFileOf(Profile()->ReadKeyString("EXTRAS", "FingerFile"));
+    const std::string file = FingerReplyFileOf(Profile()->ReadKey(kFingerFile));
     if (!FingerServer->Activate(file, FingerServerPort)) {
         const std::string line = "* Finger server not started on port " + rtl::IntToStr(FingerServerPort) + ": " +
                                  FingerServer->ErrorText();
@@ -686,14 +686,14 @@ void TFrmKelvarn::FormShow()
     else
         SetCurrentServer(NewServerWindow(Profile()));
 
-    if (DisplayBool("UTCClock")) {
+    if (DisplayBool(kUTCClock)) {
         UpdateClock();
         UTCTimer->start();
     }
 
     if (Profile()->UseScript()) {
         if (FirstRun && rtl::FileExists(ScriptsFolder + "kelvarn.ops")) {
-            Profile()->SetScriptFile(ScriptsFolder + "kelvarn.ops");
+            Profile()->WriteKey(kScriptFile, ScriptsFolder + "kelvarn.ops");
             Profile()->ReopenIniFile();
             std::string name;
             ReadGlobalIni("Defaults", "Profile", "", name);
@@ -705,8 +705,8 @@ void TFrmKelvarn::FormShow()
     }
     PluginEngine->LoadStartupPlugins(Profile(), PluginsFolder);
 
-    const int split = Profile()->ReadKeyInteger("DISPLAY", "SplitPerc");
-    if (split >= 0 && split <= 100 && DisplayBool("Servers") && DisplayBool("Notify")) {
+    const int split = Profile()->ReadKey(kSplitPerc);
+    if (split >= 0 && split <= 100 && DisplayBool(kServers) && DisplayBool(kNotify)) {
         const int total = std::max(NotifySplit->height(), 100);
         NotifySplit->setSizes({total * split / 100, total - total * split / 100});
     }
@@ -895,20 +895,20 @@ void TFrmKelvarn::UpdateClock()
     TUserProfile* profile = Profile();
     if (!profile)
         return;
-    switch (profile->ReadKeyInteger("DISPLAY", "UseUTC")) {
+    switch (profile->ReadKey(kUseUTC)) {
     case 0:
-        DatePanel->setText(rtl::ToQString(rtl::FormatDateTime(profile->ReadKeyString("DISPLAY", "Time"), rtl::Now()) +
+        DatePanel->setText(rtl::ToQString(rtl::FormatDateTime(profile->ReadKey(kTimeFormat), rtl::Now()) +
                                           " (" + GetTimeZoneAbbrev() + ")"));
         DatePanel->setToolTip(rtl::ToQString(GetTimeZoneName()));
         break;
     case 1:
         DatePanel->setText(rtl::ToQString(
-            rtl::FormatDateTime(profile->ReadKeyString("DISPLAY", "UTCDateFormat"), GetUTCNow()) + " (UTC)"));
+            rtl::FormatDateTime(profile->ReadKey(kUTCDateFormat), GetUTCNow()) + " (UTC)"));
         DatePanel->setToolTip(QStringLiteral("Coordinated Universal Time"));
         break;
     case 2:
         DatePanel->setText(rtl::ToQString(
-            FormatInternetTime(std::clamp(profile->ReadKeyInteger("DISPLAY", "swatchDec"), 0, 9), GetUTCNow())));
+            FormatInternetTime(std::clamp(profile->ReadKey(kSwatchDec), 0, 9), GetUTCNow())));
         DatePanel->setToolTip(QStringLiteral("Swatch Internet Beats"));
         break;
     default: break;
@@ -945,7 +945,7 @@ void TFrmKelvarn::FormCloseQuery()
     const QList<int> sizes = NotifySplit->sizes();
     const int total = sizes.value(0) + sizes.value(1);
     if (total > 0)
-        profile->WriteInteger("DISPLAY", "SplitPerc", sizes.value(0) * 100 / total);
+        profile->WriteKey(kSplitPerc, sizes.value(0) * 100 / total);
 }
 
 // The main window's place in the profile's [Placement]: its normal
@@ -1015,7 +1015,7 @@ bool TFrmKelvarn::ConfirmScriptLoad()
                                         "scripts from trusted sources.\nDo you wish to load this script?",
                                         360, askNext);
     if ((profile = Profile()))
-        profile->SetAskScriptLoad(askNext);
+        profile->WriteKey(kAskScriptLoad, askNext);
     return yes;
 }
 
@@ -1026,7 +1026,7 @@ void TFrmKelvarn::ScriptEditor1Click()
     if (!profile)
         return;
     editorLink_->StartEditor(profile->ScriptEditor(), uint64_t(winId()),
-                             Profile() ? Profile()->ReadKeyBool("DISPLAY", "Flat") : true);
+                             Profile() ? Profile()->ReadKey(kFlat) : true);
 }
 
 // ---- application font ----------------------------------------------------------------
@@ -1037,7 +1037,7 @@ void ApplyAppFont()
     TUserProfile* profile = CurrentProfile();
     if (!frm || !profile)
         return;
-    const std::string name = profile->ReadKeyString("DISPLAY", "AppFont");
+    const std::string name = profile->ReadKey(kAppFont);
     QWidget* panes[] = {frm, frm->Status, frm->StatusNick, frm->DatePanel, frm->Taskbar};
     if (IsFontInstalled(name)) {
         AppFontName = name;
@@ -1049,7 +1049,7 @@ void ApplyAppFont()
     VerdanaInstalled = IsFontInstalled("Verdana");
     SetScriptPopups({frm->ChanPopup, frm->NickPopup, frm->QueryPopup, frm->DCCPopup, frm->StatusPopup});
     // Character sets do not apply to Qt fonts; the value is kept for scripts.
-    AppFontCharset = profile->ReadKeyInteger("DISPLAY", "AppFontCharSet");
+    AppFontCharset = profile->ReadKey(kAppFontCharSet);
     const QColor flat = platform::ColorToQColor(BlendColors(platform::clWindow, platform::clBtnFace, 120));
     for (QWidget* w : {static_cast<QWidget*>(frm->Status), static_cast<QWidget*>(frm->StatusNick),
                        static_cast<QWidget*>(frm->RzStatusPane1), static_cast<QWidget*>(frm->DatePanel)}) {

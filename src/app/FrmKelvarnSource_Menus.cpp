@@ -183,16 +183,16 @@ void TFrmKelvarn::BuildMenus()
     QAction* notify = Item(View1, "NotifyList1", "&Notify List", [this] { ToggleNotifyPane(); },
                            QKeySequence(Qt::CTRL | Qt::Key_L));
     View1->addSeparator();
-    auto toggle = [this](QWidget* w, const char* key) {
+    auto toggle = [this](QWidget* w, const TKey<bool>& key) {
         const bool on = !w->isVisibleTo(this);
         w->setVisible(on);
         if (w == Taskbar)
             ApplyTaskbarSettings(); // the thin panel follows the bar
-        Profile()->WriteBool("Display", key, on);
+        Profile()->WriteKey(key, on);
     };
-    QAction* toolbar = Item(View1, "Toolbar1", "&Toolbar", [=, this] { toggle(kelvTools, "Toolbar"); });
-    QAction* taskbar = Item(View1, "Taskbar1", "Tas&kbar", [=, this] { toggle(Taskbar, "TaskBar"); });
-    QAction* statusbar = Item(View1, "Statusbar1", "Status&bar", [=, this] { toggle(statusBar(), "Statusbar"); });
+    QAction* toolbar = Item(View1, "Toolbar1", "&Toolbar", [=, this] { toggle(kelvTools, kDisplayToolbar); });
+    QAction* taskbar = Item(View1, "Taskbar1", "Tas&kbar", [=, this] { toggle(Taskbar, kTaskBar); });
+    QAction* statusbar = Item(View1, "Statusbar1", "Status&bar", [=, this] { toggle(statusBar(), kStatusbar); });
     for (QAction* a : {servers, notify, toolbar, taskbar, statusbar})
         a->setCheckable(true);
     QMenu* layouts = View1->addMenu(QStringLiteral("Layout St&yles"));
@@ -240,9 +240,9 @@ void TFrmKelvarn::BuildMenus()
         const bool on = own->isChecked(); // already toggled by the click
         if (on)
             tiling ? MDIArea->tileSubWindows() : MDIArea->cascadeSubWindows();
-        Profile()->WriteBool("EXTRAS", tiling ? "AutoTile" : "AutoCascade", on);
+        Profile()->WriteKey(tiling ? kAutoTile : kAutoCascade, on);
         if (on) {
-            Profile()->WriteBool("EXTRAS", tiling ? "AutoCascade" : "AutoTile", false);
+            Profile()->WriteKey(tiling ? kAutoCascade : kAutoTile, false);
             (tiling ? AutoCascade1 : AutoTile1)->setChecked(false);
         }
     };
@@ -328,7 +328,7 @@ void TFrmKelvarn::BuildMenus()
     addToolBar(Qt::TopToolBarArea, kelvTools);
     connect(kelvTools, &QToolBar::topLevelChanged, this, [this](bool floating) {
         if (!floating && Profile())
-            Profile()->WriteBool("DISPLAY", "ToolBarTop", toolBarArea(kelvTools) == Qt::TopToolBarArea);
+            Profile()->WriteKey(kToolBarTop, toolBarArea(kelvTools) == Qt::TopToolBarArea);
     });
 
     // ---- tray
@@ -424,8 +424,8 @@ void TFrmKelvarn::BuildWindowMenu()
             sub->deleteLater();
         items[i]->deleteLater();
     }
-    AutoTile1->setChecked(Profile() && Profile()->ReadKeyBool("EXTRAS", "AutoTile"));
-    AutoCascade1->setChecked(Profile() && Profile()->ReadKeyBool("EXTRAS", "AutoCascade"));
+    AutoTile1->setChecked(Profile() && Profile()->ReadKey(kAutoTile));
+    AutoCascade1->setChecked(Profile() && Profile()->ReadKey(kAutoCascade));
     const int count = AllServers ? AllServers->Count() : 0;
     Close1->setEnabled(count > 0);
     if (count == 0)
@@ -635,7 +635,7 @@ void TFrmKelvarn::ShowOptions(int Page, bool Announce)
     }
     auto* dialog = new TFrmOptionsHolder(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->SetStartPage(Page == -1 && Profile() ? Profile()->ReadKeyInteger("EXTRAS", "OptionsPg") : std::max(Page, -1));
+    dialog->SetStartPage(Page == -1 && Profile() ? Profile()->ReadKey(kOptionsPg) : std::max(Page, -1));
     if (Announce)
         connect(dialog, &QDialog::accepted, this, [this] { rtl::Application.PostMessage(this, UM_OPTIONSCHANGED); });
     // Modal for the user; the sessions go on in the one event loop.
@@ -652,7 +652,7 @@ void TFrmKelvarn::ShowAboutBox()
 void TFrmKelvarn::ToggleServerPane()
 {
     const bool shown = Panel1->isVisibleTo(this) && IRCPanel->isVisibleTo(this);
-    Profile()->WriteBool("Display", "Servers", !shown);
+    Profile()->WriteKey(kServers, !shown);
     if (shown) {
         Panel1->hide();
         if (!PnlContacts->isVisibleTo(this))
@@ -666,7 +666,7 @@ void TFrmKelvarn::ToggleServerPane()
 void TFrmKelvarn::ToggleNotifyPane()
 {
     const bool shown = PnlContacts->isVisibleTo(this) && IRCPanel->isVisibleTo(this);
-    Profile()->WriteBool("Display", "Notify", !shown);
+    Profile()->WriteKey(kNotify, !shown);
     if (shown) {
         PnlContacts->hide();
         if (!Panel1->isVisibleTo(this))
@@ -684,16 +684,16 @@ void TFrmKelvarn::SetLayoutStyle(bool Basic)
     IRCPanel->setVisible(!Basic);
     if (!Basic) {
         Panel1->setVisible(true);
-        PnlContacts->setVisible(p->ReadKeyBool("DISPLAY", "Notify"));
+        PnlContacts->setVisible(p->ReadKey(kNotify));
     }
     statusBar()->setVisible(!Basic);
     Taskbar->setVisible(Basic);
     kelvTools->setVisible(true);
     ApplyTaskbarSettings();
-    p->WriteBool("Display", "Servers", !Basic);
-    p->WriteBool("Display", "Statusbar", !Basic);
-    p->WriteBool("Display", "TaskBar", Basic);
-    p->WriteBool("Display", "Toolbar", true);
+    p->WriteKey(kServers, !Basic);
+    p->WriteKey(kStatusbar, !Basic);
+    p->WriteKey(kTaskBar, Basic);
+    p->WriteKey(kDisplayToolbar, true);
 }
 
 // ---- switch bar -------------------------------------------------------------------------
@@ -773,7 +773,7 @@ void TFrmKelvarn::TrayIconDblClick()
     showNormal();
     raise();
     activateWindow();
-    if (!Profile() || !Profile()->ReadKeyBool("EXTRAS", "AlwaysInTray"))
+    if (!Profile() || !Profile()->ReadKey(kAlwaysInTray))
         TrayIcon->hide();
 }
 
@@ -784,7 +784,7 @@ void TFrmKelvarn::changeEvent(QEvent* event)
         return;
     rtl::Application.Guard([&] {
         // Without a tray the window stays on the desktop's task bar.
-        if (!Profile() || !Profile()->ReadKeyBool("EXTRAS", "MinToTray") || !TrayAvailable || !TrayAvailable())
+        if (!Profile() || !Profile()->ReadKey(kMinToTray) || !TrayAvailable || !TrayAvailable())
             return;
         inTray_ = true;
         TrayIcon->show();

@@ -49,11 +49,7 @@ void SetBackground(QWidget* w, platform::TColor colour)
     w->setAutoFillBackground(true);
 }
 
-platform::TColor ReadColour(const TUserProfile* p, const std::string& section, const std::string& key,
-                            platform::TColor def)
-{
-    return platform::TColor(p->ReadInteger(section, key, int32_t(def)));
-}
+platform::TColor ReadColour(const TUserProfile* p, const TKey<platform::TColor>& key) { return p->ReadKey(key); }
 
 // The blend of the flat look's panels and buttons.
 platform::TColor FaceBlend() { return BlendColors(platform::clBtnFace, platform::clWindow, 55); }
@@ -116,13 +112,13 @@ void TFrmKelvarn::Joined(TServer* Server, const std::string& Channel)
     // Looked up again: the pump and the script may have parted it.
     TChannel* channel = Server->Channels->FindChannel(Channel);
     TUserProfile* profile = Server->GetProfile();
-    if (!channel || !profile || !profile->ReadKeyBool("ExNickList", "UseExtNicklist"))
+    if (!channel || !profile || !profile->ReadKey(kNickListUseExtNicklist))
         return;
     if (channel->Window)
         if (auto* form = qobject_cast<TFrmChannel*>(channel->Window->Form.data()))
             form->ColourNickList(form->Nicks.Color());
     const int users = channel->Users ? channel->Users->Count() : 0;
-    if (profile->ReadKeyBool("ExNickList", "UseCount") && users > profile->ReadKeyInteger("ExNickList", "Count"))
+    if (profile->ReadKey(kNickListUseCount) && users > profile->ReadKey(kNickListCount))
         return;
     channel->WhoPending = true;
     Server->SendLine("WHO " + channel->Name);
@@ -188,9 +184,9 @@ void TFrmKelvarn::ChildClosed()
     rtl::Application.ProcessMessages();
     if (shutDown_ || !Profile())
         return;
-    if (Profile()->ReadKeyBool("EXTRAS", "AutoTile"))
+    if (Profile()->ReadKey(kAutoTile))
         MDIArea->tileSubWindows();
-    else if (Profile()->ReadKeyBool("EXTRAS", "AutoCascade"))
+    else if (Profile()->ReadKey(kAutoCascade))
         MDIArea->cascadeSubWindows();
 }
 
@@ -202,12 +198,15 @@ void TFrmKelvarn::ApplyFlatStyle(bool Flat)
         SetBackground(w, panel);
         w->setContentsMargins(Flat ? 1 : 0, Flat ? 1 : 0, Flat ? 1 : 0, Flat ? 1 : 0);
     }
-    platform::TColor toolbar = ReadColour(p, "Colours", "Toolbar", Flat ? FaceBlend() : platform::clBtnFace);
-    if (!Flat || p->ReadKeyBool("DISPLAY", "DitherToolbar"))
+    // Without a stored colour the flat look blends the button face.
+    platform::TColor toolbar = p->Holds(kColourToolbar) ? ReadColour(p, kColourToolbar)
+                               : Flat                   ? FaceBlend()
+                                                        : platform::clBtnFace;
+    if (!Flat || p->ReadKey(kDitherToolbar))
         SetBackground(kelvTools, toolbar);
-    SetBackground(IRCTree, ReadColour(p, "Colours", "IRCTree", platform::clWindow));
-    SetBackground(NotifyTree, ReadColour(p, "Colours", "NotifyTree", platform::clWindow));
-    MDIArea->setBackground(platform::ColorToQColor(ReadColour(p, "Colours", "Main", platform::clAppWorkSpace)));
+    SetBackground(IRCTree, ReadColour(p, kColourIRCTree));
+    SetBackground(NotifyTree, ReadColour(p, kColourNotifyTree));
+    MDIArea->setBackground(platform::ColorToQColor(ReadColour(p, kColourMain)));
     const QString frame = Flat ? QStringLiteral("QLabel { border: 1px solid palette(mid); padding: 0 4px; }")
                                : QStringLiteral("QLabel { border: 1px inset palette(mid); padding: 0 4px; }");
     for (QWidget* w : {static_cast<QWidget*>(Status), static_cast<QWidget*>(StatusNick),
@@ -219,7 +218,7 @@ void TFrmKelvarn::ApplyTaskbarSettings()
 {
     TUserProfile* p = Profile();
     ApplySwitchBarLooks(*Taskbar, ReadSwitchBarLooks(*p));
-    const int place = p->ReadKeyInteger("DISPLAY", "TaskBarBottom");
+    const int place = p->ReadKey(kTaskBarBottom);
     if (place >= 0 && place <= 3) { // other values leave the bar where it is
         const TAlign align[] = {alTop, alBottom, alLeft, alRight};
         Taskbar->SetAlign(align[place]);
@@ -239,7 +238,7 @@ void TFrmKelvarn::ApplyTaskbarSettings()
         }
     }
     TopPnl->setVisible(Taskbar->Align() == alBottom && Taskbar->isVisibleTo(this));
-    const int sort = p->ReadKeyInteger("DISPLAY", "TaskSort");
+    const int sort = p->ReadKey(kTaskSort);
     if (sort >= 0 && sort <= 3)
         Taskbar->SetSortType(TTaskbarSortType(sort));
     ApplySwitchBarColours(*Taskbar, ReadSwitchBarColours(*p));
@@ -249,11 +248,11 @@ void TFrmKelvarn::ApplyTrayOptions()
 {
     TUserProfile* p = Profile();
     TrayIcon->hide();
-    const std::string icon = p->ReadKeyString("DISPLAY", "ICOFile");
+    const std::string icon = p->ReadKey(kICOFile);
     TrayIcon->setIcon(!icon.empty() && rtl::FileExists(icon) ? QIcon(rtl::ToQString(icon)) : windowIcon());
-    if (p->ReadKeyBool("EXTRAS", "AlwaysInTray"))
+    if (p->ReadKey(kAlwaysInTray))
         TrayIcon->show();
-    else if (isVisible() || !p->ReadKeyBool("EXTRAS", "MinToTray"))
+    else if (isVisible() || !p->ReadKey(kMinToTray))
         TrayIcon->hide();
 }
 
@@ -265,7 +264,7 @@ void TFrmKelvarn::ApplyDisplaySettings()
         return;
     ApplyAppFont();
     InitDataFolders(params_);
-    setWindowFlag(Qt::WindowStaysOnTopHint, p->ReadKeyBool("DISPLAY", "AlwaysOnTop"));
+    setWindowFlag(Qt::WindowStaysOnTopHint, p->ReadKey(kAlwaysOnTop));
     for (TFtmIRC* chat : AllChatWindows()) {
         if (chat->parentWidget()) { // docked, or a channel window not yet come up
             chat->ApplySettings();
@@ -277,9 +276,9 @@ void TFrmKelvarn::ApplyDisplaySettings()
         ApplyDCCFileFont(file);
     ApplyTaskbarSettings();
     Taskbar->Sort();
-    ApplyFlatStyle(p->ReadKeyBool("DISPLAY", "Flat"));
+    ApplyFlatStyle(p->ReadKey(kFlat));
     ApplyTrayOptions();
-    if (p->ReadKeyBool("DISPLAY", "UTCClock")) {
+    if (p->ReadKey(kUTCClock)) {
         UpdateClock();
         UTCTimer->start();
     } else {
@@ -287,19 +286,19 @@ void TFrmKelvarn::ApplyDisplaySettings()
         DatePanel->setToolTip({});
         UTCTimer->stop();
     }
-    if (!p->ReadKeyBool("DISPLAY", "SListLeft") && MainSplit->indexOf(IRCPanel) == 0)
+    if (!p->ReadKey(kSListLeft) && MainSplit->indexOf(IRCPanel) == 0)
         MainSplit->insertWidget(1, IRCPanel);
-    statusBar()->setVisible(p->ReadKeyBool("DISPLAY", "Statusbar"));
-    Taskbar->setVisible(p->ReadKeyBool("DISPLAY", "TaskBar"));
-    addToolBar(p->ReadKeyBool("DISPLAY", "ToolBarTop") ? Qt::TopToolBarArea : Qt::BottomToolBarArea, kelvTools);
-    kelvTools->setVisible(p->ReadKeyBool("DISPLAY", "Toolbar"));
+    statusBar()->setVisible(p->ReadKey(kStatusbar));
+    Taskbar->setVisible(p->ReadKey(kTaskBar));
+    addToolBar(p->ReadKey(kToolBarTop) ? Qt::TopToolBarArea : Qt::BottomToolBarArea, kelvTools);
+    kelvTools->setVisible(p->ReadKey(kDisplayToolbar));
     if (TServer* server = FindActiveServer()) {
         if (server->AutoAwayTimer) {
             server->AutoAwayTimer->SetEnabled(false);
-            server->AutoAwayTimer->SetInterval(std::clamp(p->ReadInteger("extras", "AutoAwayDur", 15), 1, 35000) * 60000);
-            server->AutoAwayTimer->SetEnabled(p->ReadBool("extras", "UseAutoAway", false));
+            server->AutoAwayTimer->SetInterval(std::clamp(p->ReadKey(kAutoAwayDur), 1, 35000) * 60000);
+            server->AutoAwayTimer->SetEnabled(p->ReadKey(kUseAutoAway));
         }
-        server->SetPagerEnabled(p->ReadBool("Pager", "Enabled", true));
+        server->SetPagerEnabled(p->ReadKey(kPagerEnabled));
     }
     rtl::Application.ProcessMessages();
     CallConverse(36995, nullptr);

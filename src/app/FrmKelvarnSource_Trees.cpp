@@ -279,8 +279,8 @@ void TFrmKelvarn::NotifyTreeDblClick(QTreeWidgetItem* Node)
     ScriptUser = entry->NickPart();
     TUserProfile* p = server->GetProfile();
     std::string expanded;
-    ExpandContextIdentifiers(p ? p->ReadKeyString("Perform", "OnNickDblClick")
-                               : ProfileDefaultString("Perform", "OnNickDblClick"),
+    ExpandContextIdentifiers(p ? p->ReadKey(kOnNickDblClick)
+                               : ProfileDefault(kOnNickDblClick),
                              expanded);
     ExecuteCommand(server, expanded);
 }
@@ -445,7 +445,7 @@ void TFrmKelvarn::BuildEdtMenu()
     QAction* smart = item("SmartPaste1", "&Smart Paste", [](TFtmIRC* c) {
         TServer* s = c->Server();
         if (TUserProfile* p = s ? s->GetProfile() : nullptr)
-            p->WriteBool("Extras", "SmartPaste", !p->ReadKeyBool("Extras", "SmartPaste"));
+            p->WriteKey(kSmartPaste, !p->ReadKey(kSmartPaste));
     });
     smart->setCheckable(true);
     connect(EdtMenu, &QMenu::aboutToShow, this, [this] { rtl::Application.Guard([&] { UpdateEdtMenu(); }); });
@@ -477,7 +477,7 @@ void TFrmKelvarn::UpdateEdtMenu()
     smart->setVisible(!chat->IsStatusWindow());
     TServer* s = chat->Server();
     TUserProfile* p = s ? s->GetProfile() : nullptr;
-    smart->setChecked(!p || p->ReadKeyBool("Extras", "SmartPaste"));
+    smart->setChecked(!p || p->ReadKey(kSmartPaste));
 }
 
 // ---- items scripts add -------------------------------------------------------------

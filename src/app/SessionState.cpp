@@ -110,7 +110,10 @@ bool StateInfoOn(const TUserProfile* Profile, bool Missing)
 {
     if (!Profile)
         return false;
-    return rtl::StrToIntDef(Profile->ReadString("EXTRAS", "StateInfo", Missing ? "1" : "0"), 0) != 0;
+    // At start-up a profile without the key restores the last session.
+    if (Missing && !Profile->Holds(kStateInfo))
+        return true;
+    return Profile->ReadKey(kStateInfo);
 }
 
 bool IsPasswordCommandLine(std::string_view Line)

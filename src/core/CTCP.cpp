@@ -70,12 +70,12 @@ std::string CtcpAutoReplyText(TServer& Server, const std::string& Kind, const st
                                  {VersionPart(0), VersionPart(1), VersionPart(3), GetOSShortName()}) +
                " https://kelvarn.example/";
     if (Kind == "FINGER") {
-        std::string r = p ? p->ReadKeyString("IRC", "realname") : std::string();
-        const bool ident = p && p->ReadKeyBool("IRC", "UseIdent");
-        r += " (" + (p ? p->ReadKeyString("IRC", ident ? "IdentUserID" : "email") : std::string()) + ")";
+        std::string r = p ? p->ReadKey(kRealName) : std::string();
+        const bool ident = p && p->ReadKey(kUseIdent);
+        r += " (" + (p ? p->ReadKey(ident ? kIdentUserID : kEmail) : std::string()) + ")";
         const int64_t since = Server.LogonTick ? NowMs() - int64_t(Server.LogonTick) : 0;
         r += " online " + FormatDuration(false, double(since < 0 ? 0 : since));
-        const std::string message = p ? p->ReadKeyString("EXTRAS", "FingerMessage") : std::string();
+        const std::string message = p ? p->ReadKey(kFingerMessage) : std::string();
         if (!message.empty())
             r += " (" + message + ")";
         return r;
@@ -164,7 +164,7 @@ void TServerList::HandlePage(TServer* Server, const std::string& Target, const s
         return;
     ToActive(s, "* You have been paged by " + Nick + (Text.empty() ? std::string() : " (" + Text + ")"), ltInfo2);
     TUserProfile* profile = s.GetProfile();
-    const std::string sound = profile ? profile->ReadKeyString("Pager", "Sound") : std::string();
+    const std::string sound = profile ? profile->ReadKey(kPagerSound) : std::string();
     if (sound.empty())
         return;
     if (sound == "(System Beep)") {

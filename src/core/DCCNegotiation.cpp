@@ -58,7 +58,7 @@ void IgnoreSender(TServer& s, const std::string& Nick, const std::string& UserHo
     if (!p)
         return;
     p->Ignores().AddIgnore(MakeMask(Nick + "!" + UserHost, 3), "");
-    p->SetIgnoreListEnabled(true);
+    p->WriteKey(kIgnoreListEnabled, true);
     p->Ignores().SaveToFile();
     Info(s, "* " + Nick + " is now ignored");
 }
@@ -123,8 +123,8 @@ bool OwnAddressNumber(TServer& s, std::string& Number)
 
 void PortRange(TServer& s, int& Start, int& End)
 {
-    Start = ProfileInt(s, "DCC", "StartPort", 1024);
-    End = ProfileInt(s, "DCC", "EndPort", 5000);
+    Start = ProfileInt(s, kDCCStartPort);
+    End = ProfileInt(s, kDCCEndPort);
 }
 
 // ---- chats ------------------------------------------------------------------------
@@ -151,7 +151,7 @@ void HandleChatOffer(TServer& s, const std::string& Nick, const std::string& Use
 {
     if (Ignored(s, Nick, UserHost, ikDccChat) || Ignored(s, Nick, UserHost, ikCtcp))
         return;
-    const int chatReq = ProfileInt(s, "DCC", "ChatReq", 0);
+    const int chatReq = ProfileInt(s, kDCCChatReq);
     if (chatReq == 1)
         return;
     if (o.Address.empty() || o.Port == 0) {
@@ -250,7 +250,7 @@ void HandleFileOffer(TServer& s, const std::string& Nick, const std::string& Use
 {
     if (Ignored(s, Nick, UserHost, ikDccFile) || Ignored(s, Nick, UserHost, ikCtcp))
         return;
-    const int fileReq = ProfileInt(s, "DCC", "FileReq", 0);
+    const int fileReq = ProfileInt(s, kDCCFileReq);
     if (fileReq == 1)
         return;
     const std::string name = SafeReceivedFileName(o.Argument);
@@ -285,11 +285,11 @@ void HandleFileOffer(TServer& s, const std::string& Nick, const std::string& Use
     g.Folder = folder;
     if (!g.Folder.empty() && g.Folder.back() != '/')
         g.Folder += '/';
-    if (ProfileBool(s, "DCC", "PathNick", false))
+    if (ProfileBool(s, kDCCPathNick))
         g.Sub = SafeReceivedFileName(Nick);
     const std::string path = g.Folder + (g.Sub.empty() ? std::string() : g.Sub + "/") + name;
     const int64_t existing = ExistingFileSize(path);
-    const int exists = ProfileInt(s, "DCC", "Exists", 2);
+    const int exists = ProfileInt(s, kDCCExists);
     const bool minimise = p ? p->DCCFileMin() : true;
     if (fileReq == 2 && !(existing >= 0 && exists == 2)) {
         g.Resume = existing > 0 && exists == 0 && existing < g.Size;
@@ -441,7 +441,7 @@ bool TServer::OfferDccSend(const std::string& Nick, const std::string& FileName)
     const std::string quoted = name.find(' ') != std::string::npos ? "\"" + name + "\"" : name;
     // The "T" flag (no acknowledgements) only when asked for: clients that
     // read the size as the offer's last word refuse an offer that ends in it.
-    const bool turbo = ProfileBool(*this, "DCC", "Turbo", false);
+    const bool turbo = ProfileBool(*this, kDCCTurbo);
     SendLine("NOTICE " + Nick + " :DCC Send " + name + " (" + FormatByteSize(dcc->FileSize) + ") [" + own +
              ", Port " + std::to_string(dcc->Port) + "]");
     SendCtcp(Nick, "DCC", "SEND " + quoted + " " + number + " " + std::to_string(dcc->Port) + " " +
@@ -491,9 +491,9 @@ void TServer::DccClosed(TDccSocket* Dcc, uint16_t Error)
     if (Dcc->Kind == dkChat) {
         ChatEcho(*this, Dcc, Error != 0 ? "* Connection terminated unexpectedly" : "* Connection Closed", ltInfo2);
         if (!Dcc->Closing) {
-            if (ProfileBool(*this, "DCC", "ChatBeep", false))
+            if (ProfileBool(*this, kDCCChatBeep))
                 platform::SystemBeep();
-            if (windowed && ProfileBool(*this, "DCC", "ChatClose", false))
+            if (windowed && ProfileBool(*this, kDCCChatClose))
                 w->CloseChatWindow(Dcc);
         }
         if (!windowed)
@@ -515,10 +515,10 @@ void TServer::DccClosed(TDccSocket* Dcc, uint16_t Error)
         line = what + " completed (" + progress + ")";
         CallTransferHooks(Dcc->Path, Dcc->Nick);
     }
-    ToActiveOrStatus(*this, "ActiveWindow", "DCCs", true, line, ltDCC);
+    ToActiveOrStatus(*this, kActiveWindowDCCs, line, ltDCC);
     if (sending && !Dcc->Closing && !TellSendDone(Dcc, windowed ? w->AverageRate(Dcc) : 0))
         return;
-    if (!Dcc->Closing && ProfileBool(*this, "DCC", sending ? "SendBeep" : "GetBeep", false))
+    if (!Dcc->Closing && ProfileBool(*this, sending ? kDCCSendBeep : kDCCGetBeep))
         platform::SystemBeep();
     if (!Dcc->Closing && windowed) {
         if (!sending && !done && !Dcc->FileMade()) {

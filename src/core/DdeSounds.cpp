@@ -76,7 +76,7 @@ platform::TSoundOutcome PlayWaveFile(const std::string& FileName)
 TEventSound PlayEventSound(const TUserProfile* Profile, const std::string& EventKey)
 {
     TEventSound r;
-    if (!Profile || !Profile->ReadBool("SOUNDS", "UseSound", true))
+    if (!Profile || !Profile->ReadKey(kSoundUseSound))
         return r;
     const std::string value = Profile->ReadString("SOUNDS", EventKey, "0");
     if (value == "0")

@@ -93,7 +93,7 @@ const TCommandRoute g_commands[] = {
      [](TServer& s, L l) {
          s.SendLine("PONG :" + l.FirstField);
          TUserProfile* p = s.GetProfile();
-         if (p && p->ReadKeyBool("EXTRAS", "PingPong"))
+         if (p && p->ReadKey(kPingPong))
              Status(s, "Ping? Pong!", ltInfo2);
      }},
     {"WALLOPS", "HandleWallops", [](TServer& s, L l) { List(s).HandleWallops(&s, l.Nick, l.UserHost, l.Rest.empty() ? l.First : l.Joined()); }},
@@ -393,9 +393,9 @@ bool ContainsAnyWord(const std::string& Text, const char* Words)
 
 bool SwearFilterMatch(const TUserProfile* Profile, const std::string& Text)
 {
-    if (!Profile || !Profile->ReadKeyBool("Extras", "SwearFilter"))
+    if (!Profile || !Profile->ReadKey(kSwearFilter))
         return false;
-    const int level = Profile->ReadKeyInteger("Extras", "SwearFilterLevel");
+    const int level = Profile->ReadKey(kSwearFilterLevel);
     for (int i = 0; i < 3 && i < level; ++i)
         if (ContainsAnyWord(Text, g_swearWords[i]))
             return true;

@@ -23,11 +23,11 @@ bool Connected(TServer* Server) { return CheckConnected(Server); }
 ISessionWindows* Win() { return SessionWindows(); }
 
 // NAMES or WHO of the whole network, asked first when the profile says so.
-void WholeNetworkListing(TServer* Server, const char* Key, const std::string& Question,
+void WholeNetworkListing(TServer* Server, const TKey<bool>& Key, const std::string& Question,
                          const std::string& Line)
 {
     TUserProfile* profile = Server->GetProfile();
-    if (profile && !profile->ReadKeyBool("Ask", Key)) {
+    if (profile && !profile->ReadKey(Key)) {
         Server->SendLine(Line);
         return;
     }
@@ -35,7 +35,7 @@ void WholeNetworkListing(TServer* Server, const char* Key, const std::string& Qu
     ISessionWindows* w = Win();
     const bool yes = w && w->ConfirmLongListing(Question + "\nDo you wish to continue?", askNext);
     if (profile)
-        profile->WriteBool("Ask", Key, askNext);
+        profile->WriteKey(Key, askNext);
     if (yes)
         Server->SendLine(Line);
 }
@@ -44,7 +44,7 @@ void WholeNetworkListing(TServer* Server, const char* Key, const std::string& Qu
 struct TListing {
     const char* WithArgs;    // before the typed arguments
     const char* OfChannel;   // before the last channel window's name
-    const char* AskKey;      // [Ask] key
+    const TKey<bool>& AskKey;
     const char* Everything;  // the line of the whole network
     const char* Question;
 };
@@ -267,14 +267,14 @@ void CmdAccept(TServer* Server, const std::string& Args)
 
 void CmdNames(TServer* Server, const std::string& Args)
 {
-    ListMembers(Server, Args, {"Names ", "names ", "Names", "NAMES",
+    ListMembers(Server, Args, {"Names ", "names ", kAskNames, "NAMES",
                                "The /names command forces the IRC server to send you a list of all "
                                "nicknames on IRC.  This can take a very long time."});
 }
 
 void CmdWho(TServer* Server, const std::string& Args)
 {
-    ListMembers(Server, Args, {"who ", "who ", "who", "who",
+    ListMembers(Server, Args, {"who ", "who ", kAskWho, "who",
                                "The /who command forces the IRC server to send you a list of all users "
                                "connected to IRC.  This can take a very long time."});
 }
@@ -466,7 +466,7 @@ void CmdAnick(TServer* Server, const std::string& Args)
     TUserProfile* profile = Server ? Server->GetProfile() : nullptr;
     if (!profile)
         return;
-    profile->SetAltNick(w.W(1));
+    profile->WriteKey(kAltNick, w.W(1));
     EchoActive("* Your alt-nick is now " + profile->AltNick(), ltNick);
 }
 
@@ -505,7 +505,7 @@ void CmdServer(TServer* Server, const std::string& Args)
     if (profile && !rtl::SameText(host, profile->Server()))
         Server->UseProfilePassword = false;
     if (profile)
-        profile->SetServer(host);
+        profile->WriteKey(kServer, host);
     Server->Host = host;
     if (ISessionWindows* win = Win())
         win->SetStatusCaption(Server, "Status");
@@ -568,7 +568,7 @@ void CmdQuit(TServer* Server, const std::string& Args)
     if (!Connected(Server))
         return;
     const TUserProfile* profile = Server->GetProfile();
-    Server->Quit(!Args.empty() ? Args : profile ? profile->ReadKeyString("EXTRAS", "quitmsg") : std::string());
+    Server->Quit(!Args.empty() ? Args : profile ? profile->ReadKey(kQuitMessage) : std::string());
     // Quitting the last connection stops a script that still runs.
     for (int i = 0; AllServers && i < AllServers->Count(); ++i)
         if (TServer* s = AllServers->GetServer(i); s && s != Server && s->IsConnected())

@@ -483,7 +483,7 @@ void CmdIgnore(TServer* Server, const std::string& Args)
     }
     if (rtl::SameText(w.W(1), "on") || rtl::SameText(w.W(1), "off")) {
         const bool on = rtl::SameText(w.W(1), "on");
-        profile->SetIgnoreListEnabled(on);
+        profile->WriteKey(kIgnoreListEnabled, on);
         EchoActive(on ? "* Ignore list enabled" : "* Ignore list disabled", ltInfo2);
         return;
     }

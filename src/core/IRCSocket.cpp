@@ -131,7 +131,7 @@ void TIRCSocket::SetNick(const std::string& Value)
     // A write is due: it takes the newest nick when the interval ends.
     if (!profile_ || nickTimer_->Enabled() || profile_->Nick() == Value)
         return;
-    profile_->SetNick(Value);
+    profile_->WriteKey(kNick, Value);
     nickTimer_->SetEnabled(true);
 }
 
@@ -141,7 +141,7 @@ void TIRCSocket::SaveNick()
         return;
     nickTimer_->SetEnabled(false);
     if (profile_ && fallbackNick_.empty() && profile_->Nick() != Nick)
-        profile_->SetNick(Nick);
+        profile_->WriteKey(kNick, Nick);
 }
 
 void TIRCSocket::SendFallbackNick(const std::string& Value)

@@ -220,7 +220,7 @@ void AddOrRemoveIgnore(TServer* Server, const std::string& Mask, const std::stri
         return;
     }
     list.AddIgnore(Mask, Letters);
-    profile->SetIgnoreListEnabled(true);
+    profile->WriteKey(kIgnoreListEnabled, true);
     list.SaveToFile();
     EchoActive("* Added " + Mask + " to ignore list", ltInfo2);
 }

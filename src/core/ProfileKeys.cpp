@@ -1,7 +1,9 @@
 #include "core/ProfileKeys.h"
 
 #include <algorithm>
+#include <concepts>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/Colors.h"
@@ -16,356 +18,64 @@ using D = TProfileDefaultKind;
 
 namespace {
 
-constexpr TProfileKey B(std::string_view s, std::string_view k, bool v)
-{
-    return {s, k, K::Bool, D::Fixed, v ? 1 : 0, {}, {}, {}, nullptr};
-}
-constexpr TProfileKey I(std::string_view s, std::string_view k, int32_t v)
-{
-    return {s, k, K::Int, D::Fixed, v, {}, {}, {}, nullptr};
-}
-constexpr TProfileKey C(std::string_view s, std::string_view k, TColor v)
-{
-    return {s, k, K::Colour, D::Fixed, v, {}, {}, {}, nullptr};
-}
-constexpr TProfileKey S(std::string_view s, std::string_view k, std::string_view v)
-{
-    return {s, k, K::Str, D::Fixed, 0, v, {}, {}, nullptr};
-}
-// A Str key holding a password, empty by default.
-constexpr TProfileKey Secret(std::string_view s, std::string_view k)
-{
-    return {s, k, K::Str, D::Fixed, 0, "", {}, {}, nullptr, true};
-}
-// A Str key whose default is the value of another key.
-constexpr TProfileKey From(std::string_view s, std::string_view k, std::string_view fs,
-                           std::string_view fk)
-{
-    return {s, k, K::Str, D::OtherKey, 0, {}, fs, fk, nullptr};
-}
-// A key whose default code supplies; What says what it is.
-constexpr TProfileKey Comp(std::string_view s, std::string_view k, TProfileKeyType t,
-                           std::string_view what, std::string (*builtIn)() = nullptr)
-{
-    return {s, k, t, D::Computed, 0, what, {}, {}, builtIn};
-}
+// The row makers of ProfileKeyList.inc, for a key of type T: each takes
+// only its own type's default, so a row whose default is of another type
+// does not compile.
+template <K T>
+struct Row {
+    template <class V>
+        requires(T == K::Bool && std::same_as<V, bool>)
+    static constexpr TProfileKey B(std::string_view s, std::string_view k, V v)
+    {
+        return {s, k, K::Bool, D::Fixed, v ? 1 : 0, {}, {}, {}, nullptr};
+    }
+    template <class V>
+        requires(T == K::Int && std::same_as<V, int32_t>)
+    static constexpr TProfileKey I(std::string_view s, std::string_view k, V v)
+    {
+        return {s, k, K::Int, D::Fixed, v, {}, {}, {}, nullptr};
+    }
+    template <class V>
+        requires(T == K::Colour && std::same_as<V, TColor>)
+    static constexpr TProfileKey C(std::string_view s, std::string_view k, V v)
+    {
+        return {s, k, K::Colour, D::Fixed, v, {}, {}, {}, nullptr};
+    }
+    template <class V>
+        requires(T == K::Str && std::convertible_to<V, std::string_view> && !std::is_arithmetic_v<V>)
+    static constexpr TProfileKey S(std::string_view s, std::string_view k, V v)
+    {
+        return {s, k, K::Str, D::Fixed, 0, v, {}, {}, nullptr};
+    }
+    // A password, empty by default.
+    static constexpr TProfileKey Secret(std::string_view s, std::string_view k)
+        requires(T == K::Str)
+    {
+        return {s, k, K::Str, D::Fixed, 0, "", {}, {}, nullptr, true};
+    }
+    // A text whose default is the value of another key.
+    static constexpr TProfileKey From(std::string_view s, std::string_view k, std::string_view fs,
+                                      std::string_view fk)
+        requires(T == K::Str)
+    {
+        return {s, k, K::Str, D::OtherKey, 0, {}, fs, fk, nullptr};
+    }
+    // A key whose default code supplies; What says what it is.
+    static constexpr TProfileKey Comp(std::string_view s, std::string_view k, std::string_view what,
+                                      std::string (*builtIn)() = nullptr)
+    {
+        return {s, k, T, D::Computed, 0, what, {}, {}, builtIn};
+    }
+};
 
 std::string FontDefault() { return DefaultFontText(); }
 std::string AppFontDefault() { return SystemUIFontName(); }
 
-// Where two readers of a key (an option page and the code that acts on the
-// key, say) would want different defaults, the row holds the one chosen
-// value and the comment says what was decided.
+#define X(name, type, row, ...) Row<K::type>::row(__VA_ARGS__),
 constexpr TProfileKey Table[] = {
-    // [IRC]
-    Secret("IRC", "Password"),
-    S("IRC", "nick", "NewNick"),
-    S("IRC", "altnick", "AltNick"),
-    S("IRC", "server", DefaultServerHost),
-    I("IRC", "port", 6667),
-    S("IRC", "realname", "Kelvarn User"),
-    S("IRC", "email", "Kelvarn"),  // the user name sent at registration
-    B("IRC", "UseIdent", true),
-    B("IRC", "ShowIdent", true),
-    B("IRC", "IdentOnCon", true),
-    S("IRC", "IdentUserID", "Kelvarn"),
-    S("IRC", "IdentSystem", "Unix"),
-    I("IRC", "IdentPort", 113),
-
-    // [EXTRAS]
-    S("EXTRAS", "quitmsg", ""),
-    S("EXTRAS", "commandChar", "/"),
-    B("EXTRAS", "IgnoreList", false),  // master switch of the ignore list
-    B("EXTRAS", "PrivateInActive", false),
-    B("EXTRAS", "ShowMOTD", true),
-    S("EXTRAS", "FingerMessage", ""),
-    S("EXTRAS", "ServerList", "servers.dat"),
-    B("EXTRAS", "AlwaysInTray", false),
-    B("EXTRAS", "AnimateOnAct", false),
-    B("EXTRAS", "MinToTray", false),
-    B("EXTRAS", "StartMinToTray", false),
-    // The loader read "english", a new profile got "English": one value.
-    S("EXTRAS", "language", "English"),
-    // Empty: the script opens in the desktop's text editor (xdg-open).
-    S("EXTRAS", "ScriptEditor", ""),
-    B("EXTRAS", "RestoreAway", true),
-    B("EXTRAS", "CloseOnRejoinBan", false),
-    S("EXTRAS", "AAwayMsg", "Auto-away after %1"),
-    I("EXTRAS", "AutoAwayDur", 15),  // minutes
-    B("EXTRAS", "AutoCascade", false),
-    B("EXTRAS", "AutoTile", false),
-    B("EXTRAS", "AutoCommands", true),
-    B("EXTRAS", "AutoI", true),
-    B("EXTRAS", "BeepBuffer", true),
-    B("EXTRAS", "CancelAwayOnKeyPress", true),
-    S("EXTRAS", "FingerFile", "finger.txt"),
-    B("EXTRAS", "FingerServer", false),
-    B("EXTRAS", "IgnoreActions", false),
-    // The DCC page showed "shs, vbs, js" while the DCC check refused nothing
-    // until the page was saved: the check now refuses what the page shows.
-    S("EXTRAS", "IgnoreExts", "shs, vbs, js"),
-    B("EXTRAS", "NewbieMode", false),
-    B("EXTRAS", "NickInQuery", true),
-    I("EXTRAS", "OptionsPg", 0),
-    B("EXTRAS", "PingPong", false),
-    B("EXTRAS", "QuitInQuery", true),
-    B("EXTRAS", "SmartPaste", true),
-    // The start-up restore treated a missing key as on, the page, the writer
-    // at close and the per-window readers as off: off everywhere.
-    B("EXTRAS", "StateInfo", false),
-    B("EXTRAS", "SwearFilter", false),
-    I("EXTRAS", "SwearFilterLevel", 1),  // 1, 2 or 3
-    B("EXTRAS", "URLC", true),
-    B("EXTRAS", "URLNewWindow", true),
-    B("EXTRAS", "UseAutoAway", false),
-    B("EXTRAS", "UsePrefix", false),
-    I("EXTRAS", "WindowBuffer", 500),  // lines
-
-    // [DISPLAY]
-    C("DISPLAY", "MsgColor", platform::clRed),
-    C("DISPLAY", "HighColor", platform::clGreen),
-    C("DISPLAY", "EventColor", platform::clNavy),
-    C("DISPLAY", "DefChanCol", platform::clWindow),
-    C("DISPLAY", "DefStatCol", platform::clWindow),
-    C("DISPLAY", "DefQueryCol", platform::clWindow),
-    B("DISPLAY", "AlwaysHighlight", true),
-    S("DISPLAY", "LongDate", "dddd mmm dd hh:nn am/pm"),
-    S("DISPLAY", "ShortDate", "dd/mm/yyyy"),
-    S("DISPLAY", "Time", "hh:nn am/pm"),
-    // 0 local time, 1 UTC, 2 Internet time; the typed field reads it as a
-    // Boolean (non-zero).
-    I("DISPLAY", "UseUTC", 0),
-    B("DISPLAY", "TimeStamp", true),
-    S("DISPLAY", "TimeStampText", "[hh:nn]"),  // the typed field appends a blank
-    B("DISPLAY", "MultiLineEdit", false),
-    B("DISPLAY", "WinAnim", true),
-    S("DISPLAY", "UTCDateFormat", "hh:nn"),
-    B("DISPLAY", "QueryMin", true),
-    B("DISPLAY", "DCCChatMin", true),
-    B("DISPLAY", "DCCFileMin", true),
-    B("DISPLAY", "AlwaysOnTop", false),
-    // One reader took the main window's present font: the system's UI font
-    // everywhere.
-    Comp("DISPLAY", "AppFont", K::Str, "the system's user-interface font", &AppFontDefault),
-    I("DISPLAY", "AppFontCharSet", 1),
-    S("DISPLAY", "ChanDim", ""),
-    S("DISPLAY", "QueryDim", ""),
-    S("DISPLAY", "DCCChatDim", ""),
-    S("DISPLAY", "StatDim", ""),
-    B("DISPLAY", "DitherToolbar", true),
-    B("DISPLAY", "Flat", true),
-    B("DISPLAY", "HideKey", false),
-    S("DISPLAY", "ICOFile", ""),
-    B("DISPLAY", "Notify", true),
-    B("DISPLAY", "Servers", true),
-    B("DISPLAY", "Singleton", false),
-    B("DISPLAY", "SListLeft", true),
-    I("DISPLAY", "SplitPerc", -1),
-    B("DISPLAY", "Statusbar", true),
-    B("DISPLAY", "Toolbar", true),
-    B("DISPLAY", "StripAll", false),
-    I("DISPLAY", "swatchDec", 0),
-    B("DISPLAY", "TaskBar", false),
-    I("DISPLAY", "TaskBarBottom", 1),
-    B("DISPLAY", "TaskbarFlat", true),
-    B("DISPLAY", "TaskBarHot", true),
-    B("DISPLAY", "taskditherdown", true),
-    I("DISPLAY", "TaskSort", 2),
-    B("DISPLAY", "TaskStretch", false),
-    B("DISPLAY", "TimeStampCol", true),
-    B("DISPLAY", "ToolBarTop", true),
-    B("DISPLAY", "UTCClock", true),
-
-    // [Script], [Ask]
-    S("Script", "File", ""),
-    B("Script", "Use", true),
-    B("Ask", "ScriptLoad", true),
-    B("Ask", "Names", true),
-    B("Ask", "who", true),
-
-    // [Perform]
-    B("Perform", "ExtWhois", false),
-    B("Perform", "ShowChansOnCon", true),
-    B("Perform", "AutoConnect", true),
-    B("Perform", "UseAutoRecon", false),
-    I("Perform", "AutoConDelay", 10),  // seconds between reconnect attempts
-    I("Perform", "AutoConNum", 10),    // most reconnect attempts
-    S("Perform", "OnQueryDblClick", "/whois $nick"),
-    S("Perform", "OnChanDblClick", "/channel"),
-    S("Perform", "OnNickDblClick", "/query $nick"),
-    S("Perform", "OnStatusDblClick", "/lusers"),
-    B("Perform", "RejoinOnKick", true),
-    I("Perform", "RejoinOnKickDelay", 5),  // seconds
-    B("Perform", "AutoJoinOnInvite", false),
-
-    // [FireWall]
-    S("FireWall", "SockHost", ""),
-    S("FireWall", "SockID", ""),    // SOCKS user
-    Secret("FireWall", "SockPass"),  // SOCKS password
-    I("FireWall", "SockPort", 1080),
-    I("FireWall", "SockProtocol", 5),  // 4, 5, or 45 for 4a
-    B("FireWall", "UseSocks", false),
-
-    // [Fonts]: a font text is name, size, style (0 to 3) and optionally the
-    // character set, separated by ",".
-    Comp("Fonts", "Def", K::Str, "\"Verdana,8,0\", or the system's fixed-pitch font at 8 points without Verdana",
-         &FontDefault),
-    From("Fonts", "DefChan", "Fonts", "Def"),
-    From("Fonts", "DefQuery", "Fonts", "Def"),
-    From("Fonts", "DefStat", "Fonts", "Def"),
-
-    // [Colours]
-    C("Colours", "IRCTree", platform::clWindow),
-    C("Colours", "NotifyTree", platform::clWindow),
-    C("Colours", "Main", platform::clAppWorkSpace),
-    // The flat look once defaulted to a blend of button face and window:
-    // the button face everywhere.
-    C("Colours", "Toolbar", platform::clBtnFace),
-
-    // [DCC]
-    B("DCC", "ChatBeep", false),
-    B("DCC", "ChatClose", false),
-    I("DCC", "ChatReq", 0),  // 0 ask, 1 refuse, 2 accept
-    I("DCC", "StartPort", 1024),
-    I("DCC", "EndPort", 5000),
-    I("DCC", "FileReq", 0),  // 0 ask, 1 refuse, 2 accept
-    I("DCC", "Exists", 2),   // 0 resume, 1 overwrite, 2 ask
-    // The page showed on, a finished download made no sound: off.
-    B("DCC", "GetBeep", false),
-    // The page showed off, the receive window's box was on: on.
-    B("DCC", "GetClose", true),
-    B("DCC", "SendBeep", false),
-    B("DCC", "SendClose", true),
-    B("DCC", "PathNick", false),
-    Comp("DCC", "Path", K::Str, "the Downloads folder"),
-
-    // [General]
-    I("General", "ServerIP", 1),  // own DCC address: 0 from the server, 1 local, 2 IPSpecify
-    // One reader defaulted to the own local address: empty here, and an
-    // empty value means the own local address.
-    S("General", "IPSpecify", ""),
-    I("General", "DefULevel", 1),
-
-    // [Pager]
-    B("Pager", "Enabled", true),
-    B("Pager", "Always", true),
-    // The page offered "ringin.wav", the client played nothing: nothing.
-    S("Pager", "Sound", ""),
-
-    // [Logging]
-    Comp("Logging", "Path", K::Str, "the Logs folder"),
-    S("Logging", "filename", "$logfile $+ .log"),
-    B("Logging", "mIRCMode", false),
-    B("Logging", "StripCodes", true),
-    // The page showed on, the logs had no time stamps: off.
-    B("Logging", "TimeStampLogs", false),
-
-    // [ActiveWindow]: which of these show in the active window
-    B("ActiveWindow", "Notices", true),
-    B("ActiveWindow", "CTCPs", true),
-    B("ActiveWindow", "Invites", true),
-    B("ActiveWindow", "Wallops", true),
-    B("ActiveWindow", "Whois", true),
-    B("ActiveWindow", "DCCs", true),
-    B("ActiveWindow", "SNotices", false),
-    B("Ignores", "SNotices", false),
-
-    // [ExNickList]
-    B("ExNickList", "UseExtNicklist", true),
-    B("ExNickList", "UseCount", true),
-    B("ExNickList", "UseColourM", true),
-    I("ExNickList", "Count", 150),
-
-    // [List]: the channel list options
-    B("List", "AlphaNum", true),
-    B("List", "ShowDialog", true),
-    B("List", "Hide", false),
-    S("List", "Filename", ""),
-    S("List", "HideMatch", ""),
-    S("List", "Matches", ""),
-    I("List", "MinCnt", 1),
-    I("List", "MaxCnt", 9999),
-    I("List", "SearchType", 0),
-
-    // [TaskCols]: the switch-bar colours
-    Comp("TaskCols", "0", K::Colour, "the switch bar's colour 0"),
-    Comp("TaskCols", "1", K::Colour, "the switch bar's colour 1"),
-    Comp("TaskCols", "2", K::Colour, "the switch bar's colour 2"),
-    Comp("TaskCols", "3", K::Colour, "the switch bar's colour 3"),
-    Comp("TaskCols", "4", K::Colour, "the switch bar's colour 4"),
-    Comp("TaskCols", "5", K::Colour, "the switch bar's colour 5"),
-    Comp("TaskCols", "6", K::Colour, "the switch bar's colour 6"),
-    Comp("TaskCols", "7", K::Colour, "the switch bar's colour 7"),
-    Comp("TaskCols", "8", K::Colour, "the switch bar's colour 8"),
-    Comp("TaskCols", "9", K::Colour, "the switch bar's colour 9"),
-    Comp("TaskCols", "10", K::Colour, "the switch bar's colour 10"),
-    Comp("TaskCols", "11", K::Colour, "the switch bar's colour 11"),
-    Comp("TaskCols", "12", K::Colour, "the switch bar's colour 12"),
-
-    // [urls]: one reader defaulted to the registered browser: empty here,
-    // and an empty value means the desktop's default browser.
-    S("urls", "browser", ""),
-
-    // [SOUNDS]: "0" silent, "1" the system beep, else a wave file
-    B("SOUNDS", "UseSound", true),
-    S("SOUNDS", "OnQuery", "0"),
-    S("SOUNDS", "OnJoin", "0"),
-    S("SOUNDS", "OnKick", "0"),
-    S("SOUNDS", "OnInvited", "0"),
-    S("SOUNDS", "OnNotifyUserOn", "0"),
-    S("SOUNDS", "OnNotifyUserOff", "0"),
-
-    // [Windows]: placements; a key per window name besides these
-    I("Windows", "WindowState", 0),
-    S("Windows", "status", ""),
-
-    // [ColorSet]: the colours belong to the colour-set unit.
-    S("ColorSet", "THEME", ""),  // the name of the colour theme in use
-
-    // [IRCStrings]: the event texts
-    S("IRCStrings", "join", "* $nick ($address) has joined $chan"),
-    S("IRCStrings", "part", "* $nick ($address) has left $chan $lrb$reason$rrb"),
-    S("IRCStrings", "quit", "* $nick has quit IRC $lrb$reason$rrb"),
-    S("IRCStrings", "action", "* $nick $text"),
-    S("IRCStrings", "speech", "<$nick> $text"),
-
-    // The default sections of channel, query, DCC-chat and status windows;
-    // a window's own section reads with its kind's value as default.
-    // StripCodes: the log-settings page showed off, the windows, their
-    // Properties dialog and the status log stripped: on.
-    B("DEF_CHAN", "Logging", false),
-    B("DEF_CHAN", "StripCodes", true),
-    B("DEF_CHAN", "NLRight", true),
-    Comp("DEF_CHAN", "NLWidth", K::Int, "the nick list's present width"),
-    B("DEF_CHAN", "UseBackground", false),
-    I("DEF_CHAN", "BGType", 0),  // 0 normal, 1 centre, 2 stretch, 3 tile
-    S("DEF_CHAN", "Background", ""),
-    B("DEF_CHAN", "DeNoise", false),
-    B("DEF_QUERY", "Logging", false),
-    B("DEF_QUERY", "StripCodes", true),
-    B("DEF_QUERY", "NLRight", true),
-    Comp("DEF_QUERY", "NLWidth", K::Int, "the nick list's present width"),
-    B("DEF_QUERY", "UseBackground", false),
-    I("DEF_QUERY", "BGType", 0),
-    S("DEF_QUERY", "Background", ""),
-    B("DEF_QUERY", "DeNoise", false),
-    B("DEF_CHAT", "Logging", false),
-    B("DEF_CHAT", "StripCodes", true),
-    B("DEF_CHAT", "NLRight", true),
-    Comp("DEF_CHAT", "NLWidth", K::Int, "the nick list's present width"),
-    B("DEF_CHAT", "UseBackground", false),
-    I("DEF_CHAT", "BGType", 0),
-    S("DEF_CHAT", "Background", ""),
-    B("DEF_CHAT", "DeNoise", false),
-    B("STATUS", "Logging", false),
-    B("STATUS", "StripCodes", true),
-    B("STATUS", "NLRight", true),
-    Comp("STATUS", "NLWidth", K::Int, "the nick list's present width"),
-    B("STATUS", "UseBackground", false),
-    I("STATUS", "BGType", 0),
-    S("STATUS", "Background", ""),
-    B("STATUS", "DeNoise", false),
+#include "core/ProfileKeyList.inc"
 };
+#undef X
 
 struct Providers {
     std::map<const TProfileKey*, std::function<std::string()>> Text;
@@ -546,3 +256,7 @@ std::string DefaultFontText()
 {
     return VerdanaInstalled ? "Verdana,8,0" : SystemFixedFontName() + ",8,0";
 }
+
+std::string ProfileDefault(const TKey<std::string>& Key) { return ProfileDefaultString(Key.Section, Key.Key); }
+int32_t ProfileDefault(const TKey<int32_t>& Key) { return ProfileDefaultInteger(Key.Section, Key.Key); }
+bool ProfileDefault(const TKey<bool>& Key) { return ProfileDefaultBool(Key.Section, Key.Key); }

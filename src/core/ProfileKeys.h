@@ -1,10 +1,11 @@
 // The key table of a profile file: every section and key the client reads
 // or writes at a fixed name, with its type and its one default.
 //
-// Every reader takes its default from here, the profile's typed fields as
-// much as the code that reads a key at its point of use
-// (TUserProfile::ReadKeyString and friends), so a default lives in one
-// place. Section and key names compare without case; each pair is listed
+// The rows are in ProfileKeyList.inc; each is also a typed constant
+// (kQueryMin) that TUserProfile::ReadKey and WriteKey take, so a misspelt
+// key, a read or write in another type than the key's and a default of
+// another type do not compile. Every reader takes its default from the
+// table, so a default lives in one place. Section and key names compare without case; each pair is listed
 // once. Keys whose names vary (a section per window, a font per window, a
 // position per window) and the list sections ([Ignore], [Filters],
 // [NotifyList], [NLFilters], [Tasks], [ChanFolder], [DCCFileNicks]) are
@@ -17,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "rtl/System.h"
 
@@ -62,6 +64,40 @@ std::span<const TProfileKey> ProfileKeyTable();
 const TProfileKey* FindProfileKey(std::string_view Section, std::string_view Key);
 // The same; raises EProfileKeyError when there is none.
 const TProfileKey& ProfileKey(std::string_view Section, std::string_view Key);
+
+// The value of a key of Type as code holds it.
+template <TProfileKeyType Type>
+using TProfileValue = std::conditional_t<Type == TProfileKeyType::Bool, bool,
+                                         std::conditional_t<Type == TProfileKeyType::Str, std::string, int32_t>>;
+
+// The place of each constant's row in ProfileKeyTable().
+enum class TProfileKeyIndex : uint16_t {
+#define X(name, ...) name,
+#include "core/ProfileKeyList.inc"
+#undef X
+};
+
+// A key of the table, holding a value of type T.
+template <class T>
+struct TKey {
+    using Value = T;
+    std::string_view Section;
+    std::string_view Key;
+    TProfileKeyIndex Index;
+
+    const TProfileKey& Row() const { return ProfileKeyTable()[size_t(Index)]; }
+};
+
+#define X(name, type, row, section, key, ...) \
+    inline constexpr TKey<TProfileValue<TProfileKeyType::type>> name{section, key, TProfileKeyIndex::name};
+#include "core/ProfileKeyList.inc"
+#undef X
+
+// The default of a key without a file to read (ProfileDefaultString and
+// friends below).
+std::string ProfileDefault(const TKey<std::string>& Key);
+int32_t ProfileDefault(const TKey<int32_t>& Key);
+bool ProfileDefault(const TKey<bool>& Key);
 
 // The default of a key without a file to read: a Fixed value, the default
 // of the key an OtherKey row names, or the computed value. Raise

@@ -116,7 +116,7 @@ TServer* TServerList::AddServer(TUserProfile* Profile)
 {
     auto* server = new TServer(this); // owned by the list
     server->SetProfile(Profile);
-    server->Port = Profile ? Profile->Port() : ProfileDefaultInteger("IRC", "port");
+    server->Port = Profile ? Profile->Port() : ProfileDefault(kPort);
     const std::string host = Profile ? Profile->Server() : std::string();
     if (ISessionWindows* w = Win()) {
         w->AddServerNode(server, host);
@@ -188,12 +188,12 @@ void TServerList::HandleLogon(TServer* Server, const std::string& Text)
     s.connectHost_ = s.Host;
     s.Host = s.LineFields[0];
 
-    const int32_t serverIP = profile ? profile->ReadKeyInteger("General", "ServerIP") : 1;
+    const int32_t serverIP = profile ? profile->ReadKey(kServerIP) : 1;
     if (serverIP == 0) {
         s.AwaitingOwnAddress = true;
         s.SendLine("who " + s.Nick);
     } else if (serverIP == 2) {
-        const std::string specified = profile->ReadKeyString("General", "IPSpecify");
+        const std::string specified = profile->ReadKey(kIPSpecify);
         s.DccAddress = rtl::Trim(specified).empty() ? OwnSessionIP(s) : specified;
         // A host name goes into offers as its address.
         ResolveDccAddress(Server);
@@ -208,7 +208,7 @@ void TServerList::HandleLogon(TServer* Server, const std::string& Text)
     // Clearing the users also empties every member list: the channel
     // records stay for the rejoin, their members come again with NAMES.
     s.Users->Clear();
-    s.Users->DefaultLevel = profile ? uint8_t(profile->ReadKeyInteger("General", "DefULevel")) : 1;
+    s.Users->DefaultLevel = profile ? uint8_t(profile->ReadKey(kDefULevel)) : 1;
 
     s.MotdDone = false;
     s.RetryCount = 0;
@@ -217,7 +217,7 @@ void TServerList::HandleLogon(TServer* Server, const std::string& Text)
 
     if (s.IsIRCX)
         s.SendLine("IRCX");
-    if (!profile || profile->ReadKeyBool("EXTRAS", "AutoI"))
+    if (!profile || profile->ReadKey(kAutoI))
         s.SendLine("MODE " + s.Nick + " +i");
     if (ISessionWindows* w = Win())
         w->SetStatusTarget(Server, s.Host);

@@ -74,7 +74,7 @@ void TServer::CommandReceived(int Index, const std::string& Params, const std::s
     // Copies, cut before anything runs that may pump or tokenize.
     const rtl::TNestedScratch<TDispatchLine> held;
     TDispatchLine& line = HoldLine(*held, -1, Index, CommandArg, LineNickArg, LineUserHost, Params);
-    if (profile && profile->ReadKeyBool("DISPLAY", "StripAll"))
+    if (profile && profile->ReadKey(kStripAll))
         line.Params = StripControlCodes(line.Params);
     if (StripsCodesOf(profile, line.Nick, line.UserHost))
         line.Params = StripControlCodes(line.Params);
@@ -199,7 +199,7 @@ void TServerList::HandleOwnJoin(TServer* Server, const std::string& Channel)
     TServer& s = *Server;
     if (TChannel* channel = s.Channels->FindChannel(Channel)) {
         TUserProfile* profile = s.GetProfile();
-        const bool newbie = profile && profile->ReadKeyBool("Extras", "NewbieMode");
+        const bool newbie = profile && profile->ReadKey(kNewbieMode);
         if (channel->Window && !s.LineHidden())
             EchoWindow(channel->Window,
                        newbie ? "* Welcome back to " + Channel : FormatMessageText(SRejoined, {Channel}),
@@ -296,7 +296,7 @@ void TServer::ShowWhoisLine(const std::string& Text)
     if (lineHidden_)
         return;
     TUserProfile* profile = GetProfile();
-    if (!profile || profile->ReadKeyBool("ActiveWindow", "Whois"))
+    if (!profile || profile->ReadKey(kActiveWindowWhois))
         EchoActive(Text, ltWhois);
     else
         EchoStatus(this, Text, ltWhois);

@@ -39,16 +39,16 @@ bool Ignored(TServer& s, const std::string& Nick, const std::string& UserHost, i
     return p->Ignores().IsIgnored(Nick + "!" + UserHost, TIgnoreKind(Kind));
 }
 
-bool ProfileBool(TServer& s, const char* Section, const char* Key, bool Default)
+bool ProfileBool(TServer& s, const TKey<bool>& Key)
 {
     TUserProfile* p = s.GetProfile();
-    return p ? p->ReadBool(Section, Key, Default) : Default;
+    return p ? p->ReadKey(Key) : ProfileDefault(Key);
 }
 
-int ProfileInt(TServer& s, const char* Section, const char* Key, int Default)
+int ProfileInt(TServer& s, const TKey<int32_t>& Key)
 {
     TUserProfile* p = s.GetProfile();
-    return p ? p->ReadInteger(Section, Key, Default) : Default;
+    return p ? p->ReadKey(Key) : ProfileDefault(Key);
 }
 
 bool DeNoise(TServer& s, const std::string& Channel)
@@ -69,10 +69,9 @@ void ToStatus(TServer& s, const std::string& Text, TLineType Kind)
         EchoStatus(&s, Text, Kind);
 }
 
-void ToActiveOrStatus(TServer& s, const char* Section, const char* Key, bool Default,
-                      const std::string& Text, TLineType Kind)
+void ToActiveOrStatus(TServer& s, const TKey<bool>& Key, const std::string& Text, TLineType Kind)
 {
-    if (ProfileBool(s, Section, Key, Default))
+    if (ProfileBool(s, Key))
         ToActive(s, Text, Kind);
     else
         ToStatus(s, Text, Kind);
@@ -133,7 +132,7 @@ void TServerList::DisplayNick(TServer* Server, const std::string& Nick, std::str
     const TChannel* channel = Channel.empty() ? nullptr : Server->Channels->FindChannel(Channel);
     const TChanUser* member = channel ? channel->Users->FindMember(Nick) : nullptr;
     TUserProfile* profile = Server->GetProfile();
-    if (member && profile && profile->ReadBool("Extras", "UsePrefix", false)) {
+    if (member && profile && profile->ReadKey(kUsePrefix)) {
         if (member->Flags.Has(cmOwner))
             Text = "." + Text;
         else if (member->Flags.Has(cmOp))
@@ -211,7 +210,7 @@ void PrivateMessage(TServer& s, const std::string& text, const std::string& nick
         return;
     ISessionWindows* w = SessionWindows();
     const bool hasQuery = w && w->HasWindow(&s, nick);
-    if (ProfileBool(s, "EXTRAS", "PrivateInActive", false) && !hasQuery) {
+    if (ProfileBool(s, kPrivateInActive) && !hasQuery) {
         ToActive(s, "*" + nick + "* " + text, ltNotice);
         return;
     }
@@ -219,7 +218,7 @@ void PrivateMessage(TServer& s, const std::string& text, const std::string& nick
         ToStatus(s, "*" + nick + "* " + text, ltNotice);
         return;
     }
-    const bool activate = !ProfileBool(s, "DISPLAY", "QueryMin", true);
+    const bool activate = !ProfileBool(s, kQueryMin);
     const bool opened = w && w->ShowQueryWindow(&s, nick, nick + " (" + userHost + ")", activate);
     ToNamed(s, nick, "<" + Shown(s, nick, true, "") + "> " + text, ltNormal);
     if (opened) {
@@ -373,17 +372,17 @@ void TServerList::HandleNotice(TServer* Server, const std::string& TextArg, cons
                 ToActive(s, line, ltNotice);
         } else {
             const std::string line = m + "-" + nick + "- " + text;
-            ToActiveOrStatus(s, "ActiveWindow", "Notices", true, line, ltNotice);
+            ToActiveOrStatus(s, kActiveWindowNotices, line, ltNotice);
         }
         return;
     }
-    if (ProfileBool(s, "Ignores", "SNotices", false))
+    if (ProfileBool(s, kIgnoresSNotices))
         return;
     const uint8_t handled = FireScriptEvent("OnServerNotice", {s.Handle(), target, text});
     if (handled || alive.expired())
         return;
     const std::string line = "-" + s.Host + "- " + text;
-    ToActiveOrStatus(s, "ActiveWindow", "SNotices", false, line, ltNotice);
+    ToActiveOrStatus(s, kActiveWindowSNotices, line, ltNotice);
 }
 
 void TServerList::HandleCtcpReply(TServer* Server, const std::string& TextArg, const std::string& TargetArg,
@@ -413,7 +412,7 @@ void TServerList::HandleCtcpReply(TServer* Server, const std::string& TextArg, c
     } else {
         line += rest;
     }
-    ToActiveOrStatus(s, "ActiveWindow", "CTCPs", true, line, ltCTCP);
+    ToActiveOrStatus(s, kActiveWindowCTCPs, line, ltCTCP);
 }
 
 void TServerList::HandleAction(TServer* Server, const std::string& TargetArg, const std::string& NickArg,
@@ -422,7 +421,7 @@ void TServerList::HandleAction(TServer* Server, const std::string& TargetArg, co
     if (!Server)
         return;
     TServer& s = *Server;
-    if (ProfileBool(s, "EXTRAS", "IgnoreActions", false))
+    if (ProfileBool(s, kIgnoreActions))
         return;
     // No copies: what the CTCP handler hands on stays as it is while this runs.
     const std::string &target = TargetArg, &nick = NickArg, &userHost = UserHostArg, &text = TextArg;
@@ -474,7 +473,7 @@ void TServerList::HandleWallops(TServer* Server, const std::string& Nick, const 
     TServer& s = *Server;
     const std::string n = Nick.empty() ? std::string() : Nick + " ";
     const std::string body = "!WALLOPS! " + n + "(" + UserHost + "): " + Text;
-    if (ProfileBool(s, "ActiveWindow", "Wallops", true))
+    if (ProfileBool(s, kActiveWindowWallops))
         ToActive(s, (Foreign(s) ? "-" + s.Host + "- " : std::string()) + body, ltWallops);
     else
         ToStatus(s, body, ltWallops);
@@ -510,9 +509,9 @@ void TServerList::HandleInvite(TServer* Server, const std::string& NickArg, cons
     }
     if (handled || alive.expired())
         return;
-    const bool toActive = ProfileBool(s, "ActiveWindow", "Invites", true);
+    const bool toActive = ProfileBool(s, kActiveWindowInvites);
     // Only one plain channel name is joined; anything else is just shown.
-    const bool join = ProfileBool(s, "Perform", "AutoJoinOnInvite", false) && IsWellFormedChannel(channel);
+    const bool join = ProfileBool(s, kAutoJoinOnInvite) && IsWellFormedChannel(channel);
     const std::string line = join ? "* Joining " + channel + " at the request of " + nick + " (" +
                                         userHost + ")"
                                   : "* " + nick + " (" + userHost + ") has invited you to " + channel;

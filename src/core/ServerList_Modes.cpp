@@ -169,7 +169,7 @@ void TServerList::HandlePart(TServer* Server, const std::string& ChannelArg, con
     if (!quiet) {
         TUserProfile* p = s.GetProfile();
         std::string line;
-        if (ProfileBool(s, "Extras", "NewbieMode", false)) {
+        if (ProfileBool(s, kNewbieMode)) {
             std::string origin;
             DescribeHostOrigin(userHost, origin);
             line = "* " + nick + " has left (" + origin + ")";
@@ -228,10 +228,10 @@ void TServerList::HandleQuit(TServer* Server, const std::string& NickArg, const 
     if (alive.expired())
         return;
     s.Channels->QuitUser(nick, s.LineHidden() ? std::string() : r, handled || s.LineHidden());
-    if (handled || !ProfileBool(s, "Extras", "QuitInQuery", true))
+    if (handled || !ProfileBool(s, kQuitInQuery))
         return;
     std::string line;
-    if (ProfileBool(s, "Extras", "NewbieMode", false)) {
+    if (ProfileBool(s, kNewbieMode)) {
         line = "* " + nick + " has left IRC" + (r.empty() ? std::string() : " (" + r + ")");
     } else {
         setIdentifiers();
@@ -297,7 +297,7 @@ void TServerList::HandleNick(TServer* Server, const std::string& OldNickArg, con
     }
     if (alive.expired())
         return;
-    if (ProfileBool(s, "extras", "NickInQuery", true))
+    if (ProfileBool(s, kNickInQuery))
         ToNamed(s, oldNick, "* " + oldNick + " is now known as " + newNick, ltNick);
     renameWindow();
 }
@@ -330,14 +330,14 @@ void TServerList::HandleKick(TServer* Server, const std::string& KickerArg, cons
     }
     channel->NamesDone = false;
     channel->Users->RemoveMember(victim);
-    if (!ProfileBool(s, "Perform", "RejoinOnKick", true)) {
+    if (!ProfileBool(s, kRejoinOnKick)) {
         channel->PartOnDelete = false;
         s.Channels->DeleteChannel(channelName);
         ToActive(s, "* you have been kicked from " + channelName + " by " + kicker, ltKick);
         return;
     }
     ToWindow(s, channel->Window, "* You have been kicked by " + kicker + because, ltKick);
-    const int delay = ProfileInt(s, "Perform", "RejoinOnKickDelay", 5);
+    const int delay = ProfileInt(s, kRejoinOnKickDelay);
     if (delay != 0) {
         s.ScheduleRejoin(channel->Name, delay);
     } else {

@@ -473,13 +473,13 @@ void TServerList::HandleEndOfLinks(TServer* Server)
 
 void TServerList::HandleMotdStart(TServer* Server)
 {
-    if (Server && (Server->MotdDone || ProfileBool(*Server, "EXTRAS", "ShowMOTD", true)))
+    if (Server && (Server->MotdDone || ProfileBool(*Server, kShowMOTD)))
         ToStatus(*Server, "Message of the day for " + Server->Host, ltNormal);
 }
 
 void TServerList::HandleMotdLine(TServer* Server, const std::string& Params)
 {
-    if (Server && (Server->MotdDone || ProfileBool(*Server, "EXTRAS", "ShowMOTD", true)))
+    if (Server && (Server->MotdDone || ProfileBool(*Server, kShowMOTD)))
         ToStatus(*Server, Params, ltNormal);
 }
 
@@ -495,7 +495,7 @@ void TServerList::HandleEndOfMotd(TServer* Server, const std::string& Params)
     s.MotdDone = true;
     if (!s.AwaitingOwnAddress)
         EchoLocalHost(Server);
-    if (ProfileBool(s, "EXTRAS", "ShowMOTD", true))
+    if (ProfileBool(s, kShowMOTD))
         ToStatus(s, Params, ltNormal);
 }
 
@@ -513,7 +513,7 @@ void TServerList::HandleNickInUse(TServer* Server, const std::string& Params)
     }
     ToActive(s, "* Nickname '" + nick + "' is not available", ltNick);
     TUserProfile* p = s.GetProfile();
-    const std::string alt = p ? p->ReadString("IRC", "altnick", "AltNick") : std::string("AltNick");
+    const std::string alt = p ? p->ReadKey(kAltNick) : std::string("AltNick");
     // Once per registration: a server that cuts or refuses the alternative
     // answers with another nick, which must not start the same again.
     if (nick != alt && !s.AltNickTried && !rtl::Trim(alt).empty()) {
@@ -537,7 +537,7 @@ void TServerList::HandleBannedFromChannel(TServer* Server, const std::string& Pa
         ToActive(s, "* Cannot join " + channelName + " " + reason, ltServer);
         return;
     }
-    if (ProfileBool(s, "Extras", "CloseOnRejoinBan", false)) {
+    if (ProfileBool(s, kCloseOnRejoinBan)) {
         channel->PartOnDelete = false;
         s.Channels->DeleteChannel(channelName);
         ToActive(s, "* Cannot rejoin " + channelName + " " + reason, ltServer);

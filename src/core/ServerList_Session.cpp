@@ -93,7 +93,7 @@ TServer::~TServer()
     rtl::Application.Guard([&] {
         TUserProfile* profile = GetProfile();
         if (profile && IsLoggedOn()) {
-            Quit(profile->ReadKeyString("EXTRAS", "quitmsg"));
+            Quit(profile->ReadKey(kQuitMessage));
             FlushOutput();
             Disconnect(false); // a graceful close: the QUIT goes before the FIN
         }
@@ -174,7 +174,7 @@ void TServer::SendWindowText(const std::string& Target, const std::string& Text)
     const std::string text = FirstLineOf(Text);
     SendLine("PRIVMSG " + Target + " :" + text);
     TUserProfile* profile = GetProfile();
-    if (Away && (!profile || profile->ReadKeyBool("EXTRAS", "CancelAwayOnKeyPress"))) {
+    if (Away && (!profile || profile->ReadKey(kCancelAwayOnKeyPress))) {
         Away = false;
         SendLine("AWAY");
     }
@@ -238,8 +238,8 @@ bool TServer::PagerActive() const
     TUserProfile* profile = GetProfile();
     if (!profile)
         return false;
-    return profile->ReadKeyBool("Pager", "Enabled") &&
-           (profile->ReadKeyBool("Pager", "Always") || Away);
+    return profile->ReadKey(kPagerEnabled) &&
+           (profile->ReadKey(kPagerAlways) || Away);
 }
 
 void TServer::GetDccAddress(std::string& Text) const { Text = rtl::Trim(DccAddress); }
@@ -311,8 +311,8 @@ void TServer::ProfileChanged()
         NotifyList->LoadFromFile(profile->GetFileName());
     if (!profile || !AutoAwayTimer)
         return;
-    AutoAwayTimer->SetInterval(IntervalOf(profile->ReadKeyInteger("extras", "AutoAwayDur"), 60000));
-    AutoAwayTimer->SetEnabled(profile->ReadKeyBool("extras", "UseAutoAway"));
+    AutoAwayTimer->SetInterval(IntervalOf(profile->ReadKey(kAutoAwayDur), 60000));
+    AutoAwayTimer->SetEnabled(profile->ReadKey(kUseAutoAway));
 }
 
 void TServer::SessionConnected(rtl::TObject* Sender, uint16_t Error)
@@ -483,13 +483,13 @@ void TServer::CheckRetryLimit()
 void TServer::AutoAwayTick()
 {
     TUserProfile* profile = GetProfile();
-    if (!profile || !profile->ReadKeyBool("extras", "UseAutoAway")) {
+    if (!profile || !profile->ReadKey(kUseAutoAway)) {
         AutoAwayTimer->SetEnabled(false);
         return;
     }
     if (Away)
         return;
-    const std::string message = FormatMessageText(profile->ReadKeyString("Extras", "AAwayMsg"),
+    const std::string message = FormatMessageText(profile->ReadKey(kAAwayMsg),
                                                   {FormatDuration(false, AutoAwayTimer->Interval())});
     AwayText = message;
     SendLine("AWAY :" + message);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/ProfileKeys.h"
 #include "utils/LineTypes.h"
 
 class TChannel;
@@ -16,16 +17,15 @@ namespace handlers {
 // The session is not the one of the active chat window.
 bool Foreign(TServer& s);
 bool Ignored(TServer& s, const std::string& Nick, const std::string& UserHost, int Kind);
-bool ProfileBool(TServer& s, const char* Section, const char* Key, bool Default);
-int ProfileInt(TServer& s, const char* Section, const char* Key, int Default);
+bool ProfileBool(TServer& s, const TKey<bool>& Key);
+int ProfileInt(TServer& s, const TKey<int32_t>& Key);
 // The channel's de-noise switch.
 bool DeNoise(TServer& s, const std::string& Channel);
 // Each prints nothing for a line the swear filter hides.
 void ToActive(TServer& s, const std::string& Text, TLineType Kind);
 void ToStatus(TServer& s, const std::string& Text, TLineType Kind);
 // The active window when the profile's switch is on, else the status window.
-void ToActiveOrStatus(TServer& s, const char* Section, const char* Key, bool Default,
-                      const std::string& Text, TLineType Kind);
+void ToActiveOrStatus(TServer& s, const TKey<bool>& Key, const std::string& Text, TLineType Kind);
 void ToWindow(TServer& s, TWindow* Window, const std::string& Text, TLineType Kind);
 void ToNamed(TServer& s, const std::string& Name, const std::string& Text, TLineType Kind);
 void ToTarget(TServer& s, const std::string& Name, const std::string& Text, TLineType Kind);

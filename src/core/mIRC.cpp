@@ -195,24 +195,24 @@ bool ImportMircSettings()
     profile.SetFileName(ProfilesFolder + name + ".dat");
     profile.OpenIniFile();
 
-    profile.SetEmail(name);
-    profile.SetNick(mirc.ReadString("mirc", "nick", profile.Nick()));
-    profile.SetAltNick(mirc.ReadString("mirc", "anick", profile.AltNick()));
-    profile.SetIdentUserID(mirc.ReadString("ident", "userid", profile.IdentUserID()));
-    profile.SetUseIdent(TextToBool(mirc.ReadString("ident", "active", BoolToText(profile.UseIdent())), false));
-    profile.SetIdentSystem(mirc.ReadString("ident", "system", profile.IdentSystem()));
-    profile.SetIdentPort(mirc.ReadInteger("ident", "port", profile.IdentPort()));
-    profile.SetRealName(mirc.ReadString("mirc", "user", profile.RealName()));
+    profile.WriteKey(kEmail, name);
+    profile.WriteKey(kNick, mirc.ReadString("mirc", "nick", profile.Nick()));
+    profile.WriteKey(kAltNick, mirc.ReadString("mirc", "anick", profile.AltNick()));
+    profile.WriteKey(kIdentUserID, mirc.ReadString("ident", "userid", profile.IdentUserID()));
+    profile.WriteKey(kUseIdent, TextToBool(mirc.ReadString("ident", "active", BoolToText(profile.UseIdent())), false));
+    profile.WriteKey(kIdentSystem, mirc.ReadString("ident", "system", profile.IdentSystem()));
+    profile.WriteKey(kIdentPort, mirc.ReadInteger("ident", "port", profile.IdentPort()));
+    profile.WriteKey(kRealName, mirc.ReadString("mirc", "user", profile.RealName()));
     const std::string host = mirc.ReadString("mirc", "host", "");
     std::string server;
     MircServerHost(host, profile.Server(), server);
-    profile.SetServer(server);
-    profile.SetPort(MircServerPort(host, profile.Port()));
-    profile.SetCommandChar(mirc.ReadString("text", "commandchar", profile.CommandChar()));
-    profile.SetFingerMessage(mirc.ReadString("text", "finger", profile.FingerMessage()));
-    profile.SetQuitMessage(mirc.ReadString("text", "quit", profile.QuitMessage()));
+    profile.WriteKey(kServer, server);
+    profile.WriteKey(kPort, MircServerPort(host, profile.Port()));
+    profile.WriteKey(kCommandChar, mirc.ReadString("text", "commandchar", profile.CommandChar()));
+    profile.WriteKey(kFingerMessage, mirc.ReadString("text", "finger", profile.FingerMessage()));
+    profile.WriteKey(kQuitMessage, mirc.ReadString("text", "quit", profile.QuitMessage()));
     profile.SetTimeStampText(mirc.ReadString("text", "Timestamp", rtl::TrimRight(profile.TimeStampText())) + " ");
-    profile.SetTimeStamp(MircOptionBool(mirc.ReadString("options", "n4", ""), 11, profile.TimeStamp()));
+    profile.WriteKey(kTimeStamp, MircOptionBool(mirc.ReadString("options", "n4", ""), 11, profile.TimeStamp()));
 
     const std::string slotText = mirc.ReadString("Colours", "n0", "");
     if (!slotText.empty()) {
@@ -223,7 +223,7 @@ bool ImportMircSettings()
             rtl::TIniBatch batch(*ini);
             for (const auto& [key, colour] : colours)
                 ini->WriteInteger("ColorSet", key, colour);
-            ini->WriteString("ColorSet", "THEME", MircThemeTitle);
+            profile.WriteKey(kColorSetTheme, MircThemeTitle);
         }
         rtl::TIniFile theme(MircThemeFileName());
         rtl::TIniBatch batch(theme);

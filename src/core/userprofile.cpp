@@ -119,85 +119,110 @@ void TUserProfile::LoadDefaults()
     urlList_->SetFileName(urlFile);
 }
 
+template <class F>
+void TUserProfile::ForEachField(F&& Visit)
+{
+    Visit(kPassword, password_);
+    Visit(kNick, nick_);
+    Visit(kAltNick, altNick_);
+    Visit(kServer, server_);
+    Visit(kQuitMessage, quitMessage_);
+    Visit(kPort, port_);
+    Visit(kRealName, realName_);
+    Visit(kEmail, email_);
+    Visit(kCommandChar, commandChar_);
+    Visit(kIgnoreListEnabled, ignoreListEnabled_);
+    Visit(kDefChanCol, defChanCol_);
+    Visit(kDefQueryCol, defQueryCol_);
+    Visit(kDefStatCol, defStatCol_);
+    Visit(kLongDate, longDate_);
+    Visit(kShortDate, shortDate_);
+    Visit(kTimeFormat, timeFormat_);
+    Visit(kTimeStamp, timeStamp_);
+    Visit(kMultiLineEdit, multiLineEdit_);
+    Visit(kPrivateInActive, privateInActive_);
+    Visit(kAlwaysHighlight, alwaysHighlight_);
+    Visit(kScriptFile, scriptFile_);
+    Visit(kUseScript, useScript_);
+    Visit(kExtWhois, extWhois_);
+    Visit(kWinAnim, winAnim_);
+    Visit(kShowChansOnCon, showChansOnCon_);
+    Visit(kShowMOTD, showMOTD_);
+    Visit(kAskScriptLoad, askScriptLoad_);
+    Visit(kAutoConnect, autoConnect_);
+    Visit(kUTCDateFormat, utcDateFormat_);
+    Visit(kOnQueryDblClick, onQueryDblClick_);
+    Visit(kOnChanDblClick, onChanDblClick_);
+    Visit(kOnNickDblClick, onNickDblClick_);
+    Visit(kOnStatusDblClick, onStatusDblClick_);
+    Visit(kUseAutoRecon, useAutoRecon_);
+    Visit(kAutoConDelay, autoConDelay_);
+    Visit(kAutoConNum, autoConNum_);
+    Visit(kUseIdent, useIdent_);
+    Visit(kShowIdent, showIdent_);
+    Visit(kIdentOnCon, identOnCon_);
+    Visit(kIdentUserID, identUserID_);
+    Visit(kIdentSystem, identSystem_);
+    Visit(kIdentPort, identPort_);
+    Visit(kRejoinOnKick, rejoinOnKick_);
+    Visit(kRejoinOnKickDelay, rejoinOnKickDelay_);
+    Visit(kAutoJoinOnInvite, autoJoinOnInvite_);
+    Visit(kMsgColor, msgColor_);
+    Visit(kHighColor, highColor_);
+    Visit(kEventColor, eventColor_);
+    Visit(kAlwaysInTray, alwaysInTray_);
+    Visit(kStartMinToTray, startMinToTray_);
+    Visit(kAnimateOnAct, animateOnAct_);
+    Visit(kMinToTray, minToTray_);
+    Visit(kFingerMessage, fingerMessage_);
+    Visit(kQueryMin, queryMin_);
+    Visit(kDCCChatMin, dccChatMin_);
+    Visit(kDCCFileMin, dccFileMin_);
+    Visit(kUseSocks, useSocks_);
+    Visit(kSockPort, sockPort_);
+    Visit(kSockProtocol, sockProtocol_);
+    Visit(kSockID, sockID_);
+    Visit(kSockPass, sockPass_);
+    Visit(kSockHost, sockHost_);
+    Visit(kCloseOnRejoinBan, closeOnRejoinBan_);
+    Visit(kLanguage, language_);
+    Visit(kRestoreAway, restoreAway_);
+    Visit(kFontDef, defFont_);
+    Visit(kFontDefChan, defChanFont_);
+    Visit(kFontDefQuery, defQueryFont_);
+    Visit(kFontDefStat, defStatFont_);
+    Visit(kScriptEditor, scriptEditor_);
+}
+
 void TUserProfile::LoadTypedFields()
 {
-    password_ = ReadKeyString("IRC", "Password");
-    nick_ = ReadKeyString("IRC", "nick");
-    altNick_ = ReadKeyString("IRC", "altnick");
-    server_ = ReadKeyString("IRC", "server");
-    quitMessage_ = ReadKeyString("EXTRAS", "quitmsg");
-    port_ = ReadKeyInteger("IRC", "port");
-    realName_ = ReadKeyString("IRC", "realname");
-    email_ = ReadKeyString("IRC", "email");
-    commandChar_ = ReadKeyString("EXTRAS", "commandChar");
-    ignoreListEnabled_ = ReadKeyBool("EXTRAS", "IgnoreList");
-    defChanCol_ = ReadKeyInteger("DISPLAY", "DefChanCol");
-    defQueryCol_ = ReadKeyInteger("DISPLAY", "DefQueryCol");
-    defStatCol_ = ReadKeyInteger("DISPLAY", "DefStatCol");
-    longDate_ = ReadKeyString("DISPLAY", "LongDate");
-    shortDate_ = ReadKeyString("DISPLAY", "ShortDate");
-    timeFormat_ = ReadKeyString("DISPLAY", "Time");
-    useUTC_ = ReadKeyBool("DISPLAY", "UseUTC");
-    timeStamp_ = ReadKeyBool("DISPLAY", "TimeStamp");
-    timeStampText_ = ReadKeyString("DISPLAY", "TimeStampText") + " ";
-    multiLineEdit_ = ReadKeyBool("DISPLAY", "MultiLineEdit");
-    privateInActive_ = ReadKeyBool("EXTRAS", "PrivateInActive");
-    alwaysHighlight_ = ReadKeyBool("DISPLAY", "AlwaysHighlight");
-    scriptFile_ = ReadKeyString("Script", "File");
-    useScript_ = ReadKeyBool("Script", "Use");
-    extWhois_ = ReadKeyBool("Perform", "ExtWhois");
-    winAnim_ = ReadKeyBool("DISPLAY", "WinAnim");
-    showChansOnCon_ = ReadKeyBool("Perform", "ShowChansOnCon");
-    showMOTD_ = ReadKeyBool("EXTRAS", "ShowMOTD");
-    askScriptLoad_ = ReadKeyBool("Ask", "ScriptLoad");
-    autoConnect_ = ReadKeyBool("Perform", "AutoConnect");
-    utcDateFormat_ = ReadKeyString("DISPLAY", "UTCDateFormat");
-    onQueryDblClick_ = ReadKeyString("Perform", "OnQueryDblClick");
-    onChanDblClick_ = ReadKeyString("Perform", "OnChanDblClick");
-    onNickDblClick_ = ReadKeyString("Perform", "OnNickDblClick");
-    onStatusDblClick_ = ReadKeyString("Perform", "OnStatusDblClick");
-    useAutoRecon_ = ReadKeyBool("Perform", "UseAutoRecon");
-    autoConDelay_ = ReadKeyInteger("Perform", "AutoConDelay");
-    autoConNum_ = ReadKeyInteger("Perform", "AutoConNum");
-    useIdent_ = ReadKeyBool("IRC", "UseIdent");
-    showIdent_ = ReadKeyBool("IRC", "ShowIdent");
-    identOnCon_ = ReadKeyBool("IRC", "IdentOnCon");
-    identUserID_ = ReadKeyString("IRC", "IdentUserID");
-    identSystem_ = ReadKeyString("IRC", "IdentSystem");
-    identPort_ = ReadKeyInteger("IRC", "IdentPort");
-    rejoinOnKick_ = ReadKeyBool("Perform", "RejoinOnKick");
-    rejoinOnKickDelay_ = ReadKeyInteger("Perform", "RejoinOnKickDelay");
-    autoJoinOnInvite_ = ReadKeyBool("Perform", "AutoJoinOnInvite");
-    msgColor_ = ReadKeyInteger("DISPLAY", "MsgColor");
-    highColor_ = ReadKeyInteger("DISPLAY", "HighColor");
-    eventColor_ = ReadKeyInteger("DISPLAY", "EventColor");
-    alwaysInTray_ = ReadKeyBool("EXTRAS", "AlwaysInTray");
-    startMinToTray_ = ReadKeyBool("EXTRAS", "StartMinToTray");
-    animateOnAct_ = ReadKeyBool("EXTRAS", "AnimateOnAct");
-    minToTray_ = ReadKeyBool("EXTRAS", "MinToTray");
-    fingerMessage_ = ReadKeyString("EXTRAS", "FingerMessage");
-    queryMin_ = ReadKeyBool("DISPLAY", "QueryMin");
-    dccChatMin_ = ReadKeyBool("DISPLAY", "DCCChatMin");
-    dccFileMin_ = ReadKeyBool("DISPLAY", "DCCFileMin");
-    useSocks_ = ReadKeyBool("FireWall", "UseSocks");
-    sockPort_ = ReadKeyInteger("FireWall", "SockPort");
-    sockProtocol_ = ReadKeyInteger("FireWall", "SockProtocol");
-    sockID_ = ReadKeyString("FireWall", "SockID");
-    sockPass_ = ReadKeyString("FireWall", "SockPass");
-    sockHost_ = ReadKeyString("FireWall", "SockHost");
-    closeOnRejoinBan_ = ReadKeyBool("EXTRAS", "CloseOnRejoinBan");
-
-    serverListFile_ = ResolveServerListFile(ReadKeyString("EXTRAS", "ServerList"));
-
-    language_ = ReadKeyString("EXTRAS", "language");
-    restoreAway_ = ReadKeyBool("EXTRAS", "RestoreAway");
-    defFont_ = ReadKeyString(FontsSection, "Def");
-    // Their default is the Def font.
-    defChanFont_ = ReadKeyString(FontsSection, "DefChan");
-    defQueryFont_ = ReadKeyString(FontsSection, "DefQuery");
-    defStatFont_ = ReadKeyString(FontsSection, "DefStat");
-    scriptEditor_ = ReadKeyString("EXTRAS", "ScriptEditor");
+    ForEachField([this](const auto& key, auto& field) { field = ReadKey(key); });
+    useUTC_ = ReadKey(kUseUTC) != 0;
+    timeStampText_ = ReadKey(kTimeStampText) + " ";
+    serverListFile_ = ResolveServerListFile(ReadKey(kServerList));
 }
+
+template <class T>
+void TUserProfile::StoreKey(const TKey<T>& Key, const T& Value)
+{
+    // Written first, so a write that fails leaves the field as it was.
+    const TProfileKey& row = Key.Row();
+    if constexpr (std::is_same_v<T, bool>)
+        WriteBool(std::string(row.Section), std::string(row.Key), Value);
+    else if constexpr (std::is_same_v<T, int32_t>)
+        WriteInteger(std::string(row.Section), std::string(row.Key), Value);
+    else
+        WriteString(std::string(row.Section), std::string(row.Key), Value);
+    ForEachField([&](const auto& key, auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(key)>, TKey<T>>)
+            if (key.Index == Key.Index)
+                field = Value;
+    });
+}
+
+template void TUserProfile::StoreKey(const TKey<std::string>&, const std::string&);
+template void TUserProfile::StoreKey(const TKey<int32_t>&, const int32_t&);
+template void TUserProfile::StoreKey(const TKey<bool>&, const bool&);
 
 void TUserProfile::LoadSectionValues(const char* Section, TStringList& List) const
 {
@@ -379,6 +404,13 @@ void TUserProfile::WriteBool(const std::string& Section, const std::string& Key,
         ini_->WriteBool(Section, Key, Value);
 }
 
+bool TUserProfile::Holds(const TProfileKey& Row) const
+{
+    if (const TCachedRead* c = CachedRead(Row.Section, Row.Key))
+        return c->Present;
+    return ini_ && ini_->ValueExists(std::string(Row.Section), std::string(Row.Key));
+}
+
 std::string TUserProfile::ReadKeyStringUncached(std::string_view Section, std::string_view Key) const
 {
     const TProfileKey& row = ProfileKey(Section, Key);
@@ -532,392 +564,9 @@ void TUserProfile::SetExecutableFolder(const std::string& Folder)
 // ---- setters ---------------------------------------------------------------------
 // Each writes first, so a write that fails leaves the field as it was.
 
-void TUserProfile::SetPassword(const std::string& Value)
-{
-    WriteString("IRC", "Password", Value);
-    password_ = Value;
-}
-
-void TUserProfile::SetNick(const std::string& Value)
-{
-    WriteString("IRC", "nick", Value);
-    nick_ = Value;
-}
-
-void TUserProfile::SetAltNick(const std::string& Value)
-{
-    WriteString("IRC", "altnick", Value);
-    altNick_ = Value;
-}
-
-void TUserProfile::SetServer(const std::string& Value)
-{
-    WriteString("IRC", "server", Value);
-    server_ = Value;
-}
-
-void TUserProfile::SetQuitMessage(const std::string& Value)
-{
-    WriteString("EXTRAS", "quitmsg", Value);
-    quitMessage_ = Value;
-}
-
-void TUserProfile::SetPort(int32_t Value)
-{
-    WriteInteger("IRC", "port", Value);
-    port_ = Value;
-}
-
-void TUserProfile::SetRealName(const std::string& Value)
-{
-    WriteString("IRC", "realname", Value);
-    realName_ = Value;
-}
-
-void TUserProfile::SetEmail(const std::string& Value)
-{
-    WriteString("IRC", "email", Value);
-    email_ = Value;
-}
-
-void TUserProfile::SetCommandChar(const std::string& Value)
-{
-    WriteString("EXTRAS", "commandChar", Value);
-    commandChar_ = Value;
-}
-
-void TUserProfile::SetIgnoreListEnabled(bool Value)
-{
-    WriteBool("EXTRAS", "IgnoreList", Value);
-    ignoreListEnabled_ = Value;
-}
-
-void TUserProfile::SetLongDate(const std::string& Value)
-{
-    WriteString("DISPLAY", "LongDate", Value);
-    longDate_ = Value;
-}
-
-void TUserProfile::SetShortDate(const std::string& Value)
-{
-    WriteString("DISPLAY", "ShortDate", Value);
-    shortDate_ = Value;
-}
-
-void TUserProfile::SetTimeFormat(const std::string& Value)
-{
-    WriteString("DISPLAY", "Time", Value);
-    timeFormat_ = Value;
-}
-
-void TUserProfile::SetTimeStamp(bool Value)
-{
-    WriteBool("DISPLAY", "TimeStamp", Value);
-    timeStamp_ = Value;
-}
-
 void TUserProfile::SetTimeStampText(const std::string& Value)
 {
     WriteString("DISPLAY", "TimeStampText", Trim(Value));
     timeStampText_ = Value;
 }
 
-void TUserProfile::SetMultiLineEdit(bool Value)
-{
-    WriteBool("DISPLAY", "MultiLineEdit", Value);
-    multiLineEdit_ = Value;
-}
-
-void TUserProfile::SetPrivateInActive(bool Value)
-{
-    WriteBool("EXTRAS", "PrivateInActive", Value);
-    privateInActive_ = Value;
-}
-
-void TUserProfile::SetAlwaysHighlight(bool Value)
-{
-    WriteBool("DISPLAY", "AlwaysHighlight", Value);
-    alwaysHighlight_ = Value;
-}
-
-void TUserProfile::SetScriptFile(const std::string& Value)
-{
-    WriteString("Script", "File", Value);
-    scriptFile_ = Value;
-}
-
-void TUserProfile::SetUseScript(bool Value)
-{
-    WriteBool("Script", "Use", Value);
-    useScript_ = Value;
-}
-
-void TUserProfile::SetExtWhois(bool Value)
-{
-    WriteBool("Perform", "ExtWhois", Value);
-    extWhois_ = Value;
-}
-
-void TUserProfile::SetShowChansOnCon(bool Value)
-{
-    WriteBool("Perform", "ShowChansOnCon", Value);
-    showChansOnCon_ = Value;
-}
-
-void TUserProfile::SetShowMOTD(bool Value)
-{
-    WriteBool("EXTRAS", "ShowMOTD", Value);
-    showMOTD_ = Value;
-}
-
-void TUserProfile::SetAskScriptLoad(bool Value)
-{
-    WriteBool("Ask", "ScriptLoad", Value);
-    askScriptLoad_ = Value;
-}
-
-void TUserProfile::SetAutoConnect(bool Value)
-{
-    WriteBool("Perform", "AutoConnect", Value);
-    autoConnect_ = Value;
-}
-
-void TUserProfile::SetUTCDateFormat(const std::string& Value)
-{
-    WriteString("DISPLAY", "UTCDateFormat", Value);
-    utcDateFormat_ = Value;
-}
-
-void TUserProfile::SetOnQueryDblClick(const std::string& Value)
-{
-    WriteString("Perform", "OnQueryDblClick", Value);
-    onQueryDblClick_ = Value;
-}
-
-void TUserProfile::SetOnChanDblClick(const std::string& Value)
-{
-    WriteString("Perform", "OnChanDblClick", Value);
-    onChanDblClick_ = Value;
-}
-
-void TUserProfile::SetOnNickDblClick(const std::string& Value)
-{
-    WriteString("Perform", "OnNickDblClick", Value);
-    onNickDblClick_ = Value;
-}
-
-void TUserProfile::SetOnStatusDblClick(const std::string& Value)
-{
-    WriteString("Perform", "OnStatusDblClick", Value);
-    onStatusDblClick_ = Value;
-}
-
-void TUserProfile::SetUseAutoRecon(bool Value)
-{
-    WriteBool("Perform", "UseAutoRecon", Value);
-    useAutoRecon_ = Value;
-}
-
-void TUserProfile::SetAutoConDelay(int32_t Value)
-{
-    WriteInteger("Perform", "AutoConDelay", Value);
-    autoConDelay_ = Value;
-}
-
-void TUserProfile::SetAutoConNum(int32_t Value)
-{
-    WriteInteger("Perform", "AutoConNum", Value);
-    autoConNum_ = Value;
-}
-
-void TUserProfile::SetUseIdent(bool Value)
-{
-    WriteBool("IRC", "UseIdent", Value);
-    useIdent_ = Value;
-}
-
-void TUserProfile::SetShowIdent(bool Value)
-{
-    WriteBool("IRC", "ShowIdent", Value);
-    showIdent_ = Value;
-}
-
-void TUserProfile::SetIdentUserID(const std::string& Value)
-{
-    WriteString("IRC", "IdentUserID", Value);
-    identUserID_ = Value;
-}
-
-void TUserProfile::SetIdentSystem(const std::string& Value)
-{
-    WriteString("IRC", "IdentSystem", Value);
-    identSystem_ = Value;
-}
-
-void TUserProfile::SetIdentPort(int32_t Value)
-{
-    WriteInteger("IRC", "IdentPort", Value);
-    identPort_ = Value;
-}
-
-void TUserProfile::SetRejoinOnKick(bool Value)
-{
-    WriteBool("Perform", "RejoinOnKick", Value);
-    rejoinOnKick_ = Value;
-}
-
-void TUserProfile::SetRejoinOnKickDelay(int32_t Value)
-{
-    WriteInteger("Perform", "RejoinOnKickDelay", Value);
-    rejoinOnKickDelay_ = Value;
-}
-
-void TUserProfile::SetAutoJoinOnInvite(bool Value)
-{
-    WriteBool("Perform", "AutoJoinOnInvite", Value);
-    autoJoinOnInvite_ = Value;
-}
-
-void TUserProfile::SetScriptEditor(const std::string& Value)
-{
-    WriteString("EXTRAS", "ScriptEditor", Value);
-    scriptEditor_ = Value;
-}
-
-void TUserProfile::SetDefFont(const std::string& Value)
-{
-    WriteString(FontsSection, "Def", Value);
-    defFont_ = Value;
-}
-
-void TUserProfile::SetDefChanFont(const std::string& Value)
-{
-    WriteString(FontsSection, "DefChan", Value);
-    defChanFont_ = Value;
-}
-
-void TUserProfile::SetDefQueryFont(const std::string& Value)
-{
-    WriteString(FontsSection, "DefQuery", Value);
-    defQueryFont_ = Value;
-}
-
-void TUserProfile::SetDefStatFont(const std::string& Value)
-{
-    WriteString(FontsSection, "DefStat", Value);
-    defStatFont_ = Value;
-}
-
-void TUserProfile::SetMsgColor(platform::TColor Value)
-{
-    WriteInteger("DISPLAY", "MsgColor", Value);
-    msgColor_ = Value;
-}
-
-void TUserProfile::SetHighColor(platform::TColor Value)
-{
-    WriteInteger("DISPLAY", "HighColor", Value);
-    highColor_ = Value;
-}
-
-void TUserProfile::SetEventColor(platform::TColor Value)
-{
-    WriteInteger("DISPLAY", "EventColor", Value);
-    eventColor_ = Value;
-}
-
-void TUserProfile::SetAlwaysInTray(bool Value)
-{
-    WriteBool("EXTRAS", "AlwaysInTray", Value);
-    alwaysInTray_ = Value;
-}
-
-void TUserProfile::SetStartMinToTray(bool Value)
-{
-    WriteBool("EXTRAS", "StartMinToTray", Value);
-    startMinToTray_ = Value;
-}
-
-void TUserProfile::SetAnimateOnAct(bool Value)
-{
-    WriteBool("EXTRAS", "AnimateOnAct", Value);
-    animateOnAct_ = Value;
-}
-
-void TUserProfile::SetMinToTray(bool Value)
-{
-    WriteBool("EXTRAS", "MinToTray", Value);
-    minToTray_ = Value;
-}
-
-void TUserProfile::SetFingerMessage(const std::string& Value)
-{
-    WriteString("EXTRAS", "FingerMessage", Value);
-    fingerMessage_ = Value;
-}
-
-void TUserProfile::SetQueryMin(bool Value)
-{
-    WriteBool("DISPLAY", "QueryMin", Value);
-    queryMin_ = Value;
-}
-
-void TUserProfile::SetDCCChatMin(bool Value)
-{
-    WriteBool("DISPLAY", "DCCChatMin", Value);
-    dccChatMin_ = Value;
-}
-
-void TUserProfile::SetDCCFileMin(bool Value)
-{
-    WriteBool("DISPLAY", "DCCFileMin", Value);
-    dccFileMin_ = Value;
-}
-
-void TUserProfile::SetUseSocks(bool Value)
-{
-    WriteBool("FireWall", "UseSocks", Value);
-    useSocks_ = Value;
-}
-
-void TUserProfile::SetSockPort(int32_t Value)
-{
-    WriteInteger("FireWall", "SockPort", Value);
-    sockPort_ = Value;
-}
-
-void TUserProfile::SetSockProtocol(int32_t Value)
-{
-    WriteInteger("FireWall", "SockProtocol", Value);
-    sockProtocol_ = Value;
-}
-
-void TUserProfile::SetSockID(const std::string& Value)
-{
-    WriteString("FireWall", "SockID", Value);
-    sockID_ = Value;
-}
-
-void TUserProfile::SetSockPass(const std::string& Value)
-{
-    WriteString("FireWall", "SockPass", Value);
-    sockPass_ = Value;
-}
-
-void TUserProfile::SetSockHost(const std::string& Value)
-{
-    WriteString("FireWall", "SockHost", Value);
-    sockHost_ = Value;
-}
-
-void TUserProfile::SetRestoreAway(bool Value)
-{
-    WriteBool("EXTRAS", "RestoreAway", Value);
-    restoreAway_ = Value;
-}
-
-void TUserProfile::SetCloseOnRejoinBan(bool Value)
-{
-    WriteBool("EXTRAS", "CloseOnRejoinBan", Value);
-    closeOnRejoinBan_ = Value;
-}

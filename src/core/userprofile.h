@@ -11,14 +11,17 @@
 // The file is created owner-only (0600): it holds passwords.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/EventTexts.h"
+#include "core/ProfileKeys.h"
 #include "platform/Colors.h"
 #include "rtl/Classes.h"
 #include "rtl/System.h"
@@ -29,6 +32,14 @@ class TIniFile;
 class TIgnoreList;
 class TFilterList;
 class TURLList;
+
+// What WriteKey takes for a key holding T: a flag for a flag, a whole
+// number (not a flag) for a number or colour, a text for a text.
+template <class T, class V>
+concept ProfileValueFor = (std::same_as<T, bool>      ? std::same_as<V, bool>
+                           : std::same_as<T, int32_t> ? std::integral<V> && !std::same_as<V, bool>
+                                                      : std::convertible_to<const V&, std::string> &&
+                                                            !std::is_arithmetic_v<V>);
 
 // Bits of TFontInfo::Style: the stored style number 0 to 3.
 constexpr uint8_t FontStyleBold = 1;
@@ -104,9 +115,26 @@ public:
     void WriteInteger(const std::string& Section, const std::string& Key, int32_t Value);
     void WriteBool(const std::string& Section, const std::string& Key, bool Value);
 
-    // A key of the key table read with the table's default (a key whose
-    // default is another key's value reads that key of this file). Raise
-    // EProfileKeyError for a key not in the table.
+    // A key of the key table, read with the table's default (a key whose
+    // default is another key's value reads that key of this file).
+    std::string ReadKey(const TKey<std::string>& Key) const { return ReadKeyString(Key.Row().Section, Key.Row().Key); }
+    int32_t ReadKey(const TKey<int32_t>& Key) const { return ReadKeyInteger(Key.Row().Section, Key.Row().Key); }
+    bool ReadKey(const TKey<bool>& Key) const { return ReadKeyBool(Key.Row().Section, Key.Row().Key); }
+    // True when the open file holds the key.
+    template <class T> bool Holds(const TKey<T>& Key) const { return Holds(Key.Row()); }
+    // Writes a key of the table (nothing without an open file) and keeps
+    // the typed field that holds it, if any, in step. A write that fails
+    // raises and leaves the field unchanged.
+    template <class T, class V>
+        requires ProfileValueFor<T, std::remove_cvref_t<V>>
+    void WriteKey(const TKey<T>& Key, V&& Value)
+    {
+        StoreKey(Key, T(std::forward<V>(Value)));
+    }
+
+    // The same by section and key, for keys whose section varies (the
+    // default sections of the window kinds). Raise EProfileKeyError for a
+    // key not in the table.
     std::string ReadKeyString(std::string_view Section, std::string_view Key) const;
     int32_t ReadKeyInteger(std::string_view Section, std::string_view Key) const;
     bool ReadKeyBool(std::string_view Section, std::string_view Key) const;
@@ -231,78 +259,18 @@ public:
     // The port field for this run only (the file keeps its key).
     void KeepPort(int32_t Value) { port_ = Value; }
 
-    // ---- setters: store the field and write its key at once -------------
-    // (A write that fails raises and leaves the field unchanged.)
-    void SetPassword(const std::string& Value);
-    void SetNick(const std::string& Value);
-    void SetAltNick(const std::string& Value);
-    void SetServer(const std::string& Value);
-    void SetQuitMessage(const std::string& Value);
-    void SetPort(int32_t Value);
-    void SetRealName(const std::string& Value);
-    void SetEmail(const std::string& Value);
-    void SetCommandChar(const std::string& Value);
-    void SetIgnoreListEnabled(bool Value);
-    void SetLongDate(const std::string& Value);
-    void SetShortDate(const std::string& Value);
-    void SetTimeFormat(const std::string& Value);
-    void SetTimeStamp(bool Value);
-    // Stores Value as given; writes it without leading and trailing blanks.
+    // Stores Value as given and writes it without leading and trailing
+    // blanks (a write that fails raises and leaves the field unchanged).
     void SetTimeStampText(const std::string& Value);
-    void SetMultiLineEdit(bool Value);
-    void SetPrivateInActive(bool Value);
-    void SetAlwaysHighlight(bool Value);
-    void SetScriptFile(const std::string& Value);
-    void SetUseScript(bool Value);
-    void SetExtWhois(bool Value);
-    void SetShowChansOnCon(bool Value);
-    void SetShowMOTD(bool Value);
-    void SetAskScriptLoad(bool Value);
-    void SetAutoConnect(bool Value);
-    void SetUTCDateFormat(const std::string& Value);
-    void SetOnQueryDblClick(const std::string& Value);
-    void SetOnChanDblClick(const std::string& Value);
-    void SetOnNickDblClick(const std::string& Value);
-    void SetOnStatusDblClick(const std::string& Value);
-    void SetUseAutoRecon(bool Value);
-    void SetAutoConDelay(int32_t Value);
-    void SetAutoConNum(int32_t Value);
-    void SetUseIdent(bool Value);
-    void SetShowIdent(bool Value);
-    void SetIdentUserID(const std::string& Value);
-    void SetIdentSystem(const std::string& Value);
-    void SetIdentPort(int32_t Value);
-    void SetRejoinOnKick(bool Value);
-    void SetRejoinOnKickDelay(int32_t Value);
-    void SetAutoJoinOnInvite(bool Value);
-    void SetScriptEditor(const std::string& Value);
-    void SetDefFont(const std::string& Value);
-    void SetDefChanFont(const std::string& Value);
-    void SetDefQueryFont(const std::string& Value);
-    void SetDefStatFont(const std::string& Value);
-    void SetMsgColor(platform::TColor Value);
-    void SetHighColor(platform::TColor Value);
-    void SetEventColor(platform::TColor Value);
-    void SetAlwaysInTray(bool Value);
-    void SetStartMinToTray(bool Value);
-    void SetAnimateOnAct(bool Value);
-    void SetMinToTray(bool Value);
-    void SetFingerMessage(const std::string& Value);
-    void SetQueryMin(bool Value);
-    void SetDCCChatMin(bool Value);
-    void SetDCCFileMin(bool Value);
-    void SetUseSocks(bool Value);
-    void SetSockPort(int32_t Value);
-    void SetSockProtocol(int32_t Value);
-    void SetSockID(const std::string& Value);
-    void SetSockPass(const std::string& Value);
-    void SetSockHost(const std::string& Value);
-    void SetRestoreAway(bool Value);
-    void SetCloseOnRejoinBan(bool Value);
 
 private:
     // Every typed field from the open file (without one: the defaults).
     void LoadTypedFields();
+    // Visit(key, field) for each typed field that holds its key's value as
+    // it stands.
+    template <class F> void ForEachField(F&& Visit);
+    template <class T> void StoreKey(const TKey<T>& Key, const T& Value);
+    bool Holds(const TProfileKey& Row) const;
     void LoadSectionValues(const char* Section, rtl::TStringList& List) const;
     // Runs one loading step; a failure is noted in LoadErrors.
     template <class F> bool GuardedStep(const char* What, F&& Step);

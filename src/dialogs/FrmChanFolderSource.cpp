@@ -182,7 +182,7 @@ TFrmChanFolder::TFrmChanFolder(QWidget* parent) : QDialog(parent)
     connect(CheckBox1, &QCheckBox::clicked, this, [](bool checked) {
         rtl::Application.Guard([&] {
             if (TServer* s = ActiveServer(); s && s->GetProfile())
-                s->GetProfile()->SetShowChansOnCon(checked);
+                s->GetProfile()->WriteKey(kShowChansOnCon, checked);
         });
     });
 

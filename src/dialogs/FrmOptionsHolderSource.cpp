@@ -219,7 +219,7 @@ void TFrmOptionsHolder::showEvent(QShowEvent* event)
             else
                 ListBox1->setCurrentRow(startPage_);
         }
-        ApplyLook(profile_->ReadBool("Display", "flat", true));
+        ApplyLook(profile_->ReadKey(kFlat));
         // The list selects its first row when it takes the focus without one.
         (startPage_ >= 0 ? static_cast<QWidget*>(ListBox1) : Button2)->setFocus();
     });
@@ -291,7 +291,7 @@ void TFrmOptionsHolder::SelectCategory()
     Label23->setText(ListBox1->item(selected)->text().trimmed());
     Label24->setText(QString::fromUtf8(row->Description));
     try {
-        profile_->WriteInteger("Extras", "OptionsPg", index);
+        profile_->WriteKey(kOptionsPg, index);
     } catch (...) {
     }
     QPointer<TOptGeneral>& frame = frames_[size_t(index)];

@@ -315,7 +315,7 @@ void TFrmProfileWizard::Finish()
         WriteProfile(port, user);
     }
     profile_->ReopenIniFile();
-    profile_->WriteBool("Extras", "NewbieMode", CheckBox1->isChecked());
+    profile_->WriteKey(kNewbieMode, CheckBox1->isChecked());
     WriteGlobalIni("defaults", "profile", name);
     savedFile_ = profile_->GetFileName();
     accept();
@@ -323,17 +323,17 @@ void TFrmProfileWizard::Finish()
 
 void TFrmProfileWizard::WriteProfile(int32_t port, const std::string& user)
 {
-    profile_->SetNick(TextOf(Edit1));
-    profile_->SetAltNick(TextOf(Edit2));
-    profile_->SetEmail(user);
-    profile_->SetIdentUserID(user);
-    profile_->SetRealName(TextOf(Edit3));
+    profile_->WriteKey(kNick, TextOf(Edit1));
+    profile_->WriteKey(kAltNick, TextOf(Edit2));
+    profile_->WriteKey(kEmail, user);
+    profile_->WriteKey(kIdentUserID, user);
+    profile_->WriteKey(kRealName, TextOf(Edit3));
     if (!Edit6->text().isEmpty())
-        profile_->SetQuitMessage(TextOf(Edit6));
-    profile_->SetServer(rtl::FromQString(Edit7->currentText()));
+        profile_->WriteKey(kQuitMessage, TextOf(Edit6));
+    profile_->WriteKey(kServer, rtl::FromQString(Edit7->currentText()));
     if (!Edit5->text().isEmpty())
-        profile_->SetFingerMessage(TextOf(Edit5));
-    profile_->SetPort(port);
+        profile_->WriteKey(kFingerMessage, TextOf(Edit5));
+    profile_->WriteKey(kPort, port);
 }
 
 void RunProfileWizard()

@@ -136,7 +136,7 @@ TFrmURLCatcher::TFrmURLCatcher(TServer* Server, QWidget* parent)
         rtl::Application.Guard([&] {
             if (TServer* s = Session())
                 if (TUserProfile* p = s->GetProfile())
-                    p->WriteBool("Extras", "URLC", on);
+                    p->WriteKey(kURLC, on);
         });
     });
     connect(URLList, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
@@ -153,7 +153,7 @@ TFrmURLCatcher::TFrmURLCatcher(TServer* Server, QWidget* parent)
     if (TServer* s = Session()) {
         if (TUserProfile* p = s->GetProfile()) {
             const QSignalBlocker quiet(CheckBox1);
-            CheckBox1->setChecked(p->ReadKeyBool("Extras", "URLC"));
+            CheckBox1->setChecked(p->ReadKey(kURLC));
             const TURLList& list = p->URLList();
             for (int i = 0; i < list.Count(); ++i) {
                 const TURL* u = list.GetURL(i);

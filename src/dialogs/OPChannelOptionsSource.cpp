@@ -85,7 +85,7 @@ TOpChanOpts::TOpChanOpts(QWidget* Owner) : TOptGeneral(Owner), Choosers(DesktopC
             stripCodes_[size_t(row)] = on;
     });
     connect(Button2, &QPushButton::clicked, this,
-            [this] { Edit2->setText(rtl::ToQString(ProfileDefaultString("logging", "filename"))); });
+            [this] { Edit2->setText(rtl::ToQString(ProfileDefault(kLoggingFilename))); });
     connect(Button1, &QPushButton::clicked, this, [this] {
         const std::string chosen = Choosers.Folder("Select Log Folder", rtl::FromQString(Edit1->text()));
         if (!chosen.empty())
@@ -113,30 +113,30 @@ void TOpChanOpts::ShowKind()
 
 void TOpChanOpts::LoadFromProfile(TUserProfile& Profile)
 {
-    CheckBox1->setChecked(Profile.ReadKeyBool("Logging", "TimeStampLogs"));
-    CheckBox2->setChecked(Profile.ReadKeyBool("Logging", "mIRCMode"));
-    Edit1->setText(rtl::ToQString(ShownFolder(Profile.ReadKeyString("Logging", "Path"))));
-    Edit2->setText(rtl::ToQString(Profile.ReadKeyString("logging", "filename")));
+    CheckBox1->setChecked(Profile.ReadKey(kLoggingTimeStampLogs));
+    CheckBox2->setChecked(Profile.ReadKey(kLoggingMircMode));
+    Edit1->setText(rtl::ToQString(ShownFolder(Profile.ReadKey(kLoggingPath))));
+    Edit2->setText(rtl::ToQString(Profile.ReadKey(kLoggingFilename)));
     for (size_t i = 0; i < 4; ++i) {
         logging_[i] = Profile.ReadKeyBool(KindSections[i], "Logging");
         stripCodes_[i] = Profile.ReadKeyBool(KindSections[i], "StripCodes");
     }
-    CheckBox5->setChecked(Profile.ReadKeyBool("Extras", "FingerServer"));
-    Edit3->setText(rtl::ToQString(Profile.ReadKeyString("Extras", "FingerFile")));
+    CheckBox5->setChecked(Profile.ReadKey(kFingerServer));
+    Edit3->setText(rtl::ToQString(Profile.ReadKey(kFingerFile)));
     ListBox1->setCurrentRow(0);
     ShowKind();
 }
 
 void TOpChanOpts::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.WriteBool("Logging", "mIRCMode", CheckBox2->isChecked());
-    Profile.WriteBool("Logging", "TimeStampLogs", CheckBox1->isChecked());
+    Profile.WriteKey(kLoggingMircMode, CheckBox2->isChecked());
+    Profile.WriteKey(kLoggingTimeStampLogs, CheckBox1->isChecked());
     for (size_t i = 0; i < 4; ++i)
         Profile.WriteBool(KindSections[i], "Logging", logging_[i]);
     for (size_t i = 0; i < 4; ++i)
         Profile.WriteBool(KindSections[i], "StripCodes", stripCodes_[i]);
-    Profile.WriteString("Logging", "Path", CheckedFolder(Edit1, "Log Folder"));
-    Profile.WriteString("logging", "filename", rtl::FromQString(Edit2->text()));
-    Profile.WriteBool("Extras", "FingerServer", CheckBox5->isChecked());
-    Profile.WriteString("Extras", "FingerFile", rtl::FromQString(Edit3->text()));
+    Profile.WriteKey(kLoggingPath, CheckedFolder(Edit1, "Log Folder"));
+    Profile.WriteKey(kLoggingFilename, rtl::FromQString(Edit2->text()));
+    Profile.WriteKey(kFingerServer, CheckBox5->isChecked());
+    Profile.WriteKey(kFingerFile, rtl::FromQString(Edit3->text()));
 }

@@ -73,13 +73,13 @@ void TOpGeneral::LoadFromProfile(TUserProfile& Profile)
 
 void TOpGeneral::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.SetRealName(rtl::FromQString(Edit1->text()));
-    Profile.SetNick(rtl::FromQString(Edit2->text()));
-    Profile.SetAltNick(rtl::FromQString(Edit3->text()));
-    Profile.SetEmail(rtl::FromQString(Edit4->text()));
-    Profile.SetUseIdent(CheckBox5->isChecked());
-    Profile.SetShowIdent(CheckBox6->isChecked());
-    Profile.SetIdentUserID(rtl::FromQString(Edit7->text()));
-    Profile.SetIdentSystem(rtl::FromQString(Edit8->text()));
-    Profile.SetIdentPort(FieldInteger(Edit9, "Ident Port", 1, 65535));
+    Profile.WriteKey(kRealName, rtl::FromQString(Edit1->text()));
+    Profile.WriteKey(kNick, rtl::FromQString(Edit2->text()));
+    Profile.WriteKey(kAltNick, rtl::FromQString(Edit3->text()));
+    Profile.WriteKey(kEmail, rtl::FromQString(Edit4->text()));
+    Profile.WriteKey(kUseIdent, CheckBox5->isChecked());
+    Profile.WriteKey(kShowIdent, CheckBox6->isChecked());
+    Profile.WriteKey(kIdentUserID, rtl::FromQString(Edit7->text()));
+    Profile.WriteKey(kIdentSystem, rtl::FromQString(Edit8->text()));
+    Profile.WriteKey(kIdentPort, FieldInteger(Edit9, "Ident Port", 1, 65535));
 }

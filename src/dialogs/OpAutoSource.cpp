@@ -60,11 +60,11 @@ void TOpAuto::LoadFromProfile(TUserProfile& Profile)
     SpinEdit3->SetStoredValue(Profile.RejoinOnKickDelay());
     CheckBox13->setChecked(Profile.AutoJoinOnInvite());
     CheckBox1->setChecked(Profile.CloseOnRejoinBan());
-    RzSpinEdit1->SetStoredValue(Profile.ReadInteger("EXTRAS", "WindowBuffer", 500));
-    CheckBox2->setChecked(Profile.ReadBool("Extras", "QuitInQuery", true));
-    CheckBox3->setChecked(Profile.ReadBool("extras", "NickInQuery", true));
-    CheckBox5->setChecked(Profile.ReadBool("EXTRAS", "BeepBuffer", true));
-    CheckBox6->setChecked(Profile.ReadBool("EXTRAS", "StateInfo", false));
+    RzSpinEdit1->SetStoredValue(Profile.ReadKey(kWindowBuffer));
+    CheckBox2->setChecked(Profile.ReadKey(kQuitInQuery));
+    CheckBox3->setChecked(Profile.ReadKey(kNickInQuery));
+    CheckBox5->setChecked(Profile.ReadKey(kBeepBuffer));
+    CheckBox6->setChecked(Profile.ReadKey(kStateInfo));
     CheckBox4->setChecked(Profile.ExtWhois());
     Edit1->setText(rtl::ToQString(Profile.QuitMessage()));
     Edit2->setText(rtl::ToQString(Profile.FingerMessage()));
@@ -73,16 +73,16 @@ void TOpAuto::LoadFromProfile(TUserProfile& Profile)
 
 void TOpAuto::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.SetRejoinOnKick(CheckBox12->isChecked());
-    Profile.SetRejoinOnKickDelay(SpinEdit3->value());
-    Profile.SetAutoJoinOnInvite(CheckBox13->isChecked());
-    Profile.SetFingerMessage(rtl::FromQString(Edit2->text()));
-    Profile.SetQuitMessage(rtl::FromQString(Edit1->text()));
-    Profile.SetExtWhois(CheckBox4->isChecked());
-    Profile.WriteBool("EXTRAS", "BeepBuffer", CheckBox5->isChecked());
-    Profile.WriteBool("Extras", "QuitInQuery", CheckBox2->isChecked());
-    Profile.WriteBool("extras", "NickInQuery", CheckBox3->isChecked());
-    Profile.WriteInteger("EXTRAS", "WindowBuffer", RzSpinEdit1->value());
-    Profile.SetCloseOnRejoinBan(CheckBox1->isChecked());
-    Profile.WriteBool("EXTRAS", "StateInfo", CheckBox6->isChecked());
+    Profile.WriteKey(kRejoinOnKick, CheckBox12->isChecked());
+    Profile.WriteKey(kRejoinOnKickDelay, SpinEdit3->value());
+    Profile.WriteKey(kAutoJoinOnInvite, CheckBox13->isChecked());
+    Profile.WriteKey(kFingerMessage, rtl::FromQString(Edit2->text()));
+    Profile.WriteKey(kQuitMessage, rtl::FromQString(Edit1->text()));
+    Profile.WriteKey(kExtWhois, CheckBox4->isChecked());
+    Profile.WriteKey(kBeepBuffer, CheckBox5->isChecked());
+    Profile.WriteKey(kQuitInQuery, CheckBox2->isChecked());
+    Profile.WriteKey(kNickInQuery, CheckBox3->isChecked());
+    Profile.WriteKey(kWindowBuffer, RzSpinEdit1->value());
+    Profile.WriteKey(kCloseOnRejoinBan, CheckBox1->isChecked());
+    Profile.WriteKey(kStateInfo, CheckBox6->isChecked());
 }

@@ -232,11 +232,11 @@ void TOpColours::LoadFromProfile(TUserProfile& Profile)
 
     // The stored theme is only selected: its colours are the profile's.
     const QSignalBlocker block(RzComboBox1);
-    const std::string theme = Profile.ReadString("ColorSet", "THEME", "");
+    const std::string theme = Profile.ReadKey(kColorSetTheme);
     if (theme.empty()) {
         RzComboBox1->setEditText(QString());
     } else {
-        const int index = Profile.ReadInteger("ColorSet", "THEME", 0);
+        const int index = rtl::StrToIntDef(theme, 0);
         RzComboBox1->setCurrentIndex(index >= 0 && index < RzComboBox1->count() ? index : -1);
         const int same = RzComboBox1->findText(rtl::ToQString(theme), Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (same >= 0)
@@ -253,7 +253,7 @@ void TOpColours::SaveToProfile(TUserProfile& Profile)
         const TColourRow& row = RowOfKey(ThemeFileKeys[i]);
         Profile.WriteInteger("ColorSet", row.Key, ColorSetField(colours_, row.Field));
     }
-    Profile.WriteString("ColorSet", "THEME", rtl::FromQString(RzComboBox1->currentText()));
+    Profile.WriteKey(kColorSetTheme, rtl::FromQString(RzComboBox1->currentText()));
     Profile.WriteInteger("ColorSet", "snippet", colours_.Snippet);
 }
 

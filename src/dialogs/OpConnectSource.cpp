@@ -76,21 +76,21 @@ void TOpConnect::LoadFromProfile(TUserProfile& Profile)
     ReconnectRule();
     SpinEdit1->SetStoredValue(Profile.AutoConNum());
     SpinEdit2->SetStoredValue(Profile.AutoConDelay());
-    CheckBox7->setChecked(Profile.ReadBool("EXTRAS", "AutoI", true));
-    CheckBox6->setChecked(Profile.ReadBool("EXTRAS", "AutoCommands", true));
+    CheckBox7->setChecked(Profile.ReadKey(kAutoI));
+    CheckBox6->setChecked(Profile.ReadKey(kAutoCommands));
     PerformRule();
 }
 
 void TOpConnect::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.SetAutoConnect(CheckBox1->isChecked());
-    Profile.SetShowChansOnCon(CheckBox3->isChecked());
-    Profile.SetShowMOTD(CheckBox5->isChecked());
-    Profile.SetUseAutoRecon(CheckBox2->isChecked());
-    Profile.SetAutoConNum(SpinEdit1->value());
-    Profile.SetAutoConDelay(SpinEdit2->value());
+    Profile.WriteKey(kAutoConnect, CheckBox1->isChecked());
+    Profile.WriteKey(kShowChansOnCon, CheckBox3->isChecked());
+    Profile.WriteKey(kShowMOTD, CheckBox5->isChecked());
+    Profile.WriteKey(kUseAutoRecon, CheckBox2->isChecked());
+    Profile.WriteKey(kAutoConNum, SpinEdit1->value());
+    Profile.WriteKey(kAutoConDelay, SpinEdit2->value());
     Profile.Tasks().SetText(rtl::FromQString(Memo1->toPlainText()));
     Profile.SaveTasks();
-    Profile.WriteBool("EXTRAS", "AutoI", CheckBox7->isChecked());
-    Profile.WriteBool("EXTRAS", "AutoCommands", CheckBox6->isChecked());
+    Profile.WriteKey(kAutoI, CheckBox7->isChecked());
+    Profile.WriteKey(kAutoCommands, CheckBox6->isChecked());
 }

@@ -70,28 +70,28 @@ TOpDCCAll::TOpDCCAll(QWidget* Owner) : TOptGeneral(Owner), Choosers(DesktopChoos
 
 void TOpDCCAll::LoadFromProfile(TUserProfile& Profile)
 {
-    RzNumericEdit1->SetStoredValue(Profile.ReadKeyInteger("DCC", "StartPort"));
-    RzNumericEdit2->SetStoredValue(Profile.ReadKeyInteger("DCC", "EndPort"));
-    CheckBox1->setChecked(Profile.ReadKeyBool("DCC", "SendBeep"));
-    CheckBox2->setChecked(Profile.ReadKeyBool("DCC", "GetBeep"));
-    CheckBox3->setChecked(Profile.ReadKeyBool("DCC", "ChatBeep"));
-    CheckBox6->setChecked(Profile.ReadKeyBool("DCC", "SendClose"));
-    CheckBox5->setChecked(Profile.ReadKeyBool("DCC", "GetClose"));
-    CheckBox4->setChecked(Profile.ReadKeyBool("DCC", "ChatClose"));
-    RzButtonEdit1->setText(rtl::ToQString(ShownFolder(Profile.ReadKeyString("DCC", "Path"))));
-    CheckBox7->setChecked(Profile.ReadKeyBool("DCC", "PathNick"));
+    RzNumericEdit1->SetStoredValue(Profile.ReadKey(kDCCStartPort));
+    RzNumericEdit2->SetStoredValue(Profile.ReadKey(kDCCEndPort));
+    CheckBox1->setChecked(Profile.ReadKey(kDCCSendBeep));
+    CheckBox2->setChecked(Profile.ReadKey(kDCCGetBeep));
+    CheckBox3->setChecked(Profile.ReadKey(kDCCChatBeep));
+    CheckBox6->setChecked(Profile.ReadKey(kDCCSendClose));
+    CheckBox5->setChecked(Profile.ReadKey(kDCCGetClose));
+    CheckBox4->setChecked(Profile.ReadKey(kDCCChatClose));
+    RzButtonEdit1->setText(rtl::ToQString(ShownFolder(Profile.ReadKey(kDCCPath))));
+    CheckBox7->setChecked(Profile.ReadKey(kDCCPathNick));
 }
 
 void TOpDCCAll::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.WriteInteger("DCC", "StartPort", RzNumericEdit1->value());
-    Profile.WriteInteger("DCC", "EndPort", RzNumericEdit2->value());
-    Profile.WriteBool("DCC", "SendClose", CheckBox6->isChecked());
-    Profile.WriteBool("DCC", "GetClose", CheckBox5->isChecked());
-    Profile.WriteBool("DCC", "ChatClose", CheckBox4->isChecked());
-    Profile.WriteBool("DCC", "SendBeep", CheckBox1->isChecked());
-    Profile.WriteBool("DCC", "GetBeep", CheckBox2->isChecked());
-    Profile.WriteBool("DCC", "ChatBeep", CheckBox3->isChecked());
-    Profile.WriteString("DCC", "Path", CheckedFolder(RzButtonEdit1, "Put Downloaded Files Here"));
-    Profile.WriteBool("DCC", "PathNick", CheckBox7->isChecked());
+    Profile.WriteKey(kDCCStartPort, RzNumericEdit1->value());
+    Profile.WriteKey(kDCCEndPort, RzNumericEdit2->value());
+    Profile.WriteKey(kDCCSendClose, CheckBox6->isChecked());
+    Profile.WriteKey(kDCCGetClose, CheckBox5->isChecked());
+    Profile.WriteKey(kDCCChatClose, CheckBox4->isChecked());
+    Profile.WriteKey(kDCCSendBeep, CheckBox1->isChecked());
+    Profile.WriteKey(kDCCGetBeep, CheckBox2->isChecked());
+    Profile.WriteKey(kDCCChatBeep, CheckBox3->isChecked());
+    Profile.WriteKey(kDCCPath, CheckedFolder(RzButtonEdit1, "Put Downloaded Files Here"));
+    Profile.WriteKey(kDCCPathNick, CheckBox7->isChecked());
 }

@@ -18,14 +18,14 @@ TOpDCCChat::TOpDCCChat(QWidget* Owner) : TOptGeneral(Owner)
 
 void TOpDCCChat::LoadFromProfile(TUserProfile& Profile)
 {
-    CheckRadio({RadioButton1, RadioButton3, RadioButton2}, Profile.ReadKeyInteger("DCC", "ChatReq"));
+    CheckRadio({RadioButton1, RadioButton3, RadioButton2}, Profile.ReadKey(kDCCChatReq));
     CheckBox1->setChecked(Profile.DCCChatMin());
 }
 
 void TOpDCCChat::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.SetDCCChatMin(CheckBox1->isChecked());
+    Profile.WriteKey(kDCCChatMin, CheckBox1->isChecked());
     const int request = CheckedRadio({RadioButton1, RadioButton3, RadioButton2});
     if (request >= 0)
-        Profile.WriteInteger("DCC", "ChatReq", request);
+        Profile.WriteKey(kDCCChatReq, request);
 }

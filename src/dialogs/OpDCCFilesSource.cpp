@@ -43,19 +43,19 @@ void TOpDCCFiles::MinimizeRule() { SetControlEnabled(CheckBox1, RadioButton2->is
 
 void TOpDCCFiles::LoadFromProfile(TUserProfile& Profile)
 {
-    Edit1->setText(rtl::ToQString(Profile.ReadKeyString("EXTRAS", "IgnoreExts")));
-    CheckRadio({RadioButton1, RadioButton3, RadioButton2}, Profile.ReadKeyInteger("DCC", "FileReq"));
+    Edit1->setText(rtl::ToQString(Profile.ReadKey(kIgnoreExts)));
+    CheckRadio({RadioButton1, RadioButton3, RadioButton2}, Profile.ReadKey(kDCCFileReq));
     CheckBox1->setChecked(Profile.DCCFileMin());
-    CheckRadio({RadioButton6, RadioButton5, RadioButton4}, Profile.ReadKeyInteger("DCC", "Exists"));
+    CheckRadio({RadioButton6, RadioButton5, RadioButton4}, Profile.ReadKey(kDCCExists));
     MinimizeRule();
 }
 
 void TOpDCCFiles::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.WriteString("Extras", "IgnoreExts", rtl::FromQString(Edit1->text()));
-    Profile.WriteInteger("DCC", "FileReq", RadioButton1->isChecked() ? 0 : RadioButton3->isChecked() ? 1 : 2);
-    Profile.SetDCCFileMin(CheckBox1->isChecked());
+    Profile.WriteKey(kIgnoreExts, rtl::FromQString(Edit1->text()));
+    Profile.WriteKey(kDCCFileReq, RadioButton1->isChecked() ? 0 : RadioButton3->isChecked() ? 1 : 2);
+    Profile.WriteKey(kDCCFileMin, CheckBox1->isChecked());
     const int exists = CheckedRadio({RadioButton6, RadioButton5, RadioButton4});
     if (exists >= 0)
-        Profile.WriteInteger("DCC", "Exists", exists);
+        Profile.WriteKey(kDCCExists, exists);
 }

@@ -111,16 +111,16 @@ void TOpApplication::ShowBrowser()
 
 void TOpApplication::LoadFromProfile(TUserProfile& Profile)
 {
-    CheckBox1->setChecked(Profile.ReadKeyBool("DISPLAY", "StripAll"));
-    CheckBox2->setChecked(Profile.ReadKeyBool("EXTRAS", "UsePrefix"));
-    CheckBox3->setChecked(Profile.ReadKeyBool("EXTRAS", "PingPong"));
-    CheckBox4->setChecked(Profile.ReadKeyBool("Ignores", "SNotices"));
-    CheckBox5->setChecked(Profile.ReadKeyBool("EXTRAS", "IgnoreActions"));
+    CheckBox1->setChecked(Profile.ReadKey(kStripAll));
+    CheckBox2->setChecked(Profile.ReadKey(kUsePrefix));
+    CheckBox3->setChecked(Profile.ReadKey(kPingPong));
+    CheckBox4->setChecked(Profile.ReadKey(kIgnoresSNotices));
+    CheckBox5->setChecked(Profile.ReadKey(kIgnoreActions));
     CheckBox6->setChecked(Profile.QueryMin());
     CheckBox7->setChecked(Profile.MultiLineEdit());
-    CheckBox8->setChecked(Profile.ReadKeyBool("DISPLAY", "HideKey"));
-    CheckBox9->setChecked(Profile.ReadKeyBool("EXTRAS", "URLNewWindow"));
-    browser_ = Profile.ReadKeyString("urls", "browser");
+    CheckBox8->setChecked(Profile.ReadKey(kHideKey));
+    CheckBox9->setChecked(Profile.ReadKey(kURLNewWindow));
+    browser_ = Profile.ReadKey(kUrlsBrowser);
     ShowBrowser();
     // The desktop's answer comes when it comes; the dialog does not wait.
     if (browser_.empty())
@@ -132,15 +132,15 @@ void TOpApplication::LoadFromProfile(TUserProfile& Profile)
 
 void TOpApplication::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.WriteBool("DISPLAY", "StripAll", CheckBox1->isChecked());
-    Profile.WriteBool("EXTRAS", "UsePrefix", CheckBox2->isChecked());
-    Profile.WriteBool("EXTRAS", "PingPong", CheckBox3->isChecked());
-    Profile.WriteBool("Ignores", "SNotices", CheckBox4->isChecked());
-    Profile.WriteBool("EXTRAS", "IgnoreActions", CheckBox5->isChecked());
-    Profile.SetQueryMin(CheckBox6->isChecked());
-    Profile.SetMultiLineEdit(CheckBox7->isChecked());
-    Profile.WriteBool("DISPLAY", "HideKey", CheckBox8->isChecked());
-    Profile.WriteBool("EXTRAS", "URLNewWindow", CheckBox9->isChecked());
+    Profile.WriteKey(kStripAll, CheckBox1->isChecked());
+    Profile.WriteKey(kUsePrefix, CheckBox2->isChecked());
+    Profile.WriteKey(kPingPong, CheckBox3->isChecked());
+    Profile.WriteKey(kIgnoresSNotices, CheckBox4->isChecked());
+    Profile.WriteKey(kIgnoreActions, CheckBox5->isChecked());
+    Profile.WriteKey(kQueryMin, CheckBox6->isChecked());
+    Profile.WriteKey(kMultiLineEdit, CheckBox7->isChecked());
+    Profile.WriteKey(kHideKey, CheckBox8->isChecked());
+    Profile.WriteKey(kURLNewWindow, CheckBox9->isChecked());
     // Only a browser the user chose is stored; empty is the desktop's.
-    Profile.WriteString("urls", "browser", browser_);
+    Profile.WriteKey(kUrlsBrowser, browser_);
 }

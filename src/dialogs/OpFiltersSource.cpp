@@ -186,8 +186,8 @@ void TOpFilters::LoadFromProfile(TUserProfile& Profile)
     CheckListBox1->clear();
     CopyFilters(Profile.Filters(), *filters_);
     FillFilterList();
-    CheckBox1->setChecked(Profile.ReadBool("Extras", "SwearFilter", false));
-    const int level = Profile.ReadInteger("Extras", "SwearFilterLevel", 1);
+    CheckBox1->setChecked(Profile.ReadKey(kSwearFilter));
+    const int level = Profile.ReadKey(kSwearFilterLevel);
     CheckRadio({RadioButton1, RadioButton2, RadioButton3}, level >= 1 && level <= 3 ? level - 1 : 0);
     LevelRule();
 }
@@ -201,6 +201,6 @@ void TOpFilters::SaveToProfile(TUserProfile&)
     TFilterList& running = profile_->Filters();
     CopyFilters(*filters_, running);
     running.SaveToFile();
-    profile_->WriteBool("Extras", "SwearFilter", CheckBox1->isChecked());
-    profile_->WriteInteger("Extras", "SwearFilterLevel", CheckedRadio({RadioButton1, RadioButton2, RadioButton3}) + 1);
+    profile_->WriteKey(kSwearFilter, CheckBox1->isChecked());
+    profile_->WriteKey(kSwearFilterLevel, CheckedRadio({RadioButton1, RadioButton2, RadioButton3}) + 1);
 }

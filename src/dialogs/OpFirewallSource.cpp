@@ -95,24 +95,24 @@ void TOpFirewall::LoadFromProfile(TUserProfile& Profile)
     Edit2->setText(rtl::ToQString(Profile.SockID()));
     Edit3->setText(rtl::ToQString(Profile.SockPass()));
     Edit4->setText(rtl::ToQString(rtl::IntToStr(Profile.SockPort())));
-    Edit5->setText(rtl::ToQString(Profile.ReadString("General", "IPSpecify", "")));
+    Edit5->setText(rtl::ToQString(Profile.ReadKey(kIPSpecify)));
     // 0 server, 1 local, 2 specified; another value keeps the local look-up.
-    CheckRadio({RadioButton5, RadioButton6, RadioButton4}, Profile.ReadInteger("General", "ServerIP", 1));
+    CheckRadio({RadioButton5, RadioButton6, RadioButton4}, Profile.ReadKey(kServerIP));
     CheckBox1->setChecked(Profile.UseSocks());
     EnablingRule();
 }
 
 void TOpFirewall::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.SetSockProtocol(RadioButton1->isChecked() ? 4 : RadioButton3->isChecked() ? 45 : 5);
-    Profile.SetSockHost(rtl::FromQString(Edit1->text()));
-    Profile.SetSockID(rtl::FromQString(Edit2->text()));
-    Profile.SetSockPass(rtl::FromQString(Edit3->text()));
+    Profile.WriteKey(kSockProtocol, RadioButton1->isChecked() ? 4 : RadioButton3->isChecked() ? 45 : 5);
+    Profile.WriteKey(kSockHost, rtl::FromQString(Edit1->text()));
+    Profile.WriteKey(kSockID, rtl::FromQString(Edit2->text()));
+    Profile.WriteKey(kSockPass, rtl::FromQString(Edit3->text()));
     // A port that is no number at all is the default port; a number that
     // is no port is refused.
     const std::string port = rtl::Trim(rtl::FromQString(Edit4->text()));
-    Profile.SetSockPort(IsInteger(port) ? FieldInteger(Edit4, "Socks Port", 1, 65535) : kDefaultSocksPort);
-    Profile.WriteString("General", "IPSpecify", rtl::FromQString(Edit5->text()));
-    Profile.WriteInteger("General", "ServerIP", RadioButton5->isChecked() ? 0 : RadioButton6->isChecked() ? 1 : 2);
-    Profile.SetUseSocks(CheckBox1->isChecked());
+    Profile.WriteKey(kSockPort, IsInteger(port) ? FieldInteger(Edit4, "Socks Port", 1, 65535) : kDefaultSocksPort);
+    Profile.WriteKey(kIPSpecify, rtl::FromQString(Edit5->text()));
+    Profile.WriteKey(kServerIP, RadioButton5->isChecked() ? 0 : RadioButton6->isChecked() ? 1 : 2);
+    Profile.WriteKey(kUseSocks, CheckBox1->isChecked());
 }

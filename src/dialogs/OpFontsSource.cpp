@@ -178,9 +178,9 @@ void TOpFonts::LoadFromProfile(TUserProfile& Profile)
         Show(*field);
     }
     const TUserProfile* current = CurrentProfile();
-    const std::string app = ProfileDefaultString("DISPLAY", "AppFont");
-    Edit1.Name = current ? current->ReadString("Display", "AppFont", app) : app;
-    Edit1.Charset = current ? current->ReadInteger("Display", "AppFontCharSet", 1) : 1;
+    const std::string app = ProfileDefault(kAppFont);
+    Edit1.Name = current ? current->ReadKey(kAppFont) : app;
+    Edit1.Charset = current ? current->ReadKey(kAppFontCharSet) : 1;
     Show(Edit1);
 }
 
@@ -193,13 +193,13 @@ std::string TOpFonts::FontText(const TFontField& Field)
 void TOpFonts::SaveToProfile(TUserProfile& Profile)
 {
     if (TUserProfile* current = CurrentProfile()) {
-        current->WriteString("Display", "AppFont", Edit1.Name);
-        current->WriteInteger("Display", "AppFontCharSet", Edit1.Charset);
+        current->WriteKey(kAppFont, Edit1.Name);
+        current->WriteKey(kAppFontCharSet, Edit1.Charset);
     }
-    Profile.SetDefFont(FontText(Edit14));
-    Profile.SetDefChanFont(FontText(Edit15));
-    Profile.SetDefStatFont(FontText(Edit16));
-    Profile.SetDefQueryFont(FontText(Edit17));
+    Profile.WriteKey(kFontDef, FontText(Edit14));
+    Profile.WriteKey(kFontDefChan, FontText(Edit15));
+    Profile.WriteKey(kFontDefStat, FontText(Edit16));
+    Profile.WriteKey(kFontDefQuery, FontText(Edit17));
 }
 
 void TOpFonts::TakeFont(TFontField& Field, const QFont& Font)

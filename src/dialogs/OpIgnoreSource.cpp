@@ -162,7 +162,7 @@ void TOpIgnore::LoadFromProfile(TUserProfile& Profile)
 
 void TOpIgnore::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.SetIgnoreListEnabled(CheckBox21->isChecked());
+    Profile.WriteKey(kIgnoreListEnabled, CheckBox21->isChecked());
     TIgnoreList& list = Profile.Ignores();
     list.Clear();
     for (const TEntry& entry : entries_)

@@ -33,8 +33,8 @@ void TOpMouse::LoadFromProfile(TUserProfile& Profile)
 
 void TOpMouse::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.SetOnStatusDblClick(rtl::FromQString(Edit1->text()));
-    Profile.SetOnQueryDblClick(rtl::FromQString(Edit2->text()));
-    Profile.SetOnChanDblClick(rtl::FromQString(Edit3->text()));
-    Profile.SetOnNickDblClick(rtl::FromQString(Edit4->text()));
+    Profile.WriteKey(kOnStatusDblClick, rtl::FromQString(Edit1->text()));
+    Profile.WriteKey(kOnQueryDblClick, rtl::FromQString(Edit2->text()));
+    Profile.WriteKey(kOnChanDblClick, rtl::FromQString(Edit3->text()));
+    Profile.WriteKey(kOnNickDblClick, rtl::FromQString(Edit4->text()));
 }

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr const char* Section = "ExNickList";
 
 // Every channel window of a session on Profile takes the rules again.
 void RecolourChannels(const TUserProfile& Profile)
@@ -182,19 +181,19 @@ void TOpNicklist::LoadFromProfile(TUserProfile& Profile)
         }
     }
     Refill(-1);
-    CheckBox1->setChecked(Profile.ReadKeyBool(Section, "UseColourM"));
-    CheckBox2->setChecked(Profile.ReadKeyBool(Section, "UseExtNicklist"));
-    CheckBox3->setChecked(Profile.ReadKeyBool(Section, "UseCount"));
-    SpinEdit1->SetStoredValue(Profile.ReadKeyInteger(Section, "Count"));
+    CheckBox1->setChecked(Profile.ReadKey(kNickListUseColourM));
+    CheckBox2->setChecked(Profile.ReadKey(kNickListUseExtNicklist));
+    CheckBox3->setChecked(Profile.ReadKey(kNickListUseCount));
+    SpinEdit1->SetStoredValue(Profile.ReadKey(kNickListCount));
     EnablingRule();
 }
 
 void TOpNicklist::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.WriteBool(Section, "UseColourM", CheckBox1->isChecked());
-    Profile.WriteBool(Section, "UseExtNicklist", CheckBox2->isChecked());
-    Profile.WriteBool(Section, "UseCount", CheckBox3->isChecked());
-    Profile.WriteInteger(Section, "Count", SpinEdit1->value());
+    Profile.WriteKey(kNickListUseColourM, CheckBox1->isChecked());
+    Profile.WriteKey(kNickListUseExtNicklist, CheckBox2->isChecked());
+    Profile.WriteKey(kNickListUseCount, CheckBox3->isChecked());
+    Profile.WriteKey(kNickListCount, SpinEdit1->value());
     if (rtl::TIniFile* ini = Profile.Ini()) {
         rtl::TIniBatch batch(*ini);
         ini->EraseSection("NLFilters");

@@ -145,7 +145,7 @@ void TOpScripts::LoadFromProfile(TUserProfile& Profile)
 
 void TOpScripts::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.SetAskScriptLoad(CheckBox8->isChecked());
+    Profile.WriteKey(kAskScriptLoad, CheckBox8->isChecked());
     const std::string script = rtl::FromQString(RzButtonEdit1->text());
     // A script newly chosen, or scripting newly enabled, loads at once.
     const bool enabling = CheckBox9->isChecked() && !Profile.UseScript();
@@ -155,9 +155,9 @@ void TOpScripts::SaveToProfile(TUserProfile& Profile)
         } catch (...) {
         }
     }
-    Profile.SetScriptFile(script);
-    Profile.SetUseScript(CheckBox9->isChecked());
-    Profile.SetScriptEditor(rtl::FromQString(RzButtonEdit2->text()));
+    Profile.WriteKey(kScriptFile, script);
+    Profile.WriteKey(kUseScript, CheckBox9->isChecked());
+    Profile.WriteKey(kScriptEditor, rtl::FromQString(RzButtonEdit2->text()));
     if (!Profile.ScriptEditor().empty())
         RegisterScriptFileType(Profile.ScriptEditor(), Places);
     if (Engine)

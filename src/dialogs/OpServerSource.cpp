@@ -186,7 +186,7 @@ std::string TOpServer::FilePath() const
     if (!file.empty() && rtl::FileExists(file))
         return file;
     // Made since the profile was read (by an Add here).
-    return TUserProfile::ResolveServerListFile(profile_->ReadKeyString("EXTRAS", "ServerList"));
+    return TUserProfile::ResolveServerListFile(profile_->ReadKey(kServerList));
 }
 
 std::string TOpServer::FileToWrite() const
@@ -194,7 +194,7 @@ std::string TOpServer::FileToWrite() const
     const std::string file = FilePath();
     if (!file.empty() || !profile_)
         return file;
-    std::string name = rtl::NormalizePath(profile_->ReadKeyString("EXTRAS", "ServerList"));
+    std::string name = rtl::NormalizePath(profile_->ReadKey(kServerList));
     if (name.empty())
         name = "servers.dat";
     if (name[0] != '/')
@@ -431,9 +431,9 @@ void TOpServer::LoadFromProfile(TUserProfile& Profile)
 
 void TOpServer::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.SetServer(rtl::FromQString(Edit5->text()));
+    Profile.WriteKey(kServer, rtl::FromQString(Edit5->text()));
     rtl::TStringList ports;
     ParsePortList(rtl::FromQString(Edit6->text()), ports);
-    Profile.SetPort(rtl::StrToInt(ports[0]));
-    Profile.SetPassword(rtl::FromQString(Edit1->text()));
+    Profile.WriteKey(kPort, rtl::StrToInt(ports[0]));
+    Profile.WriteKey(kPassword, rtl::FromQString(Edit1->text()));
 }

@@ -18,7 +18,9 @@ namespace {
 
 // The [ActiveWindow] keys of the switches in the page's order; the queries'
 // switch (null here) is a profile field of its own.
-constexpr const char* ActiveKeys[8] = {"Invites", nullptr, "Notices", "Whois", "CTCPs", "DCCs", "Wallops", "SNotices"};
+constexpr const TKey<bool>* ActiveKeys[8] = {&kActiveWindowInvites, nullptr,           &kActiveWindowNotices,
+                                             &kActiveWindowWhois,   &kActiveWindowCTCPs, &kActiveWindowDCCs,
+                                             &kActiveWindowWallops, &kActiveWindowSNotices};
 
 } // namespace
 
@@ -122,24 +124,24 @@ void TOpStrings::LoadFromProfile(TUserProfile& Profile)
     ShowSelected();
     int i = 0;
     for (QCheckBox* c : Switches()) {
-        const char* key = ActiveKeys[i++];
-        c->setChecked(key ? Profile.ReadKeyBool("ActiveWindow", key) : Profile.PrivateInActive());
+        const TKey<bool>* key = ActiveKeys[i++];
+        c->setChecked(key ? Profile.ReadKey(*key) : Profile.PrivateInActive());
     }
 }
 
 void TOpStrings::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.WriteString(EventTextsSection, "join", texts_.Join);
-    Profile.WriteString(EventTextsSection, "part", texts_.Part);
-    Profile.WriteString(EventTextsSection, "quit", texts_.Quit);
-    Profile.WriteString(EventTextsSection, "action", texts_.Action);
-    Profile.WriteString(EventTextsSection, "speech", texts_.Speech);
+    Profile.WriteKey(kEventJoin, texts_.Join);
+    Profile.WriteKey(kEventPart, texts_.Part);
+    Profile.WriteKey(kEventQuit, texts_.Quit);
+    Profile.WriteKey(kEventAction, texts_.Action);
+    Profile.WriteKey(kEventSpeech, texts_.Speech);
     Profile.SetEventTexts(texts_);
     int i = 0;
     for (QCheckBox* c : Switches()) {
-        if (const char* key = ActiveKeys[i++])
-            Profile.WriteBool("ActiveWindow", key, c->isChecked());
+        if (const TKey<bool>* key = ActiveKeys[i++])
+            Profile.WriteKey(*key, c->isChecked());
         else
-            Profile.SetPrivateInActive(c->isChecked());
+            Profile.WriteKey(kPrivateInActive, c->isChecked());
     }
 }

@@ -85,15 +85,15 @@ void TOpSysTray::LoadFromProfile(TUserProfile& Profile)
     CheckBox3->setChecked(Profile.MinToTray());
     CheckBox4->setChecked(Profile.AnimateOnAct());
     // A file that is gone shows the built-in icon; its name is kept.
-    iconPath_ = Profile.ReadKeyString("Display", "ICOFile");
+    iconPath_ = Profile.ReadKey(kICOFile);
     ShowIcon(iconPath_);
 }
 
 void TOpSysTray::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.SetAlwaysInTray(CheckBox1->isChecked());
-    Profile.SetStartMinToTray(CheckBox2->isChecked());
-    Profile.SetMinToTray(CheckBox3->isChecked());
-    Profile.SetAnimateOnAct(CheckBox4->isChecked());
-    Profile.WriteString("Display", "ICOFile", iconPath_);
+    Profile.WriteKey(kAlwaysInTray, CheckBox1->isChecked());
+    Profile.WriteKey(kStartMinToTray, CheckBox2->isChecked());
+    Profile.WriteKey(kMinToTray, CheckBox3->isChecked());
+    Profile.WriteKey(kAnimateOnAct, CheckBox4->isChecked());
+    Profile.WriteKey(kICOFile, iconPath_);
 }

@@ -136,8 +136,8 @@ void TOpTaskbar::LoadFromProfile(TUserProfile& Profile)
     CheckBox2->setChecked(looks.DitherDown);
     CheckBox3->setChecked(looks.HotTrack);
     CheckBox4->setChecked(looks.Stretch);
-    ComboBox1->setCurrentIndex(Profile.ReadKeyInteger("DISPLAY", "TaskBarBottom"));
-    ComboBox2->setCurrentIndex(Profile.ReadKeyInteger("DISPLAY", "TaskSort"));
+    ComboBox1->setCurrentIndex(Profile.ReadKey(kTaskBarBottom));
+    ComboBox2->setCurrentIndex(Profile.ReadKey(kTaskSort));
     ApplySwitchBarColours(*Sample, ReadSwitchBarColours(Profile));
     LooksToSample();
     ComboBox3->setCurrentIndex(0);
@@ -146,11 +146,11 @@ void TOpTaskbar::LoadFromProfile(TUserProfile& Profile)
 
 void TOpTaskbar::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.WriteBool("DISPLAY", "TaskbarFlat", CheckBox1->isChecked());
-    Profile.WriteBool("DISPLAY", "taskditherdown", CheckBox2->isChecked());
-    Profile.WriteBool("DISPLAY", "TaskBarHot", CheckBox3->isChecked());
-    Profile.WriteBool("DISPLAY", "TaskStretch", CheckBox4->isChecked());
-    Profile.WriteInteger("DISPLAY", "TaskBarBottom", ComboBox1->currentIndex());
-    Profile.WriteInteger("DISPLAY", "TaskSort", ComboBox2->currentIndex());
+    Profile.WriteKey(kTaskbarFlat, CheckBox1->isChecked());
+    Profile.WriteKey(kTaskDitherDown, CheckBox2->isChecked());
+    Profile.WriteKey(kTaskBarHot, CheckBox3->isChecked());
+    Profile.WriteKey(kTaskStretch, CheckBox4->isChecked());
+    Profile.WriteKey(kTaskBarBottom, ComboBox1->currentIndex());
+    Profile.WriteKey(kTaskSort, ComboBox2->currentIndex());
     WriteSwitchBarColours(Profile, SwitchBarColoursOf(*Sample));
 }

@@ -78,28 +78,28 @@ void TOpTime::LoadFromProfile(TUserProfile& Profile)
     TimeStampRule();
     Edit10->setText(rtl::ToQString(Profile.TimeStampText()));
     // Another value chooses no button (and is kept on save).
-    CheckRadio({RadioButton3, RadioButton1, RadioButton2}, Profile.ReadInteger("Display", "UseUTC", 0));
-    RzNumericEdit1->SetStoredValue(Profile.ReadInteger("display", "swatchDec", 0));
+    CheckRadio({RadioButton3, RadioButton1, RadioButton2}, Profile.ReadKey(kUseUTC));
+    RzNumericEdit1->SetStoredValue(Profile.ReadKey(kSwatchDec));
     Edit11->setText(rtl::ToQString(Profile.LongDate()));
     Edit12->setText(rtl::ToQString(Profile.ShortDate()));
     Edit13->setText(rtl::ToQString(Profile.TimeFormat()));
     Edit1->setText(rtl::ToQString(Profile.UTCDateFormat()));
-    CheckBox2->setChecked(Profile.ReadBool("Display", "TimeStampCol", true));
-    CheckBox1->setChecked(Profile.ReadBool("Display", "UTCClock", true));
+    CheckBox2->setChecked(Profile.ReadKey(kTimeStampCol));
+    CheckBox1->setChecked(Profile.ReadKey(kUTCClock));
 }
 
 void TOpTime::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.SetTimeStamp(CheckBox10->isChecked());
+    Profile.WriteKey(kTimeStamp, CheckBox10->isChecked());
     Profile.SetTimeStampText(rtl::FromQString(Edit10->text()));
-    Profile.SetLongDate(rtl::FromQString(Edit11->text()));
-    Profile.SetShortDate(rtl::FromQString(Edit12->text()));
-    Profile.SetTimeFormat(rtl::FromQString(Edit13->text()));
-    Profile.SetUTCDateFormat(rtl::FromQString(Edit1->text()));
-    Profile.WriteBool("Display", "TimeStampCol", CheckBox2->isChecked());
-    Profile.WriteBool("Display", "UTCClock", CheckBox1->isChecked());
+    Profile.WriteKey(kLongDate, rtl::FromQString(Edit11->text()));
+    Profile.WriteKey(kShortDate, rtl::FromQString(Edit12->text()));
+    Profile.WriteKey(kTimeFormat, rtl::FromQString(Edit13->text()));
+    Profile.WriteKey(kUTCDateFormat, rtl::FromQString(Edit1->text()));
+    Profile.WriteKey(kTimeStampCol, CheckBox2->isChecked());
+    Profile.WriteKey(kUTCClock, CheckBox1->isChecked());
     const int base = CheckedRadio({RadioButton3, RadioButton1, RadioButton2});
     if (base >= 0)
-        Profile.WriteInteger("Display", "UseUTC", base);
-    Profile.WriteInteger("display", "swatchDec", RzNumericEdit1->value());
+        Profile.WriteKey(kUseUTC, base);
+    Profile.WriteKey(kSwatchDec, RzNumericEdit1->value());
 }

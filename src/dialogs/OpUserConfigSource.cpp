@@ -172,19 +172,19 @@ void TOpUserConfig::Browse()
 void TOpUserConfig::LoadFromProfile(TUserProfile& Profile)
 {
     CheckBox2->setChecked(Profile.RestoreAway());
-    CheckBox3->setChecked(Profile.ReadKeyBool("EXTRAS", "CancelAwayOnKeyPress"));
-    CheckBox1->setChecked(Profile.ReadKeyBool("extras", "UseAutoAway"));
-    RzSpinEdit1->SetStoredValue(Profile.ReadKeyInteger("extras", "AutoAwayDur"));
-    Edit1->setText(rtl::ToQString(Profile.ReadKeyString("Extras", "AAwayMsg")));
-    CheckBox4->setChecked(Profile.ReadKeyBool("Pager", "Enabled"));
-    (Profile.ReadKeyBool("Pager", "Always") ? RadioButton1 : RadioButton2)->setChecked(true);
+    CheckBox3->setChecked(Profile.ReadKey(kCancelAwayOnKeyPress));
+    CheckBox1->setChecked(Profile.ReadKey(kUseAutoAway));
+    RzSpinEdit1->SetStoredValue(Profile.ReadKey(kAutoAwayDur));
+    Edit1->setText(rtl::ToQString(Profile.ReadKey(kAAwayMsg)));
+    CheckBox4->setChecked(Profile.ReadKey(kPagerEnabled));
+    (Profile.ReadKey(kPagerAlways) ? RadioButton1 : RadioButton2)->setChecked(true);
     RzComboBox1->clear();
     RzComboBox1->addItem(QString::fromLatin1(NoSoundText));
     RzComboBox1->addItem(QString::fromLatin1(BeepSoundText));
     for (const std::string& name : PagerSoundNames())
         RzComboBox1->addItem(rtl::ToQString(name));
     RzComboBox1->setCurrentIndex(0);
-    const std::string sound = Profile.ReadKeyString("Pager", "Sound");
+    const std::string sound = Profile.ReadKey(kPagerSound);
     if (!sound.empty())
         RzComboBox1->setCurrentText(rtl::ToQString(sound));
     EnablingRule();
@@ -192,13 +192,13 @@ void TOpUserConfig::LoadFromProfile(TUserProfile& Profile)
 
 void TOpUserConfig::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.WriteBool("EXTRAS", "CancelAwayOnKeyPress", CheckBox3->isChecked());
-    Profile.SetRestoreAway(CheckBox2->isChecked());
-    Profile.WriteBool("extras", "UseAutoAway", CheckBox1->isChecked());
-    Profile.WriteInteger("extras", "AutoAwayDur", RzSpinEdit1->value());
-    Profile.WriteString("Extras", "AAwayMsg", rtl::FromQString(Edit1->text()));
+    Profile.WriteKey(kCancelAwayOnKeyPress, CheckBox3->isChecked());
+    Profile.WriteKey(kRestoreAway, CheckBox2->isChecked());
+    Profile.WriteKey(kUseAutoAway, CheckBox1->isChecked());
+    Profile.WriteKey(kAutoAwayDur, RzSpinEdit1->value());
+    Profile.WriteKey(kAAwayMsg, rtl::FromQString(Edit1->text()));
     const std::string sound = rtl::FromQString(RzComboBox1->currentText());
-    Profile.WriteString("Pager", "Sound", sound == NoSoundText ? std::string() : sound);
-    Profile.WriteBool("Pager", "Enabled", CheckBox4->isChecked());
-    Profile.WriteBool("Pager", "Always", RadioButton1->isChecked());
+    Profile.WriteKey(kPagerSound, sound == NoSoundText ? std::string() : sound);
+    Profile.WriteKey(kPagerEnabled, CheckBox4->isChecked());
+    Profile.WriteKey(kPagerAlways, RadioButton1->isChecked());
 }

@@ -49,13 +49,13 @@ TOpVisual::TOpVisual(QWidget* Owner) : TOptGeneral(Owner)
 
 void TOpVisual::LoadFromProfile(TUserProfile& Profile)
 {
-    CheckBox1->setChecked(Profile.ReadBool("Display", "flat", true));
-    CheckBox2->setChecked(Profile.ReadBool("Display", "AlwaysOnTop", false));
-    CheckBox3->setChecked(Profile.ReadBool("Display", "Singleton", false));
-    CheckBox6->setChecked(Profile.ReadBool("DISPLAY", "Toolbar", true));
-    CheckBox5->setChecked(Profile.ReadBool("DISPLAY", "Taskbar", false));
-    CheckBox7->setChecked(Profile.ReadBool("DISPLAY", "Servers", true));
-    CheckBox8->setChecked(Profile.ReadBool("DISPLAY", "Statusbar", true));
+    CheckBox1->setChecked(Profile.ReadKey(kFlat));
+    CheckBox2->setChecked(Profile.ReadKey(kAlwaysOnTop));
+    CheckBox3->setChecked(Profile.ReadKey(kSingleton));
+    CheckBox6->setChecked(Profile.ReadKey(kDisplayToolbar));
+    CheckBox5->setChecked(Profile.ReadKey(kTaskBar));
+    CheckBox7->setChecked(Profile.ReadKey(kServers));
+    CheckBox8->setChecked(Profile.ReadKey(kStatusbar));
     CheckBox24->setChecked(Profile.AlwaysHighlight());
     RzColorComboBox2->SetSelectedColor(Profile.MsgColor());
     RzColorComboBox3->SetSelectedColor(Profile.HighColor());
@@ -64,15 +64,15 @@ void TOpVisual::LoadFromProfile(TUserProfile& Profile)
 
 void TOpVisual::SaveToProfile(TUserProfile& Profile)
 {
-    Profile.WriteBool("DISPLAY", "Toolbar", CheckBox6->isChecked());
-    Profile.WriteBool("DISPLAY", "Taskbar", CheckBox5->isChecked());
-    Profile.WriteBool("DISPLAY", "Servers", CheckBox7->isChecked());
-    Profile.WriteBool("DISPLAY", "Statusbar", CheckBox8->isChecked());
-    Profile.WriteBool("Display", "AlwaysOnTop", CheckBox2->isChecked());
-    Profile.WriteBool("Display", "Singleton", CheckBox3->isChecked());
-    Profile.SetAlwaysHighlight(CheckBox24->isChecked());
-    Profile.SetMsgColor(RzColorComboBox2->SelectedColor());
-    Profile.SetHighColor(RzColorComboBox3->SelectedColor());
-    Profile.SetEventColor(RzColorComboBox4->SelectedColor());
-    Profile.WriteBool("DISPLAY", "Flat", CheckBox1->isChecked());
+    Profile.WriteKey(kDisplayToolbar, CheckBox6->isChecked());
+    Profile.WriteKey(kTaskBar, CheckBox5->isChecked());
+    Profile.WriteKey(kServers, CheckBox7->isChecked());
+    Profile.WriteKey(kStatusbar, CheckBox8->isChecked());
+    Profile.WriteKey(kAlwaysOnTop, CheckBox2->isChecked());
+    Profile.WriteKey(kSingleton, CheckBox3->isChecked());
+    Profile.WriteKey(kAlwaysHighlight, CheckBox24->isChecked());
+    Profile.WriteKey(kMsgColor, RzColorComboBox2->SelectedColor());
+    Profile.WriteKey(kHighColor, RzColorComboBox3->SelectedColor());
+    Profile.WriteKey(kEventColor, RzColorComboBox4->SelectedColor());
+    Profile.WriteKey(kFlat, CheckBox1->isChecked());
 }

@@ -469,8 +469,8 @@ void TScriptHost::LoadResolved(const std::string& FileName, const std::string& R
         script_->CompileUnit();
         CallIfDefined("Initialize");
         if (TUserProfile* profile = CurrentProfile()) {
-            profile->SetScriptFile(SameFolder(Resolved, ScriptsFolder) ? FileName : Resolved);
-            profile->SetUseScript(true);
+            profile->WriteKey(kScriptFile, SameFolder(Resolved, ScriptsFolder) ? FileName : Resolved);
+            profile->WriteKey(kUseScript, true);
             profile->OpenIniFile();
         }
         if (Announce)

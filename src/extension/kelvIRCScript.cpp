@@ -127,7 +127,7 @@ std::string GetProfile()
 bool NewbieMode(TServer& Server)
 {
     TUserProfile* profile = Server.GetProfile();
-    return profile && profile->ReadBool("Extras", "NewbieMode", false);
+    return profile && profile->ReadKey(kNewbieMode);
 }
 
 int32_t GetIRCTime(TServer* Server)

@@ -115,13 +115,13 @@ bool TChanSettingList::SaveToFile(const std::string& FileName, std::string& Erro
 TListFilter LoadListFilter(const TUserProfile& p)
 {
     TListFilter f;
-    f.SearchType = p.ReadKeyInteger("List", "SearchType");
-    f.Matches = p.ReadKeyString("List", "Matches");
-    f.Hide = p.ReadKeyBool("List", "Hide");
-    f.HideMatch = p.ReadKeyString("List", "HideMatch");
-    f.AlphaNum = p.ReadKeyBool("List", "AlphaNum");
-    f.MinCnt = p.ReadKeyInteger("List", "MinCnt");
-    f.MaxCnt = p.ReadKeyInteger("List", "MaxCnt");
+    f.SearchType = p.ReadKey(kListSearchType);
+    f.Matches = p.ReadKey(kListMatches);
+    f.Hide = p.ReadKey(kListHide);
+    f.HideMatch = p.ReadKey(kListHideMatch);
+    f.AlphaNum = p.ReadKey(kListAlphaNum);
+    f.MinCnt = p.ReadKey(kListMinCnt);
+    f.MaxCnt = p.ReadKey(kListMaxCnt);
     return f;
 }
 

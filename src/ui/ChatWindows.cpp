@@ -154,13 +154,13 @@ void TFrmStatus::ApplySettings()
 {
     TFtmIRC::ApplySettings();
     const TUserProfile& p = ProfileOf(this);
-    Viewer->SetShowTimeStamp(p.ReadKeyBool("DISPLAY", "TimeStamp"));
+    Viewer->SetShowTimeStamp(p.ReadKey(kTimeStamp));
     ApplyTimeStamps();
     TFontInfo font;
     p.ReadFontInfo("DefStat", "", font);
     ApplyFonts(this, font, font);
-    SizeInputLine(p.ReadKeyBool("DISPLAY", "MultiLineEdit"));
-    Viewer->UseTimeStampColor = p.ReadKeyBool("Display", "TimeStampCol");
+    SizeInputLine(p.ReadKey(kMultiLineEdit));
+    Viewer->UseTimeStampColor = p.ReadKey(kTimeStampCol);
     UpdateLogFile();
     Viewer->update();
 }
@@ -170,8 +170,8 @@ void TFrmStatus::UpdateLogFile()
     if (!Server())
         return;
     const TUserProfile& p = ProfileOf(this);
-    SetLogFile(p.ReadBool("Status", "Logging", false), EncodeSafeFileName(p.ReadString("IRC", "server", "")),
-               p.ReadBool("Status", "StripCodes", true), false);
+    SetLogFile(p.ReadKey(kStatusLogging), EncodeSafeFileName(p.Holds(kServer) ? p.ReadKey(kServer) : std::string()),
+               p.ReadKey(kStatusStripCodes), false);
 }
 
 void TFrmStatus::FormShow()
@@ -315,7 +315,7 @@ void TFrmChannel::ApplySettings()
     TFtmIRC::ApplySettings();
     const TUserProfile& p = ProfileOf(this);
     Viewer->SetTimeStampString(p.TimeStampText());
-    Viewer->SetShowTimeStamp(p.ReadKeyBool("DISPLAY", "TimeStamp"));
+    Viewer->SetShowTimeStamp(p.ReadKey(kTimeStamp));
     TFontInfo def, own;
     p.ReadFontInfo("DefChan", "DefChan", def);
     p.ReadFontInfo(Name, "DefChan", own);
@@ -323,7 +323,7 @@ void TFrmChannel::ApplySettings()
     nickListFont_ = ApplyFonts(this, own, def);
     if (list)
         list->setFont(*nickListFont_);
-    SizeInputLine(p.ReadKeyBool("DISPLAY", "MultiLineEdit"));
+    SizeInputLine(p.ReadKey(kMultiLineEdit));
     const int present = list && list->width() > 0 ? list->width()
                         : nickListWidth_ > 0         ? nickListWidth_
                                                      : DefaultNickListWidth;
@@ -356,7 +356,7 @@ void TFrmChannel::Splitter1PosChanged()
     if (!p)
         return;
     p->WriteInteger(WindowSectionName(Name), "NLWidth", NickList->width());
-    p->WriteInteger("DEF_CHAN", "NLWidth", NickList->width());
+    p->WriteKey(kDefChanNLWidth, NickList->width());
 }
 
 void TFrmChannel::EdtCommandKeyDown(uint16_t& Key, TShiftState Shift)
@@ -454,16 +454,14 @@ void TFrmChannel::ViewerDblClick(int X, int Y)
         return;
     }
     TUserProfile* p = Profile();
-    auto perform = [&](const char* key) {
-        return p ? p->ReadKeyString("Perform", key) : ProfileDefaultString("Perform", key);
-    };
+    auto perform = [&](const TKey<std::string>& key) { return p ? p->ReadKey(key) : ProfileDefault(key); };
     const std::string nick = ListedNick(word);
     if (!nick.empty()) {
         Nicks.SelectNick(nick);
         ScriptChan = Name;
         SetScriptServer(Server());
         ScriptUser = nick;
-        RunContextCommand(perform("OnNickDblClick"));
+        RunContextCommand(perform(kOnNickDblClick));
         return;
     }
     if (LooksLikeURL(StripURLQuotes(word))) {
@@ -472,7 +470,7 @@ void TFrmChannel::ViewerDblClick(int X, int Y)
     }
     ScriptChan = Name;
     SetScriptServer(Server());
-    RunContextCommand(perform("OnChanDblClick"));
+    RunContextCommand(perform(kOnChanDblClick));
 }
 
 void TFrmChannel::NickListDblClick()
@@ -484,8 +482,8 @@ void TFrmChannel::NickListDblClick()
         ScriptChan = Name;
         SetScriptServer(Server());
         ScriptUser = Nicks.Nick(i)->GetNick();
-        RunContextCommand(p ? p->ReadKeyString("Perform", "OnNickDblClick")
-                            : ProfileDefaultString("Perform", "OnNickDblClick"));
+        RunContextCommand(p ? p->ReadKey(kOnNickDblClick)
+                            : ProfileDefault(kOnNickDblClick));
         return;
     }
 }
@@ -545,13 +543,13 @@ void TPartnerWindow::ApplySettings()
 {
     TFtmIRC::ApplySettings();
     const TUserProfile& p = ProfileOf(this);
-    Viewer->SetShowTimeStamp(p.ReadKeyBool("DISPLAY", "TimeStamp"));
+    Viewer->SetShowTimeStamp(p.ReadKey(kTimeStamp));
     ApplyTimeStamps();
     TFontInfo def, own;
     p.ReadFontInfo("DefQuery", "DefQuery", def);
     p.ReadFontInfo(Name, "DefQuery", own);
     ApplyFonts(this, own, def);
-    SizeInputLine(p.ReadKeyBool("DISPLAY", "MultiLineEdit"));
+    SizeInputLine(p.ReadKey(kMultiLineEdit));
     UpdateLogFile();
     Viewer->update();
 }
@@ -620,8 +618,8 @@ void TPartnerWindow::ViewerDblClick(int X, int Y)
     ScriptUser = Name;
     SetScriptServer(Server());
     TUserProfile* p = Profile();
-    RunContextCommand(p ? p->ReadKeyString("Perform", "OnQueryDblClick")
-                        : ProfileDefaultString("Perform", "OnQueryDblClick"));
+    RunContextCommand(p ? p->ReadKey(kOnQueryDblClick)
+                        : ProfileDefault(kOnQueryDblClick));
 }
 
 void TPartnerWindow::ViewerDropFiles(const rtl::TStringList& Files)

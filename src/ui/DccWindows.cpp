@@ -178,7 +178,7 @@ void TDccWindowSide::AskChat(const TDccChatRequest& Request, TDccAnswerProc Done
     const int32_t id = Request.ServerId;
     dialog->OnMinimizeClicked = [id](bool on) {
         if (TServer* s = SessionById(id); s && s->GetProfile())
-            s->GetProfile()->SetDCCChatMin(on);
+            s->GetProfile()->WriteKey(kDCCChatMin, on);
     };
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, Done](int result) {
         TDccAnswer a;
@@ -199,7 +199,7 @@ void TDccWindowSide::AskFile(const TDccFileRequest& Request, TDccAnswerProc Done
     const int32_t id = Request.ServerId;
     dialog->OnMinimizeClicked = [id](bool on) {
         if (TServer* s = SessionById(id); s && s->GetProfile())
-            s->GetProfile()->SetDCCFileMin(on);
+            s->GetProfile()->WriteKey(kDCCFileMin, on);
     };
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, Done](int result) {
         TDccAnswer a;

@@ -262,7 +262,7 @@ void TFrmChannelList::SaveListFile()
     TUserProfile* p = s ? s->GetProfile() : nullptr;
     if (!p)
         return;
-    std::string name = rtl::NormalizePath(p->ReadKeyString("List", "Filename"));
+    std::string name = rtl::NormalizePath(p->ReadKey(kListFilename));
     if (name.empty())
         return;
     if (name[0] != '/')

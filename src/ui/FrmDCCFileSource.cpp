@@ -101,7 +101,7 @@ TFrmDCCFile::TFrmDCCFile(TServer* Server, TDccSocket* Dcc, TWindow* Window, QWid
     // A send that has not begun shows its speed text until the first progress.
     SetText(LblTime, sending_ ? "0 secs (0.00kb of " + FormatByteSize(size_) + " copied)" : timeLeft_ + copied_);
     TUserProfile* p = Server ? Server->GetProfile() : nullptr;
-    CheckBox1->setChecked(p ? p->ReadBool("DCC", sending_ ? "SendClose" : "GetClose", true) : true);
+    CheckBox1->setChecked(p ? p->ReadKey(sending_ ? kDCCSendClose : kDCCGetClose) : true);
     SetStatus(sending_ ? "Waiting for connection..." : "Connecting...");
     BtnOpen->setVisible(!sending_);
     BtnOpenFolder->setVisible(!sending_);
@@ -125,7 +125,7 @@ TFrmDCCFile::TFrmDCCFile(TServer* Server, TDccSocket* Dcc, TWindow* Window, QWid
     connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) {
         TServer* s = TransferServer();
         if (s && s->GetProfile() && dcc_)
-            s->GetProfile()->WriteBool("DCC", sending_ ? "SendClose" : "GetClose", on);
+            s->GetProfile()->WriteKey(sending_ ? kDCCSendClose : kDCCGetClose, on);
     });
     // The session went (and its transfers with it): so does the window.
     connect(Dcc, &QObject::destroyed, this, [this] {
@@ -295,7 +295,7 @@ void ApplyDCCFileFont(TFrmDCCFile* Form)
     TUserProfile* p = s ? s->GetProfile() : nullptr;
     if (!p)
         return;
-    const std::string name = p->ReadString("Display", "AppFont", rtl::FromQString(Form->font().family()));
+    const std::string name = p->Holds(kAppFont) ? p->ReadKey(kAppFont) : rtl::FromQString(Form->font().family());
     if (IsFontInstalled(name))
         SetFontName(Form, name);
 }

@@ -116,7 +116,7 @@ TFrmListOptions::TFrmListOptions(TServer* Server, QWidget* parent)
     connect(ChkHide, &QCheckBox::toggled, EdtHideMatch, &QWidget::setEnabled);
     connect(ChkShowDialog, &QCheckBox::clicked, this, [this](bool on) {
         if (TUserProfile* p = ProfileOfHandle(serverHandle_))
-            p->WriteBool("List", "ShowDialog", on);
+            p->WriteKey(kListShowDialog, on);
     });
     connect(BtnBrowse, &QPushButton::clicked, this, [this] {
         QFileDialog dialog(this, QStringLiteral("Save List As"), EdtFilename->text());
@@ -137,19 +137,19 @@ void TFrmListOptions::LoadOptions()
     TUserProfile* p = ProfileOfHandle(serverHandle_);
     if (!p)
         return;
-    EdtFilename->setText(rtl::ToQString(p->ReadKeyString("List", "Filename")));
-    const int type = p->ReadKeyInteger("List", "SearchType");
+    EdtFilename->setText(rtl::ToQString(p->ReadKey(kListFilename)));
+    const int type = p->ReadKey(kListSearchType);
     RbName->setChecked(type == 0);
     RbTopic->setChecked(type == 1);
     RbBoth->setChecked(type == 2);
-    EdtMatches->setText(rtl::ToQString(p->ReadKeyString("List", "Matches")));
-    ChkHide->setChecked(p->ReadKeyBool("List", "Hide"));
-    EdtHideMatch->setText(rtl::ToQString(p->ReadKeyString("List", "HideMatch")));
+    EdtMatches->setText(rtl::ToQString(p->ReadKey(kListMatches)));
+    ChkHide->setChecked(p->ReadKey(kListHide));
+    EdtHideMatch->setText(rtl::ToQString(p->ReadKey(kListHideMatch)));
     EdtHideMatch->setEnabled(ChkHide->isChecked());
-    ChkAlphaNum->setChecked(p->ReadKeyBool("List", "AlphaNum"));
-    SpnMinCnt->setValue(p->ReadKeyInteger("List", "MinCnt"));
-    SpnMaxCnt->setValue(p->ReadKeyInteger("List", "MaxCnt"));
-    ChkShowDialog->setChecked(p->ReadKeyBool("List", "ShowDialog"));
+    ChkAlphaNum->setChecked(p->ReadKey(kListAlphaNum));
+    SpnMinCnt->setValue(p->ReadKey(kListMinCnt));
+    SpnMaxCnt->setValue(p->ReadKey(kListMaxCnt));
+    ChkShowDialog->setChecked(p->ReadKey(kListShowDialog));
 }
 
 void TFrmListOptions::GetList()
@@ -157,14 +157,14 @@ void TFrmListOptions::GetList()
     TServer* s = SessionOf(serverHandle_);
     TUserProfile* p = s ? s->GetProfile() : nullptr;
     if (p) {
-        p->WriteString("List", "Filename", rtl::FromQString(EdtFilename->text()));
-        p->WriteInteger("List", "SearchType", RbTopic->isChecked() ? 1 : RbBoth->isChecked() ? 2 : 0);
-        p->WriteString("List", "Matches", rtl::FromQString(EdtMatches->text()));
-        p->WriteBool("List", "Hide", ChkHide->isChecked());
-        p->WriteString("List", "HideMatch", rtl::FromQString(EdtHideMatch->text()));
-        p->WriteBool("List", "AlphaNum", ChkAlphaNum->isChecked());
-        p->WriteInteger("List", "MinCnt", SpnMinCnt->value());
-        p->WriteInteger("List", "MaxCnt", SpnMaxCnt->value());
+        p->WriteKey(kListFilename, rtl::FromQString(EdtFilename->text()));
+        p->WriteKey(kListSearchType, RbTopic->isChecked() ? 1 : RbBoth->isChecked() ? 2 : 0);
+        p->WriteKey(kListMatches, rtl::FromQString(EdtMatches->text()));
+        p->WriteKey(kListHide, ChkHide->isChecked());
+        p->WriteKey(kListHideMatch, rtl::FromQString(EdtHideMatch->text()));
+        p->WriteKey(kListAlphaNum, ChkAlphaNum->isChecked());
+        p->WriteKey(kListMinCnt, SpnMinCnt->value());
+        p->WriteKey(kListMaxCnt, SpnMaxCnt->value());
         s->SendLine("LIST");
     }
     accept();
@@ -183,7 +183,7 @@ void ListChannels(TServer* Server)
     if (!CheckConnected(Server))
         return;
     TUserProfile* p = Server->GetProfile();
-    if (!p || p->ReadKeyBool("List", "ShowDialog"))
+    if (!p || p->ReadKey(kListShowDialog))
         ShowListOptions(Server);
     else
         Server->SendLine("LIST");

@@ -106,7 +106,7 @@ TFrmWinOptions::TFrmWinOptions(TServer* Server, TChannel* Channel, TFtmIRC* Form
                                    : Form && Form->Window ? Form->Name
                                    : Server               ? Server->Host
                                                           : std::string();
-    windowSection_ = hasWindow_ ? WindowSectionName(windowName) : std::string("Status");
+    windowSection_ = hasWindow_ ? WindowSectionName(windowName) : std::string("STATUS");
     auto* root = new QVBoxLayout(this);
     PageControl = Named(new QTabWidget(this), "PageControl");
     root->addWidget(PageControl);
@@ -334,7 +334,7 @@ std::string TFrmWinOptions::DateText(int64_t Seconds, bool Suffix) const
 {
     TUserProfile* p = Profile();
     const bool utc = p && p->UseUTC();
-    const std::string format = p ? p->LongDate() : ProfileDefaultString("DISPLAY", "LongDate");
+    const std::string format = p ? p->LongDate() : ProfileDefault(kLongDate);
     std::string r = rtl::FormatDateTime(format, DateTimeFromUnixTime(utc, double(Seconds)));
     return utc && Suffix ? r + " (UTC)" : r;
 }
@@ -342,7 +342,7 @@ std::string TFrmWinOptions::DateText(int64_t Seconds, bool Suffix) const
 void TFrmWinOptions::LoadChannelInfo(TServer* Server, TChannel* Channel)
 {
     TUserProfile* p = Server->GetProfile();
-    if (p && p->ReadKeyBool("Display", "HideKey"))
+    if (p && p->ReadKey(kHideKey))
         EdtKey->setEchoMode(QLineEdit::Password);
     LblCreated->setText(Channel->Created == 0 ? QStringLiteral("Unknown") : Q(DateText(Channel->Created, true)));
     if (Server->Topics)
@@ -415,11 +415,11 @@ void TFrmWinOptions::LoadDisplayOptions()
         ChkDefaultBackground->hide();
         ChkDeNoise->hide();
         ChkDefaultOptions->hide();
-        ChkUseBackground->setChecked(profile.ReadBool("Status", "UseBackground", false));
-        ChkStripCodes->setChecked(profile.ReadBool("Status", "StripCodes", true));
-        ChkLogging->setChecked(profile.ReadBool("Status", "Logging", false));
-        EdtBackground->setText(Q(profile.ReadString("Status", "Background", "")));
-        const int type = profile.ReadInteger("Status", "BGType", 0);
+        ChkUseBackground->setChecked(profile.ReadKey(kStatusUseBackground));
+        ChkStripCodes->setChecked(profile.ReadKey(kStatusStripCodes));
+        ChkLogging->setChecked(profile.ReadKey(kStatusLogging));
+        EdtBackground->setText(Q(profile.ReadKey(kStatusBackground)));
+        const int type = profile.ReadKey(kStatusBGType);
         RbBGType[type >= 0 && type < 4 ? type : 0]->setChecked(true);
     }
     UpdateBackgroundControls();

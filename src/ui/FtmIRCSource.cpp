@@ -54,8 +54,8 @@ const void* g_lastSwitched = nullptr;
 bool SmartPaste(TServer* server)
 {
     TUserProfile* profile = server ? server->GetProfile() : nullptr;
-    return profile ? profile->ReadKeyBool("Extras", "SmartPaste")
-                   : ProfileDefaultBool("Extras", "SmartPaste");
+    return profile ? profile->ReadKey(kSmartPaste)
+                   : ProfileDefault(kSmartPaste);
 }
 
 // Lines of a pasted text: CR LF, LF or CR end a line; a break at the end

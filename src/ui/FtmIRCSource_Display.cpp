@@ -128,16 +128,16 @@ std::string StripEnds(std::string_view s, std::string_view leading, std::string_
 }
 
 // The current profile's value of a key of the table (its default without one).
-bool CurrentBool(std::string_view section, std::string_view key)
+bool CurrentBool(const TKey<bool>& key)
 {
     TUserProfile* p = CurrentProfile();
-    return p ? p->ReadKeyBool(section, key) : ProfileDefaultBool(section, key);
+    return p ? p->ReadKey(key) : ProfileDefault(key);
 }
 
-platform::TColor CurrentColour(std::string_view section, std::string_view key)
+platform::TColor CurrentColour(const TKey<platform::TColor>& key)
 {
     TUserProfile* p = CurrentProfile();
-    return p ? p->ReadKeyInteger(section, key) : ProfileDefaultInteger(section, key);
+    return p ? p->ReadKey(key) : ProfileDefault(key);
 }
 
 } // namespace
@@ -316,14 +316,14 @@ void TFtmIRC::ViewerContextPopup(int X, int Y)
 void TFtmIRC::ViewerURLSeen(const std::string& URL, const std::string& From, rtl::TDateTime When)
 {
     TUserProfile* p = Profile();
-    if (p && p->ReadKeyBool("Extras", "URLC"))
+    if (p && p->ReadKey(kURLC))
         p->URLList().AddURL(URL, "", From, When);
 }
 
 void TFtmIRC::ViewerTextInBuffer()
 {
     TUserProfile* p = Profile();
-    if (p ? p->ReadKeyBool("EXTRAS", "BeepBuffer") : ProfileDefaultBool("EXTRAS", "BeepBuffer"))
+    if (p ? p->ReadKey(kBeepBuffer) : ProfileDefault(kBeepBuffer))
         QApplication::beep();
 }
 
@@ -442,13 +442,13 @@ void TFtmIRC::URLPopupPopup()
 std::string TFtmIRC::GetBrowser()
 {
     TUserProfile* p = Profile();
-    return p ? p->ReadString("urls", "browser", "") : std::string();
+    return p ? p->ReadKey(kUrlsBrowser) : std::string();
 }
 
 void TFtmIRC::OpenURLInBrowser(const std::string& URL)
 {
     TUserProfile* p = Profile();
-    const bool newWindow = p ? p->ReadKeyBool("Extras", "URLNewWindow") : ProfileDefaultBool("Extras", "URLNewWindow");
+    const bool newWindow = p ? p->ReadKey(kURLNewWindow) : ProfileDefault(kURLNewWindow);
     const std::string browser = GetBrowser();
     std::string url = URL;
     bool toBrowser = false;
@@ -568,9 +568,9 @@ void TFtmIRC::AutoArrange()
     QMdiArea* area = MainWindowLink()->MdiArea();
     if (!area)
         return;
-    if (CurrentBool("Extras", "AutoTile"))
+    if (CurrentBool(kAutoTile))
         area->tileSubWindows();
-    else if (CurrentBool("Extras", "AutoCascade"))
+    else if (CurrentBool(kAutoCascade))
         area->cascadeSubWindows();
 }
 
@@ -763,9 +763,9 @@ void TFtmIRC::SavePosition()
         return;
     QWidget* frame = Frame();
     if (frame->isMaximized())
-        p->WriteInteger("Windows", "WindowState", 1);
+        p->WriteKey(kWindowsWindowState, 1);
     else if (!frame->isMinimized())
-        p->WriteInteger("Windows", "WindowState", 0);
+        p->WriteKey(kWindowsWindowState, 0);
     if (frame->isMaximized())
         return;
     const QRect g = frame->geometry();
@@ -773,7 +773,7 @@ void TFtmIRC::SavePosition()
                    rtl::IntToStr(g.left()) + "," + rtl::IntToStr(g.top()) + "," + rtl::IntToStr(g.height()) + "," +
                        rtl::IntToStr(g.width()));
     if (const char* dim = DimensionKey())
-        p->WriteString("Display", dim, rtl::IntToStr(g.height()) + "," + rtl::IntToStr(g.width()));
+        p->WriteString("DISPLAY", dim, rtl::IntToStr(g.height()) + "," + rtl::IntToStr(g.width()));
 }
 
 void TFtmIRC::RestorePosition()
@@ -792,7 +792,7 @@ void TFtmIRC::RestorePosition()
             frame->setProperty(kUnplaced, false);
         }
     } else if (const char* dim = DimensionKey()) {
-        const std::string size = p->ReadString("Display", dim, "");
+        const std::string size = p->ReadString("DISPLAY", dim, "");
         if (!size.empty()) {
             SplitText(size, ",", parts);
             if (parts.Count() >= 2) {
@@ -801,7 +801,7 @@ void TFtmIRC::RestorePosition()
             }
         }
     }
-    if (p->ReadInteger("Windows", "WindowState", 0) == 1)
+    if (p->ReadKey(kWindowsWindowState) == 1)
         frame->showMaximized();
 }
 
@@ -919,22 +919,22 @@ void TFtmIRC::ViewerChange()
 {
     if (isVisible()) {
         TUserProfile* p = Profile();
-        const bool always = p ? p->ReadKeyBool("DISPLAY", "AlwaysHighlight")
-                              : ProfileDefaultBool("DISPLAY", "AlwaysHighlight");
+        const bool always = p ? p->ReadKey(kAlwaysHighlight)
+                              : ProfileDefault(kAlwaysHighlight);
         if (MainWindowLink()->ActiveChild() == this || !always)
             return;
     }
     switch (Viewer->LastLineType) {
-    case ltHighlight: MarkActivity(TActivity::Highlight, CurrentColour("DISPLAY", "HighColor")); return;
+    case ltHighlight: MarkActivity(TActivity::Highlight, CurrentColour(kHighColor)); return;
     case ltAction:
     case ltNormal:
     case ltOwn:
         if (Activity != TActivity::Highlight)
-            MarkActivity(TActivity::Message, CurrentColour("DISPLAY", "MsgColor"));
+            MarkActivity(TActivity::Message, CurrentColour(kMsgColor));
         return;
     default:
         if (Activity == TActivity::None)
-            MarkActivity(TActivity::Event, CurrentColour("DISPLAY", "EventColor"));
+            MarkActivity(TActivity::Event, CurrentColour(kEventColor));
         return;
     }
 }
@@ -957,9 +957,9 @@ void TFtmIRC::ApplySettings()
         }
         defaults = DefaultSection() ? DefaultSection() : "DEF_QUERY";
         section = WindowSectionName(Name);
-        Viewer->UseTimeStampColor = profile.ReadKeyBool("Display", "TimeStampCol");
+        Viewer->UseTimeStampColor = profile.ReadKey(kTimeStampCol);
     } else {
-        section = "Status";
+        section = "STATUS";
     }
     auto own = [&](const char* key, const std::string& def) {
         const std::string d = defaults.empty() ? def : profile.ReadString(defaults, key, def);
@@ -993,7 +993,7 @@ void TFtmIRC::ApplySettings()
         channel->Nicks.SetDefaultTextColour(set.NicklistText);
         channel->ColourNickList(set.Nicklist);
     }
-    Panel1->setFrameShadow(CurrentBool("Display", "Flat") ? QFrame::Plain : QFrame::Sunken);
+    Panel1->setFrameShadow(CurrentBool(kFlat) ? QFrame::Plain : QFrame::Sunken);
     if (p && server) {
         ActiveColor = set.AViewer;
         InactiveColor = profile.ReadInteger("ColorSet", "InactiveWindows", set.AViewer);
@@ -1001,10 +1001,10 @@ void TFtmIRC::ApplySettings()
         ActiveColor = InactiveColor = platform::clWindow;
     }
     Viewer->SetBGColor(set.AViewer);
-    Viewer->mIRCLogCompatability = profile.ReadKeyBool("Logging", "mIRCMode");
-    Viewer->TimeStampLog = profile.ReadKeyBool("Logging", "TimeStampLogs");
+    Viewer->mIRCLogCompatability = profile.ReadKey(kLoggingMircMode);
+    Viewer->TimeStampLog = profile.ReadKey(kLoggingTimeStampLogs);
     ApplyTimeStamps();
-    Viewer->SetMaxLines(profile.ReadKeyInteger("EXTRAS", "WindowBuffer"));
+    Viewer->SetMaxLines(profile.ReadKey(kWindowBuffer));
     Viewer->update();
 }
 
@@ -1013,10 +1013,10 @@ void TFtmIRC::ApplyTimeStamps()
     TUserProfile* p = Profile();
     const TUserProfile& profile = p ? *p : DefaultsProfile();
     Viewer->SetTimeStampString(profile.TimeStampText());
-    const int zone = profile.ReadKeyInteger("Display", "UseUTC");
+    const int zone = profile.ReadKey(kUseUTC);
     Viewer->SetUTCTimeStamps(zone == 1);
     Viewer->SetBeatTimeStamps(zone == 2);
-    Viewer->SetBeatDecimals(profile.ReadKeyInteger("display", "swatchDec"));
+    Viewer->SetBeatDecimals(profile.ReadKey(kSwatchDec));
 }
 
 void TFtmIRC::SizeInputLine(bool TwoRows)
@@ -1081,7 +1081,7 @@ void TFtmIRC::SetLogFile(bool Logging, const std::string& LogVariable, bool Stri
         return;
     s->Identifiers->SetVariable("logfile", LogVariable);
     std::string name;
-    s->Identifiers->Expand(p ? p->ReadKeyString("logging", "filename") : ProfileDefaultString("logging", "filename"),
+    s->Identifiers->Expand(p ? p->ReadKey(kLoggingFilename) : ProfileDefault(kLoggingFilename),
                            name);
     const std::string path = LogFilePath(name);
     if (path == Viewer->LogFileName())

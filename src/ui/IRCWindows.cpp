@@ -91,10 +91,10 @@ constexpr int kImgReceiving = 58, kImgSending = 59;
 
 TMainWindowLink* Link() { return MainWindowLink(); }
 
-bool ProfileBool(TServer* server, std::string_view section, std::string_view key)
+bool ProfileBool(TServer* server, const TKey<bool>& key)
 {
     TUserProfile* profile = server ? server->GetProfile() : nullptr;
-    return profile ? profile->ReadKeyBool(section, key) : ProfileDefaultBool(section, key);
+    return profile ? profile->ReadKey(key) : ProfileDefault(key);
 }
 
 QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const std::string& text, const void* data, int image)
@@ -359,7 +359,7 @@ void TWindow::Setup(bool Complete)
     case wkChannel:
         UpdateCaption();
         if (!Complete) {
-            const std::string first = ProfileBool(Server, "Extras", "NewbieMode")
+            const std::string first = ProfileBool(Server, kNewbieMode)
                                           ? "* Welcome to " + Name
                                           : FormatMessageText(SNowTalkingIn, {Name});
             EchoWindow(this, first, ltJoin);
@@ -407,7 +407,7 @@ void TWindow::UpdateCaption()
     if (!channel || !Form)
         return;
     const QPointer<TFtmIRC> form(Form);
-    const TCaptionParts p = CaptionParts(*channel, !ProfileBool(Server, "Display", "HideKey"));
+    const TCaptionParts p = CaptionParts(*channel, !ProfileBool(Server, kHideKey));
     const uint8_t handled = FireScriptEvent(
         "OnCaption", {Server->Handle(), channel->Name, int32_t(channel->Users ? channel->Users->Count() : 0),
                       p.Topic, channel->Modes, channel->Key, channel->Limit});
@@ -1175,7 +1175,7 @@ void RejoinChannels(TServer* Server)
         SendOwnLine(*Server, line);
     }
     TUserProfile* profile = Server->GetProfile();
-    if (!ProfileBool(Server, "EXTRAS", "AutoCommands") || !profile)
+    if (!ProfileBool(Server, kAutoCommands) || !profile)
         return;
     // A task may end the session or change the list.
     std::vector<std::string> tasks;

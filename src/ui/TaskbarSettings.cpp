@@ -74,10 +74,10 @@ TSwitchBarColours SwitchBarColoursOf(TKelvSwitchbar& Bar)
 TSwitchBarLooks ReadSwitchBarLooks(const TUserProfile& Profile)
 {
     TSwitchBarLooks l;
-    l.Flat = Profile.ReadKeyBool("DISPLAY", "TaskbarFlat");
-    l.DitherDown = Profile.ReadKeyBool("DISPLAY", "taskditherdown");
-    l.HotTrack = Profile.ReadKeyBool("DISPLAY", "TaskBarHot");
-    l.Stretch = Profile.ReadKeyBool("DISPLAY", "TaskStretch");
+    l.Flat = Profile.ReadKey(kTaskbarFlat);
+    l.DitherDown = Profile.ReadKey(kTaskDitherDown);
+    l.HotTrack = Profile.ReadKey(kTaskBarHot);
+    l.Stretch = Profile.ReadKey(kTaskStretch);
     return l;
 }
 

@@ -284,7 +284,7 @@ TEST_F(CommandsScripted, ServerSendsAStoredPasswordOnlyToItsOwnServer)
         SCOPED_TRACE(r.profileServer + " " + r.typed);
         RecordingServer* s = NewServer("Password=profpw\r\n");
         TUserProfile& profile = profiles_.back()->Profile;
-        profile.SetServer(r.profileServer);
+        profile.WriteKey(kServer, r.profileServer);
         s->SetProfile(&profile);
         std::string typed = r.typed;
         typed.replace(typed.find("{port}"), 6, std::to_string(irc_.Port()));

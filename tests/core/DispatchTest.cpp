@@ -523,12 +523,12 @@ TEST_F(Dispatch, ASettingChangedBetweenLinesRulesTheNextLine)
     // A typed setter: private text goes to the active window once it is set.
     Receive(":ann!a@h PRIVMSG me :one");
     EXPECT_EQ(windows_.Queries, std::vector<std::string>{"ann"});
-    profile_.Profile.SetPrivateInActive(true);
+    profile_.Profile.WriteKey(kPrivateInActive, true);
     output_.Lines.clear();
     Receive(":bob!b@h PRIVMSG me :two");
     EXPECT_EQ(windows_.Queries, std::vector<std::string>{"ann"});
     EXPECT_EQ(output_.TextsOf("EchoActive"), std::vector<std::string>{"*bob* two"});
-    profile_.Profile.SetPrivateInActive(false);
+    profile_.Profile.WriteKey(kPrivateInActive, false);
     Receive(":cid!c@h PRIVMSG me :three");
     EXPECT_EQ(windows_.Queries, (std::vector<std::string>{"ann", "cid"}));
     rtl::detail::IniRecheckInterval = saved;

@@ -104,7 +104,7 @@ TEST_F(IgnoreProfile, FirstMatchingEntryDecides)
 
 TEST_F(IgnoreProfile, SwitchOffIgnoresNothingButEntriesStayListed)
 {
-    profile_.SetIgnoreListEnabled(false);
+    profile_.WriteKey(kIgnoreListEnabled, false);
     EXPECT_FALSE(List().IsIgnored("a!b@pc.example", ikPrivate));
     EXPECT_FALSE(List().IsIgnoredAny("a!b@pc.example"));
     EXPECT_TRUE(List().IsListed("a!b@pc.example"));

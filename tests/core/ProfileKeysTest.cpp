@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "core/ProfileKeys.h"
 #include "platform/Colors.h"
@@ -134,4 +137,35 @@ TEST(ProfileKeys, ComputedAndDerivedDefaults)
     SetComputedIntegerDefault("TaskCols", "3", nullptr);
     EXPECT_THROW(ProfileDefaultInteger("TaskCols", "3"), EProfileKeyError);
     EXPECT_THROW(SetComputedIntegerDefault("DCC", "StartPort", [] { return 1; }), EProfileKeyError);
+}
+
+TEST(ProfileKeys, EveryConstantIsTheRowItNames)
+{
+    struct TConstant {
+        const char* Name;
+        std::string_view Section, Key;
+        TProfileKeyIndex Index;
+        K Type;
+    };
+    const TConstant constants[] = {
+#define X(name, type, row, section, key, ...) {#name, name.Section, name.Key, name.Index, K::type},
+#include "core/ProfileKeyList.inc"
+#undef X
+    };
+    const auto table = ProfileKeyTable();
+    ASSERT_EQ(std::size(constants), table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        const TConstant& c = constants[i];
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(size_t(c.Index), i);
+        EXPECT_EQ(table[i].Section, c.Section);
+        EXPECT_EQ(table[i].Key, c.Key);
+        EXPECT_EQ(table[i].Type, c.Type);
+        // Found by its names as the string readers find it.
+        EXPECT_EQ(FindProfileKey(c.Section, c.Key), &table[i]);
+    }
+    static_assert(std::is_same_v<decltype(kQueryMin)::Value, bool>);
+    static_assert(std::is_same_v<decltype(kPort)::Value, int32_t>);
+    static_assert(std::is_same_v<decltype(kMsgColor)::Value, platform::TColor>);
+    static_assert(std::is_same_v<decltype(kNick)::Value, std::string>);
 }

@@ -128,7 +128,7 @@ TEST_F(SessionLogon, LinesStateAndCaptions)
 TEST_F(Session, LogonWithoutAutoInvisibleOrAway)
 {
     profile_.Profile.WriteBool("EXTRAS", "AutoI", false);
-    profile_.Profile.SetRestoreAway(false);
+    profile_.Profile.WriteKey(kRestoreAway, false);
     profile_.Profile.WriteInteger("General", "ServerIP", 2);
     profile_.Profile.WriteString("General", "IPSpecify", "192.0.2.7");
     RecordingServer* s = NewServer();
@@ -145,7 +145,7 @@ TEST_F(Session, LogonWithoutAutoInvisibleOrAway)
     EXPECT_EQ(profile_.Profile.Nick(), "me_");
 
     // An away text that is empty is restored as "auto-gone".
-    profile_.Profile.SetRestoreAway(true);
+    profile_.Profile.WriteKey(kRestoreAway, true);
     s->Away = true;
     s->SetState(csLoggingOn);
     s->ReceiveText(":irc.real.net 001 me_ :Welcome\r\n");
@@ -449,7 +449,7 @@ TEST_F(Session, TheCloseAfterASocksErrorAddsNoLine)
 
 TEST_F(Session, AbortConnectionStopsRetrying)
 {
-    profile_.Profile.SetUseAutoRecon(true);
+    profile_.Profile.WriteKey(kUseAutoRecon, true);
     RecordingServer* s = NewServer();
     Logon(s);
     s->Sent.clear();
@@ -530,8 +530,8 @@ TEST_F(Session, HugeProfileDelaysStayInRange)
 {
     profile_.Profile.WriteBool("EXTRAS", "UseAutoAway", true);
     profile_.Profile.WriteInteger("EXTRAS", "AutoAwayDur", 2000000000);
-    profile_.Profile.SetUseAutoRecon(true);
-    profile_.Profile.SetAutoConDelay(2000000000);
+    profile_.Profile.WriteKey(kUseAutoRecon, true);
+    profile_.Profile.WriteKey(kAutoConDelay, 2000000000);
     RecordingServer* s = NewServer(false);
     s->Host = "127.0.0.1";
     s->Port = kvtest::FreeLoopbackPort();

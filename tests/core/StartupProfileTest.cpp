@@ -32,7 +32,7 @@ TEST_F(StartupProfile, NamedProfileElseDefaultFile)
     LoadStartupProfile();
     EXPECT_EQ(CurrentProfile()->Nick(), "NewNick");
     EXPECT_EQ(CurrentProfile()->GetFileName(), ProfilesFolder + "Default.dat");
-    CurrentProfile()->SetNick("written");
+    CurrentProfile()->WriteKey(kNick, "written");
     EXPECT_TRUE(rtl::FileExists(ProfilesFolder + "Default.dat"));
 }
 
@@ -55,8 +55,8 @@ TEST_F(StartupProfile, NamesThatLeadOutOfTheProfilesFolderStayInIt)
         LoadStartupProfile();
         EXPECT_EQ(CurrentProfile()->Nick(), "insider") << name;
         EXPECT_EQ(rtl::ExtractFilePath(CurrentProfile()->GetFileName()), ProfilesFolder) << name;
-        CurrentProfile()->SetNick("changed");
-        CurrentProfile()->SetNick("insider");
+        CurrentProfile()->WriteKey(kNick, "changed");
+        CurrentProfile()->WriteKey(kNick, "insider");
     }
     EXPECT_EQ(kvtest::ReadBytes(outside), "[IRC]\r\nnick=outsider\r\n");
     // Nothing of the name is left: the default file.

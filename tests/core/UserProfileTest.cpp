@@ -205,136 +205,136 @@ std::vector<SetterCase> SetterCases()
     using G = const TUserProfile&;
     const std::string clRedText = IntToStr(platform::clRed);
     return {
-        {"Password", [](P p) { p.SetPassword("s3cret"); }, "IRC", "Password", "s3cret",
+        {"Password", [](P p) { p.WriteKey(kPassword, "s3cret"); }, "IRC", "Password", "s3cret",
          [](G p) { return p.Password(); }, "s3cret"},
-        {"Nick", [](P p) { p.SetNick("Alice"); }, "IRC", "nick", "Alice",
+        {"Nick", [](P p) { p.WriteKey(kNick, "Alice"); }, "IRC", "nick", "Alice",
          [](G p) { return p.Nick(); }, "Alice"},
-        {"AltNick", [](P p) { p.SetAltNick("Alice_"); }, "IRC", "altnick", "Alice_",
+        {"AltNick", [](P p) { p.WriteKey(kAltNick, "Alice_"); }, "IRC", "altnick", "Alice_",
          [](G p) { return p.AltNick(); }, "Alice_"},
-        {"Server", [](P p) { p.SetServer("irc.example.net"); }, "IRC", "server", "irc.example.net",
+        {"Server", [](P p) { p.WriteKey(kServer, "irc.example.net"); }, "IRC", "server", "irc.example.net",
          [](G p) { return p.Server(); }, "irc.example.net"},
-        {"QuitMessage", [](P p) { p.SetQuitMessage("bye all"); }, "EXTRAS", "quitmsg", "bye all",
+        {"QuitMessage", [](P p) { p.WriteKey(kQuitMessage, "bye all"); }, "EXTRAS", "quitmsg", "bye all",
          [](G p) { return p.QuitMessage(); }, "bye all"},
-        {"Port", [](P p) { p.SetPort(7000); }, "IRC", "port", "7000",
+        {"Port", [](P p) { p.WriteKey(kPort, 7000); }, "IRC", "port", "7000",
          [](G p) { return IntToStr(p.Port()); }, "7000"},
-        {"RealName", [](P p) { p.SetRealName("Alice A."); }, "IRC", "realname", "Alice A.",
+        {"RealName", [](P p) { p.WriteKey(kRealName, "Alice A."); }, "IRC", "realname", "Alice A.",
          [](G p) { return p.RealName(); }, "Alice A."},
-        {"Email", [](P p) { p.SetEmail("alice"); }, "IRC", "email", "alice",
+        {"Email", [](P p) { p.WriteKey(kEmail, "alice"); }, "IRC", "email", "alice",
          [](G p) { return p.Email(); }, "alice"},
-        {"CommandChar", [](P p) { p.SetCommandChar("."); }, "EXTRAS", "commandChar", ".",
+        {"CommandChar", [](P p) { p.WriteKey(kCommandChar, "."); }, "EXTRAS", "commandChar", ".",
          [](G p) { return p.CommandChar(); }, "."},
-        {"IgnoreListEnabled", [](P p) { p.SetIgnoreListEnabled(true); }, "EXTRAS", "IgnoreList", "1",
+        {"IgnoreListEnabled", [](P p) { p.WriteKey(kIgnoreListEnabled, true); }, "EXTRAS", "IgnoreList", "1",
          [](G p) { return B(p.IgnoreListEnabled()); }, "1"},
-        {"LongDate", [](P p) { p.SetLongDate("yyyy-mm-dd hh:nn"); }, "DISPLAY", "LongDate",
+        {"LongDate", [](P p) { p.WriteKey(kLongDate, "yyyy-mm-dd hh:nn"); }, "DISPLAY", "LongDate",
          "yyyy-mm-dd hh:nn", [](G p) { return p.LongDate(); }, "yyyy-mm-dd hh:nn"},
-        {"ShortDate", [](P p) { p.SetShortDate("yyyy-mm-dd"); }, "DISPLAY", "ShortDate", "yyyy-mm-dd",
+        {"ShortDate", [](P p) { p.WriteKey(kShortDate, "yyyy-mm-dd"); }, "DISPLAY", "ShortDate", "yyyy-mm-dd",
          [](G p) { return p.ShortDate(); }, "yyyy-mm-dd"},
-        {"TimeFormat", [](P p) { p.SetTimeFormat("hh:nn:ss"); }, "DISPLAY", "Time", "hh:nn:ss",
+        {"TimeFormat", [](P p) { p.WriteKey(kTimeFormat, "hh:nn:ss"); }, "DISPLAY", "Time", "hh:nn:ss",
          [](G p) { return p.TimeFormat(); }, "hh:nn:ss"},
-        {"TimeStamp", [](P p) { p.SetTimeStamp(false); }, "DISPLAY", "TimeStamp", "0",
+        {"TimeStamp", [](P p) { p.WriteKey(kTimeStamp, false); }, "DISPLAY", "TimeStamp", "0",
          [](G p) { return B(p.TimeStamp()); }, "0"},
         {"TimeStampText", [](P p) { p.SetTimeStampText("[hh:nn:ss] "); }, "DISPLAY", "TimeStampText",
          "[hh:nn:ss]", [](G p) { return p.TimeStampText(); }, "[hh:nn:ss] "},
-        {"MultiLineEdit", [](P p) { p.SetMultiLineEdit(true); }, "DISPLAY", "MultiLineEdit", "1",
+        {"MultiLineEdit", [](P p) { p.WriteKey(kMultiLineEdit, true); }, "DISPLAY", "MultiLineEdit", "1",
          [](G p) { return B(p.MultiLineEdit()); }, "1"},
-        {"PrivateInActive", [](P p) { p.SetPrivateInActive(true); }, "EXTRAS", "PrivateInActive", "1",
+        {"PrivateInActive", [](P p) { p.WriteKey(kPrivateInActive, true); }, "EXTRAS", "PrivateInActive", "1",
          [](G p) { return B(p.PrivateInActive()); }, "1"},
-        {"AlwaysHighlight", [](P p) { p.SetAlwaysHighlight(false); }, "DISPLAY", "AlwaysHighlight", "0",
+        {"AlwaysHighlight", [](P p) { p.WriteKey(kAlwaysHighlight, false); }, "DISPLAY", "AlwaysHighlight", "0",
          [](G p) { return B(p.AlwaysHighlight()); }, "0"},
-        {"ScriptFile", [](P p) { p.SetScriptFile("/s/main.ops"); }, "Script", "File", "/s/main.ops",
+        {"ScriptFile", [](P p) { p.WriteKey(kScriptFile, "/s/main.ops"); }, "Script", "File", "/s/main.ops",
          [](G p) { return p.ScriptFile(); }, "/s/main.ops"},
-        {"UseScript", [](P p) { p.SetUseScript(false); }, "Script", "Use", "0",
+        {"UseScript", [](P p) { p.WriteKey(kUseScript, false); }, "Script", "Use", "0",
          [](G p) { return B(p.UseScript()); }, "0"},
-        {"ExtWhois", [](P p) { p.SetExtWhois(true); }, "Perform", "ExtWhois", "1",
+        {"ExtWhois", [](P p) { p.WriteKey(kExtWhois, true); }, "Perform", "ExtWhois", "1",
          [](G p) { return B(p.ExtWhois()); }, "1"},
-        {"ShowChansOnCon", [](P p) { p.SetShowChansOnCon(false); }, "Perform", "ShowChansOnCon", "0",
+        {"ShowChansOnCon", [](P p) { p.WriteKey(kShowChansOnCon, false); }, "Perform", "ShowChansOnCon", "0",
          [](G p) { return B(p.ShowChansOnCon()); }, "0"},
-        {"ShowMOTD", [](P p) { p.SetShowMOTD(false); }, "EXTRAS", "ShowMOTD", "0",
+        {"ShowMOTD", [](P p) { p.WriteKey(kShowMOTD, false); }, "EXTRAS", "ShowMOTD", "0",
          [](G p) { return B(p.ShowMOTD()); }, "0"},
-        {"AskScriptLoad", [](P p) { p.SetAskScriptLoad(false); }, "Ask", "ScriptLoad", "0",
+        {"AskScriptLoad", [](P p) { p.WriteKey(kAskScriptLoad, false); }, "Ask", "ScriptLoad", "0",
          [](G p) { return B(p.AskScriptLoad()); }, "0"},
-        {"AutoConnect", [](P p) { p.SetAutoConnect(false); }, "Perform", "AutoConnect", "0",
+        {"AutoConnect", [](P p) { p.WriteKey(kAutoConnect, false); }, "Perform", "AutoConnect", "0",
          [](G p) { return B(p.AutoConnect()); }, "0"},
-        {"UTCDateFormat", [](P p) { p.SetUTCDateFormat("hh:nn:ss"); }, "DISPLAY", "UTCDateFormat",
+        {"UTCDateFormat", [](P p) { p.WriteKey(kUTCDateFormat, "hh:nn:ss"); }, "DISPLAY", "UTCDateFormat",
          "hh:nn:ss", [](G p) { return p.UTCDateFormat(); }, "hh:nn:ss"},
-        {"OnQueryDblClick", [](P p) { p.SetOnQueryDblClick("/q1"); }, "Perform", "OnQueryDblClick", "/q1",
+        {"OnQueryDblClick", [](P p) { p.WriteKey(kOnQueryDblClick, "/q1"); }, "Perform", "OnQueryDblClick", "/q1",
          [](G p) { return p.OnQueryDblClick(); }, "/q1"},
-        {"OnChanDblClick", [](P p) { p.SetOnChanDblClick("/c1"); }, "Perform", "OnChanDblClick", "/c1",
+        {"OnChanDblClick", [](P p) { p.WriteKey(kOnChanDblClick, "/c1"); }, "Perform", "OnChanDblClick", "/c1",
          [](G p) { return p.OnChanDblClick(); }, "/c1"},
-        {"OnNickDblClick", [](P p) { p.SetOnNickDblClick("/n1"); }, "Perform", "OnNickDblClick", "/n1",
+        {"OnNickDblClick", [](P p) { p.WriteKey(kOnNickDblClick, "/n1"); }, "Perform", "OnNickDblClick", "/n1",
          [](G p) { return p.OnNickDblClick(); }, "/n1"},
-        {"OnStatusDblClick", [](P p) { p.SetOnStatusDblClick("/s1"); }, "Perform", "OnStatusDblClick",
+        {"OnStatusDblClick", [](P p) { p.WriteKey(kOnStatusDblClick, "/s1"); }, "Perform", "OnStatusDblClick",
          "/s1", [](G p) { return p.OnStatusDblClick(); }, "/s1"},
-        {"UseAutoRecon", [](P p) { p.SetUseAutoRecon(true); }, "Perform", "UseAutoRecon", "1",
+        {"UseAutoRecon", [](P p) { p.WriteKey(kUseAutoRecon, true); }, "Perform", "UseAutoRecon", "1",
          [](G p) { return B(p.UseAutoRecon()); }, "1"},
-        {"AutoConDelay", [](P p) { p.SetAutoConDelay(31); }, "Perform", "AutoConDelay", "31",
+        {"AutoConDelay", [](P p) { p.WriteKey(kAutoConDelay, 31); }, "Perform", "AutoConDelay", "31",
          [](G p) { return IntToStr(p.AutoConDelay()); }, "31"},
-        {"AutoConNum", [](P p) { p.SetAutoConNum(32); }, "Perform", "AutoConNum", "32",
+        {"AutoConNum", [](P p) { p.WriteKey(kAutoConNum, 32); }, "Perform", "AutoConNum", "32",
          [](G p) { return IntToStr(p.AutoConNum()); }, "32"},
-        {"UseIdent", [](P p) { p.SetUseIdent(false); }, "IRC", "UseIdent", "0",
+        {"UseIdent", [](P p) { p.WriteKey(kUseIdent, false); }, "IRC", "UseIdent", "0",
          [](G p) { return B(p.UseIdent()); }, "0"},
-        {"ShowIdent", [](P p) { p.SetShowIdent(false); }, "IRC", "ShowIdent", "0",
+        {"ShowIdent", [](P p) { p.WriteKey(kShowIdent, false); }, "IRC", "ShowIdent", "0",
          [](G p) { return B(p.ShowIdent()); }, "0"},
-        {"IdentUserID", [](P p) { p.SetIdentUserID("alice"); }, "IRC", "IdentUserID", "alice",
+        {"IdentUserID", [](P p) { p.WriteKey(kIdentUserID, "alice"); }, "IRC", "IdentUserID", "alice",
          [](G p) { return p.IdentUserID(); }, "alice"},
-        {"IdentSystem", [](P p) { p.SetIdentSystem("UNIX"); }, "IRC", "IdentSystem", "UNIX",
+        {"IdentSystem", [](P p) { p.WriteKey(kIdentSystem, "UNIX"); }, "IRC", "IdentSystem", "UNIX",
          [](G p) { return p.IdentSystem(); }, "UNIX"},
-        {"IdentPort", [](P p) { p.SetIdentPort(1113); }, "IRC", "IdentPort", "1113",
+        {"IdentPort", [](P p) { p.WriteKey(kIdentPort, 1113); }, "IRC", "IdentPort", "1113",
          [](G p) { return IntToStr(p.IdentPort()); }, "1113"},
-        {"RejoinOnKick", [](P p) { p.SetRejoinOnKick(false); }, "Perform", "RejoinOnKick", "0",
+        {"RejoinOnKick", [](P p) { p.WriteKey(kRejoinOnKick, false); }, "Perform", "RejoinOnKick", "0",
          [](G p) { return B(p.RejoinOnKick()); }, "0"},
-        {"RejoinOnKickDelay", [](P p) { p.SetRejoinOnKickDelay(33); }, "Perform", "RejoinOnKickDelay",
+        {"RejoinOnKickDelay", [](P p) { p.WriteKey(kRejoinOnKickDelay, 33); }, "Perform", "RejoinOnKickDelay",
          "33", [](G p) { return IntToStr(p.RejoinOnKickDelay()); }, "33"},
-        {"AutoJoinOnInvite", [](P p) { p.SetAutoJoinOnInvite(true); }, "Perform", "AutoJoinOnInvite", "1",
+        {"AutoJoinOnInvite", [](P p) { p.WriteKey(kAutoJoinOnInvite, true); }, "Perform", "AutoJoinOnInvite", "1",
          [](G p) { return B(p.AutoJoinOnInvite()); }, "1"},
-        {"ScriptEditor", [](P p) { p.SetScriptEditor("/usr/bin/kate"); }, "EXTRAS", "ScriptEditor",
+        {"ScriptEditor", [](P p) { p.WriteKey(kScriptEditor, "/usr/bin/kate"); }, "EXTRAS", "ScriptEditor",
          "/usr/bin/kate", [](G p) { return p.ScriptEditor(); }, "/usr/bin/kate"},
-        {"DefFont", [](P p) { p.SetDefFont("Arial,10,1"); }, "Fonts", "Def", "Arial,10,1",
+        {"DefFont", [](P p) { p.WriteKey(kFontDef, "Arial,10,1"); }, "Fonts", "Def", "Arial,10,1",
          [](G p) { return p.DefFont(); }, "Arial,10,1"},
-        {"DefChanFont", [](P p) { p.SetDefChanFont("Chan,9,0"); }, "Fonts", "DefChan", "Chan,9,0",
+        {"DefChanFont", [](P p) { p.WriteKey(kFontDefChan, "Chan,9,0"); }, "Fonts", "DefChan", "Chan,9,0",
          [](G p) { return p.DefChanFont(); }, "Chan,9,0"},
-        {"DefQueryFont", [](P p) { p.SetDefQueryFont("Query,9,2"); }, "Fonts", "DefQuery", "Query,9,2",
+        {"DefQueryFont", [](P p) { p.WriteKey(kFontDefQuery, "Query,9,2"); }, "Fonts", "DefQuery", "Query,9,2",
          [](G p) { return p.DefQueryFont(); }, "Query,9,2"},
-        {"DefStatFont", [](P p) { p.SetDefStatFont("Stat,11,3"); }, "Fonts", "DefStat", "Stat,11,3",
+        {"DefStatFont", [](P p) { p.WriteKey(kFontDefStat, "Stat,11,3"); }, "Fonts", "DefStat", "Stat,11,3",
          [](G p) { return p.DefStatFont(); }, "Stat,11,3"},
-        {"MsgColor", [](P p) { p.SetMsgColor(0x102030); }, "DISPLAY", "MsgColor", IntToStr(0x102030),
+        {"MsgColor", [](P p) { p.WriteKey(kMsgColor, 0x102030); }, "DISPLAY", "MsgColor", IntToStr(0x102030),
          [](G p) { return IntToStr(p.MsgColor()); }, IntToStr(0x102030)},
-        {"HighColor", [](P p) { p.SetHighColor(platform::clHighlight); }, "DISPLAY", "HighColor",
+        {"HighColor", [](P p) { p.WriteKey(kHighColor, platform::clHighlight); }, "DISPLAY", "HighColor",
          IntToStr(platform::clHighlight), [](G p) { return IntToStr(p.HighColor()); },
          IntToStr(platform::clHighlight)},
-        {"EventColor", [](P p) { p.SetEventColor(0x405060); }, "DISPLAY", "EventColor", IntToStr(0x405060),
+        {"EventColor", [](P p) { p.WriteKey(kEventColor, 0x405060); }, "DISPLAY", "EventColor", IntToStr(0x405060),
          [](G p) { return IntToStr(p.EventColor()); }, IntToStr(0x405060)},
-        {"AlwaysInTray", [](P p) { p.SetAlwaysInTray(true); }, "EXTRAS", "AlwaysInTray", "1",
+        {"AlwaysInTray", [](P p) { p.WriteKey(kAlwaysInTray, true); }, "EXTRAS", "AlwaysInTray", "1",
          [](G p) { return B(p.AlwaysInTray()); }, "1"},
-        {"StartMinToTray", [](P p) { p.SetStartMinToTray(true); }, "EXTRAS", "StartMinToTray", "1",
+        {"StartMinToTray", [](P p) { p.WriteKey(kStartMinToTray, true); }, "EXTRAS", "StartMinToTray", "1",
          [](G p) { return B(p.StartMinToTray()); }, "1"},
-        {"AnimateOnAct", [](P p) { p.SetAnimateOnAct(true); }, "EXTRAS", "AnimateOnAct", "1",
+        {"AnimateOnAct", [](P p) { p.WriteKey(kAnimateOnAct, true); }, "EXTRAS", "AnimateOnAct", "1",
          [](G p) { return B(p.AnimateOnAct()); }, "1"},
-        {"MinToTray", [](P p) { p.SetMinToTray(true); }, "EXTRAS", "MinToTray", "1",
+        {"MinToTray", [](P p) { p.WriteKey(kMinToTray, true); }, "EXTRAS", "MinToTray", "1",
          [](G p) { return B(p.MinToTray()); }, "1"},
-        {"FingerMessage", [](P p) { p.SetFingerMessage("no fingers"); }, "EXTRAS", "FingerMessage",
+        {"FingerMessage", [](P p) { p.WriteKey(kFingerMessage, "no fingers"); }, "EXTRAS", "FingerMessage",
          "no fingers", [](G p) { return p.FingerMessage(); }, "no fingers"},
-        {"QueryMin", [](P p) { p.SetQueryMin(false); }, "DISPLAY", "QueryMin", "0",
+        {"QueryMin", [](P p) { p.WriteKey(kQueryMin, false); }, "DISPLAY", "QueryMin", "0",
          [](G p) { return B(p.QueryMin()); }, "0"},
-        {"DCCChatMin", [](P p) { p.SetDCCChatMin(false); }, "DISPLAY", "DCCChatMin", "0",
+        {"DCCChatMin", [](P p) { p.WriteKey(kDCCChatMin, false); }, "DISPLAY", "DCCChatMin", "0",
          [](G p) { return B(p.DCCChatMin()); }, "0"},
-        {"DCCFileMin", [](P p) { p.SetDCCFileMin(false); }, "DISPLAY", "DCCFileMin", "0",
+        {"DCCFileMin", [](P p) { p.WriteKey(kDCCFileMin, false); }, "DISPLAY", "DCCFileMin", "0",
          [](G p) { return B(p.DCCFileMin()); }, "0"},
-        {"UseSocks", [](P p) { p.SetUseSocks(true); }, "FireWall", "UseSocks", "1",
+        {"UseSocks", [](P p) { p.WriteKey(kUseSocks, true); }, "FireWall", "UseSocks", "1",
          [](G p) { return B(p.UseSocks()); }, "1"},
-        {"SockPort", [](P p) { p.SetSockPort(1081); }, "FireWall", "SockPort", "1081",
+        {"SockPort", [](P p) { p.WriteKey(kSockPort, 1081); }, "FireWall", "SockPort", "1081",
          [](G p) { return IntToStr(p.SockPort()); }, "1081"},
-        {"SockProtocol", [](P p) { p.SetSockProtocol(45); }, "FireWall", "SockProtocol", "45",
+        {"SockProtocol", [](P p) { p.WriteKey(kSockProtocol, 45); }, "FireWall", "SockProtocol", "45",
          [](G p) { return IntToStr(p.SockProtocol()); }, "45"},
-        {"SockID", [](P p) { p.SetSockID("sockuser"); }, "FireWall", "SockID", "sockuser",
+        {"SockID", [](P p) { p.WriteKey(kSockID, "sockuser"); }, "FireWall", "SockID", "sockuser",
          [](G p) { return p.SockID(); }, "sockuser"},
-        {"SockPass", [](P p) { p.SetSockPass("sockpw"); }, "FireWall", "SockPass", "sockpw",
+        {"SockPass", [](P p) { p.WriteKey(kSockPass, "sockpw"); }, "FireWall", "SockPass", "sockpw",
          [](G p) { return p.SockPass(); }, "sockpw"},
-        {"SockHost", [](P p) { p.SetSockHost("proxy.example"); }, "FireWall", "SockHost", "proxy.example",
+        {"SockHost", [](P p) { p.WriteKey(kSockHost, "proxy.example"); }, "FireWall", "SockHost", "proxy.example",
          [](G p) { return p.SockHost(); }, "proxy.example"},
-        {"RestoreAway", [](P p) { p.SetRestoreAway(false); }, "EXTRAS", "RestoreAway", "0",
+        {"RestoreAway", [](P p) { p.WriteKey(kRestoreAway, false); }, "EXTRAS", "RestoreAway", "0",
          [](G p) { return B(p.RestoreAway()); }, "0"},
-        {"CloseOnRejoinBan", [](P p) { p.SetCloseOnRejoinBan(true); }, "EXTRAS", "CloseOnRejoinBan", "1",
+        {"CloseOnRejoinBan", [](P p) { p.WriteKey(kCloseOnRejoinBan, true); }, "EXTRAS", "CloseOnRejoinBan", "1",
          [](G p) { return B(p.CloseOnRejoinBan()); }, "1"},
     };
 }
@@ -601,9 +601,9 @@ TEST_F(UserProfileFiles, SettersBeforeAnyFileIsOpenCreateNothing)
 {
     const std::string file = Path("NotYet.dat");
     TUserProfile profile;
-    profile.SetNick("Early");
+    profile.WriteKey(kNick, "Early");
     profile.SetFileName(file);  // stored only
-    profile.SetPort(7001);
+    profile.WriteKey(kPort, 7001);
     profile.WriteString("IRC", "x", "y");
     profile.SaveTasks();
     EXPECT_EQ(profile.Nick(), "Early");
@@ -623,7 +623,7 @@ TEST_F(UserProfileFiles, ANewProfileCreatesItsFileOwnerOnlyAtTheFirstWrite)
     ASSERT_TRUE(profile.OpenIniFile());
     EXPECT_FALSE(rtl::FileExists(file)) << "opening writes nothing";
 
-    profile.SetPassword("hunter2");
+    profile.WriteKey(kPassword, "hunter2");
     ASSERT_TRUE(rtl::FileExists(file));
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -647,7 +647,7 @@ TEST_F(UserProfileFiles, AProfileFileIsFoundWithoutCase)
 TEST_F(UserProfileFiles, LoadFromFileOfAMissingFileChangesNothing)
 {
     TUserProfile profile;
-    profile.SetNick("Kept");
+    profile.WriteKey(kNick, "Kept");
     profile.SetFileName("/before");
     EXPECT_FALSE(profile.LoadFromFile(Path("missing.dat")));
     EXPECT_FALSE(profile.LoadFromFile(dir_.path().toStdString())) << "a folder is no profile";
@@ -751,7 +751,7 @@ TEST_F(UserProfileFiles, AProfileWhoseFileVanishedStopsWriting)
     rtl::DeleteFile(file);
     EXPECT_FALSE(profile.OpenIniFile());
     EXPECT_EQ(profile.Ini(), nullptr);
-    profile.SetNick("Eve");
+    profile.WriteKey(kNick, "Eve");
     EXPECT_EQ(profile.Nick(), "Eve");
     EXPECT_FALSE(rtl::FileExists(file));
     EXPECT_EQ(profile.ReadInteger("IRC", "port", 42), 42);
@@ -759,7 +759,7 @@ TEST_F(UserProfileFiles, AProfileWhoseFileVanishedStopsWriting)
     // With nothing open the next reopen opens the file again.
     profile.ReopenIniFile();
     ASSERT_NE(profile.Ini(), nullptr);
-    profile.SetNick("Fay");
+    profile.WriteKey(kNick, "Fay");
     EXPECT_EQ(ValueOnDisk(file, "IRC", "nick"), "Fay");
 }
 
@@ -771,7 +771,7 @@ TEST_F(UserProfileFiles, TheIgnoreListFollowsTheProfileSwitch)
     ASSERT_TRUE(profile.LoadFromFile(file));
     EXPECT_EQ(profile.Ignores().Profile(), &profile);
     EXPECT_FALSE(profile.Ignores().IsIgnored("a!b@spam.example", ikPrivate));
-    profile.SetIgnoreListEnabled(true);
+    profile.WriteKey(kIgnoreListEnabled, true);
     EXPECT_TRUE(profile.Ignores().IsIgnored("a!b@spam.example", ikPrivate));
 }
 
@@ -857,12 +857,12 @@ TEST_F(UserProfileFiles, WritingAPasswordMakesAnOpenProfileFileOwnerOnly)
         int Mode;
     };
     const std::vector<Case> cases = {
-        {"a plain setting", [](TUserProfile& p) { p.SetNick("Al"); }, 0644},
+        {"a plain setting", [](TUserProfile& p) { p.WriteKey(kNick, "Al"); }, 0644},
         {"a plain generic write", [](TUserProfile& p) { p.WriteString("Extra", "Note", "x"); }, 0644},
-        {"the server password", [](TUserProfile& p) { p.SetPassword("hunter2"); }, 0600},
-        {"the SOCKS password", [](TUserProfile& p) { p.SetSockPass("s3cret"); }, 0600},
+        {"the server password", [](TUserProfile& p) { p.WriteKey(kPassword, "hunter2"); }, 0600},
+        {"the SOCKS password", [](TUserProfile& p) { p.WriteKey(kSockPass, "s3cret"); }, 0600},
         {"the password by its key", [](TUserProfile& p) { p.WriteString("irc", "PASSWORD", "pw"); }, 0600},
-        {"the password cleared", [](TUserProfile& p) { p.SetPassword(""); }, 0600},
+        {"the password cleared", [](TUserProfile& p) { p.WriteKey(kPassword, ""); }, 0600},
     };
     const std::string file = Path("Shared.dat");
     for (const Case& c : cases)

@@ -1267,7 +1267,7 @@ TEST_F(MainWindow, HintsWithoutALoggedOnSession)
     EXPECT_EQ(enter("BtnScript"), "Load Script Editor");
     {
         RecordingScriptHost host;
-        CurrentProfile()->SetScriptFile("/somewhere/scripts/kelvarn.ops");
+        CurrentProfile()->WriteKey(kScriptFile, "/somewhere/scripts/kelvarn.ops");
         EXPECT_EQ(enter("BtnScript"), "Edit kelvarn.ops");
     }
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), frm->Status->mapToGlobal(QPointF(5, 5)), Qt::NoButton,

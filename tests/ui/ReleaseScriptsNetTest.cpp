@@ -455,8 +455,8 @@ TEST_F(ReleaseScripts, LoadedWhileTheClientRunsTheyFillTheMenusAtOnce)
         {"enabling scripting on the Scripts and Plugins page",
          [&] {
              TUserProfile& profile = *server_->GetProfile();
-             profile.SetScriptFile("kelvarn.ops");
-             profile.SetUseScript(false);
+             profile.WriteKey(kScriptFile, "kelvarn.ops");
+             profile.WriteKey(kUseScript, false);
              TOpScripts page(nullptr);
              page.LoadFromProfile(profile);
              page.CheckBox9->setChecked(true);

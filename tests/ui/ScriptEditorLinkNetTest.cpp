@@ -92,7 +92,7 @@ TEST_F(ScriptEditorLinkNet, TheEditorReloadsListsSendsAndHearsErrorsAndTheClose)
     EditorControl control(controlPath);
     ASSERT_TRUE(control.Listening());
     qputenv("KV_FAKE_EDITOR_CONTROL", controlPath.toLocal8Bit());
-    server_->GetProfile()->SetScriptEditor(KV_FAKE_EDITOR_EXE);
+    server_->GetProfile()->WriteKey(kScriptEditor, KV_FAKE_EDITOR_EXE);
 
     frm_->findChild<QAction*>(QStringLiteral("ScriptEditor1"))->trigger();
     const std::string argv = control.Line("argv");
@@ -167,12 +167,12 @@ TEST_F(ScriptEditorLinkNet, AMissingEditorOpensTheScriptWithTheDesktopsEditor)
     Start("unit Main;\nend.\n");
     kvtest::RecordingLauncher launcher;
     kvtest::LauncherInstall install(launcher);
-    server_->GetProfile()->SetScriptEditor("notepad.exe");
+    server_->GetProfile()->WriteKey(kScriptEditor, "notepad.exe");
     frm_->findChild<QAction*>(QStringLiteral("ScriptEditor1"))->trigger();
     EXPECT_TRUE(launcher.Programs.empty());
     EXPECT_EQ(launcher.Files, std::vector<std::string>{frm_->ScriptFile()});
 
-    server_->GetProfile()->SetScriptEditor(KV_FAKE_EDITOR_EXE);
+    server_->GetProfile()->WriteKey(kScriptEditor, KV_FAKE_EDITOR_EXE);
     frm_->findChild<QAction*>(QStringLiteral("ScriptEditor1"))->trigger();
     ASSERT_EQ(launcher.Args.size(), 1u);
     EXPECT_EQ(launcher.Args[0], (std::vector<std::string>{frm_->ScriptFile(), std::to_string(frm_->winId()), "1"}));
