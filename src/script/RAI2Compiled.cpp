@@ -7,7 +7,6 @@
 #include "script/RAI2Compiled.h"
 
 #include <algorithm>
-#include <optional>
 #include <typeinfo>
 
 #include "script/RAI2Convert.h"
@@ -925,24 +924,30 @@ bool TRAI2Function::RunCompiledCall()
     TRAI2CompiledExpression* e = code->Expression.get();
     if (!e || e->Root.Op != TRAI2Node::opName)
         return false;
+    const RunCount running(FCompiledRuns);
+    if (!CallHostStatement(*e, CurrentStamp()))
+        return false;
+    FinishCompiled(e->EndFrom, e->LastKind, &e->LastValue, e->Tokens);
+    return true;
+}
+
+bool TRAI2Function::CallHostStatement(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp)
+{
     // The walker reads a statement's name one level less deep than an
     // expression's.
     const int base = Depth() - 1;
-    if (!ResolveUnder(*e, CurrentStamp()) || e->Root.Place != TRAI2Place::Host ||
-        base + e->MaxDepth > MaxExpressionDepth)
+    if (!ResolveUnder(e, stamp) || e.Root.Place != TRAI2Place::Host || base + e.MaxDepth > MaxExpressionDepth)
         return false;
-    const RunCount running(FCompiledRuns);
     CurrentArgs().Clear();
     CurrentArgs().Assignment = false;
     int place = -1;
     try {
-        CallHost(*e, e->Root, ResultValue, base, place, true);
+        CallHost(e, e.Root, ResultValue, base, place, true);
     } catch (...) {
         if (place >= 0)
             SetReadPosition(place);
         throw;
     }
-    FinishCompiled(e->EndFrom, e->LastKind, &e->LastValue, e->Tokens);
     return true;
 }
 
@@ -954,16 +959,11 @@ namespace {
 // looked at again on later calls, up to this many, then left to the walker.
 constexpr int MaxBodyTries = 64;
 
-const TRAI2CompiledExpression* AssignedExpression(const TRAI2Code* code)
-{
-    const TRAI2CompiledAssignment* a = code ? code->Assignment.get() : nullptr;
-    return a && a->ExpressionCode ? a->ExpressionCode->Expression.get() : nullptr;
-}
-
 } // namespace
 
 // Learnt from the token table once the walker has run every part of the
-// body: "begin", the statement, "end" and ";".
+// body: its "var" sections, "begin", each statement and the ";" behind,
+// "end" and ";".
 TRAI2CompiledBody* TRAI2Function::CompiledBody(const TRAI2FunDesc& funDesc)
 {
     int32_t kind = 0;
@@ -974,114 +974,178 @@ TRAI2CompiledBody* TRAI2Function::CompiledBody(const TRAI2FunDesc& funDesc)
     if (first->Body || first->BodyTries >= MaxBodyTries)
         return first->Body.get();
     ++first->BodyTries;
-    if (kind != tokBegin) {
+    auto body = std::make_unique<TRAI2CompiledBody>();
+    TRAI2Code* code = nullptr;
+    if (kind == tokVar) {
+        const TRAI2CompiledDeclarations* d = first->Declarations.get();
+        if (!d) {
+            if (first->DeclarationsTried)
+                first->BodyTries = MaxBodyTries;
+            return nullptr;
+        }
+        if (!KnownToken(d->End.EndFrom, kind, end, code) || kind != tokBegin)
+            return nullptr;
+        body->Declarations = d;
+        body->Tokens = 1 + d->End.Tokens;
+    } else if (kind == tokBegin) {
+        body->Tokens = 1;
+    } else {
         first->BodyTries = MaxBodyTries;
         return nullptr;
     }
-    auto body = std::make_unique<TRAI2CompiledBody>();
-    TRAI2Code* code = nullptr;
-    const int statementFrom = end;
-    if (!KnownToken(statementFrom, kind, end, code))
-        return nullptr;
-    // "begin end;": nothing to run.
-    if (kind == tokEndKeyword) {
-        if (!KnownToken(end, kind, end, code) || kind != tokSemicolon)
-            return nullptr;
-        body->Tokens = 3;
-        first->Body = std::move(body);
-        return first->Body.get();
-    }
-    const TRAI2CompiledExpression* e = nullptr;
-    // The statement behind "begin" (or "then"): a compiled assignment.
-    auto assignment = [&](int from, TRAI2CompiledAssignment*& out, int depth) {
+    // A part at From, and where the token behind it is read from.
+    auto part = [&](int from, TRAI2CompiledPart& out, int& next) {
         TRAI2Code* c = nullptr;
-        if (!KnownToken(from, kind, end, c) || kind != tokIdentifier || !(e = AssignedExpression(c)))
+        if (!KnownToken(from, kind, end, c) || kind != tokIdentifier)
             return false;
-        out = c->Assignment.get();
-        body->Depth = std::max({body->Depth, depth + 1, depth + e->MaxDepth});
-        body->Tokens += 3 + e->Tokens;
-        return KnownToken(e->EndFrom, kind, end, c);
+        out.From = from;
+        if (TRAI2CompiledExpression* e = c->Assignment && c->Assignment->ExpressionCode
+                                             ? c->Assignment->ExpressionCode->Expression.get()
+                                             : nullptr) {
+            out.Assignment = c->Assignment.get();
+            out.Tokens = 3 + e->Tokens;
+            next = e->EndFrom;
+        } else if (!c->Assignment && c->Expression && c->Expression->Root.Op == TRAI2Node::opName) {
+            out.Call = c->Expression.get();
+            out.Tokens = out.Call->Tokens;
+            next = out.Call->EndFrom;
+        } else if (c->Skip.Known && c->Skip.Tokens) {
+            out.Tokens = c->Skip.Tokens;
+            next = c->Skip.EndFrom;
+        } else {
+            return false;
+        }
+        return KnownToken(next, kind, end, c);
     };
-    if (kind == tokIf) {
-        TRAI2CompiledIf* c = code->If.get();
-        if (!c || !c->Condition || !c->Condition->Expression)
+    int from = end;
+    for (;;) {
+        if (!KnownToken(from, kind, end, code))
             return nullptr;
-        body->If = c;
-        body->Depth = 1 + c->Condition->Expression->MaxDepth;
-        body->Tokens = c->Tokens;
-        if (!assignment(c->ThenFrom, body->Then, 2))
+        if (kind == tokEndKeyword)
+            break;
+        TRAI2CompiledStatement& s = body->Statements.emplace_back();
+        if (kind == tokSemicolon) {
+            s.Empty = true;
+            ++body->Tokens;
+            from = end;
+            continue;
+        }
+        int next = 0;
+        if (kind == tokIf) {
+            TRAI2CompiledIf* c = code->If.get();
+            if (!c || !c->Condition || !c->Condition->Expression)
+                return nullptr;
+            s.If = c;
+            s.IfFrom = from;
+            if (!part(c->ThenFrom, s.Then, next))
+                return nullptr;
+            if (kind == tokElse) {
+                s.HasElse = true;
+                if (!part(end, s.Else, next))
+                    return nullptr;
+            }
+        } else if (kind != tokIdentifier || !part(from, s.Then, next)) {
             return nullptr;
-        if (kind == tokElse && !assignment(end, body->Else, 2))
+        }
+        if (kind != tokSemicolon && kind != tokEndKeyword)
             return nullptr;
-    } else if (!assignment(statementFrom, body->Then, 1)) {
-        return nullptr;
+        from = next;
     }
-    // An empty statement may stand before "end".
-    body->Semicolon = kind == tokSemicolon;
-    if (kind == tokSemicolon && !KnownToken(end, kind, end, code))
+    if (!KnownToken(end, kind, end, code) || kind != tokSemicolon)
         return nullptr;
-    if (kind != tokEndKeyword || !KnownToken(end, kind, end, code) || kind != tokSemicolon)
-        return nullptr;
-    body->Tokens += 3;
+    body->Tokens += 2;
     first->Body = std::move(body);
     return first->Body.get();
 }
 
-// The body's statements as the walker runs them, at the depths it runs them,
-// with the reader left where it is unless something fails. False, before
-// anything but a condition without calls ran, when a part has to be walked.
-bool TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
+// The body's statements as the walker runs them, at the depths it runs
+// them, with the reader left where it is unless something fails or a part
+// has to be walked.
+void TRAI2Function::RunCompiledBody(const TRAI2CompiledBody& body)
 {
     const RunCount running(FCompiledRuns);
+    if (body.Declarations)
+        FillLocals(*body.Declarations);
+    CountTokens(body.Tokens);
+    for (const TRAI2CompiledStatement& s : body.Statements) {
+        if (s.Empty)
+            BeforeStatement();
+        else
+            RunCompiledStatement(s);
+        if (FlagSet())
+            return;
+    }
+}
+
+void TRAI2Function::RunCompiledStatement(const TRAI2CompiledStatement& s)
+{
     const DepthGuard statement(*this, TNesting::Statement);
     // The statement handler runs where the walker runs it, and may let
     // anything run meanwhile: names are looked at again behind it.
     BeforeStatement();
     TRAI2Stamp stamp = CurrentStamp();
-    TRAI2CompiledAssignment* a = body.Then;
-    if (TRAI2CompiledIf* c = body.If) {
-        TRAI2CompiledExpression& e = *c->Condition->Expression;
-        if (!ResolveUnder(e, stamp) || e.Calls)
-            return false;
-        Variant condition;
-        EvaluateParkedCondition(*c, condition);
-        if (e.HostCalls)
-            stamp = CurrentStamp();
-        a = VarToBoolean(condition) ? body.Then : body.Else;
-        if (!a) {
-            CountTokens(body.Tokens);
-            if (body.Semicolon)
-                BeforeStatement();
-            return true;
-        }
+    TRAI2CompiledIf* c = s.If;
+    if (!c) {
+        RunCompiledPart(s.Then, stamp);
+        return;
     }
-    std::optional<DepthGuard> inner;
-    if (body.If) {
-        inner.emplace(*this, TNesting::Statement);
-        BeforeStatement();
-        if (WatchesStatements())
-            stamp = CurrentStamp();
+    TRAI2CompiledExpression& e = *c->Condition->Expression;
+    if (!ResolveUnder(e, stamp) || e.Calls || Depth() + e.MaxDepth > MaxExpressionDepth) {
+        SetReadPosition(s.IfFrom);
+        ReadToken();
+        RunIf();
+        return;
     }
-    TRAI2CompiledExpression& e = *a->ExpressionCode->Expression;
-    if (!ResolveUnder(e, stamp))
-        return false;
-    TArgs& target = CurrentArgs();
-    target.Clear();
-    target.Assignment = false;
-    const bool appended = EvaluateParked(*a, stamp);
-    if (e.Calls || e.HostCalls)
+    Variant condition;
+    EvaluateParkedCondition(*c, condition);
+    CountTokens(c->Tokens);
+    const bool taken = VarToBoolean(condition);
+    CountTokens(taken ? s.Else.Tokens : s.Then.Tokens);
+    if (!taken && !s.HasElse)
+        return;
+    if (e.HostCalls)
         stamp = CurrentStamp();
-    CountTokens(body.Tokens);
-    if (!appended && !StoreCompiled(a->Target, ResultValue, stamp)) {
-        // Named from behind the expression, as the walker does.
-        FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
-        FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);
-        if (!WriteIdentifier(a->Target.Name, ResultValue, target))
-            RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a->Target.Name);
+    const DepthGuard inner(*this, TNesting::Statement);
+    BeforeStatement();
+    if (WatchesStatements())
+        stamp = CurrentStamp();
+    RunCompiledPart(taken ? s.Then : s.Else, stamp);
+}
+
+// With the statement handler run; a part that does not resolve to what
+// compiled code covers is walked from its first token.
+void TRAI2Function::RunCompiledPart(const TRAI2CompiledPart& p, TRAI2Stamp& stamp)
+{
+    if (TRAI2CompiledAssignment* a = p.Assignment) {
+        TRAI2CompiledExpression& e = *a->ExpressionCode->Expression;
+        // The walker's target reading nests one deeper.
+        if (Depth() + std::max(1, e.MaxDepth) <= MaxExpressionDepth && ResolveUnder(e, stamp)) {
+            // A script function called sees the reader where the walker has it.
+            if (e.Calls)
+                FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
+            TArgs& target = CurrentArgs();
+            target.Clear();
+            target.Assignment = false;
+            const bool appended = EvaluateParked(*a, stamp);
+            if (e.Calls || e.HostCalls)
+                stamp = CurrentStamp();
+            if (appended || StoreCompiled(a->Target, ResultValue, stamp)) {
+                CountTokens(p.Tokens);
+                return;
+            }
+            // Named from behind the expression, as the walker does.
+            FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
+            FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);
+            if (!WriteIdentifier(a->Target.Name, ResultValue, target))
+                RaiseScriptError(ieUndeclaredIdentifier, TokenStart(), a->Target.Name);
+            return;
+        }
+    } else if (p.Call && CallHostStatement(*p.Call, stamp)) {
+        stamp = CurrentStamp();
+        CountTokens(p.Tokens);
+        return;
     }
-    if (body.Semicolon) {
-        inner.reset();
-        BeforeStatement();
-    }
-    return true;
+    SetReadPosition(p.From);
+    ReadToken();
+    RunNamedStatement();
 }

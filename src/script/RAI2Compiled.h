@@ -116,16 +116,34 @@ struct TRAI2CompiledIf {
     uint64_t Tokens = 0;            // from "if" up to the statement
 };
 
-// A function body "begin S end;" where S is a compiled assignment or
-// "if C then A [else B]" of compiled assignments, or "begin end;" (no If, no
-// Then), run without the reader.
-struct TRAI2CompiledBody {
+// A statement of a compiled body or a branch of its "if": an assignment, a
+// call of a host function, or a statement the walker runs when it is
+// reached (its end known from a skip).
+struct TRAI2CompiledPart {
+    int From = 0;  // where its first token is read from
+    TRAI2CompiledAssignment* Assignment = nullptr;
+    TRAI2CompiledExpression* Call = nullptr;
+    uint64_t Tokens = 0;
+};
+
+// A part alone, "if C then A [else B]" of parts, or an empty statement.
+struct TRAI2CompiledStatement {
     TRAI2CompiledIf* If = nullptr;
-    TRAI2CompiledAssignment* Then = nullptr;  // the statement itself without an "if"
-    TRAI2CompiledAssignment* Else = nullptr;
-    int Depth = 0;        // the deepest nesting below the call's
-    uint64_t Tokens = 0;  // about as many as the walker reads
-    bool Semicolon = false;  // an empty statement stands before "end"
+    int IfFrom = 0;
+    TRAI2CompiledPart Then;  // the statement itself without an "if"
+    TRAI2CompiledPart Else;
+    bool HasElse = false;
+    bool Empty = false;
+};
+
+struct TRAI2CompiledDeclarations;
+
+// A function body "[var ...] begin S; S; ... end;" of compiled statements,
+// run without the reader; "begin end;" has none.
+struct TRAI2CompiledBody {
+    const TRAI2CompiledDeclarations* Declarations = nullptr;
+    std::vector<TRAI2CompiledStatement> Statements;
+    uint64_t Tokens = 0;  // about as many as the walker reads, statements aside
 };
 
 // A function's "var" sections, learnt from a run of the walker: the

@@ -399,9 +399,9 @@ void TRAI2Function::RunFunctionBody()
 bool TRAI2Function::CallCompiledBody(const TRAI2FunDesc& funDesc)
 {
     const TRAI2CompiledBody* body = CompiledBody(funDesc);
-    if (!body || Depth() + body->Depth > MaxExpressionDepth)
+    if (!body)
         return false;
-    if (!body->If && !body->Then) {
+    if (body->Statements.empty() && !body->Declarations) {
         // "begin end;" runs no statement: no frame, no statement handler,
         // the arguments stay as they are and Result is its kind's default.
         FTakenArgs = nullptr;
@@ -421,14 +421,7 @@ bool TRAI2Function::CallCompiledBody(const TRAI2FunDesc& funDesc)
         BreakFlag = ContinueFlag = ExitFlag = false;
         return true;
     }
-    RunInFrame(&funDesc, funDesc.UnitName, [&] {
-        if (RunCompiledBody(*body))
-            return;
-        // Nothing ran that the walker would not do again alike.
-        SetReadPosition(funDesc.PosBeg);
-        ReadToken();
-        RunFunctionBody();
-    });
+    RunInFrame(&funDesc, funDesc.UnitName, [&] { RunCompiledBody(*body); });
     return true;
 }
 
@@ -1353,20 +1346,33 @@ bool TRAI2Function::ReplayDeclarations()
 {
     TRAI2Code* code = CurrentCode();
     const TRAI2CompiledDeclarations* d = code ? code->Declarations.get() : nullptr;
+    if (!d) {
+        if (TFrame& frame = *FFrames.back(); frame.KeptLocals > 0) {
+            frame.Vars.RemoveFrom(frame.LayoutVars);
+            frame.KeptLocals = 0;
+        }
+        return false;
+    }
+    FillLocals(*d);
+    FinishCompiled(d->End.EndFrom, d->End.LastKind, d->End.LastValue, d->End.Tokens);
+    return true;
+}
+
+// The locals D declares, in the current frame.
+void TRAI2Function::FillLocals(const TRAI2CompiledDeclarations& d)
+{
     TFrame& frame = *FFrames.back();
-    const int n = d ? int(d->Vars.size()) : 0;
+    const int n = int(d.Vars.size());
     // Kept locals of the same names are filled again; any others go.
-    bool kept = d && frame.KeptLocals == n && frame.Vars.Count() == frame.LayoutVars + n;
+    bool kept = frame.KeptLocals == n && frame.Vars.Count() == frame.LayoutVars + n;
     for (int i = 0; kept && i < n; ++i)
-        kept = frame.Vars.At(frame.LayoutVars + i).Identifier == d->Vars[size_t(i)].Name;
+        kept = frame.Vars.At(frame.LayoutVars + i).Identifier == d.Vars[size_t(i)].Name;
     if (!kept && frame.KeptLocals > 0) {
         frame.Vars.RemoveFrom(frame.LayoutVars);
         frame.KeptLocals = 0;
     }
-    if (!d)
-        return false;
     for (int i = 0; i < n; ++i) {
-        const TRAI2CompiledDeclarations::TVar& v = d->Vars[size_t(i)];
+        const TRAI2CompiledDeclarations::TVar& v = d.Vars[size_t(i)];
         Variant value = v.Kind == varScriptArray ? Variant::Array(NewArray(v.Dimensions, v.Low, v.High, v.ElementKind))
                                                  : KindDefault(v.Kind);
         if (kept)
@@ -1374,10 +1380,8 @@ bool TRAI2Function::ReplayDeclarations()
         else
             AddLocal(CurrentUnit, v.Name, value, v.Kind, v.TypeName);
     }
-    FinishCompiled(d->End.EndFrom, d->End.LastKind, d->End.LastValue, d->End.Tokens);
     if (!kept)
-        KeepLocals(frame, *d);
-    return true;
+        KeepLocals(frame, d);
 }
 
 void TRAI2Function::ReadConstDeclarations(const TRAI2AddVar& add)

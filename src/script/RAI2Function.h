@@ -31,6 +31,8 @@
 
 struct TRAI2Code;
 struct TRAI2CompiledBody;
+struct TRAI2CompiledPart;
+struct TRAI2CompiledStatement;
 struct TRAI2CompiledDeclarations;
 struct TRAI2Skip;
 struct TRAI2CompiledIf;
@@ -245,10 +247,13 @@ private:
     // The call of FunDesc through its compiled body, in a frame of its own;
     // false when the body has to be walked.
     bool CallCompiledBody(const TRAI2FunDesc& funDesc);
-    bool RunCompiledBody(const TRAI2CompiledBody& body);
+    void RunCompiledBody(const TRAI2CompiledBody& body);
+    void RunCompiledStatement(const TRAI2CompiledStatement& s);
+    void RunCompiledPart(const TRAI2CompiledPart& part, TRAI2Stamp& stamp);
     // A body's "var" sections as the walker read them the first time; false
     // when they have to be read.
     bool ReplayDeclarations();
+    void FillLocals(const TRAI2CompiledDeclarations& d);
     void LearnDeclarations();
     void KeepLocals(TFrame& frame, const TRAI2CompiledDeclarations& d);
     // The assignment or condition running with the reader parked on its
@@ -271,6 +276,8 @@ private:
     // A statement that calls a host function and nothing else, compiled;
     // false when it has to be walked.
     bool RunCompiledCall();
+    // A host function called as a statement, when E resolves to one under Stamp.
+    bool CallHostStatement(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp);
     void ResolveAgain(TRAI2CompiledExpression& e);
     // The expression of an assignment into ResultValue, the way
     // RunAssignment reads it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "StatementSupport.h"
+#include "script/RAI2Errors.h"
 
 namespace {
 
@@ -178,6 +179,84 @@ TEST(ScriptStatements, BodiesRunAgainCallTheStatementHandlerAsWhenWalked)
                          c.Body + "\nend;");
         EXPECT_EQ(statements, c.Statements) << c.Body;
         EXPECT_EQ(Printed(), c.Printed) << c.Body;
+    }
+}
+
+// A body of several statements runs walked on its first call and from
+// what that call learnt on later ones: each call prints, calls the
+// statement handler and fails at the same line as a first call would.
+TEST(ScriptStatements, BodiesOfSeveralStatementsRunAgainAsWhenWalked)
+{
+    struct TRun {
+        std::string Printed;
+        long Statements = 0;
+        std::string Error;
+        int Line = -1;
+    };
+    const auto run = [](const std::string& calls, const std::string& rest) {
+        scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
+        TRun r;
+        f.OnStatement = [&r](rtl::TObject*) { ++r.Statements; };
+        Printed().clear();
+        try {
+            RunScript(f, "begin " + calls + " end;\n" + rest);
+        } catch (const rtl::Exception& e) {
+            r.Error = e.Message;
+            if (const auto* located = dynamic_cast<const ERAI2Error*>(&e))
+                r.Line = located->Line;
+        }
+        r.Printed = Printed();
+        EXPECT_EQ(f.FrameCount(), 0);
+        EXPECT_EQ(f.SavedStates(), 0);
+        return r;
+    };
+    const char* const bodies[] = {
+        // Assignments to locals, a parameter and host calls, then a branch.
+        "procedure P(n: Integer);\nvar s: string; k: Integer;\nbegin\n  s := 'v';\n  s := s + 'w';\n"
+        "  k := StrToInt('12') div 2 + n;\n  n := n * 2;\n  if n > 4 then k := k + n else k := k - n;\n"
+        "  Print(s);\n  Print(k);\nend;",
+        "procedure P(n: Integer);\nvar k: Integer;\nbegin\n  k := StrToInt('7') + n;\n  Print(k);\n"
+        "  if n = 3 then Print('three');\n  Print(k * 2)\nend;",
+        // Empty statements, a branch without "else" taken late.
+        "procedure P(n: Integer);\nvar a, b: Integer;\nbegin\n  ;\n  a := n;;\n  if a > 2 then b := a else b := 0;\n"
+        "  ;\n  Print(a + b);\nend;",
+        // A script function called, its Result built in two statements.
+        "procedure P(n: Integer);\nbegin\n  Print(F(n));\n  Print(F(n + 1) - F(n));\nend;\n"
+        "function F(n: Integer): Integer;\nvar t: Integer;\nbegin\n  t := n * n;\n  Result := t + 1;\nend;",
+        // Errors on the third call: in a compiled expression, in a host
+        // call's argument, in a branch first taken then, an unknown name.
+        "procedure P(n: Integer);\nvar k: Integer;\nbegin\n  k := n;\n  Print(k);\n  k := 10 div (3 - n);\n"
+        "  Print(k);\nend;",
+        "procedure P(n: Integer);\nvar k: Integer;\nbegin\n  k := n;\n  Print(10 div (3 - k));\nend;",
+        "procedure P(n: Integer);\nvar k: Integer;\nbegin\n  k := n;\n  if k = 3 then k := k div 0;\n"
+        "  Print(k);\nend;",
+        "procedure P(n: Integer);\nvar k: Integer;\nbegin\n  k := n;\n  if k = 3 then Missing := 1;\n"
+        "  Print(k);\nend;",
+        "procedure P(n: Integer);\nvar k: Integer;\nbegin\n  k := n;\n  if k = 3 then Print(StrToInt('x'));\n"
+        "  Print(k);\nend;",
+        // A string Boolean condition, and a statement left to the walker.
+        "procedure P(n: Integer);\nvar v: Variant;\nbegin\n  v := n > 2;\n  if n = 4 then v := n;\n"
+        "  if v then Print(n);\nend;",
+        "procedure P(n: Integer);\nvar i, k: Integer;\nbegin\n  k := 0;\n  for i := 1 to n do k := k + i;\n"
+        "  Print(k);\nend;",
+        "procedure P(n: Integer);\nvar k: Integer;\nbegin\n  k := n;\n  if k = 2 then Exit;\n  Print(k);\nend;",
+    };
+    for (const char* body : bodies) {
+        // Each call alone is a first call, walked; one after the other the
+        // later ones run from what the first learnt.
+        TRun alone;
+        for (int n = 1; n <= 5 && alone.Error.empty(); ++n) {
+            const TRun one = run("P(" + std::to_string(n) + ");", body);
+            alone.Printed += one.Printed;
+            alone.Statements += one.Statements;
+            alone.Error = one.Error;
+            alone.Line = one.Line;
+        }
+        const TRun together = run("P(1); P(2); P(3); P(4); P(5);", body);
+        EXPECT_EQ(together.Printed, alone.Printed) << body;
+        EXPECT_EQ(together.Statements, alone.Statements) << body;
+        EXPECT_EQ(together.Error, alone.Error) << body;
+        EXPECT_EQ(together.Line, alone.Line) << body;
     }
 }
 
