@@ -329,6 +329,24 @@ TEST_F(PluginEngine, AFileSwappedAfterTheCheckIsNotWhatLoads)
     EXPECT_EQ(OpenDescriptorsOf(folder.Path() + "swapped.so"), 0);
 }
 
+// A library the loader keeps after dlclose is still known by its
+// descriptor's name: that descriptor stays open, so the next plug-in is not
+// handed the kept one under a reused name.
+TEST_F(PluginEngine, ADescriptorOfALibraryTheLoaderKeepsIsNotReused)
+{
+    SampleSettings sample;
+    const int kept = Load(folder.Copy("kept"));
+    ASSERT_TRUE(Rec(kept)->Loaded) << Rec(kept)->LastError;
+    EXPECT_TRUE(engine.UnloadPlugin(kept, false));
+    EXPECT_TRUE(IsMapped(folder.Path() + "kept.so"));
+    EXPECT_EQ(OpenDescriptorsOf(folder.Path() + "kept.so"), 1);
+
+    // Without Configure it fails by its own exports.
+    TPluginRec* other = Rec(Load(folder.Copy("noconfigure", "other.so")));
+    EXPECT_FALSE(other->Loaded);
+    EXPECT_EQ(other->LastFailure, TPluginLoadFailure::Exports);
+}
+
 TEST_F(PluginEngine, HookBlockIsClearedBeforeEachLoadAndTextsAreBounded)
 {
     SampleSettings sample;
