@@ -29,7 +29,10 @@
  * on Linux: it ends the client. A plug-in that does not trust its own code
  * should keep it in a process of its own.
  *
- * Loading. The client opens the file with RTLD_NOW | RTLD_LOCAL, takes only
+ * Loading. The client opens the file once, checks it and its folders and
+ * loads it through that descriptor with RTLD_NOW | RTLD_LOCAL, so the
+ * loader (dladdr's dli_fname) names it "/proc/self/fd/N": a plug-in that
+ * looks for files beside its own takes realpath() of that name. It takes only
  * exports defined in the file itself (not in a library it links), zeroes
  * the hook block, the three text buffers, both flag bytes and the GUID, and
  * calls Load. When Load throws, the file is closed again at once without a

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QPlainTextEdit>
 #include <QString>
@@ -78,7 +79,8 @@ QString OwnFolder()
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&OwnFolder), &info) || !info.dli_fname)
         return {};
-    const QString path = QString::fromLocal8Bit(info.dli_fname);
+    // Loaded through its descriptor: the name is a link to the file.
+    const QString path = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -141,40 +142,51 @@ QWidget* TargetOf(QWindow* window, const QPointF& globalPos, bool keys)
 
 // ---- the rules a file must pass --------------------------------------------------
 
-bool PluginFileIsSafe(const std::string& FileName, std::string& Why)
+platform::TLibrary OpenPluginFile(const std::string& FileName, TPluginLoadFailure& Failure, std::string& Why)
 {
     struct stat own {};
     if (::lstat(FileName.c_str(), &own) != 0) {
-        Why = "it cannot be read";
-        return false;
+        Failure = TPluginLoadFailure::Missing;
+        Why = "the file does not exist";
+        return {};
     }
-    if (S_ISLNK(own.st_mode)) {
-        char* real = ::realpath(FileName.c_str(), nullptr);
-        const std::string folder = rtl::ExcludeTrailingPathDelimiter(rtl::ExtractFilePath(FileName));
-        char* realFolder = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
-        const bool inside = real && realFolder &&
-                            std::string_view(real).starts_with(std::string(realFolder) + "/");
-        std::free(real);
-        std::free(realFolder);
-        if (!inside) {
-            Why = "it is a link that leads out of its folder";
-            return false;
-        }
+    Failure = TPluginLoadFailure::Unsafe;
+    const std::string folder = rtl::ExcludeTrailingPathDelimiter(rtl::ExtractFilePath(FileName));
+    char* real = ::realpath(FileName.c_str(), nullptr);
+    char* realFolder = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    const std::string file = real ? real : "", ownFolder = realFolder ? realFolder : "";
+    std::free(real);
+    std::free(realFolder);
+    const bool inside = !file.empty() && !ownFolder.empty() &&
+                        std::string_view(file).starts_with(rtl::IncludeTrailingPathDelimiter(ownFolder));
+    if (!inside) {
+        Why = S_ISLNK(own.st_mode) ? "it is a link that leads out of its folder" : "it cannot be read";
+        return {};
     }
-    struct stat target {};
-    if (::stat(FileName.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
-        Why = "it is not a regular file";
-        return false;
+    platform::TLibraryRefusal refusal;
+    platform::TLibrary library = platform::TLibrary::OpenTrusted(file, ownFolder, refusal);
+    using R = platform::TLibraryRefusal;
+    switch (refusal.Fault) {
+    case R::None: Failure = TPluginLoadFailure::None; break;
+    case R::Refused:
+        Failure = TPluginLoadFailure::Open;
+        Why = refusal.Text;
+        break;
+    case R::Unopenable:
+        if (refusal.Error == ENOENT)
+            Failure = TPluginLoadFailure::Missing;
+        Why = refusal.Error == ENOENT ? "the file does not exist" : "it cannot be read";
+        break;
+    case R::NotFolder: Why = "'" + refusal.Path + "' is not a folder"; break;
+    case R::NotFile: Why = "it is not a regular file"; break;
+    case R::NotOwned:
+    case R::Writable: {
+        const std::string what = refusal.IsFolder ? "the folder '" + refusal.Path + "' is" : "it is";
+        Why = what + (refusal.Fault == R::NotOwned ? " not owned by you" : " writable by group or others");
+        break;
     }
-    if (target.st_uid != ::geteuid()) {
-        Why = "it is not owned by you";
-        return false;
     }
-    if (target.st_mode & (S_IWGRP | S_IWOTH)) {
-        Why = "it is writable by group or others";
-        return false;
-    }
-    return true;
+    return library;
 }
 
 // ---- TPluginRec ------------------------------------------------------------------
@@ -232,7 +244,7 @@ void TPluginRec::CloseLibrary()
     hookFailures_.clear();
     if (Module) {
         Closing();
-        ::dlclose(Module);
+        library_.Close();
     }
     Module = nullptr;
 }
@@ -289,20 +301,14 @@ bool TPluginRec::LoadModule(int32_t HostWindow, const KvHostTable& Table)
         return false;
     };
     try {
-        struct stat any {};
-        if (::lstat(FileName.c_str(), &any) != 0)
-            return fail(TPluginLoadFailure::Missing, "the file does not exist");
-        std::string why;
-        if (!PluginFileIsSafe(FileName, why))
-            return fail(TPluginLoadFailure::Unsafe, why);
         if (Module)
             CloseLibrary();
-        ::dlerror();
-        Module = ::dlopen(FileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!Module) {
-            const char* error = ::dlerror();
-            return fail(TPluginLoadFailure::Open, error ? error : "it cannot be opened");
-        }
+        TPluginLoadFailure failure = TPluginLoadFailure::None;
+        std::string why;
+        library_ = OpenPluginFile(FileName, failure, why);
+        if (!library_)
+            return fail(failure, why.empty() ? "it cannot be opened" : why);
+        Module = library_.Handle();
         Load = OwnExport<KvLoadProc>(Module, "Load");
         Execute = OwnExport<KvVoidProc>(Module, "Execute");
         ShowAbout = OwnExport<KvVoidProc>(Module, "ShowAbout");
@@ -374,7 +380,7 @@ bool TPluginRec::UnloadModule()
         ClearExports();
         Hooks = {};
         Closing();
-        if (::dlclose(Module) != 0) {
+        if (!library_.Close()) {
             Loaded = true;
             return false;
         }

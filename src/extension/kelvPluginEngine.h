@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/ExtensionServices.h"
+#include "platform/DynamicLibrary.h"
 #include "sdk/kelvplugin.h"
 
 class QAction;
@@ -126,6 +127,7 @@ private:
     bool unloadPending_ = false;
     bool hasLoaded_ = false;
     bool messageHookSeen_ = false; // the slot as the engine last looked
+    platform::TLibrary library_;   // Module and the descriptor it came through
     std::unordered_map<std::string, int> hookFailures_;
 };
 
@@ -257,10 +259,12 @@ private:
 // events that have no counterpart.
 bool MessageOfEvent(QObject* Receiver, const QEvent* Event, int32_t HostWindow, KvMessage& Msg);
 
-// The rules a plug-in file must pass before it is opened: a regular file
-// owned by the user, not writable by group or others, and when it is a
-// link, leading to a file of its own folder. False with the reason.
-bool PluginFileIsSafe(const std::string& FileName, std::string& Why);
+// Opens a plug-in file under the rules of the own folders (see
+// platform::TLibrary::OpenTrusted) with the file's folder as the own folder:
+// a link is followed only to a file of that folder or below, and every
+// folder from there down is checked too. An empty library with the failure
+// and the reason when it is refused.
+platform::TLibrary OpenPluginFile(const std::string& FileName, TPluginLoadFailure& Failure, std::string& Why);
 
 // Runs F, a call of What into Plugin's library, when Plugin is a live record
 // whose library is loaded; false when it is not or F threw.

@@ -64,15 +64,17 @@ std::string OwnFolderOf(const std::string& canonicalFile, std::span<const std::s
 }
 
 // A folder nobody but the user (or the system) may change.
-bool TrustedFolder(const std::string& folder, std::string& reason)
+bool TrustedFolder(const std::string& folder, TLibraryRefusal& why)
 {
     struct stat st {};
+    why.IsFolder = true;
+    why.Path = folder;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        reason = "'" + folder + "' is not a folder";
+        why.Fault = TLibraryRefusal::NotFolder;
     else if (st.st_uid != ::geteuid() && st.st_uid != 0)
-        reason = "'" + folder + "' is not owned by you";
+        why.Fault = TLibraryRefusal::NotOwned;
     else if (st.st_mode & (S_IWGRP | S_IWOTH))
-        reason = "'" + folder + "' is writable by group or others";
+        why.Fault = TLibraryRefusal::Writable;
     else
         return true;
     return false;
@@ -80,18 +82,34 @@ bool TrustedFolder(const std::string& folder, std::string& reason)
 
 // The file as a plug-in must be: a regular file owned by the user that
 // nobody else may write.
-bool TrustedFile(int fd, const std::string& file, std::string& reason)
+bool TrustedFile(int fd, const std::string& file, TLibraryRefusal& why)
 {
     struct stat st {};
+    why.IsFolder = false;
+    why.Path = file;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        reason = "'" + file + "' is not a regular file";
+        why.Fault = TLibraryRefusal::NotFile;
     else if (st.st_uid != ::geteuid())
-        reason = "'" + file + "' is not owned by you";
+        why.Fault = TLibraryRefusal::NotOwned;
     else if (st.st_mode & (S_IWGRP | S_IWOTH))
-        reason = "'" + file + "' is writable by group or others";
+        why.Fault = TLibraryRefusal::Writable;
     else
         return true;
     return false;
+}
+
+std::function<void(const std::string&)>& CheckedHook()
+{
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+// Every occurrence of From in Text replaced by To.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 } // namespace
@@ -110,66 +128,33 @@ public:
         const std::lock_guard lock(FLock);
         auto& slot = FModules[std::string("builtin:") + m.Name];
         if (!slot)
-            slot.reset(new TModule(nullptr, &m, m.Name));
+            slot.reset(new TModule(TLibrary(), &m, m.Name));
         return slot;
     }
 
     // dlopen of File (a path, or a plain name for the system's loader).
     // With OwnFolder (the canonical own folder that holds the canonical
-    // File), every folder from it down to File and File itself must be
-    // trusted, and what was checked is what loads: the file is opened once
-    // and loaded through its descriptor.
+    // File), File is held to the rules of plug-ins (TLibrary::OpenTrusted).
     std::shared_ptr<TModule> Open(const std::string& file, std::string& reason, const std::string& ownFolder = {})
     {
         const std::lock_guard lock(FLock);
         auto& slot = FModules[file];
         if (slot)
             return slot;
-        int fd = -1;
-        void* handle = ownFolder.empty() ? OpenPath(file, reason) : OpenTrusted(file, ownFolder, fd, reason);
-        if (!handle) {
+        TLibrary library;
+        if (ownFolder.empty()) {
+            library = TLibrary::Open(file, reason);
+        } else {
+            TLibraryRefusal why;
+            library = TLibrary::OpenTrusted(file, ownFolder, why);
+            reason = why.Reason();
+        }
+        if (!library) {
             FModules.erase(file);
             return nullptr;
         }
-        slot.reset(new TModule(handle, nullptr, file));
-        slot->FFd = fd;
+        slot.reset(new TModule(std::move(library), nullptr, file));
         return slot;
-    }
-
-    // Fd stays open while the module is loaded: the loader knows the module
-    // by the descriptor's name, which must not be given to another file.
-    static void* OpenTrusted(const std::string& file, const std::string& ownFolder, int& fd, std::string& reason)
-    {
-        for (fs::path folder = fs::path(file).parent_path();; folder = folder.parent_path()) {
-            if (!TrustedFolder(folder.string(), reason))
-                return nullptr;
-            if (folder.string().size() <= ownFolder.size() || !folder.has_parent_path())
-                break;
-        }
-        fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            reason = "'" + file + "' cannot be opened";
-            return nullptr;
-        }
-        void* handle = nullptr;
-        if (TrustedFile(fd, file, reason))
-            handle = OpenPath("/proc/self/fd/" + std::to_string(fd), reason);
-        if (!handle) {
-            ::close(fd);
-            fd = -1;
-        }
-        return handle;
-    }
-
-    static void* OpenPath(const std::string& file, std::string& reason)
-    {
-        dlerror();
-        void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* text = dlerror();
-            reason = text ? text : "cannot be loaded";
-        }
-        return handle;
     }
 
     int32_t Register(std::shared_ptr<TModule> module)
@@ -202,13 +187,107 @@ private:
     int32_t FLastHandle = 0;
 };
 
-TModule::~TModule()
+std::string TLibraryRefusal::Reason() const
 {
-    if (FHandle)
-        dlclose(FHandle);
-    if (FFd >= 0)
-        ::close(FFd);
+    const std::string path = "'" + Path + "'";
+    switch (Fault) {
+    case None: return {};
+    case NotFolder: return path + " is not a folder";
+    case NotFile: return path + " is not a regular file";
+    case NotOwned: return path + " is not owned by you";
+    case Writable: return path + " is writable by group or others";
+    case Unopenable: return path + " cannot be opened";
+    case Refused: return Text;
+    }
+    return {};
 }
+
+TLibrary::TLibrary(TLibrary&& other) noexcept : FHandle(other.FHandle), FFd(other.FFd)
+{
+    other.FHandle = nullptr;
+    other.FFd = -1;
+}
+
+TLibrary& TLibrary::operator=(TLibrary&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        std::swap(FHandle, other.FHandle);
+        std::swap(FFd, other.FFd);
+    }
+    return *this;
+}
+
+TLibrary TLibrary::Open(const std::string& file, std::string& reason)
+{
+    TLibrary library;
+    dlerror();
+    library.FHandle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library.FHandle) {
+        const char* text = dlerror();
+        reason = text ? text : "cannot be loaded";
+    }
+    return library;
+}
+
+TLibrary TLibrary::OpenTrusted(const std::string& file, const std::string& ownFolder, TLibraryRefusal& why)
+{
+    why = {};
+    for (fs::path folder = fs::path(file).parent_path();; folder = folder.parent_path()) {
+        if (!TrustedFolder(folder.string(), why))
+            return {};
+        if (folder.string().size() <= ownFolder.size() || !folder.has_parent_path())
+            break;
+    }
+    // Not blocking: a fifo put in the file's place must not hang us.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = {TLibraryRefusal::Unopenable, false, file, errno, {}};
+        return {};
+    }
+    if (!TrustedFile(fd, file, why)) {
+        ::close(fd);
+        return {};
+    }
+    why = {};
+    if (CheckedHook())
+        CheckedHook()(file);
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    std::string text;
+    TLibrary library = Open(name, text);
+    if (!library) {
+        ::close(fd);
+        why = {TLibraryRefusal::Refused, false, file, 0, Replaced(text, name, file)};
+        return {};
+    }
+    library.FFd = fd;
+    return library;
+}
+
+bool TLibrary::Close()
+{
+    if (!FHandle)
+        return true;
+    if (dlclose(FHandle) != 0)
+        return false;
+    FHandle = nullptr;
+    if (FFd >= 0) {
+        // A library the loader keeps (one marked not to be unloaded, or
+        // loaded again through another name) still goes by the
+        // descriptor's name: the descriptor stays open for the run.
+        const std::string name = "/proc/self/fd/" + std::to_string(FFd);
+        void* kept = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        dlerror();
+        if (kept)
+            dlclose(kept);
+        else
+            ::close(FFd);
+        FFd = -1;
+    }
+    return true;
+}
+
+void SetCheckedLibraryHook(std::function<void(const std::string& file)> hook) { CheckedHook() = std::move(hook); }
 
 void* TModule::Symbol(const std::string& name) const
 {
@@ -221,7 +300,7 @@ void* TModule::Symbol(const std::string& name) const
         return nullptr;
     }
     dlerror();
-    return dlsym(FHandle, name.c_str());
+    return dlsym(FLibrary.Handle(), name.c_str());
 }
 
 std::vector<std::string> LibraryFileNames(std::string_view fileName)

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,11 +32,67 @@ namespace platform {
 
 struct TBuiltinModule;
 
+// Why a library of the own folders was refused.
+struct TLibraryRefusal {
+    enum TFault : uint8_t {
+        None,
+        NotFolder,  // Path, a folder on the way, is none
+        NotFile,    // the file is no regular file
+        NotOwned,   // Path is not owned by the user (a folder: nor the system)
+        Writable,   // Path is writable by group or others
+        Unopenable, // the file cannot be opened; Error is the errno
+        Refused,    // the loader refused it; its text in Text
+    };
+    TFault Fault = None;
+    bool IsFolder = false; // Path is a folder on the way, not the file
+    std::string Path;
+    int Error = 0;
+    std::string Text;
+    // "'Path' is writable by group or others", ..., or the loader's text.
+    std::string Reason() const;
+};
+
+// A loaded library: its handle and, when it was loaded through one, its
+// descriptor, both closed with it.
+class TLibrary {
+public:
+    TLibrary() = default;
+    TLibrary(TLibrary&& other) noexcept;
+    TLibrary& operator=(TLibrary&& other) noexcept;
+    TLibrary(const TLibrary&) = delete;
+    TLibrary& operator=(const TLibrary&) = delete;
+    ~TLibrary() { Close(); }
+
+    // dlopen of a path, or of a plain name for the system's loader.
+    static TLibrary Open(const std::string& file, std::string& reason);
+    // File (canonical) lies in OwnFolder (canonical). Every folder from
+    // OwnFolder down to File must be owned by the user or the system and
+    // writable by nobody else, File a regular file of the user's that
+    // nobody else may write. File is opened once without following a link,
+    // checked through the descriptor and loaded through it, so what was
+    // checked is what loads. The descriptor stays open while the library is
+    // loaded: the loader knows the library by the descriptor's name, which
+    // must not pass to another file.
+    static TLibrary OpenTrusted(const std::string& file, const std::string& ownFolder, TLibraryRefusal& why);
+
+    void* Handle() const { return FHandle; }
+    explicit operator bool() const { return FHandle != nullptr; }
+    // dlclose; false when the loader refused (the library stays open).
+    bool Close();
+
+private:
+    void* FHandle = nullptr;
+    int FFd = -1;
+};
+
+// For tests: runs with the file after OpenTrusted checked it and before it
+// is loaded (a test swaps the file there).
+void SetCheckedLibraryHook(std::function<void(const std::string& file)> hook);
+
 class TModule {
 public:
     TModule(const TModule&) = delete;
     TModule& operator=(const TModule&) = delete;
-    ~TModule();
 
     // The address of the export Name; nullptr when the module has none.
     void* Symbol(const std::string& name) const;
@@ -46,14 +103,13 @@ public:
 
 private:
     friend class TModuleCache;
-    TModule(void* handle, const TBuiltinModule* builtin, std::string path)
-        : FHandle(handle), FBuiltin(builtin), FPath(std::move(path))
+    TModule(TLibrary library, const TBuiltinModule* builtin, std::string path)
+        : FLibrary(std::move(library)), FBuiltin(builtin), FPath(std::move(path))
     {
     }
-    void* FHandle;
+    TLibrary FLibrary;
     const TBuiltinModule* FBuiltin;
     std::string FPath;
-    int FFd = -1; // the descriptor the library was loaded through, if any
 };
 
 // The file names a library name stands for: "x.dll" gives "libx.so", "x.so"

@@ -14,8 +14,13 @@
 #include <QWindow>
 #include <QWidget>
 
+#include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -193,6 +198,153 @@ TEST_F(PluginEngine, UnsafeFilesAreRefusedWithOneLine)
     output.Lines.clear();
     EXPECT_TRUE(Rec(Load(linkIn))->Loaded);
     EXPECT_TRUE(output.Lines.empty());
+}
+
+// The folders count as the file does: every folder from the plug-in's own
+// folder down to the file (a link may lead into a sub-folder) must be the
+// user's (or the system's) and writable by nobody else.
+TEST_F(PluginEngine, FoldersOnTheWayToTheFileAreCheckedToo)
+{
+    SampleSettings sample;
+    kvtest::RecordingOutput output;
+    struct Case {
+        std::string Name;
+        mode_t Plugins;  // mode of the Plugins folder
+        mode_t Lib;      // mode of Plugins/lib, where the link leads; 0: no link
+        bool Foreign;    // Plugins is given to another user (needs root)
+        std::string Why; // empty: it loads; "%P" stands for the Plugins folder
+    };
+    const std::vector<Case> cases = {
+        {"a private folder", 0700, 0, false, ""},
+        {"a folder others may read", 0755, 0, false, ""},
+        {"a link into a sub-folder", 0755, 0755, false, ""},
+        {"a group-writable folder", 0775, 0, false, "the folder '%P' is writable by group or others"},
+        {"an other-writable folder", 0757, 0, false, "the folder '%P' is writable by group or others"},
+        {"a sticky folder anyone may write", 01777, 0, false, "the folder '%P' is writable by group or others"},
+        {"a writable sub-folder the link leads into", 0755, 0777, false,
+         "the folder '%P/lib' is writable by group or others"},
+        {"a folder of another user", 0755, 0, true, "the folder '%P' is not owned by you"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Foreign && ::geteuid() != 0) {
+            // Only root can give a folder away; the case is left out.
+            std::fprintf(stderr, "not run: %s (needs root)\n", c.Name.c_str());
+            continue;
+        }
+        QTemporaryDir root;
+        char* real = ::realpath(root.path().toLocal8Bit().constData(), nullptr);
+        ASSERT_NE(real, nullptr);
+        const std::string plugins = std::string(real) + "/Plugins";
+        std::free(real);
+        ASSERT_EQ(::mkdir(plugins.c_str(), 0700), 0);
+        std::string file = plugins + "/sample.so";
+        if (c.Lib) {
+            ASSERT_EQ(::mkdir((plugins + "/lib").c_str(), 0700), 0);
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(plugtest::BuiltPlugin("sample")),
+                                    QString::fromStdString(plugins + "/lib/sample.so.1")));
+            ASSERT_EQ(::symlink("lib/sample.so.1", file.c_str()), 0);
+            ASSERT_EQ(::chmod((plugins + "/lib").c_str(), c.Lib), 0);
+        } else {
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(plugtest::BuiltPlugin("sample")),
+                                    QString::fromStdString(file)));
+        }
+        ASSERT_EQ(::chmod((plugins + (c.Lib ? "/lib/sample.so.1" : "/sample.so")).c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(plugins.c_str(), c.Plugins), 0);
+        if (c.Foreign) {
+            ASSERT_EQ(::chown(plugins.c_str(), 65534, 65534), 0);
+        }
+        output.Lines.clear();
+        const int index = Load(file);
+        TPluginRec* rec = Rec(index);
+        ASSERT_NE(rec, nullptr);
+        if (c.Why.empty()) {
+            EXPECT_TRUE(rec->Loaded) << rec->LastError;
+            EXPECT_TRUE(output.Lines.empty());
+        } else {
+            std::string why = c.Why;
+            why.replace(why.find("%P"), 2, plugins);
+            EXPECT_FALSE(rec->Loaded);
+            EXPECT_EQ(rec->LastFailure, TPluginLoadFailure::Unsafe);
+            EXPECT_EQ(rec->Module, nullptr);
+            ASSERT_EQ(output.Lines.size(), 1u);
+            EXPECT_EQ(output.Lines[0].Text, "* Plugin sample.so not loaded: " + why);
+            EXPECT_EQ(output.Lines[0].Kind, ltError);
+        }
+        EXPECT_TRUE(engine.UnloadPlugin(index, true));
+        ::chmod(plugins.c_str(), 0700); // for the folder's removal
+    }
+}
+
+// The descriptors of this process that refer to a file whose name contains
+// Part.
+int OpenDescriptorsOf(const std::string& part)
+{
+    int count = 0;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    while (dirent* entry = ::readdir(dir)) {
+        char target[PATH_MAX] = {};
+        const std::string name = std::string("/proc/self/fd/") + entry->d_name;
+        if (::readlink(name.c_str(), target, sizeof target - 1) > 0 && std::strstr(target, part.c_str()))
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+// What was checked is what loads: the library is loaded through the
+// descriptor the checks looked at, so a file put in its place after the
+// checks is not what runs; the descriptor goes with the library.
+TEST_F(PluginEngine, AFileSwappedAfterTheCheckIsNotWhatLoads)
+{
+    SampleSettings sample;
+    const std::string file = folder.Copy("sample", "swapped.so");
+    // Without Configure: loaded by its path, it would fail for its exports.
+    const std::string other = folder.Copy("noconfigure", "other.so");
+    int swaps = 0;
+    platform::SetCheckedLibraryHook([&](const std::string& checked) {
+        EXPECT_EQ(checked.substr(checked.rfind('/')), "/swapped.so");
+        EXPECT_EQ(::rename(other.c_str(), file.c_str()), 0);
+        ++swaps;
+    });
+    const int index = Load(file);
+    platform::SetCheckedLibraryHook({});
+    ASSERT_EQ(swaps, 1);
+    TPluginRec* rec = Rec(index);
+    ASSERT_TRUE(rec->Loaded) << rec->LastError;
+    EXPECT_EQ(rec->Info.Name, "Kelvarn Sample");
+    EXPECT_NE(rec->Configure, nullptr);
+    link_map* map = nullptr;
+    ASSERT_EQ(::dlinfo(rec->Module, RTLD_DI_LINKMAP, &map), 0);
+    EXPECT_EQ(std::string(map->l_name).rfind("/proc/self/fd/", 0), 0u) << map->l_name;
+    EXPECT_EQ(OpenDescriptorsOf(folder.Path() + "swapped.so"), 1);
+
+    // Unloading closes the descriptor; so does a load that fails.
+    EXPECT_TRUE(engine.UnloadPlugin(index, false));
+    EXPECT_EQ(OpenDescriptorsOf(folder.Path() + "swapped.so"), 0);
+    EXPECT_FALSE(engine.LoadPlugin(index));
+    EXPECT_EQ(rec->LastFailure, TPluginLoadFailure::Exports);
+    EXPECT_EQ(OpenDescriptorsOf(folder.Path() + "swapped.so"), 0);
+}
+
+// A library the loader keeps after dlclose is still known by its
+// descriptor's name: that descriptor stays open, so the next plug-in is not
+// handed the kept one under a reused name.
+TEST_F(PluginEngine, ADescriptorOfALibraryTheLoaderKeepsIsNotReused)
+{
+    SampleSettings sample;
+    const int kept = Load(folder.Copy("kept"));
+    ASSERT_TRUE(Rec(kept)->Loaded) << Rec(kept)->LastError;
+    EXPECT_TRUE(engine.UnloadPlugin(kept, false));
+    EXPECT_TRUE(IsMapped(folder.Path() + "kept.so"));
+    EXPECT_EQ(OpenDescriptorsOf(folder.Path() + "kept.so"), 1);
+
+    // Without Configure it fails by its own exports.
+    TPluginRec* other = Rec(Load(folder.Copy("noconfigure", "other.so")));
+    EXPECT_FALSE(other->Loaded);
+    EXPECT_EQ(other->LastFailure, TPluginLoadFailure::Exports);
 }
 
 TEST_F(PluginEngine, HookBlockIsClearedBeforeEachLoadAndTextsAreBounded)

@@ -41,6 +41,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static FILE* logFile;
 static const char anchor = 0; /* an address inside this file */
@@ -311,8 +312,17 @@ void Load(int32_t HostWindow, KvSendRaw SendRaw, KvSetStatusText SetStatusText, 
     int zeroed;
 
     if (dladdr(&anchor, &info) && info.dli_fname) {
-        const char* slash = strrchr(info.dli_fname, '/');
-        snprintf(self, sizeof self, "%s", slash ? slash + 1 : info.dli_fname);
+        /* Loaded through its descriptor: the link names the file. */
+        char real[4096];
+        const char* name = info.dli_fname;
+        const ssize_t n = strncmp(name, "/proc/self/fd/", 14) == 0 ? readlink(name, real, sizeof real - 1) : -1;
+        const char* slash;
+        if (n > 0) {
+            real[n] = 0;
+            name = real;
+        }
+        slash = strrchr(name, '/');
+        snprintf(self, sizeof self, "%.255s", slash ? slash + 1 : name);
     }
     if (logName && *logName && !logFile)
         logFile = fopen(logName, "a");
