@@ -6,7 +6,7 @@
 // as under ./run.sh), with the first run's wizard answered; and the program
 // itself, copied with the laid-out files into a fresh folder and started
 // there as run.sh starts it, on a display of its own where the test right
-// clicks its channel and picks a release script's entry.
+// clicks its channel and a query and picks the release scripts' entries.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -41,7 +41,7 @@
 #include "support/RawIrcClient.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
-#include "support/XDisplay.h"
+#include "support/FirstRunOnADisplay.h"
 #include "utils/ExtFuncs.h"
 #include "ui/FtmIRCSource.h"
 #include "ui/gconsole.h"
@@ -240,130 +240,18 @@ bool CopyClientFolder(const QString& to)
 }
 
 // The program as the last line of run.sh starts it (with the run's own
-// arguments), from a fresh folder, with a home of its own, on an X display.
-// The home holds only another IRC client's settings, which the first run
-// imports: the one first run that asks nobody anything.
+// arguments), from a fresh folder, with a home of its own, on an X display;
+// its first run keeps its data in the program's folder.
 TEST(ReleaseLayoutProgram, StartedAsRunShDoesItsChannelMenuHoldsTheReleaseScriptsEntries)
 {
-    kvtest::NgircdServer ngircd;
-    ASSERT_TRUE(ngircd.Start()) << ngircd.Error().toStdString();
-    kvtest::RawIrcClient watcher;
-    ASSERT_TRUE(watcher.Register(ngircd));
-    watcher.Send("JOIN #chan");
-    ASSERT_TRUE(watcher.WaitFor(" JOIN :#chan"));
-
     QTemporaryDir fresh;
     const QString app = fresh.filePath("build/src/ui");
     ASSERT_TRUE(CopyClientFolder(app));
     const QString home = fresh.filePath("home");
-    const std::string mirc = home.toStdString() + "/mIRC";
-    rtl::ForceDirectories(mirc);
-    kvtest::WriteBytes(mirc + "/mirc.ini", "[mirc]\r\nemail=fresh@example.org\r\nnick=kvfresh\r\nanick=kvfresh_\r\n"
-                                           "host=LocalSERVER:127.0.0.1:" + std::to_string(ngircd.Port()) +
-                                           "GROUP:Local\r\n[ident]\r\nactive=0\r\n");
-    {
-        // Its uninstall entry, in the store of the fresh home.
-        const char* set = std::getenv("KELVARN_REGISTRY");
-        const std::string ours = set ? set : "";
-        const bool had = set != nullptr;
-        ::setenv("KELVARN_REGISTRY", (home + "/.config/Kelvarn/registry.ini").toLocal8Bit().constData(), 1);
-        RegistryWriteString(rtl::HKEY_LOCAL_MACHINE, MircUninstallKey, MircUninstallValue, mirc + "/uninstall.exe");
-        if (had)
-            ::setenv("KELVARN_REGISTRY", ours.c_str(), 1);
-        else
-            ::unsetenv("KELVARN_REGISTRY");
-    }
-
-    kvtest::XDisplay display;
-    ASSERT_TRUE(display.Start()) << display.Error();
-    QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("KELVARN_REGISTRY");
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.insert("DISPLAY", QString::fromStdString(display.Name()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    const QString url = "irc://127.0.0.1:" + QString::number(ngircd.Port()) + "/chan";
-    client.start(app + "/kelvarn", {"-url", url});
-    ASSERT_TRUE(client.waitForStarted(60000));
-    struct Stop {
-        QProcess& p;
-        ~Stop()
-        {
-            p.terminate();
-            if (!p.waitForFinished(60000))
-                p.kill();
-            p.waitForFinished(10000);
-        }
-    } stop{client};
-    auto output = [&] { return client.readAll().toStdString(); };
-    ASSERT_TRUE(watcher.WaitFor(":kvfresh!", 120000)) << watcher.Seen() << output();
-
-    // The first run made its files in the program's folder, and took the
-    // release scripts as the new profile's script.
-    const QString profile = app + "/Profiles/fresh.dat";
-    ASSERT_TRUE(kvtest::WaitFor([&] { return QFile::exists(profile); }, 60000)) << output();
-    EXPECT_TRUE(rtl::TIniFile((app + "/Kelvarn.ini").toStdString()).ReadString("startup", "firstrun", "") == "0");
-    EXPECT_TRUE(rtl::EndsText("Scripts/kelvarn.ops", rtl::TIniFile(profile.toStdString()).ReadString("Script", "File", "")))
-        << Read(profile).toStdString();
+    ASSERT_NO_FATAL_FAILURE(kvtest::RunFirstStartAndTheReleaseMenus(
+        {app + "/kelvarn", app, home, MircUninstallKey, MircUninstallValue}));
     EXPECT_FALSE(QFileInfo::exists(home + "/.local/share/Kelvarn"));
     EXPECT_EQ(Read(app + "/servers.dat"), Read(ClientFolder() + "/servers.dat"));
-
-    // The favourite channels, which a first connection shows, are closed as
-    // a user closes them.
-    const qint64 pid = client.processId();
-    std::vector<std::string> favourites;
-    kvtest::WaitFor([&] { return !(favourites = display.ShownWindowsNamed(pid, "Favourite Channels")).empty(); },
-                    60000);
-    if (!favourites.empty()) {
-        display.Xdo({"windowfocus", "--sync", QString::fromStdString(favourites.front())});
-        display.Xdo({"key", "Escape"});
-        ASSERT_TRUE(kvtest::WaitFor([&] { return display.ShownWindowsNamed(pid, "Favourite Channels").empty(); },
-                                    60000));
-    }
-    const auto favoured = [&] {
-        rtl::TStringList values;
-        rtl::TIniFile(profile.toStdString()).ReadSectionValues("ChanFolder", values);
-        for (int i = 0; i < values.Count(); ++i)
-            if (rtl::StartsText("#chan|", values.ValueFromIndex(i)))
-                return true;
-        return false;
-    };
-    ASSERT_FALSE(favoured());
-
-    // What the user types reaches the channel: the channel window is the
-    // active one and has the keyboard.
-    std::vector<std::string> mains;
-    ASSERT_TRUE(kvtest::WaitFor([&] { return !(mains = display.ShownWindowsNamed(pid, "Kelvarn IRC Client")).empty(); },
-                                60000))
-        << output();
-    const std::string main = mains.front();
-    display.Xdo({"windowfocus", "--sync", QString::fromStdString(main)});
-    display.Xdo({"type", "--delay", "20", "/maximize #chan"});
-    display.Xdo({"key", "Return"});
-    display.Xdo({"type", "--delay", "20", "/clear"});
-    display.Xdo({"key", "Return"});
-    display.Xdo({"type", "--delay", "20", "ready"});
-    display.Xdo({"key", "Return"});
-    ASSERT_TRUE(watcher.WaitFor(" PRIVMSG #chan :ready", 120000)) << watcher.Seen() << output();
-
-    // A right click in the channel's text opens its menu, and the release
-    // scripts' "Add to &Favourites" puts the channel among the favourites.
-    const auto [width, height] = display.Size(main);
-    ASSERT_GT(width, 200);
-    ASSERT_GT(height, 200);
-    const size_t before = display.ShownWindows(pid).size();
-    display.Xdo({"mousemove", "--window", QString::fromStdString(main), QString::number(width * 55 / 100),
-                 QString::number(height / 2)});
-    display.Xdo({"click", "3"});
-    ASSERT_TRUE(kvtest::WaitFor([&] { return display.ShownWindows(pid).size() > before; }, 60000))
-        << "no menu came up\n" << output();
-    display.Xdo({"key", "f"});
-    EXPECT_TRUE(kvtest::WaitFor(favoured, 60000)) << Read(profile).toStdString() << output();
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // the wizard installs into a temporary home, then the installed client runs
 // with -uninstall in a process of its own under that home, its questions
 // answered Yes by the message-box hook. A copy of the client anywhere else
-// removes nothing.
+// removes nothing. And the installed client, started by the launcher the
+// setup made, has the release scripts' menus on its first run.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include "rtl/Registry.h"
 #include "setup/FrmMainSource.h"
 #include "support/ClientProcess.h"
+#include "support/FirstRunOnADisplay.h"
 #include "support/RegistryProbe.h"
 #include "support/TestEnvironment.h"
 #include "utils/ExtFuncs.h"
@@ -215,6 +217,34 @@ TEST_F(SetupUninstall, ACopyInTheHomeFolderRemovesNothingAndSaysWhy)
         EXPECT_EQ(FilesBelow(Root()).join("\n").toStdString(), before.join("\n").toStdString());
         EXPECT_EQ(RegistryValue(rtl::HKEY_LOCAL_MACHINE, UninstallKey, "UninstallString"), record);
     }
+}
+
+// The installed client as the user starts it: by the desktop launcher the
+// setup made. Its first run keeps its data in the installed folder, imports
+// the other client's settings, and the release scripts' menu entries do
+// what they say.
+class InstalledClient : public SetupUninstall {};
+
+TEST_F(InstalledClient, ItsLauncherStartsAFirstRunWithTheReleaseScriptsMenus)
+{
+    ASSERT_TRUE(QDir(Root()).mkpath("Desktop"));
+    InstallWithTheWizard();
+    const std::string launcher = kvtest::ReadDataFile(Root(), "Desktop/Kelvarn IRC Client.desktop");
+    QString exec;
+    for (const QString& line : QString::fromStdString(launcher).split('\n'))
+        if (line.startsWith("Exec="))
+            exec = line.mid(5);
+    const QStringList command = QProcess::splitCommand(exec);
+    ASSERT_FALSE(command.isEmpty()) << launcher;
+    ASSERT_EQ(command.front().toStdString(), Path("opt/Kelvarn/kelvarn")) << launcher;
+
+    ASSERT_NO_FATAL_FAILURE(kvtest::RunFirstStartAndTheReleaseMenus(
+        {command.front(), QString::fromStdString(Path("opt/Kelvarn")), Root(), MircUninstallKey, "UninstallString"}));
+    // The scripts it ran are the installed ones.
+    const std::string script =
+        rtl::TIniFile(Path("opt/Kelvarn/Profiles/fresh.dat")).ReadString("Script", "File", "");
+    EXPECT_TRUE(script == Path("opt/Kelvarn/Scripts/kelvarn.ops") || script == "Scripts/kelvarn.ops") << script;
+    EXPECT_FALSE(QFileInfo::exists(Root() + "/.local/share/Kelvarn"));
 }
 
 } // namespace
