@@ -222,11 +222,13 @@ bool CopyWithMode(const QString& from, const QString& to)
            QFile::setPermissions(to, QFile::permissions(from));
 }
 
-// What a fresh clone's build folder holds for the client: the program and
-// the files the build laid out beside it, as its record names them.
+// What a fresh clone's build folder holds for the client: the program, its
+// handbook and the files the build laid out beside it, as its record names
+// them.
 bool CopyClientFolder(const QString& to)
 {
-    if (!CopyWithMode(QStringLiteral(KV_KELVARN_EXE), to + "/kelvarn"))
+    if (!CopyWithMode(QStringLiteral(KV_KELVARN_EXE), to + "/kelvarn") ||
+        !CopyWithMode(ClientFolder() + "/kelvarn.html", to + "/kelvarn.html"))
         return false;
     const QStringList lines = QString::fromUtf8(Read(ClientFolder() + "/.layout-hashes")).split('\n', Qt::SkipEmptyParts);
     int copied = 0;

@@ -3,7 +3,9 @@
 // which the first run imports (the one first run that asks nobody
 // anything), the program joins #chan from an irc:// address, and the
 // release scripts' entries are picked as a user picks them: the channel
-// menu's "Add to &Favourites", then in a query "&CTCP" > "&Version".
+// menu's "Add to &Favourites", then in a query "&CTCP" > "&Version"; and
+// the release plug-ins' work: the word fixer mends a typed slip, and
+// "/handbook" opens the handbook.
 // Suites that use it run Xvfb, xdotool and ngircd, and link rtl and utils.
 #pragma once
 
@@ -14,6 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <string>
@@ -104,8 +107,16 @@ inline void RunFirstStartAndTheReleaseMenus(const TFirstRun& run)
 
     XDisplay display;
     ASSERT_TRUE(display.Start()) << display.Error();
+    // No browser runs here: the desktop's opener is a stand-in that notes
+    // what it was asked to open.
+    QTemporaryDir opener;
+    const QString opened = opener.filePath("opened.txt");
+    WriteBytes(opener.filePath("xdg-open").toStdString(), "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" +
+                                                          opened.toStdString() + "\"\n");
+    QFile::setPermissions(opener.filePath("xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", opener.path() + ":" + env.value("PATH"));
     env.remove("KELVARN_REGISTRY");
     env.insert("HOME", run.Home);
     env.insert("XDG_CONFIG_HOME", run.Home + "/.config");
@@ -175,6 +186,16 @@ inline void RunFirstStartAndTheReleaseMenus(const TFirstRun& run)
     // favourites.
     ASSERT_NO_FATAL_FAILURE(PickFromMenu(display, pid, main, {"f"}, output()));
     EXPECT_TRUE(WaitFor(favoured, 60000)) << kvtest::ReadBytes(profile.toStdString()) << output();
+
+    // The word fixer mends a slip as the word ends, and the handbook
+    // plug-in's command opens the handbook.
+    display.Xdo({"windowfocus", "--sync", QString::fromStdString(main)});
+    TypeLine(display, "teh end");
+    EXPECT_TRUE(watcher.WaitFor(" PRIVMSG #chan :the end", 120000)) << watcher.Seen() << output();
+    TypeLine(display, "/handbook");
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(opened.toStdString()).find("kelvarn.html") != std::string::npos; },
+                        60000))
+        << ReadBytes(opened.toStdString()) << output();
 
     // In a query with the watcher, the query menu's "&CTCP" > "&Version"
     // asks the watcher for its version.
