@@ -1006,10 +1006,8 @@ bool TRAI2Function::RunCompiledAssignment()
             if (done == TAppended::No)
                 return done;
             FinishCompiled(e->EndFrom, e->LastKind, &e->LastValue, e->Tokens);
-            if (done == TAppended::Joined) {
-                ResultValue = std::move(joined);
-                stamp = CurrentStamp();
-            }
+            ResultValue = done == TAppended::Joined ? std::move(joined) : Variant::Null();
+            stamp = CurrentStamp();
             return done;
         };
         const TAppended done = append();
