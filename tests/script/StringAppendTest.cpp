@@ -64,6 +64,9 @@ function Reset: string; begin s := 'reset'; Result := 'r'; end;
 function Grow: string; begin s := s + IntToStr(7); Result := 'g'; end;
 function Bump(var x: string): string; begin x := x + 'b'; Result := 'v'; end;
 function Len: string; begin Result := IntToStr(Length(s)); end;
+function Poke: string; begin s[1] := 'Z'; Result := 'p'; end;
+function Cut: string; begin Delete(s, 1, 1); Result := 'c'; end;
+function Shrink: string; begin SetLength(s, 1); Result := 'k'; end;
 )";
 
 // The statement three times over, where each way of running it differs:
@@ -103,6 +106,11 @@ TEST(StringAppend, WithCallsGivesWhatJoiningGives)
         {"'start'", "Grow", "startggg"},
         {"'start'", "Grow + s + Grow", ""},
         {"'start'", "Bump(s)", "startvvv"},
+        // The call changes s through an element, a library routine's var
+        // parameter, or its length.
+        {"'start'", "Poke", ""},
+        {"'start'", "Cut", "startccc"},
+        {"'start'", "Shrink", "startkkk"},
         {"'ab'", "Len + Len", ""},
         {"'ab'", "s + Len", ""},
         {"'x'", "v + IntToStr(i)", "x123"},
