@@ -13,6 +13,7 @@
 
 #include <time.h>
 
+#include "script/RAI2Bind.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Program.h"
 
@@ -60,6 +61,13 @@ std::string AppendPascal(int n)
            std::to_string(n) + " do s := s + 'x';\n  Result := s;\nend.";
 }
 
+// Each appended character made by a call.
+std::string AppendCallPascal(int n)
+{
+    return "program AppendCall;\nvar i: Integer; s: string;\nbegin\n  s := '';\n  for i := 0 to " +
+           std::to_string(n - 1) + " do s := s + Chr(65 + i mod 26);\n  Result := s;\nend.";
+}
+
 std::string FibPascal(int n)
 {
     return "program Fibonacci;\nfunction Fib(n: Integer): Integer;\nbegin\n  if n < 2 then Result := n\n"
@@ -72,10 +80,19 @@ std::string FibLua(int n)
            std::to_string(n) + ")";
 }
 
-// The result's text (a string's length) and the seconds of the run.
-std::pair<std::string, double> RunKelvarn(const std::string& source)
+// The runtime library's System unit, for the programs that call it.
+TRAI2Adapter& SystemUnit()
 {
-    TRAI2Program program(nullptr, nullptr);
+    static TRAI2Adapter adapter;
+    if (adapter.FunList.Count() == 0)
+        RegisterSystemBindings(adapter);
+    return adapter;
+}
+
+// The result's text (a string's length) and the seconds of the run.
+std::pair<std::string, double> RunKelvarn(const std::string& source, TRAI2Adapter* shared = nullptr)
+{
+    TRAI2Program program(nullptr, shared);
     program.SetSource(source);
     const double start = ThreadSeconds();
     program.Execute();
@@ -145,21 +162,29 @@ int main()
     }
     // Appending one character at a time, the interpreter alone (Lua's
     // strings copy on every append): the cost per append stays flat.
+    // The same with the character made by a call (Chr) each time.
     std::printf("\n%-20s %8s %12s %12s\n", "appends", "size", "kelvarn ms", "ns/append");
-    for (const int n : {65536, 131072, 1048576}) {
-        double best = 1e9;
-        std::string result;
-        for (int run = 0; run < Runs; ++run) {
-            const auto k = RunKelvarn(AppendPascal(n));
-            result = k.first;
-            best = std::min(best, k.second);
+    const struct {
+        const char* Name;
+        std::string (*Pascal)(int n);
+        TRAI2Adapter* Shared;
+    } appends[] = {{"appending a char", AppendPascal, nullptr},
+                   {"appending Chr(...)", AppendCallPascal, &SystemUnit()}};
+    for (const auto& a : appends)
+        for (const int n : {65536, 131072, 1048576}) {
+            double best = 1e9;
+            std::string result;
+            for (int run = 0; run < Runs; ++run) {
+                const auto k = RunKelvarn(a.Pascal(n), a.Shared);
+                result = k.first;
+                best = std::min(best, k.second);
+            }
+            if (result != std::to_string(n)) {
+                std::printf("%-20s %8d wrong length %s\n", a.Name, n, result.c_str());
+                failed = 1;
+                continue;
+            }
+            std::printf("%-20s %8d %12.3f %12.1f\n", a.Name, n, best * 1000, best * 1e9 / n);
         }
-        if (result != std::to_string(n)) {
-            std::printf("%-20s %8d wrong length %s\n", "appending a char", n, result.c_str());
-            failed = 1;
-            continue;
-        }
-        std::printf("%-20s %8d %12.3f %12.1f\n", "appending a char", n, best * 1000, best * 1e9 / n);
-    }
     return failed;
 }

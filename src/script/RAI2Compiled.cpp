@@ -47,6 +47,9 @@ TRAI2Node Unary(TRAI2Node::TOp op, TRAI2Node operand, int errorPosition)
     return node;
 }
 
+// The most parts a string sum appends in place.
+constexpr int MaxAppendParts = 8;
+
 // Whether a node of Height is low enough to run as a tree.
 bool LowEnough(int height) { return height <= MaxTreeHeight; }
 
@@ -542,10 +545,6 @@ bool TRAI2Function::ParkedReady(const TRAI2CompiledAssignment& a, const TRAI2Sta
 
 bool TRAI2Function::EvaluateParked(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp)
 {
-    if (AppendInPlace(a, stamp)) {
-        ResultValue = Variant::Null();
-        return true;
-    }
     TRAI2CompiledAssignment* const outer = FParked;
     FParked = &a;
     struct Restore {
@@ -554,63 +553,160 @@ bool TRAI2Function::EvaluateParked(TRAI2CompiledAssignment& a, const TRAI2Stamp&
         ~Restore() { Parked = Outer; }
     } restore{FParked, outer};
     Variant result;
-    Evaluate(*a.ExpressionCode->Expression, result);
+    switch (AppendInPlace(a, stamp, result)) {
+    case TAppended::InPlace:
+        ResultValue = Variant::Null();
+        return true;
+    case TAppended::Joined:
+        break;
+    case TAppended::No:
+        Evaluate(*a.ExpressionCode->Expression, result);
+        break;
+    }
     ResultValue = std::move(result);
     return false;
 }
 
-bool TRAI2Function::AppendInPlace(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp)
+TRAI2Function::TAppended TRAI2Function::AppendInPlace(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp,
+                                                      Variant& joined)
 {
-    constexpr int MaxParts = 8;
     TRAI2CompiledExpression& e = *a.ExpressionCode->Expression;
     const TRAI2Target& target = a.Target;
-    // A part that fails or is no string is joined afresh, so nothing may be
-    // called twice.
-    if (!(target.Resolved == stamp) || !(e.Resolved == stamp) || e.Calls || e.HostCalls)
-        return false;
-    // The left spine: Name + X1 + X2 ..., the parts collected from the last.
-    const TRAI2Node* parts[MaxParts];
+    if (!(target.Resolved == stamp) || !(e.Resolved == stamp))
+        return TAppended::No;
+    // The left spine: Name + X1 + X2 ..., each part with the sum that adds it.
+    TRAI2Node* sums[MaxAppendParts];
     int count = 0;
-    const TRAI2Node* n = &e.Root;
+    TRAI2Node* n = &e.Root;
     for (; n->Op == TRAI2Node::opBinary && n->Kind == tokPlus; n = &n->Kids[0]) {
-        if (count == MaxParts)
-            return false;
-        parts[count++] = &n->Kids[1];
+        if (count == MaxAppendParts)
+            return TAppended::No;
+        sums[count++] = n;
     }
     if (count == 0 || n->Op != TRAI2Node::opName || n->Place != target.Place || n->Slot != target.Slot)
-        return false;
+        return TAppended::No;
+    std::reverse(sums, sums + count);
     TRAI2Var* var = PlacedVar(target.Place, target.Slot);
     if (!var || (var->Kind != varEmpty && var->Kind != varVariant && var->Kind != varString) ||
         var->Value.Kind() != varString)
-        return false;
+        return TAppended::No;
+    if (e.Calls || e.HostCalls)
+        return AppendAfterCalls(e, *var, sums, count, stamp, joined);
+
     // Every part is read first, the variable itself as a copy; a part that
     // is no string, or fails, leaves the whole to the joining path.
-    Variant values[MaxParts];
-    const Variant* texts[MaxParts];
+    Variant values[MaxAppendParts];
+    const Variant* texts[MaxAppendParts];
     size_t length = var->Value.Text().size();
     const int base = Depth();
     int place = -1;
     for (int i = 0; i < count; ++i) {
-        const TRAI2Node& part = *parts[count - 1 - i];
+        TRAI2Node& part = sums[i]->Kids[1];
         const Variant* p = Peek(part);
         if (!p || p == &var->Value) {
             try {
-                EvaluateNode(e, const_cast<TRAI2Node&>(part), values[i], base, place);
+                EvaluateNode(e, part, values[i], base, place);
             } catch (...) {
-                return false;
+                return TAppended::No;
             }
             p = &values[i];
         }
         if (!p->IsString() && !p->IsEmpty())
-            return false;
+            return TAppended::No;
         texts[i] = p;
         length += p->Text().size();
     }
     if (length > MaxStringLength)
-        return false;
+        return TAppended::No;
+    var->Changing();
     for (int i = 0; i < count; ++i)
         var->Value.AppendText(texts[i]->Text());
-    return true;
+    return TAppended::InPlace;
+}
+
+// The parts of "Name := Name + X1 + ..." where some part calls: each part
+// is evaluated once, left to right, into a value of its own while the
+// variable is watched. When all are strings and nothing changed the
+// variable (nor what names find), they are appended in place; else the sum
+// is joined from the variable's value before the calls, as the walker
+// joins it, each sum failing where the walker's does.
+TRAI2Function::TAppended TRAI2Function::AppendAfterCalls(TRAI2CompiledExpression& e, TRAI2Var& var,
+                                                         TRAI2Node* const* sums, int count,
+                                                         const TRAI2Stamp& stamp, Variant& joined)
+{
+    // One watcher at a time: an append that starts inside an outer one's
+    // calls counts as a change to the outer one.
+    var.Changing();
+    TRAI2Before before;
+    var.Watch = &before;
+    struct Unwatch {
+        TRAI2Var& Var;
+        TRAI2Before& Before;
+        ~Unwatch()
+        {
+            // A variable that went has handed its value over already.
+            if (!Before.Changed)
+                Var.Watch = nullptr;
+        }
+    } unwatch{var, before};
+
+    Variant values[MaxAppendParts];
+    const int base = Depth();
+    int place = -1;
+    const RunCount running(FCompiledRuns);
+    // The sums joined so far; from the first part that is no string on.
+    bool joining = false;
+    Variant sum;
+    const auto join = [&](int i) {
+        try {
+            Variant next;
+            BinaryOperationOwned(tokPlus, std::move(sum), values[i], next);
+            sum = std::move(next);
+        } catch (...) {
+            place = sums[i]->ErrorPosition;
+            throw;
+        }
+    };
+    const auto startJoin = [&](int upTo) {
+        joining = true;
+        sum = before.Changed ? std::move(before.Value) : var.Value;
+        for (int k = 0; k <= upTo; ++k)
+            join(k);
+    };
+    try {
+        size_t length = var.Value.Text().size();
+        for (int i = 0; i < count; ++i) {
+            EvaluateNode(e, sums[i]->Kids[1], values[i], base, place);
+            if (joining) {
+                join(i);
+                continue;
+            }
+            const Variant& v = values[i];
+            length += v.Text().size();
+            if ((!v.IsString() && !v.IsEmpty()) || length > MaxStringLength)
+                startJoin(i);
+        }
+        if (!joining && (before.Changed || !(CurrentStamp() == stamp)))
+            startJoin(count - 1);
+    } catch (const rtl::EVariantError&) {
+        Unpark(&e, false);
+        if (place >= 0)
+            SetReadPosition(place);
+        RaiseScriptError(ieTypeMismatch, ReadPosition());
+    } catch (...) {
+        Unpark(&e, false);
+        if (place >= 0)
+            SetReadPosition(place);
+        throw;
+    }
+    if (joining) {
+        joined = std::move(sum);
+        return TAppended::Joined;
+    }
+    var.Watch = nullptr;
+    for (int i = 0; i < count; ++i)
+        var.Value.AppendText(values[i].Text());
+    return TAppended::InPlace;
 }
 
 // ---- if ---------------------------------------------------------------------------
@@ -900,7 +996,24 @@ bool TRAI2Function::RunCompiledAssignment()
         FinishCompiled(a->ExpressionFrom, tokEqual, &a->NameValue, 3);
         if (!a->ExpressionCode)
             a->ExpressionCode = CurrentCode();
-        if (!a->ExpressionCode || !RunCode(*a->ExpressionCode, ResultValue, stamp)) {
+        // The reader stands where a called script function expects it.
+        const auto append = [&] {
+            TRAI2CompiledExpression* e = a->ExpressionCode ? a->ExpressionCode->Expression.get() : nullptr;
+            if (!e || Depth() + e->MaxDepth > MaxExpressionDepth || !ResolveUnder(*e, stamp))
+                return TAppended::No;
+            Variant joined;
+            const TAppended done = AppendInPlace(*a, stamp, joined);
+            if (done == TAppended::No)
+                return done;
+            FinishCompiled(e->EndFrom, e->LastKind, &e->LastValue, e->Tokens);
+            ResultValue = done == TAppended::Joined ? std::move(joined) : Variant::Null();
+            stamp = CurrentStamp();
+            return done;
+        };
+        const TAppended done = append();
+        if (done == TAppended::InPlace)
+            return true;
+        if (done == TAppended::No && (!a->ExpressionCode || !RunCode(*a->ExpressionCode, ResultValue, stamp))) {
             EvaluateAssigned();
             stamp = CurrentStamp();
         }

@@ -232,10 +232,15 @@ private:
     // token unless it fails; true when it was appended to A's target in
     // place instead (stored already).
     bool EvaluateParked(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp);
-    // "Name := Name + X ..." for a string variable and string parts read
-    // without calls: the parts appended where the variable stands, as
-    // joining and storing would leave it; false when it has to be joined.
-    bool AppendInPlace(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp);
+    // "Name := Name + X ..." for a string variable and string parts: the
+    // parts appended where the variable stands, as joining and storing
+    // would leave it (InPlace); the sum joined into Joined when a part is
+    // no string or a call changed the variable, the parts not run again;
+    // No when nothing ran and it has to be evaluated.
+    enum class TAppended { No, InPlace, Joined };
+    TAppended AppendInPlace(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp, Variant& joined);
+    TAppended AppendAfterCalls(TRAI2CompiledExpression& e, TRAI2Var& var, TRAI2Node* const* sums, int count,
+                               const TRAI2Stamp& stamp, Variant& joined);
     void Unpark(const void* what, bool behind);
     void LearnIf(TRAI2Code& code, int from, int start, TRAI2Code* condition, const Variant* value,
                  uint64_t count);

@@ -57,6 +57,7 @@ void TRAI2VarList::Clear() { DropFrom(0); }
 void TRAI2VarList::DropFrom(int index)
 {
     for (size_t i = 0; i < FVars.size(); ++i) {
+        FVars[i]->Changing();
         FVars[i]->Value = Variant();
         if (static_cast<int>(i) >= index)
             KeepSpare(FSpare, std::move(FVars[i]), MaxSpareVars);
@@ -69,6 +70,7 @@ void TRAI2VarList::RemoveFrom(int index)
 {
     const size_t keep = std::min(FVars.size(), static_cast<size_t>(std::max(index, 0)));
     for (size_t i = keep; i < FVars.size(); ++i) {
+        FVars[i]->Changing();
         FVars[i]->Value = Variant();
         KeepSpare(FSpare, std::move(FVars[i]), MaxSpareVars);
     }
@@ -79,6 +81,7 @@ void TRAI2VarList::RemoveFrom(int index)
 void TRAI2VarList::Refill(int index, const Variant& value, TVarKind kind)
 {
     TRAI2Var& var = *FVars[index];
+    var.Changing();
     var.Kind = kind;
     var.Value = value;
     ++FVersion;
@@ -87,6 +90,7 @@ void TRAI2VarList::Refill(int index, const Variant& value, TVarKind kind)
 void TRAI2VarList::Refill(int index, Variant&& value, TVarKind kind)
 {
     TRAI2Var& var = *FVars[index];
+    var.Changing();
     var.Kind = kind;
     var.Value = std::move(value);
     ++FVersion;
@@ -121,6 +125,7 @@ bool TRAI2VarList::DeleteVar(std::string_view unitName, std::string_view identif
         return false;
     for (auto it = FVars.begin(); it != FVars.end(); ++it)
         if (it->get() == var) {
+            (*it)->Changing();
             FVars.erase(it);
             ++FVersion;
             break;
@@ -150,5 +155,7 @@ void TRAI2VarList::StoreConverted(TRAI2Var& var, const Variant& value)
 {
     if (var.Kind & varConstant)
         RaiseScriptError(ieConstantAssigned, -1, var.Identifier);
-    var.Value = ConvertToKind(value, var.Kind & ~varByRef);
+    Variant converted = ConvertToKind(value, var.Kind & ~varByRef);
+    var.Changing();
+    var.Value = std::move(converted);
 }

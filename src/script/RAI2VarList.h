@@ -9,12 +9,30 @@
 
 #include "script/RAI2Values.h"
 
+// The value a variable had before it first changed, while someone watches it.
+struct TRAI2Before {
+    Variant Value;
+    bool Changed = false;
+};
+
 struct TRAI2Var {
     std::string UnitName;
     std::string Identifier;
     std::string TypeName;
     TVarKind Kind = varEmpty;  // may carry varByRef
     Variant Value;
+    // Set while an append waits on calls that might change the variable.
+    TRAI2Before* Watch = nullptr;
+
+    // Before Value changes or the variable goes: the watcher gets the old value.
+    void Changing()
+    {
+        if (!Watch)
+            return;
+        Watch->Value = Value;
+        Watch->Changed = true;
+        Watch = nullptr;
+    }
 };
 
 // Variables by unit and name (ASCII case ignored); searches find the newest
@@ -63,10 +81,12 @@ public:
     // Stores as SetVarValue does into that variable.
     static void Store(TRAI2Var& var, const Variant& value)
     {
-        if (var.Kind == varEmpty || var.Kind == varVariant || var.Kind == value.Kind())
+        if (var.Kind == varEmpty || var.Kind == varVariant || var.Kind == value.Kind()) {
+            var.Changing();
             var.Value = value;
-        else
+        } else {
             StoreConverted(var, value);
+        }
     }
     int Count() const { return static_cast<int>(FVars.size()); }
     // Index 0 is the newest.
