@@ -295,7 +295,8 @@ typedef int32_t (*KvClearMenu)(int32_t Menu);
 
 /* The table in slot order, as the client keeps it. Slots 0 to 24 are the
    arguments of Load; the later ones reach a plug-in only through its
-   optional HostTable export. */
+   optional HostTable export. Later clients add slots only at the end:
+   fill a table of your own by member name or zero it first. */
 typedef struct KvHostTable {
     KvSendRaw SendRaw;                           /*  0 */
     KvSetStatusText SetStatusText;               /*  1 */
