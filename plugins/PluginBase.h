@@ -75,7 +75,7 @@ static inline void KvAnswer(KvLoadAnswers* answers, const char* name, const char
                             AddToolbarButton, UnregisterCommand,    SetButtonHint,         GetMainIniFile,         \
                             RemoveToolbarButton, GetActiveProfileFile, GetCurrentProfileFile,                      \
                             GetActiveWindowName, SendPrivMsg,       GetActiveServer,       GetServerNick,          \
-                            ExecuteLine,      GetServerChannels};                                                  \
+                            ExecuteLine,      GetServerChannels,    NULL,                  NULL};                  \
         KvLoadAnswers answers = {Name, Caption, Hint, HasMenuItem, CanConfigure, Guid};                            \
         start(HostWindow, &host, Hooks, &answers);                                                                 \
     }

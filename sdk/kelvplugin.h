@@ -5,7 +5,7 @@
  * exports, with C linkage and these exact names:
  *
  *   Load, Execute, ShowAbout, Unload, Configure   required
- *   Converse                                     optional
+ *   Converse, HostTable                          optional
  *
  * A file that lacks one of the required exports is not loaded. Every export
  * and every hook is called on the client's main thread, in the platform's C
@@ -165,12 +165,15 @@ KV_STATIC_ASSERT(offsetof(KvHookBlock, CommandHook) == 3 * sizeof(void (*)(void)
 typedef void (*KvCommandCallback)(int32_t Server, const char* Params);
 typedef void (*KvButtonClick)(int32_t Id);
 typedef void (*KvButtonMenu)(int32_t Menu, int32_t Id);
+/* A click on an item a plug-in put in a button's menu (slot 25). */
+typedef void (*KvMenuItemClick)(int32_t Menu, int32_t Item);
 
 #define KV_GLYPH_MAX_BYTES (1u << 20)
 #define KV_GLYPH_MAX_SIDE 256
 
-/* The 25 functions a plug-in may call, as Load hands them in (arguments 2
-   to 26, slot 0 first). A slot the client does not offer is null: test a
+/* The functions a plug-in may call: the 25 Load hands in (arguments 2 to
+   26, slot 0 first) and the later slots of the table the optional export
+   HostTable gets (see there). A slot the client does not offer is null: test a
    slot before calling it. Main thread only: call them from inside the
    client's calls of the plug-in (Load, a hook, a callback ...). A call from
    another thread is refused: it does nothing and gives the function's empty
@@ -256,9 +259,44 @@ typedef void (*KvExecuteLine)(int32_t Server, const char* Line);
 /* 24: the connection's channels, each followed by CR LF; "" for none. */
 typedef const char* (*KvGetServerChannels)(int32_t Server);
 
-#define KV_HOST_FUNCTION_COUNT 25
+/* Menus. A plug-in fills the drop-down menu of its own button (slot 12)
+   with these two, usually from its OnMenu callback: ClearMenu, then
+   AddMenuItem for each item, so the menu is rebuilt each time it shows.
+   They stand in for the system's menu calls (appending to a menu handle,
+   and the command message its items send) and come in the extended table
+   only (see HostTable below). Only the plug-in that added the button may
+   change its menu; a menu id of a button that is gone, of another
+   plug-in's button or of no menu finds nothing and the call answers 0. */
+#define KV_MENU_DISABLED 0x01 /* the item shows greyed and cannot be chosen */
+#define KV_MENU_CHECKED 0x02  /* the item shows a check mark */
+/* At most this many items (separators included) in one menu; more are
+   refused. */
+#define KV_MENU_MAX_ITEMS 64
+/* Captions are cut at their first line break and to this many bytes
+   (never inside a UTF-8 character). */
+#define KV_MENU_CAPTION_MAX 256
+/* 25: appends an item to the menu: Caption ("&" marks the access key; "-"
+       gives a separator, for which Item, Flags and OnClick do not count),
+       Item any number the plug-in chooses, Flags of KV_MENU_... (others
+       are ignored). Choosing the item calls OnClick (Menu, Item) on the
+       main thread when OnClick is not null. Answers the item's position
+       in the menu, counting from 1; 0 when refused (no such menu, not the
+       caller's, or KV_MENU_MAX_ITEMS items in it already). */
+typedef int32_t (*KvAddMenuItem)(int32_t Menu, const char* Caption, int32_t Item, int32_t Flags,
+                                 KvMenuItemClick OnClick);
+/* 26: removes every item of the menu; answers 1, or 0 when refused as
+       for slot 25. */
+typedef int32_t (*KvClearMenu)(int32_t Menu);
 
-/* The table in slot order, as the client keeps it. */
+/* The functions Load hands in: slots 0 to 24. */
+#define KV_HOST_FUNCTION_COUNT 25
+/* The slots of the extended table the client fills (HostTable below). */
+#define KV_HOST_TABLE_SLOTS 27
+
+/* The table in slot order, as the client keeps it. Slots 0 to 24 are the
+   arguments of Load; the later ones reach a plug-in only through its
+   optional HostTable export. Later clients add slots only at the end:
+   fill a table of your own by member name or zero it first. */
 typedef struct KvHostTable {
     KvSendRaw SendRaw;                           /*  0 */
     KvSetStatusText SetStatusText;               /*  1 */
@@ -285,9 +323,13 @@ typedef struct KvHostTable {
     KvGetServerNick GetServerNick;               /* 22 */
     KvExecuteLine ExecuteLine;                   /* 23 */
     KvGetServerChannels GetServerChannels;       /* 24 */
+    KvAddMenuItem AddMenuItem;                   /* 25 */
+    KvClearMenu ClearMenu;                       /* 26 */
 } KvHostTable;
-KV_STATIC_ASSERT(sizeof(KvHostTable) == KV_HOST_FUNCTION_COUNT * sizeof(void (*)(void)), host_table_size);
-KV_STATIC_ASSERT(offsetof(KvHostTable, GetServerChannels) == 24 * sizeof(void (*)(void)), host_table_last);
+KV_STATIC_ASSERT(sizeof(KvHostTable) == KV_HOST_TABLE_SLOTS * sizeof(void (*)(void)), host_table_size);
+KV_STATIC_ASSERT(offsetof(KvHostTable, GetServerChannels) == 24 * sizeof(void (*)(void)), host_table_slot24);
+KV_STATIC_ASSERT(offsetof(KvHostTable, AddMenuItem) == 25 * sizeof(void (*)(void)), host_table_slot25);
+KV_STATIC_ASSERT(offsetof(KvHostTable, ClearMenu) == 26 * sizeof(void (*)(void)), host_table_slot26);
 
 /* ---- exports ------------------------------------------------------------------ */
 
@@ -315,6 +357,15 @@ typedef void (*KvLoadProc)(int32_t HostWindow, KvSendRaw SendRaw, KvSetStatusTex
 /* Execute (its run-menu item), ShowAbout (its Help > Plugins item),
    Unload (before the file is closed) and Configure (its settings dialog). */
 typedef void (*KvVoidProc)(void);
+/* HostTable: called, when the plug-in exports it, right before Load
+   (after the hook block and the buffers are zeroed) with the client's
+   whole table and the number of its slots that hold functions, from slot
+   0 on (KV_HOST_TABLE_SLOTS of this header, more in a later client). The
+   table is valid during the call only: copy the first Slots slots, at
+   most as many as your own KvHostTable holds; a slot you do not get stays
+   null. A client without this export's support never calls it. A
+   HostTable that throws fails the load as Load would. */
+typedef void (*KvHostTableProc)(const KvHostTable* Table, int32_t Slots);
 /* Converse: Data is the address of a pointer-sized cell that holds the
    address of the notification's block (or null); the block is valid only
    during the call. The result is ignored. */
@@ -400,6 +451,7 @@ void ShowAbout(void);
 void Unload(void);
 void Configure(void);
 int32_t Converse(int32_t Code, void** Data);
+void HostTable(const KvHostTable* Table, int32_t Slots);
 #endif
 
 #ifdef __cplusplus

@@ -308,6 +308,39 @@ const char* GetServerChannels(int32_t Server)
     });
 }
 
+// The menu of a button the calling plug-in added; null for any other.
+TkelvButton* CallersMenu(int32_t Menu)
+{
+    const TPluginRec* plugin = TPluginRec::Calling();
+    TkelvButton* button = plugin ? TkelvButtonList::FindAnyMenu(Menu) : nullptr;
+    return button && button->Plugin() == plugin ? button : nullptr;
+}
+
+int32_t AddMenuItem(int32_t Menu, const char* Caption, int32_t Item, int32_t Flags, KvMenuItemClick OnClick)
+{
+    return Guarded(int32_t(0), [&] {
+        TkelvButton* button = CallersMenu(Menu);
+        if (!button)
+            return int32_t(0);
+        const int32_t at = button->AddMenuItem(Text(Caption), Item, Flags, OnClick);
+        if (!at && button->ReportMenuFull())
+            EchoActive("* Plugin " + rtl::ExtractFileName(button->Plugin()->FileName) + ": too many menu items",
+                       ltError);
+        return at;
+    });
+}
+
+int32_t ClearMenu(int32_t Menu)
+{
+    return Guarded(int32_t(0), [&] {
+        TkelvButton* button = CallersMenu(Menu);
+        if (!button)
+            return int32_t(0);
+        button->ClearMenu();
+        return int32_t(1);
+    });
+}
+
 } // namespace
 
 void InitPluginMethods()
@@ -318,7 +351,8 @@ void InitPluginMethods()
         GetDefaultFontName, EchoActiveSlot,    ShowUsage,         Reserved,            GetServerState,
         GetMainCaption,   SetMainCaption,      AddToolbarButton,  UnregisterCommand,   SetButtonHint,
         GetMainIniFile,   RemoveToolbarButton, GetActiveProfileFile, GetCurrentProfileFile, GetActiveWindowName,
-        SendPrivMsg,      GetActiveServer,     GetServerNick,     ExecuteLine,         GetServerChannels};
+        SendPrivMsg,      GetActiveServer,     GetServerNick,     ExecuteLine,         GetServerChannels,
+        AddMenuItem,      ClearMenu};
 }
 
 void ClearPluginMethods() { PluginHostTable = KvHostTable{}; }

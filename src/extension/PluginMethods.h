@@ -1,4 +1,5 @@
-// The host functions handed to every plug-in's Load, in slot order. Each
+// The host functions handed to every plug-in's Load, in slot order, and
+// the later slots a plug-in gets through its HostTable export. Each
 // one catches what it raises, reports it through the application's handler
 // and answers its empty value; a connection id that names no live
 // connection acts as none.

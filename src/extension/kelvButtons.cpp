@@ -191,6 +191,71 @@ void TkelvButton::MenuChange()
     CallPlugin(plugin_, "button menu", [&] { onMenu(menu, id); });
 }
 
+int32_t TkelvButton::AddMenuItem(const std::string& Caption, int32_t Item, int32_t Flags, KvMenuItemClick OnClick_)
+{
+    if (!popup_)
+        return 0;
+    const qsizetype count = popup_->actions().size();
+    if (count >= TkelvButtonList::MaxMenuItems)
+        return 0;
+    std::string caption = Caption.substr(0, Caption.find_first_of("\r\n"));
+    caption.resize(rtl::Utf8SafeCut(caption, TkelvButtonList::MaxMenuCaption));
+    auto* item = new QAction(popup_);
+    if (caption == "-")
+        item->setSeparator(true);
+    else {
+        item->setText(rtl::ToQString(caption));
+        item->setEnabled(!(Flags & KV_MENU_DISABLED));
+        const bool checked = Flags & KV_MENU_CHECKED;
+        item->setCheckable(checked);
+        item->setChecked(checked);
+        TkelvButtonList* list = list_;
+        const int32_t id = ID;
+        QObject::connect(item, &QAction::triggered, popup_, [list, id, item, Item, OnClick_, checked] {
+            // The mark is the plug-in's to set, not the click's.
+            item->setChecked(checked);
+            rtl::Application.Guard([&] {
+                TkelvButton* b = TkelvButtonList::IsLive(list) ? list->FindButton(id) : nullptr;
+                if (b)
+                    b->MenuItemClick(item, Item, OnClick_);
+            });
+        });
+    }
+    popup_->addAction(item);
+    return int32_t(count + 1);
+}
+
+void TkelvButton::ClearMenu()
+{
+    menuFullReported_ = false;
+    if (!popup_)
+        return;
+    // An item may be clearing its own menu from its click: the items go
+    // from the event loop.
+    for (QAction* item : popup_->actions()) {
+        popup_->removeAction(item);
+        if (item->parent() == popup_)
+            item->deleteLater();
+    }
+}
+
+bool TkelvButton::ReportMenuFull()
+{
+    if (menuFullReported_)
+        return false;
+    menuFullReported_ = true;
+    return true;
+}
+
+void TkelvButton::MenuItemClick(QAction* Action, int32_t Item, KvMenuItemClick OnClick_)
+{
+    // An item taken out by ClearMenu calls nothing.
+    if (!OnClick_ || !popup_ || !popup_->actions().contains(Action))
+        return;
+    const int32_t menu = MenuHandle();
+    CallPlugin(plugin_, "menu item", [&] { OnClick_(menu, Item); });
+}
+
 // ---- TkelvButtonList ----------------------------------------------------------------
 
 TkelvButtonList::TkelvButtonList(QToolBar* Tools, QAction* PlugSep, vcl::TCustomImageList* Images)
@@ -207,6 +272,19 @@ TkelvButtonList::~TkelvButtonList()
 }
 
 const std::vector<TkelvButtonList*>& TkelvButtonList::LiveLists() { return Lists(); }
+
+bool TkelvButtonList::IsLive(const TkelvButtonList* List)
+{
+    return std::find(Lists().begin(), Lists().end(), List) != Lists().end();
+}
+
+TkelvButton* TkelvButtonList::FindAnyMenu(int32_t Menu)
+{
+    for (TkelvButtonList* list : Lists())
+        if (TkelvButton* b = list->FindMenu(Menu))
+            return b;
+    return nullptr;
+}
 
 TkelvButton* TkelvButtonList::Items(int Index) const
 {
@@ -228,6 +306,17 @@ TkelvButton* TkelvButtonList::FindButton(int32_t ID) const
 {
     const auto it = byId_.find(ID);
     return it == byId_.end() ? nullptr : it->second;
+}
+
+TkelvButton* TkelvButtonList::FindMenu(int32_t Menu) const
+{
+    // Only a menu whose id was handed out has one.
+    if (Menu <= 0)
+        return nullptr;
+    for (const auto& b : items_)
+        if (b->Popup() && rtl::FindLiveId(b->Popup()) == Menu)
+            return b.get();
+    return nullptr;
 }
 
 void TkelvButtonList::SetHint(int32_t ID, const std::string& Text)

@@ -2,7 +2,8 @@
 // separator, which shows while any of them exists. Button ids count from 1
 // and are never reused in a run. Each button keeps the plug-in whose call
 // added it and goes when that plug-in's library is closed; a click or menu
-// of a plug-in that is no longer loaded calls nothing.
+// of a plug-in that is no longer loaded calls nothing. That plug-in fills
+// the button's drop-down menu with items whose choice calls it back.
 #pragma once
 
 #include <QAction>
@@ -64,12 +65,23 @@ public:
     // The pop-up menu is about to show: OnMenu (its id, ID).
     void MenuChange();
 
+    // Appends an item to the pop-up menu ("-" a separator) whose choice
+    // calls OnClick (menu id, Item); answers its position from 1, or 0
+    // when the menu holds MaxMenuItems already.
+    int32_t AddMenuItem(const std::string& Caption, int32_t Item, int32_t Flags, KvMenuItemClick OnClick);
+    void ClearMenu();
+    // True once after the menu was found full, until it is cleared.
+    bool ReportMenuFull();
+    // The menu's item was chosen.
+    void MenuItemClick(QAction* Action, int32_t Item, KvMenuItemClick OnClick);
+
 private:
     TkelvButtonList* list_;
     const TPluginRec* plugin_;
     QPointer<QToolButton> button_;
     QPointer<TPluginMenu> popup_;
     QPointer<QAction> action_; // the button's place on the toolbar
+    bool menuFullReported_ = false;
 };
 
 class TkelvButtonList {
@@ -78,6 +90,8 @@ public:
     static constexpr std::size_t MaxButtons = 64;
     // Captions wider than this many pixels are cut with "...".
     static constexpr int MaxCaptionWidth = 200;
+    static constexpr int MaxMenuItems = KV_MENU_MAX_ITEMS;
+    static constexpr std::size_t MaxMenuCaption = KV_MENU_CAPTION_MAX;
 
     // Tools receives the buttons; PlugSep is its plug-in separator; the
     // buttons' pop-up menus show the pictures of Images.
@@ -101,6 +115,8 @@ public:
                      bool DropdownCombo, bool DropdownArrow, int Width);
     // The button of ID; null when none.
     TkelvButton* FindButton(int32_t ID) const;
+    // The button whose pop-up menu has that id; null when none.
+    TkelvButton* FindMenu(int32_t Menu) const;
     void SetHint(int32_t ID, const std::string& Text);
     // Frees the button of ID; no match, no effect.
     void RemoveButton(int32_t ID);
@@ -111,6 +127,9 @@ public:
 
     // Every list that lives now.
     static const std::vector<TkelvButtonList*>& LiveLists();
+    static bool IsLive(const TkelvButtonList* List);
+    // The button of any live list whose pop-up menu has that id.
+    static TkelvButton* FindAnyMenu(int32_t Menu);
 
 private:
     friend class TkelvButton;

@@ -235,6 +235,7 @@ void TPluginRec::ClearExports()
     Unload = nullptr;
     Configure = nullptr;
     Converse = nullptr;
+    HostTable = nullptr;
 }
 
 void TPluginRec::CloseLibrary()
@@ -315,6 +316,7 @@ bool TPluginRec::LoadModule(int32_t HostWindow, const KvHostTable& Table)
         Unload = OwnExport<KvVoidProc>(Module, "Unload");
         Configure = OwnExport<KvVoidProc>(Module, "Configure");
         Converse = OwnExport<KvConverseProc>(Module, "Converse");
+        HostTable = OwnExport<KvHostTableProc>(Module, "HostTable");
         for (const auto& [name, present] : {std::pair{"Unload", Unload != nullptr},
                                             std::pair{"Configure", Configure != nullptr},
                                             std::pair{"Execute", Execute != nullptr},
@@ -332,6 +334,11 @@ bool TPluginRec::LoadModule(int32_t HostWindow, const KvHostTable& Table)
         uint8_t hasMenuItem = 0, canConfigure = 0;
         KvGuid guid{};
         const KvHostTable& t = Table;
+        // The whole table first, for the slots Load's arguments lack.
+        if (HostTable && (!Call("HostTable", [&] { HostTable(&t, KV_HOST_TABLE_SLOTS); }) || !Module)) {
+            CloseLibrary();
+            return fail(TPluginLoadFailure::Raised, "its HostTable failed");
+        }
         const bool ok = Call("Load", [&] {
             Load(HostWindow, t.SendRaw, t.SetStatusText, t.GetServerHost, t.RegisterCommand, t.GetMainFontName,
                  t.GetDefaultFontName, t.EchoActive, t.ShowUsage, t.Reserved, t.GetServerState, t.GetMainCaption,

@@ -76,6 +76,7 @@ public:
     KvVoidProc Unload = nullptr;
     KvVoidProc Configure = nullptr;
     KvConverseProc Converse = nullptr;
+    KvHostTableProc HostTable = nullptr; // optional, called before Load
     // The last load attempt's failure and its reason.
     TPluginLoadFailure LastFailure = TPluginLoadFailure::None;
     std::string LastError;

@@ -113,6 +113,9 @@ TEST_F(PluginEngine, FilesThatFailToLoadStayListedUnloadedAndClosed)
     const std::vector<Case> cases = {
         {folder.Copy("noconfigure"), TPluginLoadFailure::Exports, ""},
         {folder.Copy("throwload"), TPluginLoadFailure::Raised, "Plugin throwload.so: Load failed: Load refused"},
+        // Its HostTable comes first and fails the load as Load would.
+        {folder.Copy("throwtable"), TPluginLoadFailure::Raised,
+         "Plugin throwtable.so: HostTable failed: HostTable refused"},
         // Its exports are those of the library it links, not its own.
         {folder.Copy("borrowed"), TPluginLoadFailure::Exports, ""},
         {folder.Write("notalibrary.so", "text, not a library\n"), TPluginLoadFailure::Open, ""},

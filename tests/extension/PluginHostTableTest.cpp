@@ -287,6 +287,49 @@ protected:
         TkelvButton* b = frm->ButtonList->FindButton(id);
         return b ? b->Button() : nullptr;
     }
+    int32_t MenuId(int32_t id)
+    {
+        TkelvButton* b = frm->ButtonList->FindButton(id);
+        return b ? b->MenuHandle() : 0;
+    }
+    // Shows the button's drop-down menu below it.
+    QMenu* ShowMenu(int32_t id)
+    {
+        QMenu* menu = Button(id) ? Button(id)->menu() : nullptr;
+        if (menu) {
+            menu->popup(Button(id)->mapToGlobal(QPoint(0, Button(id)->height())));
+            Settle();
+        }
+        return menu;
+    }
+    // The menu's items as shown: "-" a separator, "[x]" checked, "(...)"
+    // greyed.
+    static std::vector<std::string> Shown(const QMenu* menu)
+    {
+        std::vector<std::string> r;
+        for (const QAction* a : menu->actions()) {
+            std::string text = a->isSeparator() ? "-" : rtl::FromQString(a->text());
+            if (a->isChecked())
+                text = "[x] " + text;
+            if (!a->isEnabled())
+                text = "(" + text + ")";
+            r.push_back(text);
+        }
+        return r;
+    }
+    // Runs F as a call of the sample, as if the plug-in made it.
+    template <class F>
+    void AsSample(F&& f)
+    {
+        ASSERT_TRUE(Record("sample.so")->Call("test", std::forward<F>(f)));
+    }
+    std::vector<std::string> Reports(const std::string& part)
+    {
+        std::vector<std::string> r;
+        for (const auto& [text, kind] : LinesWith(StatusWindowOf(server), part))
+            r.push_back(text);
+        return r;
+    }
     SampleSettings sample;
     TServer* server = nullptr;
 };
@@ -340,7 +383,6 @@ TEST_F(PluginToolbar, ButtonsFollowTheSeparatorWithTheirMenusAndKeepTheirIds)
     QTest::mouseClick(Button(2), Qt::LeftButton, {}, QPoint(6, Button(2)->height() / 2));
     EXPECT_EQ(sample.LogWith("click"), std::vector<std::string>{"sample.so click id=2"});
     QMenu* menu = Button(1)->menu();
-    menu->addAction(QStringLiteral("(the plug-in's items)"))->setEnabled(false); // for the picture only
     menu->popup(Button(1)->mapToGlobal(QPoint(0, Button(1)->height())));
     Settle();
     EXPECT_EQ(sample.LogWith("so menu "), std::vector<std::string>{"sample.so menu menu=set id=1"});
@@ -370,6 +412,140 @@ TEST_F(PluginToolbar, ButtonsFollowTheSeparatorWithTheirMenusAndKeepTheirIds)
     EXPECT_EQ(frm->kelvTools->actions().size(), sep + 1);
 }
 
+// The plug-in fills its button's menu each time it is about to show, and a
+// chosen item reaches it with the menu's and the item's ids.
+TEST_F(PluginToolbar, TheMenuIsRebuiltEachTimeItShowsAndItsItemsReachThePlugin)
+{
+    StartWithSample();
+    ExecuteCommand(server, "/samplecmd table");
+    EXPECT_EQ(sample.LogWith("table slots="), std::vector<std::string>{"sample.so table slots=27"});
+    ExecuteCommand(server, "/samplecmd button arrow Sample");
+    ExecuteCommand(server, "/samplecmd button combo Other");
+    const int32_t menuId = MenuId(1);
+    ASSERT_GT(menuId, 0);
+    ASSERT_NE(menuId, MenuId(2));
+    const std::string filled = "sample.so filled menu=" + std::to_string(menuId) + " cleared=1 at=1,2,3,4";
+    const std::vector<std::string> items = {"Item &one of 1", "-", "[x] Checked two", "(Greyed three)"};
+
+    QMenu* menu = ShowMenu(1);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(sample.LogWith("filled"), std::vector<std::string>{filled});
+    EXPECT_EQ(Shown(menu), items);
+    EXPECT_TRUE(menu->grab().save(QDir(KV_BUILD_DIR).filePath("plugins-toolbar-items.png")));
+
+    // Chosen with the mouse: the plug-in hears the ids; the check mark
+    // stays the plug-in's; a greyed item calls nothing.
+    const QList<QAction*> actions = menu->actions();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions[0]).center());
+    Settle();
+    EXPECT_FALSE(menu->isVisible());
+    const std::string item = "sample.so item menu=" + std::to_string(menuId) + " item=";
+    EXPECT_EQ(sample.LogWith("item menu="), std::vector<std::string>{item + "101"});
+    ShowMenu(1);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[3]).center());
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(sample.LogWith("item menu="), (std::vector<std::string>{item + "101", item + "102"}));
+    EXPECT_TRUE(menu->actions()[2]->isChecked());
+
+    // Shown again it is rebuilt, not added to.
+    menu->hide();
+    ShowMenu(1);
+    EXPECT_EQ(Shown(menu), items);
+    EXPECT_EQ(sample.LogWith("filled"), (std::vector<std::string>{filled, filled, filled}));
+    menu->hide();
+
+    // An item taken out of its menu calls nothing, even before it is freed.
+    QPointer<QAction> old = menu->actions()[0];
+    ExecuteCommand(server, "/samplecmd menuclear");
+    EXPECT_EQ(sample.LogWith("so menuclear "), std::vector<std::string>{"sample.so menuclear answer=1"});
+    EXPECT_TRUE(menu->actions().isEmpty());
+    ASSERT_FALSE(old.isNull());
+    old->trigger();
+    Settle();
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(sample.LogWith("item menu=").size(), 2u);
+
+    // The other button's menu is its own.
+    QMenu* other = ShowMenu(2);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(Shown(other).front(), "Item &one of 2");
+    EXPECT_TRUE(menu->actions().isEmpty());
+    other->hide();
+}
+
+TEST_F(PluginToolbar, MenuCallsAreBoundedAndRefusedForMenusNotTheCallersOwn)
+{
+    InstallPlugin(root.path(), "throwhooks");
+    StartWithSample();
+    ExecuteCommand(server, "/samplecmd button arrow Sample");
+    const int32_t menuId = MenuId(1);
+    QMenu* menu = ShowMenu(1);
+    ASSERT_NE(menu, nullptr);
+    menu->hide();
+
+    // At most 64 items; the first refusal of a full menu is reported once.
+    ExecuteCommand(server, "/samplecmd menuadd 70 Extra");
+    EXPECT_EQ(sample.LogWith("so menuadd "), std::vector<std::string>{"sample.so menuadd added=60 refused=10"});
+    EXPECT_EQ(menu->actions().size(), TkelvButtonList::MaxMenuItems);
+    ExecuteCommand(server, "/samplecmd menuadd 1 Extra");
+    EXPECT_EQ(Reports("too many menu items"), std::vector<std::string>{"* Plugin sample.so: too many menu items"});
+    EXPECT_EQ(sample.LogWith("so menuadd ").back(), "sample.so menuadd added=0 refused=1");
+
+    // Captions: the first line, at most 256 bytes, never half a character.
+    struct Caption {
+        std::string In;
+        QString Shown;
+    };
+    const std::string e = "\xC3\xA9"; // two bytes
+    std::string long1, long2;
+    for (int i = 0; i < 200; ++i)
+        long1 += e;
+    long2 = "x" + long1;
+    AsSample([&] { EXPECT_EQ(PluginHostTable.ClearMenu(menuId), 1); });
+    for (const Caption& c : std::vector<Caption>{{"first\r\nsecond", "first"},
+                                                {"line\nbreak", "line"},
+                                                {long1, QString(128, QChar(0xE9))},
+                                                {long2, "x" + QString(127, QChar(0xE9))},
+                                                {"", ""}}) {
+        AsSample([&] { EXPECT_GT(PluginHostTable.AddMenuItem(menuId, c.In.c_str(), 1, 0, nullptr), 0); });
+        EXPECT_EQ(menu->actions().back()->text(), c.Shown) << c.In;
+    }
+    AsSample([&] { EXPECT_EQ(PluginHostTable.AddMenuItem(menuId, nullptr, 1, 0, nullptr), 6); });
+
+    // Refused: outside a call of the plug-in, from another thread, for
+    // ids of no menu, and by a plug-in for another's menu.
+    const qsizetype count = menu->actions().size();
+    EXPECT_EQ(PluginHostTable.AddMenuItem(menuId, "outside", 1, 0, nullptr), 0);
+    EXPECT_EQ(PluginHostTable.ClearMenu(menuId), 0);
+    AsSample([&] {
+        int32_t added = -1, cleared = -1;
+        std::thread other([&] {
+            added = PluginHostTable.AddMenuItem(menuId, "thread", 1, 0, nullptr);
+            cleared = PluginHostTable.ClearMenu(menuId);
+        });
+        other.join();
+        EXPECT_EQ(added, 0);
+        EXPECT_EQ(cleared, 0);
+        for (const int32_t id : {0, -1, 1, rtl::RegisterObject(frm.get()), menuId + 100000}) {
+            EXPECT_EQ(PluginHostTable.AddMenuItem(id, "none", 1, 0, nullptr), 0) << id;
+            EXPECT_EQ(PluginHostTable.ClearMenu(id), 0) << id;
+        }
+    });
+    ExecuteCommand(server, "/throwcmd steal " + std::to_string(menuId));
+    EXPECT_EQ(Reports("throwcmd steal"), std::vector<std::string>{"throwcmd steal add=0 clear=0"});
+    EXPECT_EQ(menu->actions().size(), count);
+
+    // The menu of a removed button finds nothing.
+    ExecuteCommand(server, "/samplecmd unbutton 1");
+    ExecuteCommand(server, "/samplecmd menuadd 1 Late");
+    ExecuteCommand(server, "/samplecmd menuclear");
+    EXPECT_EQ(sample.LogWith("so menuadd ").back(), "sample.so menuadd added=0 refused=1");
+    EXPECT_EQ(sample.LogWith("so menuclear "), std::vector<std::string>{"sample.so menuclear answer=0"});
+    Settle();
+    EXPECT_EQ(TkelvButtonList::FindAnyMenu(menuId), nullptr);
+}
+
 // Scripts see the commands of a loaded plug-in after the built-in ones.
 TEST_F(PluginToolbar, ScriptsListThePluginsCommandsWhileItIsLoaded)
 {
@@ -395,11 +571,24 @@ TEST_F(PluginToolbar, UnloadingThePluginTakesItsButtonsAndCommandsAlong)
     ASSERT_EQ(frm->ButtonList->Count(), 1);
     QPointer<QToolButton> button = Button(1);
     ASSERT_NE(PluginCommandList->FindCommand("SAMPLECMD"), nullptr);
+    const int32_t menuId = MenuId(1);
+    QPointer<QMenu> menu = ShowMenu(1);
+    ASSERT_FALSE(menu.isNull());
+    ASSERT_EQ(menu->actions().size(), 4);
+    QPointer<QAction> item = menu->actions()[0];
+    menu->hide();
 
     ASSERT_TRUE(frm->PluginEngine->UnloadAndNotify(0, false));
+    // Until the widgets are freed an item calls nothing.
+    if (item)
+        item->trigger();
     Settle();
     EXPECT_EQ(frm->ButtonList->Count(), 0);
     EXPECT_TRUE(button.isNull());
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_TRUE(item.isNull());
+    EXPECT_EQ(TkelvButtonList::FindAnyMenu(menuId), nullptr);
+    EXPECT_TRUE(sample.LogWith("item menu=").empty());
     EXPECT_FALSE(frm->PlugSep->isVisible());
     EXPECT_EQ(PluginCommandList->Count(), 0);
     EXPECT_EQ(FindPluginCommand("samplecmd"), nullptr);
@@ -408,6 +597,8 @@ TEST_F(PluginToolbar, UnloadingThePluginTakesItsButtonsAndCommandsAlong)
     ASSERT_TRUE(frm->PluginEngine->LoadPlugin(0));
     ExecuteCommand(server, "/samplecmd button plain Again");
     EXPECT_EQ(sample.LogWith("button id=").back(), "sample.so button id=2 menu=kept");
+    ExecuteCommand(server, "/samplecmd table");
+    EXPECT_EQ(sample.LogWith("table slots=").back(), "sample.so table slots=27");
 }
 
 TEST_F(PluginToolbar, ACommandOrButtonThatThrowsIsReportedAndTheClientGoesOn)
@@ -420,11 +611,17 @@ TEST_F(PluginToolbar, ACommandOrButtonThatThrowsIsReportedAndTheClientGoesOn)
     ASSERT_EQ(frm->ButtonList->Count(), 1);
     QToolButton* b = frm->ButtonList->Items(0)->Button();
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    std::vector<std::string> reports;
-    for (const auto& [text, kind] : LinesWith(StatusWindowOf(server), "* Plugin throwhooks.so"))
-        reports.push_back(text);
-    EXPECT_EQ(reports, (std::vector<std::string>{"* Plugin throwhooks.so: command failed: command refused",
-                                                 "* Plugin throwhooks.so: button click failed: click refused"}));
+    ExecuteCommand(server, "/throwcmd menubutton");
+    ASSERT_EQ(frm->ButtonList->Count(), 2);
+    QMenu* menu = ShowMenu(frm->ButtonList->Items(1)->ID);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(Shown(menu), std::vector<std::string>{"Throws"});
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
+    Settle();
+    EXPECT_EQ(Reports("* Plugin throwhooks.so"),
+              (std::vector<std::string>{"* Plugin throwhooks.so: command failed: command refused",
+                                        "* Plugin throwhooks.so: button click failed: click refused",
+                                        "* Plugin throwhooks.so: menu item failed: item refused"}));
     ExecuteCommand(server, "/samplecmd still here");
     EXPECT_EQ(sample.LogWith("params=still here").size(), 1u);
 }

@@ -27,7 +27,19 @@
  *                       (each of those three asks for a drop-down menu) or
  *                       "nomenu" (an arrow asked for, a menu not)
  *   unbutton ID         removes that button
+ *   menuadd N CAPTION   adds N items captioned CAPTION to the menu that
+ *                       showed last, logging "menuadd added=<n>
+ *                       refused=<n>" (the menu slots must be offered)
+ *   menuclear           clears that menu, logging "menuclear answer=<n>"
  * A button's click logs "click id=<id>", its menu "menu menu=<id> id=<id>".
+ *   table               logs "table slots=<n>": what HostTable was told
+ *                       (-1 when it was not called)
+ * When the client hands it the menu slots (through HostTable), a menu
+ * about to show is rebuilt: cleared,
+ * then "Item &one of <id>" (item id*100+1), a separator, "Checked two"
+ * (id*100+2, checked) and "Greyed three" (id*100+3, disabled), logged as
+ * "filled menu=<menu> cleared=<answer> at=<answers>". A chosen item logs
+ * "item menu=<menu> item=<item>".
  *
  * Built without Configure (KV_SAMPLE_NO_CONFIGURE) it is a file the client
  * must refuse.
@@ -53,6 +65,8 @@ static int callOut;
 static const char* numericAnswers;
 static const char* commandAnswers;
 static KvHostTable host;
+static int tableSlots = -1; /* what HostTable was told; -1 when not called */
+static int32_t lastMenu;    /* the menu that showed last */
 
 static void Log(const char* format, ...)
 {
@@ -173,7 +187,42 @@ static const void* Glyph(void)
 
 static void ButtonClick(int32_t id) { Log("click id=%d", (int)id); }
 
-static void ButtonMenu(int32_t menu, int32_t id) { Log("menu menu=%s id=%d", menu > 0 ? "set" : "none", (int)id); }
+static void MenuItem(int32_t menu, int32_t item) { Log("item menu=%d item=%d", (int)menu, (int)item); }
+
+static void FillMenu(int32_t menu, int32_t id)
+{
+    char caption[64];
+    int cleared = host.ClearMenu(menu);
+    int32_t at[4];
+    snprintf(caption, sizeof caption, "Item &one of %d", (int)id);
+    at[0] = host.AddMenuItem(menu, caption, id * 100 + 1, 0, MenuItem);
+    at[1] = host.AddMenuItem(menu, "-", 0, 0, NULL);
+    at[2] = host.AddMenuItem(menu, "Checked two", id * 100 + 2, KV_MENU_CHECKED, MenuItem);
+    at[3] = host.AddMenuItem(menu, "Greyed three", id * 100 + 3, KV_MENU_DISABLED, MenuItem);
+    Log("filled menu=%d cleared=%d at=%d,%d,%d,%d", (int)menu, cleared, (int)at[0], (int)at[1], (int)at[2],
+        (int)at[3]);
+}
+
+static void ButtonMenu(int32_t menu, int32_t id)
+{
+    Log("menu menu=%s id=%d", menu > 0 ? "set" : "none", (int)id);
+    lastMenu = menu;
+    if (host.ClearMenu && host.AddMenuItem)
+        FillMenu(menu, id);
+}
+
+static void MenuAdd(const char* args)
+{
+    const char* caption = strchr(args, ' ');
+    int n = atoi(args), added = 0, refused = 0, i;
+    for (i = 0; i < n; ++i) {
+        if (host.AddMenuItem(lastMenu, caption ? caption + 1 : "", 1000 + i, 0, MenuItem))
+            ++added;
+        else
+            ++refused;
+    }
+    Log("menuadd added=%d refused=%d", added, refused);
+}
 
 static void AddButton(const char* args)
 {
@@ -287,6 +336,22 @@ static void SampleCommand(int32_t server, const char* params)
         AddButton(params + 7);
     else if (strncmp(params, "unbutton ", 9) == 0 && host.RemoveToolbarButton)
         host.RemoveToolbarButton(atoi(params + 9));
+    else if (strncmp(params, "menuadd ", 8) == 0 && host.AddMenuItem)
+        MenuAdd(params + 8);
+    else if (strcmp(params, "table") == 0)
+        Log("table slots=%d", tableSlots);
+    else if (strcmp(params, "menuclear") == 0 && host.ClearMenu)
+        Log("menuclear answer=%d", (int)host.ClearMenu(lastMenu));
+}
+
+/* The whole table, before Load: the slots past Load's arguments. */
+void HostTable(const KvHostTable* Table, int32_t Slots)
+{
+    int n = Slots < KV_HOST_TABLE_SLOTS ? (int)Slots : KV_HOST_TABLE_SLOTS;
+    tableSlots = (int)Slots;
+    memset(&host, 0, sizeof host);
+    if (Table && n > 0)
+        memcpy(&host, Table, (size_t)n * sizeof(void (*)(void)));
 }
 
 void Load(int32_t HostWindow, KvSendRaw SendRaw, KvSetStatusText SetStatusText, KvGetServerHost GetServerHost,
@@ -410,6 +475,10 @@ void Unload(void)
 {
     Log("Unload");
     hookBlock = NULL;
+    /* A library the loader keeps starts over at its next Load. */
+    memset(&host, 0, sizeof host);
+    tableSlots = -1;
+    lastMenu = 0;
     if (logFile)
         fclose(logFile);
     logFile = NULL;

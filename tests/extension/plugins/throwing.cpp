@@ -1,12 +1,17 @@
 // A plug-in in C++ that throws. Built with KV_THROW_IN_LOAD its Load throws;
 // built without, it loads, and its numeric and command hooks and Converse
 // throw; so does its command "/throwcmd", except "/throwcmd button", which
-// adds a toolbar button whose click throws. Built with KV_THROW_IN_UNLOAD
-// its Unload throws as well.
+// adds a toolbar button whose click throws, "/throwcmd menubutton", which
+// adds one whose menu gets an item "Throws" whose choice throws, and
+// "/throwcmd steal MENU", which tries to fill and clear another's menu and
+// echoes the answers ("throwcmd steal add=<n> clear=<n>"). Built with
+// KV_THROW_IN_UNLOAD its Unload throws as well; with KV_THROW_IN_HOSTTABLE
+// its HostTable throws.
 #define KV_PLUGIN_DECLARE_EXPORTS
 #include "kelvplugin.h"
 
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -22,13 +27,38 @@ uint8_t ThrowingCommand(int32_t, const char*, const char*, const char*, const ch
 }
 
 KvAddToolbarButton addButton;
+KvEchoActive echo;
+KvAddMenuItem addMenuItem;
+KvClearMenu clearMenu;
 
 void ThrowingClick(int32_t) { throw std::runtime_error("click refused"); }
+void ThrowingItem(int32_t, int32_t) { throw std::runtime_error("item refused"); }
+
+void FillMenu(int32_t Menu, int32_t)
+{
+    if (clearMenu && addMenuItem) {
+        clearMenu(Menu);
+        addMenuItem(Menu, "Throws", 7, 0, ThrowingItem);
+    }
+}
 
 [[maybe_unused]] void ThrowingCommandCallback(int32_t, const char* Params)
 {
-    if (std::string_view(Params) == "button" && addButton) {
+    const std::string_view params(Params);
+    if (params == "button" && addButton) {
         addButton(ThrowingClick, nullptr, "Throws", "", nullptr, nullptr, 0, 0, 0);
+        return;
+    }
+    if (params == "menubutton" && addButton) {
+        int32_t menu = 0;
+        addButton(ThrowingClick, FillMenu, "Throwing menu", "", nullptr, &menu, 0, 1, 0);
+        return;
+    }
+    if (params.substr(0, 6) == "steal " && addMenuItem && clearMenu && echo) {
+        const int32_t menu = std::stoi(std::string(params.substr(6)));
+        const int32_t added = addMenuItem(menu, "stolen", 1, 0, ThrowingItem);
+        const int32_t cleared = clearMenu(menu);
+        echo(("throwcmd steal add=" + std::to_string(added) + " clear=" + std::to_string(cleared)).c_str(), 3);
         return;
     }
     throw std::runtime_error("command refused");
@@ -39,7 +69,7 @@ void ThrowingClick(int32_t) { throw std::runtime_error("click refused"); }
 extern "C" {
 
 void Load(int32_t, KvSendRaw, KvSetStatusText, KvGetServerHost, KvRegisterCommand RegisterCommand,
-          KvGetMainFontName, KvGetDefaultFontName, KvEchoActive, KvShowUsage, KvReserved, KvGetServerState,
+          KvGetMainFontName, KvGetDefaultFontName, KvEchoActive EchoActive, KvShowUsage, KvReserved, KvGetServerState,
           KvGetMainCaption, KvSetMainCaption, KvAddToolbarButton AddToolbarButton, KvUnregisterCommand, KvSetButtonHint, KvGetMainIniFile,
           KvRemoveToolbarButton, KvGetActiveProfileFile, KvGetCurrentProfileFile, KvGetActiveWindowName,
           KvSendPrivMsg, KvGetActiveServer, KvGetServerNick, KvExecuteLine, KvGetServerChannels, KvHookBlock* Hooks,
@@ -54,6 +84,7 @@ void Load(int32_t, KvSendRaw, KvSetStatusText, KvGetServerHost, KvRegisterComman
     Hooks->NumericHook = ThrowingNumeric;
     Hooks->CommandHook = ThrowingCommand;
     addButton = AddToolbarButton;
+    echo = EchoActive;
     if (RegisterCommand)
         RegisterCommand("throwcmd", ThrowingCommandCallback);
     Name[0] = 'T';
@@ -63,6 +94,17 @@ void Load(int32_t, KvSendRaw, KvSetStatusText, KvGetServerHost, KvRegisterComman
     (void)HasMenuItem;
     (void)CanConfigure;
 #endif
+}
+
+void HostTable(const KvHostTable* Table, int32_t Slots)
+{
+#ifdef KV_THROW_IN_HOSTTABLE
+    throw std::runtime_error("HostTable refused");
+#endif
+    if (Slots > 26) {
+        addMenuItem = Table->AddMenuItem;
+        clearMenu = Table->ClearMenu;
+    }
 }
 
 void Execute(void) {}
