@@ -874,13 +874,11 @@ bool TRAI2Function::CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Vari
         bool LentIn = false;
         ~TRelease()
         {
-            // A lent entry keeps the storage it was left (a moved text),
-            // which the next lending reuses.
             for (int i = 0; i < Count; ++i) {
                 Variant& v = Args.Values[size_t(i)];
                 if (LentIn && Lent[i])
                     Lent[i]->Value = std::move(v);
-                else if (!v.IsEmpty())
+                if (!v.IsEmpty())
                     v = Variant();
             }
             Busy = false;
