@@ -839,9 +839,9 @@ void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Varian
 }
 
 // The site's own block is prepared once for its callee (the name, the
-// kinds; nothing else of it changes), and a variable of the frame written
-// as an argument alone is lent to the call: moved in and back afterwards,
-// however the call ends. Nothing runs between the moves that could read
+// kinds, the constant arguments; the callee changes none of it), and a
+// variable of the frame written as an argument alone is lent to the call:
+// moved in and back afterwards, however the call ends. Nothing runs between the moves that could read
 // it: the other arguments are constants or variables, read first, and the
 // callee reads its arguments only; no other frame sees this one's
 // variables.
@@ -853,8 +853,13 @@ bool TRAI2Function::CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Vari
     // A wrong count is the general path's to raise.
     if (!node.Leaves || (m.ParamCount != -1 && count != m.ParamCount))
         return false;
-    if (!node.Block)
+    // Constants stay in the block from one call to the next.
+    if (!node.Block) {
         node.Block = std::make_unique<TArgs>();
+        for (int i = 0; i < count; ++i)
+            if (node.Kids[size_t(i)].Op == TRAI2Node::opConstant)
+                node.Block->Values[size_t(i)] = node.Kids[size_t(i)].Value;
+    }
     TArgs& args = *node.Block;
     if (node.BlockFor != &m || node.BlockGeneration != RegistryGeneration()) {
         args.Identifier = m.Name;
@@ -868,22 +873,22 @@ bool TRAI2Function::CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Vari
 
     struct TRelease {
         TArgs& Args;
-        int Count;
+        const TRAI2Node& Node;
         bool& Busy;
         TRAI2Var* Lent[MaxArgs];
         bool LentIn = false;
         ~TRelease()
         {
-            for (int i = 0; i < Count; ++i) {
-                Variant& v = Args.Values[size_t(i)];
+            for (size_t i = 0; i < Node.Kids.size(); ++i) {
+                Variant& v = Args.Values[i];
                 if (LentIn && Lent[i])
                     Lent[i]->Value = std::move(v);
-                if (!v.IsEmpty())
+                if (Node.Kids[i].Op != TRAI2Node::opConstant && !v.IsEmpty())
                     v = Variant();
             }
             Busy = false;
         }
-    } release{args, count, node.BlockBusy};
+    } release{args, node, node.BlockBusy};
     node.BlockBusy = true;
     for (int i = 0; i < count; ++i) {
         release.Lent[i] = nullptr;
@@ -892,7 +897,7 @@ bool TRAI2Function::CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Vari
                 release.Lent[i] = var;
     }
     for (int i = 0; i < count; ++i) {
-        if (release.Lent[i])
+        if (release.Lent[i] || node.Kids[size_t(i)].Op == TRAI2Node::opConstant)
             continue;
         try {
             EvaluateNode(e, node.Kids[size_t(i)], args.Values[size_t(i)], base, place);

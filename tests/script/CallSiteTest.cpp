@@ -282,8 +282,9 @@ TEST_F(CallSite, AHostRoutineThatOnlyReadsLeavesTheVariablesItWasHanded)
     p.SetSource(Readers);
     p.CompileUnit();
     const std::string text = "a text longer than a short one";
-    // Twice: the second run goes through the compiled sites.
-    for (int run = 0; run < 2; ++run) {
+    // The first run walks; the later ones go through the compiled sites,
+    // the third through blocks kept from the second.
+    for (int run = 0; run < 3; ++run) {
         EXPECT_EQ(VarToString(Call("Kept")), text + text + text + "!" + text) << "run " << run;
         EXPECT_EQ(VarToString(Call("AfterErrors")), "still here after the error") << "run " << run;
         // A routine without a result leaves the name's text, as the walker does.
