@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "rtl/LiveObjects.h"
 #include "rtl/SysUtils.h"
@@ -321,12 +322,34 @@ void TRAI2Adapter::DeclareDefaultIndexedSetter(rtl::TClass classType, TRAI2SetFu
               varEmpty, data)->SetFunc = func;
 }
 
+namespace {
+
+// The callbacks that only read their arguments, with whether they set their result.
+std::unordered_map<TRAI2GetFunc, bool>& ArgumentReaders()
+{
+    static std::unordered_map<TRAI2GetFunc, bool> readers;
+    return readers;
+}
+
+} // namespace
+
+void MarkArgumentReader(TRAI2GetFunc func, bool setsResult) { ArgumentReaders()[func] = setsResult; }
+
+bool IsArgumentReader(TRAI2GetFunc func, bool& setsResult)
+{
+    const auto it = ArgumentReaders().find(func);
+    setsResult = it != ArgumentReaders().end() && it->second;
+    return it != ArgumentReaders().end();
+}
+
 void TRAI2Adapter::DeclareFunction(const std::string&, const std::string& name, TRAI2GetFunc func,
                                    int paramCount, const TParamKinds& paramTypes, TVarKind resultType,
                                    void* data)
 {
-    NewMethod(FunList, std::make_shared<TRAI2Method>(), nullptr, name, paramCount, paramTypes,
-              resultType, data)->Func = func;
+    TRAI2Method* m = NewMethod(FunList, std::make_shared<TRAI2Method>(), nullptr, name, paramCount, paramTypes,
+                               resultType, data);
+    m->Func = func;
+    m->ReadsArgs = IsArgumentReader(func, m->SetsResult);
     FSorted = false;
 }
 

@@ -128,7 +128,19 @@ struct TRAI2Method : public TRAI2Identifer {
     TRAI2GetFunc Func = nullptr;     // getters, functions
     TRAI2SetFunc SetFunc = nullptr;  // setters
     const char* Signature = nullptr; // of the row it came from; see TRAI2FunctionRow
+    // Func only reads its arguments' values (it changes no entry of the
+    // block and keeps nothing of it); SetsResult: and it writes the result
+    // whenever it returns. Known of the callbacks MarkArgumentReader names.
+    bool ReadsArgs = false;
+    bool SetsResult = false;
 };
+
+// Names Func as a callback that only reads its arguments' values, and, with
+// SetsResult, always writes its result when it returns. Functions declared
+// with it afterwards are marked so.
+void MarkArgumentReader(TRAI2GetFunc func, bool setsResult);
+// Whether Func was named so, and whether it sets its result.
+bool IsArgumentReader(TRAI2GetFunc func, bool& setsResult);
 
 // A host method called directly: the object, then the script's arguments as
 // 32-bit words (integers, Booleans 0 or 1, object ids); the result in a

@@ -307,11 +307,21 @@ void Call(Variant& result, TArgs& args, std::index_sequence<I...>)
         result = Make(F(std::get<I>(values)...));
 }
 
+template <auto F>
+void Forward(Variant& result, TArgs& args);
+
+// Forward<F> reads its arguments only, and sets the result unless F has none;
+// known before any function is declared.
+template <auto F>
+inline const bool ForwardMarked =
+    (MarkArgumentReader(&Forward<F>, !std::is_void_v<typename Signature<decltype(F)>::Result>), true);
+
 // The host callback of routine F: argument i converted to F's parameter i,
 // the result made from F's result type.
 template <auto F>
 void Forward(Variant& result, TArgs& args)
 {
+    (void)ForwardMarked<F>;
     Call<F>(result, args, std::make_index_sequence<size_t(Signature<decltype(F)>::Count)>());
 }
 

@@ -94,11 +94,7 @@ void Abs(Variant& r, TArgs& a)
 }
 
 // Counted in 64 bits, so that a length never wraps.
-void Length(Variant& r, TArgs& a)
-{
-    const Variant& v = Arg(a, 0);
-    r = WholeNumber(int64_t(v.IsString() ? v.Text().size() : VarToString(v).size()));
-}
+int64_t LengthOf(std::string_view s) { return int64_t(s.size()); }
 std::string CopyOf(std::string_view s, int32_t index, int32_t count) { return rtl::Copy(s, index, count); }
 int32_t PosOf(std::string_view sub, std::string_view s) { return rtl::Pos(sub, s); }
 
@@ -191,7 +187,7 @@ const TRAI2FunctionRow Functions[] = {
     {"ord", Ord, 1, {varEmpty}, varInteger},
     {"Chr", Chr, 1, {varEmpty}, varString},
     {"Abs", Abs, 1, {varEmpty}, varEmpty},
-    {"Length", Length, 1, {varEmpty}, varInteger},
+    {"Length", Forward<LengthOf>, 1, {varEmpty}, varInteger},
     {"Copy", Forward<CopyOf>, 3, {varEmpty, varEmpty, varEmpty}, varString},
     {"Round", Round, 1, {varEmpty}, varInteger},
     {"Trunc", Trunc, 1, {varEmpty}, varInteger},

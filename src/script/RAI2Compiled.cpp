@@ -175,7 +175,29 @@ bool TRAI2Function::ResolveNames(TRAI2Node& node)
     bool resolved = node.Op != TRAI2Node::opName || ResolveRead(node);
     for (TRAI2Node& kid : node.Kids)
         resolved = ResolveNames(kid) && resolved;
+    if (node.Op == TRAI2Node::opName && node.Place == TRAI2Place::Host)
+        PlanLending(node);
     return resolved;
+}
+
+void TRAI2Function::PlanLending(TRAI2Node& node)
+{
+    node.Leaves = node.Kids.size() < MaxArgs;
+    node.Lend = 0;
+    for (size_t i = 0; i < node.Kids.size() && node.Leaves; ++i) {
+        const TRAI2Node& kid = node.Kids[i];
+        node.Leaves = kid.Op == TRAI2Node::opConstant ||
+                      (kid.Op == TRAI2Node::opName && (kid.Place == TRAI2Place::Local || kid.Place == TRAI2Place::Own ||
+                                                       kid.Place == TRAI2Place::Shared));
+        if (!node.Leaves || kid.Op != TRAI2Node::opName || kid.Place != TRAI2Place::Local)
+            continue;
+        bool alone = true;
+        for (size_t j = 0; j < node.Kids.size() && alone; ++j)
+            alone = j == i || node.Kids[j].Op != TRAI2Node::opName || node.Kids[j].Place != TRAI2Place::Local ||
+                    node.Kids[j].Slot != kid.Slot;
+        if (alone)
+            node.Lend |= uint64_t(1) << i;
+    }
 }
 
 // The order WriteIdentifier asks in: the frame, each registry's variables
@@ -430,7 +452,7 @@ bool TRAI2Function::RunCode(TRAI2Code& code, Variant& value, TRAI2Stamp& stamp)
     FinishCompiled(e->EndFrom, e->LastKind, &e->LastValue, e->Tokens);
     value = std::move(result);
     if (e->Calls || e->HostCalls)
-        stamp = CurrentStamp();
+        stamp = StampAfter(*e);
     return true;
 }
 
@@ -890,6 +912,8 @@ void TRAI2Function::CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Va
 void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
                              bool statement)
 {
+    if (node.Host->ReadsArgs && !node.BlockBusy && CallReader(e, node, out, base, place, statement))
+        return;
     const ArgsLease args(*this);
     const int count = static_cast<int>(node.Kids.size());
     for (int i = 0; i < count; ++i) {
@@ -906,12 +930,103 @@ void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Varian
     }
     args->Count = count;
     args->HasResult = !statement;
+    InvokeHost(node, out, *args, false, base, place, statement);
+    ResolveAgain(e);
+}
+
+// The site's own block is prepared once for its callee (the name, the
+// kinds, the constant arguments; the callee changes none of it), and a
+// variable of the frame written as an argument alone is lent to the call:
+// moved in and back afterwards, however the call ends. Nothing runs between the moves that could read
+// it: the other arguments are constants or variables, read first, and the
+// callee reads its arguments only; no other frame sees this one's
+// variables.
+bool TRAI2Function::CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base,
+                               int& place, bool statement)
+{
+    const TRAI2Method& m = *node.Host;
+    const int count = static_cast<int>(node.Kids.size());
+    // A wrong count is the general path's to raise.
+    if (!node.Leaves || (m.ParamCount != -1 && count != m.ParamCount))
+        return false;
+    // Constants stay in the block from one call to the next.
+    if (!node.Block) {
+        node.Block = std::make_unique<TArgs>();
+        for (int i = 0; i < count; ++i)
+            if (node.Kids[size_t(i)].Op == TRAI2Node::opConstant)
+                node.Block->Values[size_t(i)] = node.Kids[size_t(i)].Value;
+    }
+    TArgs& args = *node.Block;
+    if (node.BlockFor != &m || node.BlockGeneration != RegistryGeneration()) {
+        args.Identifier = m.Name;
+        args.Types = m.ParamCount == -1 ? TKindArray{} : m.ParamTypes;
+        node.BlockFor = &m;
+        node.BlockGeneration = RegistryGeneration();
+    }
+    args.Caller = this;
+    args.Count = count;
+    args.HasResult = !statement;
+
+    struct TRelease {
+        TArgs& Args;
+        const TRAI2Node& Node;
+        bool& Busy;
+        TRAI2Var* Lent[MaxArgs];
+        bool LentIn = false;
+        ~TRelease()
+        {
+            for (size_t i = 0; i < Node.Kids.size(); ++i) {
+                Variant& v = Args.Values[i];
+                if (LentIn && Lent[i])
+                    Lent[i]->Value = std::move(v);
+                if (Node.Kids[i].Op != TRAI2Node::opConstant && !v.IsEmpty())
+                    v = Variant();
+            }
+            Busy = false;
+        }
+    } release{args, node, node.BlockBusy};
+    node.BlockBusy = true;
+    for (int i = 0; i < count; ++i) {
+        release.Lent[i] = nullptr;
+        if ((node.Lend >> i) & 1)
+            if (TRAI2Var* var = PlacedVar(TRAI2Place::Local, node.Kids[size_t(i)].Slot); var->Value.Kind() != varRecord)
+                release.Lent[i] = var;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (release.Lent[i] || node.Kids[size_t(i)].Op == TRAI2Node::opConstant)
+            continue;
+        try {
+            EvaluateNode(e, node.Kids[size_t(i)], args.Values[size_t(i)], base, place);
+        } catch (const rtl::EVariantError&) {
+            if (!statement)
+                throw;
+            if (place >= 0)
+                SetReadPosition(place);
+            RaiseScriptError(ieTypeMismatch, ReadPosition());
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        if (TRAI2Var* var = release.Lent[i])
+            args.Values[size_t(i)] = std::move(var->Value);
+    release.LentIn = true;
+    InvokeHost(node, out, args, true, base, place, statement);
+    ResolveAgain(e);
+    return true;
+}
+
+void TRAI2Function::InvokeHost(TRAI2Node& node, Variant& out, TArgs& args, bool prepared, int base, int& place,
+                               bool statement)
+{
     const int depth = Depth();
     SetDepth(base + node.Depth);
     try {
-        if (!statement)
+        // A callee that always writes its result does not start from the name.
+        if (!statement && !(prepared && node.Host->SetsResult))
             out = node.Value;
-        node.HostAdapter->CallHostFunction(this, *node.Host, out, *args);
+        if (prepared)
+            node.Host->Func(out, args);
+        else
+            node.HostAdapter->CallHostFunction(this, *node.Host, out, args);
         if (out.Kind() == varRecord && !ResolveRecordValue(out))
             RaiseScriptError(ieRecordNotDefined, node.NextStart, "Unknown RecordType");
     } catch (std::exception& error) {
@@ -927,7 +1042,14 @@ void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Varian
         throw;
     }
     SetDepth(depth);
-    ResolveAgain(e);
+}
+
+// The stamp after E ran: the one its last host call resolved it under
+// (nothing after that call changes what names find), unless it calls
+// anything else or no longer resolves.
+TRAI2Stamp TRAI2Function::StampAfter(const TRAI2CompiledExpression& e)
+{
+    return !e.Calls && e.Resolved.FrameCount != TRAI2Stamp().FrameCount ? e.Resolved : CurrentStamp();
 }
 
 // After a call, which may have changed what later names find: they are
@@ -1217,7 +1339,7 @@ void TRAI2Function::RunCompiledStatement(const TRAI2CompiledStatement& s)
     if (!taken && !s.HasElse)
         return;
     if (e.HostCalls)
-        stamp = CurrentStamp();
+        stamp = StampAfter(e);
     const DepthGuard inner(*this, TNesting::Statement);
     BeforeStatement();
     if (WatchesStatements())
@@ -1241,7 +1363,7 @@ void TRAI2Function::RunCompiledPart(const TRAI2CompiledPart& p, TRAI2Stamp& stam
             target.Assignment = false;
             const bool appended = EvaluateParked(*a, stamp);
             if (e.Calls || e.HostCalls)
-                stamp = CurrentStamp();
+                stamp = StampAfter(e);
             if (appended || StoreCompiled(a->Target, ResultValue, stamp)) {
                 CountTokens(p.Tokens);
                 return;
@@ -1254,7 +1376,7 @@ void TRAI2Function::RunCompiledPart(const TRAI2CompiledPart& p, TRAI2Stamp& stam
             return;
         }
     } else if (p.Call && CallHostStatement(*p.Call, stamp)) {
-        stamp = CurrentStamp();
+        stamp = StampAfter(*p.Call);
         CountTokens(p.Tokens);
         return;
     }

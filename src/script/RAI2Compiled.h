@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "script/RAI2Adapter.h"
 #include "script/RAI2Arrays.h"
 #include "script/RAI2Values.h"
 
@@ -53,6 +54,17 @@ struct TRAI2Node {
     TRAI2Adapter* HostAdapter = nullptr;
     std::vector<TRAI2Node> Kids;  // operands, or a call's arguments
     int Height = 1;               // the longest path down to a leaf, this node counted
+    // A host call's own argument block, prepared for BlockFor under the
+    // registries' generation BlockGeneration, while its callee only reads
+    // its arguments; Busy while a call of this site runs.
+    std::unique_ptr<TArgs> Block;
+    const TRAI2Method* BlockFor = nullptr;
+    uint64_t BlockGeneration = 0;
+    bool BlockBusy = false;
+    // Of a host call, as resolved: every argument a constant or a variable;
+    // bit i: argument i is a variable of the frame no other argument names.
+    bool Leaves = false;
+    uint64_t Lend = 0;
 };
 
 // How tall a tree may grow. Running a tree and freeing it recurse once per

@@ -268,6 +268,7 @@ private:
     TRAI2Stamp CurrentStamp();
     bool ResolveRead(TRAI2Node& node);
     bool ResolveNames(TRAI2Node& node);
+    void PlanLending(TRAI2Node& node);
     bool ResolveTarget(TRAI2Target& target);
     std::unique_ptr<TRAI2CompiledExpression> CompileExpression();
     std::unique_ptr<TRAI2CompiledAssignment> CompileAssignment();
@@ -278,12 +279,21 @@ private:
     void ReadByName(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
     void CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
                   bool statement = false);
+    // CallHost of a callee that only reads its arguments, all of them
+    // constants or variables; false when the site does not qualify.
+    bool CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
+                    bool statement);
+    // Node's host function on Args prepared (or, unless Prepared, to be
+    // prepared by its registry), at the walker's depth of the name.
+    void InvokeHost(TRAI2Node& node, Variant& out, TArgs& args, bool prepared, int base, int& place,
+                    bool statement);
     // A statement that calls a host function and nothing else, compiled;
     // false when it has to be walked.
     bool RunCompiledCall();
     // A host function called as a statement, when E resolves to one under Stamp.
     bool CallHostStatement(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp);
     void ResolveAgain(TRAI2CompiledExpression& e);
+    TRAI2Stamp StampAfter(const TRAI2CompiledExpression& e);
     // The expression of an assignment into ResultValue, the way
     // RunAssignment reads it.
     void EvaluateAssigned();

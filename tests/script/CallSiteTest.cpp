@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "script/RAI2Bind.h"
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 #include "script/RAI2Program.h"
@@ -221,6 +222,82 @@ TEST_F(CallSite, AHostProcedureAsAStatementLeavesTheResultValueAsItStands)
         EXPECT_EQ(VarToInteger(Call("Last")), 8) << "run " << run;
         EXPECT_EQ(VarToInteger(Call("Loop")), 6) << "run " << run;
     }
+}
+
+// Routines made host functions by bind::Forward, which only read their
+// arguments: the compiled call hands them the frame's variables where they
+// stand.
+std::string GlueOf(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
+std::string GlueBackwards(std::string_view a, std::string_view b) { return std::string(b) + std::string(a); }
+int32_t Refuse(std::string_view) { throw rtl::EConvertError("refused"); }
+void Quiet(std::string_view) {}
+TRAI2Program* Running = nullptr;
+// The argument and what the script's Global reads meanwhile.
+std::string Nested(std::string_view s) { return std::string(s) + "/" + VarToString(Running->InvokeFunction("Global", nullptr, {})); }
+
+const char* const Readers = R"(unit Readers;
+var G: string;
+function Kept: string;
+var s, t: string;
+begin
+  s := 'a text longer than a short one';
+  t := Glue(s, '!');
+  Result := Glue(s, s) + t + s;
+end;
+function AfterErrors: string;
+var s: string; n: Integer;
+begin
+  s := 'still here after the error';
+  try n := Refuse(s) except end;
+  try Refuse(s) except end;
+  Result := s;
+end;
+function Silent: Variant;
+var s: string;
+begin
+  s := 'x';
+  Result := Quiet(s);
+end;
+function Global: string;
+begin
+  Result := G;
+end;
+function SeenInside: string;
+var s: string;
+begin
+  G := 'the global';
+  s := 'the local';
+  Result := Nested(G) + ' ' + Nested(s) + ' ' + s;
+end;
+end.
+)";
+
+TEST_F(CallSite, AHostRoutineThatOnlyReadsLeavesTheVariablesItWasHanded)
+{
+    host.DeclareFunction("", "Glue", bind::Forward<GlueOf>, 2, {varEmpty, varEmpty}, varString);
+    host.DeclareFunction("", "Refuse", bind::Forward<Refuse>, 1, {varEmpty}, varInteger);
+    host.DeclareFunction("", "Quiet", bind::Forward<Quiet>, 1, {varEmpty}, varEmpty);
+    host.DeclareFunction("", "Nested", bind::Forward<Nested>, 1, {varEmpty}, varString);
+    Running = &p;
+    p.SetSource(Readers);
+    p.CompileUnit();
+    const std::string text = "a text longer than a short one";
+    // The first run walks; the later ones go through the compiled sites,
+    // the third through blocks kept from the second.
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(VarToString(Call("Kept")), text + text + text + "!" + text) << "run " << run;
+        EXPECT_EQ(VarToString(Call("AfterErrors")), "still here after the error") << "run " << run;
+        // A routine without a result leaves the name's text, as the walker does.
+        EXPECT_EQ(VarToString(Call("Silent")), "Quiet") << "run " << run;
+        // A variable of the registry goes as a copy: the script reads it meanwhile.
+        EXPECT_EQ(VarToString(Call("SeenInside")), "the global/the global the local/the global the local")
+            << "run " << run;
+    }
+    // Declared anew as another routine: the site calls that one.
+    host.FunList.Clear();
+    host.DeclareFunction("", "Glue", bind::Forward<GlueBackwards>, 2, {varEmpty, varEmpty}, varString);
+    EXPECT_EQ(VarToString(Call("Kept")), text + text + "!" + text + text);
+    Running = nullptr;
 }
 
 } // namespace
