@@ -971,7 +971,7 @@ bool TRAI2Function::CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Vari
         TArgs& Args;
         const TRAI2Node& Node;
         bool& Busy;
-        TRAI2Var* Lent[MaxArgs];
+        TRAI2Var* Lent[MaxArgs] = {};
         bool LentIn = false;
         ~TRelease()
         {

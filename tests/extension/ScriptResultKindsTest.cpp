@@ -208,7 +208,7 @@ TEST(ScriptResultKinds, EveryResultHasTheDocumentedKind)
     ASSERT_NE(server, nullptr);
     {
         SCOPED_TRACE("a session that is not connected");
-        EXPECT_EQ(Mismatches(functions, {server->Handle()}), std::vector<std::string>{});
+        EXPECT_EQ(Mismatches(functions, {server->Handle(), {}, {}}), std::vector<std::string>{});
     }
     {
         SCOPED_TRACE("a session in a channel");

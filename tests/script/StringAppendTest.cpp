@@ -129,8 +129,9 @@ TEST(StringAppend, WithCallsGivesWhatJoiningGives)
             const TRun joined = RunScript(Program(c.Start, std::string("s := '' + s + ") + c.Parts, form));
             EXPECT_EQ(appended.Value, joined.Value);
             EXPECT_EQ(appended.Notes, joined.Notes);
-            if (form != 1 && *c.Global)
+            if (form != 1 && *c.Global) {
                 EXPECT_EQ(appended.Value, c.Global);
+            }
         }
     }
     EXPECT_EQ(RunScript(Program("'start'", "s := s + IntToStr(i) + 5 + L('never')", 0)).Notes,
