@@ -299,6 +299,20 @@ TEST_F(ScriptHostNet, RaisingModeHandlersLeaveEveryModeApplied)
     }
 }
 
+// The server closing the connection after a QUIT: OnDisconnect gets the
+// session's handle and the error 0 as a Word.
+TEST_F(ScriptHostNet, TheDisconnectEventGetsTheSessionAndAWordError)
+{
+    Start("unit Main;\n"
+          "procedure OnDisconnect(Server: Integer; WSError: Variant);\n"
+          "begin\n  TestLog(IntToStr(Server) + ' ' + IntToStr(VarType(WSError)) + ' ' + IntToStr(WSError));\nend;\n"
+          "end.\n");
+    Type("/quit for now");
+    ASSERT_TRUE(watcher_.WaitFor(" QUIT :", kNetTimeout));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !g_log.empty(); }, kNetTimeout));
+    EXPECT_EQ(g_log, std::vector<std::string>{std::to_string(server_->Handle()) + " 18 0"});
+}
+
 // Halt in a handler ends it and the line's handling: the line stays
 // unshown and nothing is printed.
 TEST_F(ScriptHostNet, HaltEndsTheHandlerSilently)
