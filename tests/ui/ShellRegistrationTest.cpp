@@ -179,6 +179,8 @@ TEST_F(ShellRegistration, UninstallRemovesTheInstallationAndNothingElse)
     // A link in a data folder to something outside: the link goes, not its target.
     WriteDataFile(Home(), "elsewhere/precious.txt", "keep");
     std::filesystem::create_directory_symlink(Path("elsewhere"), Path("opt/kelvarn/Logs/link"));
+    // A link of the user's beside the program is none of the installation's.
+    std::filesystem::create_directory_symlink(Path("elsewhere"), Path("opt/kelvarn/my link"));
     // The data root of "-r" lives elsewhere and stays.
     WriteDataFile(Home(), "data/Profiles/Default.dat", "[IRC]\n");
 
@@ -196,6 +198,7 @@ TEST_F(ShellRegistration, UninstallRemovesTheInstallationAndNothingElse)
     for (const char* kept : {"opt/kelvarn/keep.txt", "opt/kelvarn/kelvarn", "elsewhere/precious.txt",
                              "data/Profiles/Default.dat"})
         EXPECT_TRUE(QFileInfo::exists(QDir(Home()).filePath(kept))) << kept;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("opt/kelvarn/my link")));
 
     for (const char* key : {".irc", "irc", "ircfile", ".ops", "opsfile"})
         EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_CLASSES_ROOT, key)) << key;
