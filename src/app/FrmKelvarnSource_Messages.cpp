@@ -104,7 +104,8 @@ void TFrmKelvarn::Joined(TServer* Server, const std::string& Channel)
 {
     const std::weak_ptr<bool> alive = Server->AliveToken();
     rtl::Application.ProcessMessages();
-    if (alive.expired())
+    // A channel parted meanwhile is no join to announce.
+    if (alive.expired() || !Server->Channels->FindChannel(Channel))
         return;
     FireScriptEvent("OnJoined", {Server->Handle(), Channel});
     if (alive.expired())

@@ -37,8 +37,10 @@ struct TScriptSet {
 };
 
 // One argument of a script event. A session goes as its integer handle
-// (TServer::Handle); a user as a TIRCUser the caller owns.
-using TScriptArg = std::variant<std::monostate, bool, int32_t, double, std::string, TIRCUser*, TScriptSet>;
+// (TServer::Handle); a user as a TIRCUser the caller owns; a uint16_t as a
+// Word.
+using TScriptArg =
+    std::variant<std::monostate, bool, int32_t, double, std::string, TIRCUser*, TScriptSet, uint16_t>;
 using TScriptArgs = std::vector<TScriptArg>;
 
 class IScriptHost {

@@ -424,9 +424,12 @@ public:
                     const std::string& Params);
     // Channel, the mode letters and their parameters, set by Nick
     // (UserHost); MemberHandled: the result of the line's last member event.
+    // Every mode is applied also when a handler raises (no later event fires
+    // then, and the error is raised again at the end); FireEvents off fires
+    // none.
     void ParseChannelModes(TServer* Server, const std::string& Channel, const std::string& Letters,
                            const std::vector<std::string>& Args, const std::string& Nick,
-                           const std::string& UserHost, bool& MemberHandled);
+                           const std::string& UserHost, bool& MemberHandled, bool FireEvents = true);
     void HandleUserMode(TServer* Server, const std::string& Modes);
     void HandleBan(TServer* Server, const std::string& SetterNick, const std::string& Mask,
                    const std::string& Channel, const std::string& SetterAddress);

@@ -1,5 +1,6 @@
 // The handlers of who is where, who is called what and which modes hold:
 // PART, QUIT, NICK, KICK, MODE, TOPIC and PROP.
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -365,18 +366,40 @@ void TServerList::HandleMode(TServer* Server, const std::string& NickArg, const 
         return;
     }
     const std::weak_ptr<bool> alive = s.AliveToken();
+    const std::string letters = words.size() > 1 ? words[1] : std::string();
+    const std::vector<std::string> args(words.size() > 2 ? words.begin() + 2 : words.end(), words.end());
+    bool memberHandled = false;
+    // A raising handler: the modes still hold, without the mode line.
+    const auto applyQuietly = [&](bool FireEvents) {
+        if (alive.expired())
+            return;
+        try {
+            ParseChannelModes(Server, target, letters, args, nick, userHost, memberHandled, FireEvents);
+        } catch (...) {
+        }
+        if (!alive.expired())
+            Caption(s.Channels->FindChannel(target));
+    };
     uint8_t handled = 0;
     if (HasScriptProcedure("OnChanModes")) {
         TIRCUser user(nick, userHost, 0);
-        handled = FireScriptEvent("OnChanModes", {s.Handle(), &user, target, modeText});
+        try {
+            handled = FireScriptEvent("OnChanModes", {s.Handle(), &user, target, modeText});
+        } catch (...) {
+            applyQuietly(false);
+            throw;
+        }
     }
     if (alive.expired())
         return;
     const bool quiet = handled || DeNoise(s, target);
-    bool memberHandled = false;
-    const std::vector<std::string> args(words.size() > 2 ? words.begin() + 2 : words.end(), words.end());
-    ParseChannelModes(Server, target, words.size() > 1 ? words[1] : std::string(), args, nick, userHost,
-                      memberHandled);
+    try {
+        ParseChannelModes(Server, target, letters, args, nick, userHost, memberHandled);
+    } catch (...) {
+        if (!alive.expired())
+            Caption(s.Channels->FindChannel(target));
+        throw;
+    }
     if (alive.expired())
         return;
     TChannel* channel = s.Channels->FindChannel(target);
@@ -389,7 +412,7 @@ void TServerList::HandleMode(TServer* Server, const std::string& NickArg, const 
 
 void TServerList::ParseChannelModes(TServer* Server, const std::string& ChannelArg, const std::string& LettersArg,
                                     const std::vector<std::string>& ArgsIn, const std::string& NickArg,
-                                    const std::string& UserHostArg, bool& MemberHandled)
+                                    const std::string& UserHostArg, bool& MemberHandled, bool FireEvents)
 {
     if (!Server)
         return;
@@ -412,6 +435,17 @@ void TServerList::ParseChannelModes(TServer* Server, const std::string& ChannelA
     int32_t limit = channel->Limit;
     bool adding = true;
     size_t next = 0;
+    // The first error of a handler; the later modes are applied without events.
+    std::exception_ptr failed;
+    const auto fire = [&](const auto& Event) {
+        if (!FireEvents || failed)
+            return;
+        try {
+            Event();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    };
     const auto take = [&](char c) -> std::string {
         if (!syntax.TakesParam(c, adding) || next >= args.size())
             return {};
@@ -427,14 +461,12 @@ void TServerList::ParseChannelModes(TServer* Server, const std::string& ChannelA
             const int mode = syntax.MemberModeOf(c);
             if (member.empty() || mode < 0)
                 continue;
-            uint8_t result = 0;
-            {
+            fire([&] {
                 TIRCUser user(setterNick, setterHost, 0);
-                result = FireScriptEvent(MemberEvent(mode, adding), {s.Handle(), &user, name, member});
-            }
+                MemberHandled = FireScriptEvent(MemberEvent(mode, adding), {s.Handle(), &user, name, member}) != 0;
+            });
             if (alive.expired())
-                return;
-            MemberHandled = result != 0;
+                break;
             s.Channels->SetMemberMode(name, member, adding, mode);
             continue;
         }
@@ -452,12 +484,14 @@ void TServerList::ParseChannelModes(TServer* Server, const std::string& ChannelA
             const std::string mask = take(c);
             if (mask.empty())
                 continue;
-            if (adding)
-                HandleBan(Server, nick, mask, name, UserHostArg);
-            else
-                HandleUnban(Server, nick, mask, name, UserHostArg);
+            fire([&] {
+                if (adding)
+                    HandleBan(Server, nick, mask, name, UserHostArg);
+                else
+                    HandleUnban(Server, nick, mask, name, UserHostArg);
+            });
             if (alive.expired())
-                return;
+                break;
             continue;
         } else {
             take(c); // a mode of the server's own that carries a parameter
@@ -469,13 +503,15 @@ void TServerList::ParseChannelModes(TServer* Server, const std::string& ChannelA
                 flags = uint16_t(flags & ~(1u << bit));
         }
     }
-    channel = s.Channels->FindChannel(name);
-    if (!channel)
-        return;
-    channel->ModeFlags = flags;
-    channel->Modes = ModesOf(flags);
-    channel->Key = key;
-    channel->Limit = limit;
+    channel = alive.expired() ? nullptr : s.Channels->FindChannel(name);
+    if (channel) {
+        channel->ModeFlags = flags;
+        channel->Modes = ModesOf(flags);
+        channel->Key = key;
+        channel->Limit = limit;
+    }
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 namespace {

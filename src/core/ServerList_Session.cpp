@@ -367,7 +367,7 @@ void TServer::SessionClosed(rtl::TObject* Sender, uint16_t Error)
     if (ISessionWindows* w = SessionWindows())
         w->ConnectionClosed(this);
     SetStatusCaption(SStatusCaption);
-    FireScriptEvent("OnDisconnect", {Handle(), int32_t(int16_t(Error))});
+    FireScriptEvent("OnDisconnect", {Handle(), Error});
     if (alive.expired())
         return;
     // The SOCKS errors (20000 to 20017) were shown by their own line.

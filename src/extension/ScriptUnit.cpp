@@ -67,6 +67,8 @@ Variant ToVariant(const TScriptArg& arg)
                 return r;
             } else if constexpr (std::is_same_v<T, TScriptSet>) {
                 return Variant::Set(v.Bits);
+            } else if constexpr (std::is_same_v<T, uint16_t>) {
+                return Variant::Word(v);
             } else {
                 return Variant(v);
             }

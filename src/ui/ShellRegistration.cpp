@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -38,17 +37,20 @@ std::string ReadAll(const std::string& file)
 }
 
 // Writes Text to File (atomically) unless it already holds it; true when
-// the file changed.
+// the file changed. A link at File is replaced, its target never written.
 bool WriteWhenChanged(const std::string& file, const std::string& text)
 {
     if (rtl::FileExists(file) && ReadAll(file) == text)
         return false;
     rtl::ForceDirectories(rtl::ExtractFilePath(file));
-    QSaveFile f(rtl::ToQString(file));
-    if (!f.open(QIODevice::WriteOnly))
+    try {
+        TFileReplacement f(file, 0644);
+        f.Write(text);
+        f.Commit();
+    } catch (const rtl::Exception&) {
         return false;
-    f.write(text.data(), qint64(text.size()));
-    return f.commit();
+    }
+    return true;
 }
 
 // The Exec line: the program (with this start's data root) and Tail.

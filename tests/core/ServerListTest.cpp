@@ -445,6 +445,26 @@ TEST_F(Session, TheCloseAfterASocksErrorAddsNoLine)
     }
 }
 
+// OnDisconnect gets the session and the error as an unsigned 16-bit value,
+// whatever the code.
+TEST_F(Session, TheDisconnectEventCarriesTheErrorAsAWord)
+{
+    kvtest::FakeScriptHost script;
+    RecordingServer* s = NewServer(false);
+    for (const uint16_t error : {uint16_t(0), uint16_t(platform::WSAECONNREFUSED), uint16_t(20005), uint16_t(32768),
+                                 uint16_t(65535)}) {
+        SCOPED_TRACE(error);
+        script.Events.clear();
+        s->SetState(csLoggedOn);
+        s->SessionClosed(&s->Socket(), error);
+        std::vector<TScriptArgs> fired;
+        for (const auto& e : script.Events)
+            if (e.Name == "OnDisconnect")
+                fired.push_back(e.Args);
+        EXPECT_EQ(fired, (std::vector<TScriptArgs>{{s->Handle(), error}}));
+    }
+}
+
 // ---- abort, rejoiner, auto-away, freeing ------------------------------------
 
 TEST_F(Session, AbortConnectionStopsRetrying)

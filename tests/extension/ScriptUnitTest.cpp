@@ -232,6 +232,24 @@ TEST_F(ScriptHost, ProceduresGetAtMostTheArgumentsTheyDeclare)
     EXPECT_EQ(host_->FireScriptEvent("NoSuchProcedure", {int32_t(1)}), 0);
 }
 
+// A socket error goes as a Word: codes above 32767 stay positive.
+TEST_F(ScriptHost, AWordArgumentArrivesUnsigned)
+{
+    Load("m.ops", "unit M;\n"
+                  "procedure OnDisconnect(Server: Integer; WSError: Variant);\n"
+                  "begin TestLog(IntToStr(Server) + ' ' + IntToStr(VarType(WSError)) + ' ' + IntToStr(WSError)); end;\n"
+                  "procedure Declared(Server: Integer; WSError: Word); begin TestLog(IntToStr(WSError)); end;\n"
+                  "end.\n");
+    for (const uint16_t error : {uint16_t(0), uint16_t(10061), uint16_t(40000), uint16_t(65535)}) {
+        SCOPED_TRACE(error);
+        g_log.clear();
+        host_->FireScriptEvent("OnDisconnect", {int32_t(4), error});
+        host_->FireScriptEvent("Declared", {int32_t(4), error});
+        EXPECT_EQ(g_log, (std::vector<std::string>{"4 18 " + std::to_string(error),
+                                                   std::to_string(error)}));
+    }
+}
+
 TEST_F(ScriptHost, HostVariablesReadAndWriteInAnyCase)
 {
     ScriptText = "typed";

@@ -143,6 +143,14 @@ TEST_F(SetupUninstall, TheInstalledClientRemovesEverythingTheSetupAndTheClientMa
     }
     ASSERT_TRUE(RegistryKeyExists(rtl::HKEY_LOCAL_MACHINE, AboutUrlsKey));
     ASSERT_TRUE(QFileInfo(Root() + "/opt/Kelvarn/Downloads").isDir());
+    // Links the user made to folders of theirs: one in a data folder, and a
+    // data folder that is a link. The links go, their targets stay whole.
+    kvtest::WriteDataFile(Root(), "mine/shared/keep.txt", "mine");
+    kvtest::WriteDataFile(Root(), "mine/logs/old.log", "mine");
+    ASSERT_TRUE(QFileInfo(Root() + "/opt/Kelvarn/Plugins").isDir());
+    ASSERT_TRUE(QFile::link(Root() + "/mine/shared", Root() + "/opt/Kelvarn/Plugins/shared"));
+    ASSERT_TRUE(QDir(Root() + "/opt/Kelvarn/Logs").removeRecursively());
+    ASSERT_TRUE(QFile::link(Root() + "/mine/logs", Root() + "/opt/Kelvarn/Logs"));
 
     std::string asked;
     EXPECT_EQ(Uninstall(Path("opt/Kelvarn/kelvarn"), asked), 0);
@@ -159,7 +167,8 @@ TEST_F(SetupUninstall, TheInstalledClientRemovesEverythingTheSetupAndTheClientMa
     // files, which the system's tool rebuilt, are not the installation's.
     QStringList left = FilesBelow(Root());
     left.removeIf([](const QString& f) { return f.startsWith("data/mime/") && !f.startsWith("data/mime/packages/"); });
-    EXPECT_EQ(left.join("\n").toStdString(), "Desktop/notes.txt\nDownloads/photo.jpg");
+    EXPECT_EQ(left.join("\n").toStdString(),
+              "Desktop/notes.txt\nDownloads/photo.jpg\nmine/logs/old.log\nmine/shared/keep.txt");
     for (const char* gone : {"opt/Kelvarn", "data/applications/Kelvarn"})
         EXPECT_FALSE(QFileInfo::exists(QDir(Root()).filePath(gone))) << gone;
     EXPECT_TRUE(QFileInfo::exists(QDir(Root()).filePath("opt")));

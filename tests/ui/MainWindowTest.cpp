@@ -1127,6 +1127,15 @@ public:
     bool HasScriptProcedure(const std::string&) override { return true; }
     bool LoadScript(const std::string&, bool, bool) override { return false; }
     std::vector<std::pair<std::string, TScriptArgs>> Fired;
+    // The arguments of each event Name fired.
+    std::vector<TScriptArgs> ArgsOf(const std::string& Name) const
+    {
+        std::vector<TScriptArgs> r;
+        for (const auto& [name, args] : Fired)
+            if (name == Name)
+                r.push_back(args);
+        return r;
+    }
 
 private:
     IScriptHost* previous_;
@@ -1222,11 +1231,23 @@ TEST_F(MainWindow, ACompletedJoinTellsTheScriptItsSessionAndChannel)
     RecordingScriptHost host;
     PostSessionMessage(UM_JOINED, second, "#beta");
     Settle();
-    std::vector<TScriptArgs> joined;
-    for (const auto& [name, args] : host.Fired)
-        if (name == "OnJoined")
-            joined.push_back(args);
-    EXPECT_EQ(joined, (std::vector<TScriptArgs>{{second->Handle(), std::string("#beta")}}));
+    EXPECT_EQ(host.ArgsOf("OnJoined"), (std::vector<TScriptArgs>{{second->Handle(), std::string("#beta")}}));
+}
+
+// A channel parted before its posted join is handled is no join: the
+// script hears nothing of it, and the channel still joined does.
+TEST_F(MainWindow, AJoinPartedBeforeItsMessageTellsTheScriptNothing)
+{
+    Channel(second, "#gone");
+    Channel(second, "#kept");
+    Settle();
+    RecordingScriptHost host;
+    PostSessionMessage(UM_JOINED, second, "#gone");
+    PostSessionMessage(UM_JOINED, second, "#kept");
+    AllServers->HandleOwnPart(second, "#gone");
+    ASSERT_EQ(second->Channels->FindChannel("#gone"), nullptr);
+    Settle();
+    EXPECT_EQ(host.ArgsOf("OnJoined"), (std::vector<TScriptArgs>{{second->Handle(), std::string("#kept")}}));
 }
 
 // Applying the settings gives every DCC file window, docked or floating,

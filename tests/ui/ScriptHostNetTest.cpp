@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -214,6 +215,102 @@ TEST_F(ScriptHostNet, RaisingHandlersLeaveTheChannelModelTrue)
             << r.error << ": " << channel_->windowTitle().toStdString();
         EXPECT_FALSE(Contains(ConsoleText(channel_), r.hidden)) << r.error << "\n" << ConsoleText(channel_);
     }
+}
+
+// Mode handlers that raise: the error is printed and the "sets mode" line
+// stays unshown, but every mode of the line holds in the channel, its key,
+// limit and flags, the members and the nick list.
+TEST_F(ScriptHostNet, RaisingModeHandlersLeaveEveryModeApplied)
+{
+    Start("unit Main;\n"
+          "procedure OnChanModes(Server: Integer; User: TIRCUser; Channel, Modes: string);\n"
+          // the lines that set or remove the key
+          "begin\n  if Pos('k ', Modes) > 0 then raise Exception.Create('modes handler fails');\nend;\n"
+          "procedure OnOp(Server: Integer; User: TIRCUser; Channel, Nick: string);\n"
+          "begin\n  raise Exception.Create('op handler fails');\nend;\n"
+          "procedure OnDeop(Server: Integer; User: TIRCUser; Channel, Nick: string);\n"
+          "begin\n  raise Exception.Create('deop handler fails');\nend;\n"
+          "procedure OnBan(Server: Integer; User: TIRCUser; Channel, Mask: string);\n"
+          "begin\n  raise Exception.Create('ban handler fails');\nend;\n"
+          "end.\n");
+    std::vector<std::unique_ptr<kvtest::RawIrcClient>> peers;
+    for (const char* nick : {"alpha", "beta"}) {
+        peers.push_back(std::make_unique<kvtest::RawIrcClient>(nick));
+        ASSERT_TRUE(peers.back()->Register(ngircd_));
+        peers.back()->Send("JOIN #kv");
+    }
+    TKNickList* nicks = static_cast<TFrmChannel*>(channel_)->NickList;
+    const auto chan = [&] { return server_->Channels->FindChannel("#kv"); };
+    ASSERT_TRUE(kvtest::WaitFor([&] { return chan()->Users->Count() == 4 && nicks->Count() == 4; }, kNetTimeout));
+    // The member's modes in the model and its level in the nick list.
+    const auto member = [&](const char* nick, TChanUserFlag flag) {
+        const TChanUser* m = chan()->Users->FindMember(nick);
+        return m && m->Flags.Has(flag) && nicks->GetNickLevel(nick) == NickLevelOf(m->Flags);
+    };
+    const auto plain = [&](const char* nick) {
+        const TChanUser* m = chan()->Users->FindMember(nick);
+        return m && m->Flags.Empty() && nicks->GetNickLevel(nick) == NickLevelOf(m->Flags);
+    };
+    const auto setsMode = [&] {
+        const std::string text = ConsoleText(channel_);
+        size_t n = 0;
+        for (size_t at = text.find(" sets mode "); at != std::string::npos; at = text.find(" sets mode ", at + 1))
+            ++n;
+        return n;
+    };
+
+    // The channel's flags hold every letter of On and none of Off.
+    const auto flags = [&](const std::string& on, const std::string& off) {
+        const std::string& modes = chan()->Modes;
+        return std::all_of(on.begin(), on.end(), [&](char c) { return modes.find(c) != std::string::npos; }) &&
+               std::none_of(off.begin(), off.end(), [&](char c) { return modes.find(c) != std::string::npos; });
+    };
+
+    struct Row {
+        const char* mode;
+        const char* error;
+        std::function<bool()> holds;
+    };
+    const Row rows[] = {
+        // The line's own handler raises: the letters are applied without their events.
+        {"+ivk alpha failkey", "modes handler fails",
+         [&] { return member("alpha", cmVoice) && chan()->Key == "failkey" && flags("ik", "ml"); }},
+        // A member event raises: the letters after it still count.
+        {"+oml alpha 7", "op handler fails",
+         [&] { return member("alpha", cmOp) && member("alpha", cmVoice) && chan()->Limit == 7 && flags("imlk", ""); }},
+        {"+bo *!*@banned.example beta", "ban handler fails", [&] { return member("beta", cmOp); }},
+        {"-ovlm alpha alpha", "deop handler fails",
+         [&] { return plain("alpha") && chan()->Limit == 0 && flags("ik", "lm"); }},
+        {"-k failkey", "modes handler fails", [&] { return chan()->Key.empty() && flags("i", "k"); }},
+    };
+    for (const Row& r : rows) {
+        const size_t shown = setsMode();
+        const std::string before = ConsoleText(channel_);
+        watcher_.Send(std::string("MODE #kv ") + r.mode);
+        EXPECT_TRUE(kvtest::WaitFor([&] { return ConsoleText(channel_).size() > before.size() &&
+                                                 Contains(ConsoleText(channel_).substr(before.size()), r.error); },
+                                    kNetTimeout))
+            << r.mode << "\n" << ConsoleText(channel_);
+        EXPECT_TRUE(kvtest::WaitFor(r.holds, kNetTimeout))
+            << r.mode << ": modes " << chan()->Modes << ", key " << chan()->Key << ", limit " << chan()->Limit;
+        EXPECT_EQ(setsMode(), shown) << r.mode << "\n" << ConsoleText(channel_);
+        EXPECT_TRUE(Contains(channel_->windowTitle().toStdString(), "[" + chan()->Modes))
+            << r.mode << ": " << channel_->windowTitle().toStdString();
+    }
+}
+
+// The server closing the connection after a QUIT: OnDisconnect gets the
+// session's handle and the error 0 as a Word.
+TEST_F(ScriptHostNet, TheDisconnectEventGetsTheSessionAndAWordError)
+{
+    Start("unit Main;\n"
+          "procedure OnDisconnect(Server: Integer; WSError: Variant);\n"
+          "begin\n  TestLog(IntToStr(Server) + ' ' + IntToStr(VarType(WSError)) + ' ' + IntToStr(WSError));\nend;\n"
+          "end.\n");
+    Type("/quit for now");
+    ASSERT_TRUE(watcher_.WaitFor(" QUIT :", kNetTimeout));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !g_log.empty(); }, kNetTimeout));
+    EXPECT_EQ(g_log, std::vector<std::string>{std::to_string(server_->Handle()) + " 18 0"});
 }
 
 // Halt in a handler ends it and the line's handling: the line stays

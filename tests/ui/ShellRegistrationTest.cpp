@@ -108,6 +108,32 @@ TEST_F(ShellRegistration, WritesTheFileTypesAndTheDesktopDefaults)
     EXPECT_NE(mimeApps.find("image/png=viewer.desktop;"), std::string::npos);
 }
 
+// An entry or MIME file whose name is a link the user made to a file of
+// theirs: the link is replaced by the entry, the file it named is never
+// written.
+TEST_F(ShellRegistration, LinksAtTheEntriesAreReplacedNotWrittenThrough)
+{
+    const char* entries[] = {"share/applications/kelvarn.desktop", "share/applications/kelvarn-ircfile.desktop",
+                             "share/applications/kelvarn-opsfile.desktop", "share/mime/packages/kelvarn.xml",
+                             "share/mime/packages/kelvarn-ops.xml"};
+    const auto mine = [](int i) { return QString("mine/file%1").arg(i); };
+    const int n = int(std::size(entries));
+    for (int i = 0; i < n; ++i) {
+        WriteDataFile(Home(), mine(i), "my own text");
+        QDir().mkpath(QFileInfo(QString::fromStdString(Path(entries[i]))).path());
+        std::filesystem::create_symlink(QDir(Home()).filePath(mine(i)).toStdString(), Path(entries[i]));
+    }
+    RegisterAssociations({}, places_);
+    ASSERT_TRUE(RegisterScriptFileType("/bin/sh", places_));
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(entries[i]);
+        EXPECT_EQ(ReadDataFile(Home(), mine(i)), "my own text");
+        EXPECT_FALSE(std::filesystem::is_symlink(Path(entries[i])));
+        const std::string written = ReadDataFile(Home(), entries[i]);
+        EXPECT_TRUE(written.starts_with("[Desktop Entry]\n") || written.starts_with("<?xml")) << written;
+    }
+}
+
 TEST_F(ShellRegistration, NoRegisterInAnySpellingWritesNothing)
 {
     for (const char* sw : {"-noregister", "/NoRegister", "--NOREGISTER"}) {
@@ -179,6 +205,8 @@ TEST_F(ShellRegistration, UninstallRemovesTheInstallationAndNothingElse)
     // A link in a data folder to something outside: the link goes, not its target.
     WriteDataFile(Home(), "elsewhere/precious.txt", "keep");
     std::filesystem::create_directory_symlink(Path("elsewhere"), Path("opt/kelvarn/Logs/link"));
+    // A link of the user's beside the program is none of the installation's.
+    std::filesystem::create_directory_symlink(Path("elsewhere"), Path("opt/kelvarn/my link"));
     // The data root of "-r" lives elsewhere and stays.
     WriteDataFile(Home(), "data/Profiles/Default.dat", "[IRC]\n");
 
@@ -196,6 +224,7 @@ TEST_F(ShellRegistration, UninstallRemovesTheInstallationAndNothingElse)
     for (const char* kept : {"opt/kelvarn/keep.txt", "opt/kelvarn/kelvarn", "elsewhere/precious.txt",
                              "data/Profiles/Default.dat"})
         EXPECT_TRUE(QFileInfo::exists(QDir(Home()).filePath(kept))) << kept;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("opt/kelvarn/my link")));
 
     for (const char* key : {".irc", "irc", "ircfile", ".ops", "opsfile"})
         EXPECT_FALSE(RegistryKeyExists(rtl::HKEY_CLASSES_ROOT, key)) << key;
