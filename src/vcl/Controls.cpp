@@ -710,6 +710,24 @@ void DropComponentIds(rtl::TComponent& c)
     rtl::DropObjectId(&c);
 }
 
+// The controls C owns (directly or through components) are told they go.
+void AnnounceOwnedControls(rtl::TComponent& c)
+{
+    std::vector<rtl::TObjectId> owned;
+    for (int i = 0; i < c.ComponentCount(); ++i) {
+        rtl::TComponent* o = c.Components(i);
+        // A control put off has no id and is past telling.
+        owned.push_back(dynamic_cast<TControl*>(o) ? rtl::FindLiveId(o) : rtl::RegisterObject(o));
+    }
+    for (rtl::TObjectId id : owned) {
+        rtl::TObject* o = rtl::FindObject(id);
+        if (auto* control = dynamic_cast<TControl*>(o))
+            control->AnnounceDestruction();
+        else if (auto* component = dynamic_cast<rtl::TComponent*>(o))
+            AnnounceOwnedControls(*component);
+    }
+}
+
 // Scripts free controls through Free, which may put them off; so is a
 // component that owns controls, freed while a dispatch runs.
 [[maybe_unused]] const bool FreeHookSet = [] {
@@ -719,6 +737,8 @@ void DropComponentIds(rtl::TComponent& c)
             return true;
         }
         auto* component = dynamic_cast<rtl::TComponent*>(obj);
+        if (component)
+            AnnounceOwnedControls(*component);
         if (!component || TDispatchScope::Depth() == 0 || !OwnsControls(*component))
             return false;
         if (component->Owner())
@@ -732,8 +752,35 @@ void DropComponentIds(rtl::TComponent& c)
 
 } // namespace
 
+void TControl::AnnounceDestruction()
+{
+    if (announced_ || doomed_)
+        return;
+    announced_ = true;
+    const rtl::TObjectId self = rtl::FindLiveId(this);
+    TDispatchScope scope;
+    rtl::Application.Guard([&] { BeforeDestruction(); });
+    if (rtl::FindObject(self) != this || doomed_)
+        return;
+    // By id: a handler may free any of them.
+    std::vector<rtl::TObjectId> held;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TControl*>(Components(i)))
+            held.push_back(rtl::FindLiveId(c));
+    if (auto* w = dynamic_cast<TWinControl*>(this))
+        for (TControl* c : w->controls_)
+            held.push_back(rtl::FindLiveId(c));
+    for (rtl::TObjectId id : held)
+        if (auto* c = dynamic_cast<TControl*>(rtl::FindObject(id)))
+            c->AnnounceDestruction();
+}
+
 void TControl::Free()
 {
+    AnnounceDestruction();
+    // A handler freed it meanwhile.
+    if (doomed_)
+        return;
     if (TDispatchScope::Depth() == 0) {
         delete this;
         return;
