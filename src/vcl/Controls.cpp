@@ -12,6 +12,7 @@
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QScrollArea>
+#include <QThread>
 #include <QWidget>
 
 #include "rtl/Application.h"
@@ -530,19 +531,25 @@ void InstallExceptionEvent()
 }
 } // namespace
 
+namespace {
+// Nested event loops and message pumps running now.
+int LoopLevel() { return QThread::currentThread()->loopLevel() + rtl::PumpDepth(); }
+} // namespace
+
 bool KeepForCaller(std::exception_ptr e)
 {
     if (CallerScopes.empty())
         return false;
     TEventsToCaller* s = CallerScopes.back();
-    // Only the dispatch the call itself set off, one level in.
-    if (s->kept_ || TDispatchScope::Depth() != s->depth_ + 1)
+    // Only the dispatch the call itself set off, one level in, and not one
+    // of a loop (a modal form's, a pump's) the call runs.
+    if (s->kept_ || TDispatchScope::Depth() != s->depth_ + 1 || LoopLevel() != s->loops_)
         return false;
     s->kept_ = e;
     return true;
 }
 
-TEventsToCaller::TEventsToCaller() : depth_(TDispatchScope::Depth())
+TEventsToCaller::TEventsToCaller() : depth_(TDispatchScope::Depth()), loops_(LoopLevel())
 {
     InstallExceptionEvent();
     CallerScopes.push_back(this);

@@ -188,6 +188,7 @@ public:
 private:
     friend bool KeepForCaller(std::exception_ptr e);
     int depth_;
+    int loops_;
     std::exception_ptr kept_;
 };
 // Keeps E for the innermost TEventsToCaller it belongs to; False when none.

@@ -714,16 +714,19 @@ void TCustomMemo::SiteInsert(int Index, const std::string& S)
         QTextCursor(d).insertText(text);
         return;
     }
+    // One edit, so one change.
+    QTextCursor c(d);
+    c.beginEditBlock();
     if (Index >= d->blockCount()) {
-        QTextCursor c(d);
         c.movePosition(QTextCursor::End);
         c.insertBlock();
         c.insertText(text);
-        return;
+    } else {
+        c.setPosition(d->findBlockByNumber(Index).position());
+        c.insertText(text);
+        c.insertBlock();
     }
-    QTextCursor c(d->findBlockByNumber(Index));
-    c.insertText(text);
-    c.insertBlock();
+    c.endEditBlock();
 }
 void TCustomMemo::SiteDelete(int Index)
 {

@@ -724,8 +724,10 @@ TEST(ScriptControlsInput, AnErrorInAnEventTheScriptSetOffReachesItsExcept)
     HandlerLines reported;
     Scripted s(R"(
 var F: TForm; E: TEdit; B: TButton; C: TCheckBox; R: TRadioButton; S: TScrollBar; T: TTrackBar; M: TMemo;
+  Changes: Integer;
 procedure Bad(Sender: TObject);
 begin
+  Changes := Changes + 1;
   raise Exception.Create('bad ' + Sender.ClassName);
 end;
 procedure Setup;
@@ -753,6 +755,11 @@ begin
   try S.Position := 40; except on X: Exception do Print('caught ' + X.Message); end;
   try T.Position := 3; except on X: Exception do Print('caught ' + X.Message); end;
   try M.Lines[0] := 'one'; except on X: Exception do Print('caught ' + X.Message); end;
+  // Method calls hand the errors back as writes do.
+  try M.Lines.Add('three'); except on X: Exception do Print('caught ' + X.Message); end;
+  try M.Lines.Delete(1); except on X: Exception do Print('caught ' + X.Message); end;
+  try E.SelectAll; E.ClearSelection; except on X: Exception do Print('caught ' + X.Message); end;
+  try E.Text := 'changed'; except end;
   Print(E.Text);
   Print(IntToStr(Ord(C.Checked)) + IntToStr(Ord(R.Checked)) + ' ' + IntToStr(S.Position) + ' ' +
         IntToStr(T.Position) + ' ' + M.Lines[0]);
@@ -764,8 +771,9 @@ end;
 )");
     EXPECT_EQ(scripttest::Printed(),
               "caught bad TEdit\ncaught bad TButton\ncaught bad TCheckBox\ncaught bad TRadioButton\n"
-              "caught bad TScrollBar\ncaught bad TTrackBar\ncaught bad TMemo\nchanged\n11 40 3 one\n");
-    EXPECT_TRUE(reported.Lines.empty());
+              "caught bad TScrollBar\ncaught bad TTrackBar\ncaught bad TMemo\ncaught bad TMemo\ncaught bad TMemo\n"
+              "caught bad TEdit\nchanged\n11 40 3 one\n");
+    EXPECT_TRUE(reported.Lines.empty()) << testing::PrintToString(reported.Lines);
 }
 
 } // namespace
