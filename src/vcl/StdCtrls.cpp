@@ -304,6 +304,13 @@ void TControlStrings::Clear()
         site->SiteClear();
 }
 
+void TControlStrings::SetText(const std::string& Value)
+{
+    TStringsSite* site = Site();
+    if (!site || !site->SiteSetText(Value))
+        rtl::TStrings::SetText(Value);
+}
+
 // ---- TCustomGroupBox ----------------------------------------------------------------
 
 TCustomGroupBox::TCustomGroupBox(rtl::TComponent* AOwner) : TCustomControl(AOwner), box_(new QGroupBox(Widget()))
@@ -744,6 +751,17 @@ void TCustomMemo::SiteDelete(int Index)
     c.removeSelectedText();
 }
 void TCustomMemo::SiteClear() { Document()->clear(); }
+bool TCustomMemo::SiteSetText(const std::string& S)
+{
+    // Each line ends in a line break; the last one opens no line of its own.
+    size_t end = S.size();
+    if (end > 0 && S[end - 1] == '\n')
+        --end;
+    if (end > 0 && S[end - 1] == '\r')
+        --end;
+    SetText(S.substr(0, end));
+    return true;
+}
 
 // ---- owner-drawn items ----------------------------------------------------------------
 

@@ -72,6 +72,8 @@ public:
     virtual void SiteInsert(int Index, const std::string& S) = 0;
     virtual void SiteDelete(int Index) = 0;
     virtual void SiteClear() = 0;
+    // Sets every line at once (one change); False when the site cannot.
+    virtual bool SiteSetText(const std::string&) { return false; }
     virtual rtl::TObject* SiteObject(int) const { return nullptr; }
     virtual void SitePutObject(int, rtl::TObject*) {}
 };
@@ -92,6 +94,7 @@ public:
     void Insert(int Index, const std::string& S) override;
     void Delete(int Index) override;
     void Clear() override;
+    void SetText(const std::string& Value) override;
     // The control while it lives and is not put off.
     TControl* Control() const;
 
@@ -289,6 +292,7 @@ public:
     void SiteInsert(int Index, const std::string& S) override;
     void SiteDelete(int Index) override;
     void SiteClear() override;
+    bool SiteSetText(const std::string& S) override;
 
 protected:
     // The document calls of the memo's widget.

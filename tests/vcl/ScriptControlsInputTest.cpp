@@ -760,6 +760,10 @@ begin
   try M.Lines.Delete(1); except on X: Exception do Print('caught ' + X.Message); end;
   try E.SelectAll; E.ClearSelection; except on X: Exception do Print('caught ' + X.Message); end;
   try E.Text := 'changed'; except end;
+  // The whole text is set at once: one change.
+  Changes := 0;
+  try M.Lines.Text := 'one'#13#10'two'; except on X: Exception do Print('caught ' + X.Message); end;
+  Print(IntToStr(Changes) + ' ' + IntToStr(M.Lines.Count));
   Print(E.Text);
   Print(IntToStr(Ord(C.Checked)) + IntToStr(Ord(R.Checked)) + ' ' + IntToStr(S.Position) + ' ' +
         IntToStr(T.Position) + ' ' + M.Lines[0]);
@@ -772,7 +776,7 @@ end;
     EXPECT_EQ(scripttest::Printed(),
               "caught bad TEdit\ncaught bad TButton\ncaught bad TCheckBox\ncaught bad TRadioButton\n"
               "caught bad TScrollBar\ncaught bad TTrackBar\ncaught bad TMemo\ncaught bad TMemo\ncaught bad TMemo\n"
-              "caught bad TEdit\nchanged\n11 40 3 one\n");
+              "caught bad TEdit\ncaught bad TMemo\n1 2\nchanged\n11 40 3 one\n");
     EXPECT_TRUE(reported.Lines.empty()) << testing::PrintToString(reported.Lines);
 }
 
