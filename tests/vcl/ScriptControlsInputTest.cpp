@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -430,17 +431,19 @@ end;
     EXPECT_EQ(second[1], first[1]);
 }
 
-// A memo's MaxLength counts every character one, beyond Latin-1 too (a
-// line break two): typed and pasted ones alike, a pair never cut in half.
-TEST(ScriptControlsInput, AMemosMaxLengthCountsEveryCharacterOnce)
+// A memo's and an edit's MaxLength count every character one, beyond
+// Latin-1 too (a line break two): typed and pasted ones alike, a pair never
+// cut in half. An edit's text set or kept past a new limit is cut the same way.
+TEST(ScriptControlsInput, AMemosAndAnEditsMaxLengthCountEveryCharacterOnce)
 {
     Scripted s(R"(
-var F: TForm; M: TMemo;
+var F: TForm; M: TMemo; E: TEdit;
 procedure Setup;
 begin
-  F := TForm.CreateNew(nil); F.SetBounds(0, 0, 300, 120);
+  F := TForm.CreateNew(nil); F.SetBounds(0, 0, 300, 150);
   M := TMemo.Create(F); M.Parent := F; M.SetBounds(0, 0, 300, 100);
-  Expose('M', M);
+  E := TEdit.Create(F); E.Parent := F; E.SetBounds(0, 110, 300, 24);
+  Expose('M', M); Expose('E', E);
   F.Show;
 end;
 procedure Prepare(Limit: Integer; Start: string);
@@ -448,10 +451,21 @@ begin
   M.MaxLength := Limit;
   M.Text := Start;
   M.SelStart := Length(M.Lines.Text);
+  E.MaxLength := Limit;
+  E.Text := Start;
+  E.SelStart := Length(E.Text);
+end;
+procedure Relimit(Limit: Integer);
+begin
+  E.MaxLength := Limit;
 end;
 function MemoText: string;
 begin
   Result := M.Text;
+end;
+function EditText: string;
+begin
+  Result := E.Text;
 end;
 procedure Teardown;
 begin
@@ -459,7 +473,8 @@ begin
 end;
 )");
     QWidget* memo = WidgetOf("M");
-    ASSERT_NE(memo, nullptr);
+    auto* edit = qobject_cast<QLineEdit*>(WidgetOf("E"));
+    ASSERT_TRUE(memo && edit);
     auto* plain = qobject_cast<QPlainTextEdit*>(memo);
     ASSERT_NE(plain, nullptr);
     struct Case {
@@ -469,29 +484,49 @@ end;
         QStringList Typed;   // keys, one text each
         const char* Pasted;  // over the whole text; null for none
         const char* Result;
+        bool MemoOnly;
     };
     const Case cases[] = {
-        {"euro sign", 3, "ab", {"\u20ac", "c"}, nullptr, "ab\u20ac"},
-        {"Chinese characters", 4, "ab", {"\u65e5", "\u672c", "\u8a9e"}, nullptr, "ab\u65e5\u672c"},
-        {"Latin-1 letter", 3, "ab", {"\u00e9", "c"}, nullptr, "ab\u00e9"},
-        {"paste cut after whole characters", 2, "", {}, "\u65e5\u672c\u8a9e", "\u65e5\u672c"},
-        {"paste keeps a surrogate pair whole", 2, "", {}, "a\U0001F600\U0001F600", "a\U0001F600"},
-        {"line break counts two", 3, "", {}, "a\r\nb", "a\r\n"},
+        {"euro sign", 3, "ab", {"\u20ac", "c"}, nullptr, "ab\u20ac", false},
+        {"Chinese characters", 4, "ab", {"\u65e5", "\u672c", "\u8a9e"}, nullptr, "ab\u65e5\u672c", false},
+        {"Latin-1 letter", 3, "ab", {"\u00e9", "c"}, nullptr, "ab\u00e9", false},
+        {"typed surrogate pairs", 3, "a", {"\U0001F600", "\U0001F600", "\U0001F600"}, nullptr,
+         "a\U0001F600\U0001F600", false},
+        {"paste cut after whole characters", 2, "", {}, "\u65e5\u672c\u8a9e", "\u65e5\u672c", false},
+        {"paste keeps a surrogate pair whole", 2, "", {}, "a\U0001F600\U0001F600", "a\U0001F600", false},
+        {"line break counts two", 3, "", {}, "a\r\nb", "a\r\n", true},
+    };
+    const auto textOf = [&](const char* function) {
+        return VarToString(s.Program.InvokeFunction(function, nullptr, {}));
     };
     for (const Case& c : cases) {
         const Variant args[] = {Variant(int32_t(c.Limit)), Variant(std::string(c.Start))};
-        s.Program.InvokeFunction("Prepare", nullptr, args);
-        memo->setFocus();
-        for (const QString& t : c.Typed)
-            Key(memo, t == "c" ? Qt::Key_C : t == "d" ? Qt::Key_D : Qt::Key_unknown, t);
-        if (c.Pasted) {
-            plain->selectAll();
-            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.Pasted));
-            Key(memo, Qt::Key_V, "", Qt::ControlModifier);
+        for (QWidget* w : {memo, static_cast<QWidget*>(edit)}) {
+            if (w == edit && c.MemoOnly)
+                continue;
+            s.Program.InvokeFunction("Prepare", nullptr, args);
+            w->setFocus();
+            for (const QString& t : c.Typed)
+                Key(w, t == "c" ? Qt::Key_C : t == "d" ? Qt::Key_D : Qt::Key_unknown, t);
+            if (c.Pasted) {
+                if (w == memo)
+                    plain->selectAll();
+                else
+                    edit->selectAll();
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(c.Pasted));
+                Key(w, Qt::Key_V, "", Qt::ControlModifier);
+            }
+            EXPECT_EQ(textOf(w == memo ? "MemoText" : "EditText"), c.Result) << c.What << (w == memo ? " (memo)" : " (edit)");
         }
-        const std::string text = VarToString(s.Program.InvokeFunction("MemoText", nullptr, {}));
-        EXPECT_EQ(text, c.Result) << c.What;
     }
+    const Variant cut[] = {Variant(int32_t(2)), Variant(std::string("a\U0001F600\U0001F600"))};
+    s.Program.InvokeFunction("Prepare", nullptr, cut);
+    EXPECT_EQ(textOf("EditText"), "a\U0001F600") << "set past the limit";
+    const Variant none[] = {Variant(int32_t(0)), Variant(std::string("\U0001F600\U0001F600b"))};
+    s.Program.InvokeFunction("Prepare", nullptr, none);
+    const Variant two[] = {Variant(int32_t(2))};
+    s.Program.InvokeFunction("Relimit", nullptr, two);
+    EXPECT_EQ(textOf("EditText"), "\U0001F600\U0001F600") << "a new limit under the text";
 }
 
 // What the keyboard does to a memo with a MaxLength and to a scroll bar.
