@@ -113,8 +113,8 @@ TRAI2Adapter& ComCtrlsHost()
         host.DeclareFunction(
             "", "Sub", [](Variant&, TArgs& a) { bind::ObjectRef<vcl::TListItem>(a, 0).SubItems().Add(bind::ArgText(a, 1)); },
             2, {varEmpty, varEmpty}, varEmpty);
-        // Protect(RichEdit, Start, Length): "Protected" is a keyword to the
-        // script reader, so scripts cannot name the member after a dot.
+        // Protect(RichEdit, Start, Length): selects that stretch and marks it
+        // protected in one call (what Select and SelAttributes.Protected do).
         host.DeclareFunction(
             "", "Protect",
             [](Variant&, TArgs& a) {

@@ -681,12 +681,13 @@ TEST(ScriptControlsInput, TheHintHandlerSeesEachHintBeforeItShows)
     app.SetHandler(3, rtl::FindObject(before));
 }
 
-// Children placed beyond a scroll box's edge give it its range; a script's
-// Range turns that off; ScrollInView brings a child into sight.
+// Children placed beyond a scroll box's (or a form's) edge give it its
+// range; a script's Range turns that off; ScrollInView brings a child into
+// sight.
 TEST(ScriptControlsInput, AScrollBoxWorksOutItsRangeAndScrollsAChildIntoView)
 {
     Scripted s(R"(
-var F: TForm; SB: TScrollBox; B: TButton; Far: TButton;
+var F, G: TForm; SB: TScrollBox; B: TButton; Far: TButton;
 procedure Setup;
 begin
   F := TForm.CreateNew(nil); F.SetBounds(0, 0, 300, 240);
@@ -699,6 +700,10 @@ begin
   Print(SB.AutoScroll);
   Expose('SB', SB); Expose('Far', Far);
   F.Show;
+  G := TForm.CreateNew(nil); G.SetBounds(0, 0, 100, 100);
+  B := TButton.Create(G); B.Parent := G; B.SetBounds(0, 300, 80, 25);
+  Print(G.VertScrollBar.Range);
+  G.Free;
 end;
 procedure InView;
 begin
@@ -717,10 +722,10 @@ end;
     QCoreApplication::processEvents();
     s.Program.InvokeFunction("InView", nullptr, {});
     const QStringList lines = QString::fromStdString(scripttest::Printed()).split('\n');
-    ASSERT_GE(lines.size(), 6) << scripttest::Printed();
-    EXPECT_EQ(lines.mid(0, 3).join(','), "480 625,725,True");
-    EXPECT_GT(lines[3].toInt(), 0) << "scrolled into view";
-    EXPECT_EQ(lines.mid(4, 2).join(','), "50,False");
+    ASSERT_GE(lines.size(), 7) << scripttest::Printed();
+    EXPECT_EQ(lines.mid(0, 4).join(','), "480 625,725,True,325");
+    EXPECT_GT(lines[4].toInt(), 0) << "scrolled into view";
+    EXPECT_EQ(lines.mid(5, 2).join(','), "50,False");
 }
 
 // A paint box's OnPaint draws on its canvas.
