@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTabBar>
+#include <QPointer>
 #include <QTimer>
 #include <QToolTip>
 
@@ -62,6 +63,15 @@ TRAI2Adapter& WholeRegistry()
         host.DeclareFunction(
             "", "Expose",
             [](Variant&, TArgs& a) { Exposed()[bind::ArgText(a, 0)] = rtl::FindLiveId(VariantToObject(a.Values[1])); },
+            2, {varEmpty, varEmpty}, varEmpty);
+        // Later(Edit, Text): the user types Text into the edit once the event loop runs.
+        host.DeclareFunction(
+            "", "Later",
+            [](Variant&, TArgs& a) {
+                QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(bind::ObjectRef<vcl::TControl>(a, 0).Widget());
+                const QString text = QString::fromStdString(bind::ArgText(a, 1));
+                QTimer::singleShot(0, line, [line, text] { line->setText(text); });
+            },
             2, {varEmpty, varEmpty}, varEmpty);
     }
     return host;
@@ -800,6 +810,10 @@ begin
   try M.Lines.Delete(1); except on X: Exception do Print('caught ' + X.Message); end;
   try E.SelectAll; E.ClearSelection; except on X: Exception do Print('caught ' + X.Message); end;
   try E.Text := 'changed'; except end;
+  // What a loop the call runs dispatches is the application's.
+  Later(E, 'typed');
+  try Application.ProcessMessages; except on X: Exception do Print('caught ' + X.Message); end;
+  try E.Text := 'changed'; except end;
   // The whole text is set at once: one change.
   Changes := 0;
   try M.Lines.Text := 'one'#13#10'two'; except on X: Exception do Print('caught ' + X.Message); end;
@@ -817,7 +831,7 @@ end;
               "caught bad TEdit\ncaught bad TButton\ncaught bad TCheckBox\ncaught bad TRadioButton\n"
               "caught bad TScrollBar\ncaught bad TTrackBar\ncaught bad TMemo\ncaught bad TMemo\ncaught bad TMemo\n"
               "caught bad TEdit\ncaught bad TMemo\n1 2\nchanged\n11 40 3 one\n");
-    EXPECT_TRUE(reported.Lines.empty()) << testing::PrintToString(reported.Lines);
+    EXPECT_EQ(reported.Lines, std::vector<std::string>{"* bad TEdit"});
 }
 
 } // namespace
