@@ -451,6 +451,9 @@ TEST(FormsBindings, CreateAndDestroyHandlersRunWhenTheFormIsMadeAndWhenItGoes)
         {"a raising handler", (head + "  F := Made(nil, 'A');\n  F.OnDestroy := Raising;\n  F.Free;\n"
                                       "  Print(IsLive(F));\nend.").c_str(),
          "False\n", ""},
+        // The program is being taken down: no script code runs then.
+        {"the script unloading frees it", (head + "  F := Made(nil, 'A');\n  Print('left');\nend.").c_str(),
+         "left\n", ""},
     });
     rtl::Application.SetExceptionHandler(nullptr);
     EXPECT_EQ(reported, std::vector<std::string>{"no"});
