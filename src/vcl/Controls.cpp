@@ -724,7 +724,10 @@ void AnnounceOwnedControls(rtl::TComponent& c)
     for (int i = 0; i < c.ComponentCount(); ++i) {
         rtl::TComponent* o = c.Components(i);
         // A control put off has no id and is past telling.
-        owned.push_back(dynamic_cast<TControl*>(o) ? rtl::FindLiveId(o) : rtl::RegisterObject(o));
+        if (dynamic_cast<TControl*>(o))
+            owned.push_back(rtl::FindLiveId(o));
+        else if (OwnsControls(*o))
+            owned.push_back(rtl::RegisterObject(o));
     }
     for (rtl::TObjectId id : owned) {
         rtl::TObject* o = rtl::FindObject(id);
@@ -764,10 +767,10 @@ void TControl::AnnounceDestruction()
     if (announced_ || doomed_)
         return;
     announced_ = true;
-    const rtl::TObjectId self = rtl::FindLiveId(this);
+    // Frees the handlers ask for wait for the scope's end.
     TDispatchScope scope;
     rtl::Application.Guard([&] { BeforeDestruction(); });
-    if (rtl::FindObject(self) != this || doomed_)
+    if (doomed_)
         return;
     // By id: a handler may free any of them.
     std::vector<rtl::TObjectId> held;
