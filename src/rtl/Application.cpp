@@ -16,11 +16,13 @@ TApplication Application;
 
 namespace {
 int Holds = 0;
+int Pumps = 0;
 } // namespace
 
 void HoldMessages() { ++Holds; }
 void ReleaseMessages() { --Holds; }
 bool MessagesHeld() { return Holds > 0; }
+int PumpDepth() { return Pumps; }
 
 TMessageEvent::TMessageEvent(int msg, int64_t wParam, std::string lParam)
     : QEvent(EventType()), Msg(msg), WParam(wParam), LParam(std::move(lParam))
@@ -37,6 +39,10 @@ void TApplication::ProcessMessages()
 {
     if (MessagesHeld())
         return;
+    struct Pumping {
+        Pumping() { ++Pumps; }
+        ~Pumping() { --Pumps; }
+    } pumping;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

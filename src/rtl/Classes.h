@@ -614,6 +614,9 @@ public:
     virtual void GetChildren(const std::function<void(TComponent*)>& Proc, const TComponent* Root) const;
     // Makes Value the parent of a component that has one (HasParent).
     virtual void SetParentComponent(TComponent* Value) {}
+    // A stream has been read into this component as its root: its
+    // properties, its children and their references are in place.
+    virtual void Loaded() {}
     std::string GetNamePath() const override { return name_; }
 
 protected:

@@ -4,6 +4,7 @@
 
 #include "rtl/Classes.h"
 #include "rtl/FoldedHash.h"
+#include "rtl/LiveObjects.h"
 #include "rtl/SysUtils.h"
 
 namespace rtl {
@@ -314,10 +315,16 @@ void TComponent::RemoveComponent(TComponent* AComponent)
 
 void TComponent::DestroyComponents()
 {
+    // Called on its own (not from the destructor), each one is freed as
+    // its own Free would, so what it runs on the way sees everything live.
+    const bool explicitCall = !(state_ & (1u << csDestroying));
     while (!components_.empty()) {
         TComponent* last = components_.back();
         Remove(last);
-        delete last;
+        if (explicitCall)
+            FreeObject(last);
+        else
+            delete last;
     }
 }
 

@@ -176,6 +176,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root)
     ReadBody(*Root, 0);
     ResolveFixups();
     made.release();
+    Root->Loaded();
     return Root;
 }
 

@@ -8,5 +8,7 @@ namespace rtl {
 void HoldMessages();
 void ReleaseMessages();
 bool MessagesHeld();
+// How many ProcessMessages calls are running now.
+int PumpDepth();
 
 } // namespace rtl

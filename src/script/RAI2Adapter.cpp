@@ -744,11 +744,31 @@ void TRAI2Adapter::PrepareCall(TRAI2Expression* expression, const TRAI2Method& m
     CheckArgs(args, method.ParamCount, method.ParamTypes, expression);
 }
 
+namespace {
+
+TPropertyWriteScope WriteScope = nullptr;
+
+template <class F>
+void InWriteScope(F&& write)
+{
+    if (WriteScope)
+        WriteScope(std::function<void()>(std::ref(write)));
+    else
+        write();
+}
+
+} // namespace
+
 void TRAI2Adapter::CallMethod(TRAI2Expression* expression, const TRAI2Method& method, Variant& value,
                               TArgs& args)
 {
     PrepareCall(expression, method, args);
-    method.Func(value, args);
+    // A host object's method (or reader) runs as a write does: the errors
+    // of the events it sets off go to the caller.
+    if (args.ObjTyp == varObject || args.ObjTyp == varClass)
+        InWriteScope([&] { method.Func(value, args); });
+    else
+        method.Func(value, args);
 }
 
 namespace {
@@ -811,17 +831,6 @@ bool ReadProperty(const rtl::TObject& obj, const rtl::TPropInfo& prop, Variant& 
     if (prop.TypeName && rtl::SameText(prop.TypeName, "Boolean"))
         value = Variant(value.Payload() != 0);
     return true;
-}
-
-TPropertyWriteScope WriteScope = nullptr;
-
-template <class F>
-void InWriteScope(F&& write)
-{
-    if (WriteScope)
-        WriteScope(std::function<void()>(std::ref(write)));
-    else
-        write();
 }
 
 bool WriteProperty(rtl::TObject& obj, const rtl::TPropInfo& prop, const Variant& value)
@@ -1107,7 +1116,8 @@ bool TRAI2Adapter::GetDirect(TRAI2Expression* expression, const std::string& ide
         }
         if (!d->Code)
             RaiseNotImplemented(d->Name);
-        const int32_t result = d->Code(obj, words.data(), args.Count);
+        int32_t result = 0;
+        InWriteScope([&] { result = d->Code(obj, words.data(), args.Count); });
         switch (d->DirectResultType) {
         case varEmpty: value = Variant::Null(); break;
         case varSmallint: value = Variant(static_cast<int32_t>(static_cast<int16_t>(result))); break;
@@ -1379,7 +1389,7 @@ bool TRAI2Adapter::GetElement(TRAI2Expression* expression, const Variant& variab
 {
     TRAI2Method* m = DefaultIndexed(expression, DGetList, variable, args);
     if (m)
-        m->Func(value, args);
+        InWriteScope([&] { m->Func(value, args); });
     return m;
 }
 

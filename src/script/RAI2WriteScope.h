@@ -1,6 +1,7 @@
 // The scope a script's write of a host object's property (published, by a
-// setter or by a default index) runs in. The class library installs one
-// that hands the errors of the events the write sets off to the writer.
+// setter or by a default index), and its call of a host object's method,
+// runs in. The class library installs one that hands the errors of the
+// events the write or call sets off to the script.
 #pragma once
 
 #include <functional>

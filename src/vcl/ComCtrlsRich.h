@@ -319,6 +319,11 @@ private:
     TControlRect pageRect_;
     bool plainText_ = false;
     int32_t lastHeight_ = 0;
+
+protected:
+    // Asks OnSaveClipboard whether what the edit put on the clipboard,
+    // still there, stays; the answer False clears the clipboard.
+    void BeforeDestruction() override;
 };
 
 class TRichEdit : public TCustomRichEdit {

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -38,8 +41,17 @@ TColor ColorOf(const QColor& c) { return TColor(c.red() | (c.green() << 8) | (c.
 class TRichTextEdit : public QTextEdit {
 public:
     rtl::TObjectId Owner = 0;
+    // What the edit last made of its selection (for the clipboard or a
+    // drag), while whoever took it keeps it.
+    mutable QPointer<QMimeData> Made;
 
 protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        QMimeData* data = QTextEdit::createMimeDataFromSelection();
+        Made = data;
+        return data;
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         if (Changes(e) && !Allowed())
@@ -224,6 +236,21 @@ bool TCustomRichEdit::WordWrap() const { return Editor()->lineWrapMode() != QTex
 void TCustomRichEdit::SetWordWrap(bool v) { Editor()->setLineWrapMode(v ? QTextEdit::WidgetWidth : QTextEdit::NoWrap); }
 
 void TCustomRichEdit::Clear() { Editor()->clear(); }
+
+void TCustomRichEdit::BeforeDestruction()
+{
+    TCustomMemo::BeforeDestruction();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QPointer<QMimeData> made = EditorOf(*this)->Made;
+    auto* m = OnSaveClipboard.As<TRichEditSaveClipboardMethod>();
+    if (!clipboard || !made || !m || clipboard->mimeData() != made)
+        return;
+    bool save = true;
+    m->RichEditSaveClipboard(this, 0, int32_t(made->text().toUcs4().size()), save);
+    // The handler may have put something else there meanwhile.
+    if (!save && made && clipboard->mimeData() == made)
+        clipboard->clear();
+}
 
 int32_t TCustomRichEdit::FindText(const std::string& Text, int32_t StartPos, int32_t Length, uint32_t Options) const
 {

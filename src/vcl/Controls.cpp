@@ -12,6 +12,7 @@
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QScrollArea>
+#include <QThread>
 #include <QWidget>
 
 #include "rtl/Application.h"
@@ -530,19 +531,25 @@ void InstallExceptionEvent()
 }
 } // namespace
 
+namespace {
+// Nested event loops and message pumps running now.
+int LoopLevel() { return QThread::currentThread()->loopLevel() + rtl::PumpDepth(); }
+} // namespace
+
 bool KeepForCaller(std::exception_ptr e)
 {
     if (CallerScopes.empty())
         return false;
     TEventsToCaller* s = CallerScopes.back();
-    // Only the dispatch the call itself set off, one level in.
-    if (s->kept_ || TDispatchScope::Depth() != s->depth_ + 1)
+    // Only the dispatch the call itself set off, one level in, and not one
+    // of a loop (a modal form's, a pump's) the call runs.
+    if (s->kept_ || TDispatchScope::Depth() != s->depth_ + 1 || LoopLevel() != s->loops_)
         return false;
     s->kept_ = e;
     return true;
 }
 
-TEventsToCaller::TEventsToCaller() : depth_(TDispatchScope::Depth())
+TEventsToCaller::TEventsToCaller() : depth_(TDispatchScope::Depth()), loops_(LoopLevel())
 {
     InstallExceptionEvent();
     CallerScopes.push_back(this);
@@ -710,6 +717,27 @@ void DropComponentIds(rtl::TComponent& c)
     rtl::DropObjectId(&c);
 }
 
+// The controls C owns (directly or through components) are told they go.
+void AnnounceOwnedControls(rtl::TComponent& c)
+{
+    std::vector<rtl::TObjectId> owned;
+    for (int i = 0; i < c.ComponentCount(); ++i) {
+        rtl::TComponent* o = c.Components(i);
+        // A control put off has no id and is past telling.
+        if (dynamic_cast<TControl*>(o))
+            owned.push_back(rtl::FindLiveId(o));
+        else if (OwnsControls(*o))
+            owned.push_back(rtl::RegisterObject(o));
+    }
+    for (rtl::TObjectId id : owned) {
+        rtl::TObject* o = rtl::FindObject(id);
+        if (auto* control = dynamic_cast<TControl*>(o))
+            control->AnnounceDestruction();
+        else if (auto* component = dynamic_cast<rtl::TComponent*>(o))
+            AnnounceOwnedControls(*component);
+    }
+}
+
 // Scripts free controls through Free, which may put them off; so is a
 // component that owns controls, freed while a dispatch runs.
 [[maybe_unused]] const bool FreeHookSet = [] {
@@ -719,6 +747,8 @@ void DropComponentIds(rtl::TComponent& c)
             return true;
         }
         auto* component = dynamic_cast<rtl::TComponent*>(obj);
+        if (component)
+            AnnounceOwnedControls(*component);
         if (!component || TDispatchScope::Depth() == 0 || !OwnsControls(*component))
             return false;
         if (component->Owner())
@@ -732,8 +762,35 @@ void DropComponentIds(rtl::TComponent& c)
 
 } // namespace
 
+void TControl::AnnounceDestruction()
+{
+    if (announced_ || doomed_)
+        return;
+    announced_ = true;
+    // Frees the handlers ask for wait for the scope's end.
+    TDispatchScope scope;
+    rtl::Application.Guard([&] { BeforeDestruction(); });
+    if (doomed_)
+        return;
+    // By id: a handler may free any of them.
+    std::vector<rtl::TObjectId> held;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TControl*>(Components(i)))
+            held.push_back(rtl::FindLiveId(c));
+    if (auto* w = dynamic_cast<TWinControl*>(this))
+        for (TControl* c : w->controls_)
+            held.push_back(rtl::FindLiveId(c));
+    for (rtl::TObjectId id : held)
+        if (auto* c = dynamic_cast<TControl*>(rtl::FindObject(id)))
+            c->AnnounceDestruction();
+}
+
 void TControl::Free()
 {
+    AnnounceDestruction();
+    // A handler freed it meanwhile.
+    if (doomed_)
+        return;
     if (TDispatchScope::Depth() == 0) {
         delete this;
         return;

@@ -188,6 +188,7 @@ public:
 private:
     friend bool KeepForCaller(std::exception_ptr e);
     int depth_;
+    int loops_;
     std::exception_ptr kept_;
 };
 // Keeps E for the innermost TEventsToCaller it belongs to; False when none.
@@ -233,6 +234,10 @@ public:
     void Free();
     // True once Free put it off.
     bool Doomed() const { return doomed_; }
+    // Runs BeforeDestruction of this control, then of what it owns and
+    // holds, once each, while everything still lives; a handler's error
+    // goes to the application. Free calls it.
+    void AnnounceDestruction();
 
     // The widget, nullptr once Qt destroyed it.
     QWidget* Widget() const { return widget_.data(); }
@@ -387,6 +392,10 @@ protected:
     void TakeColor(TColor v);
     void FireNotify(TControlEvent e);
 
+    // The control is about to go, with its id, owner and children still
+    // there; handlers it runs may free anything.
+    virtual void BeforeDestruction() {}
+
 private:
     friend class TWinControl;
     friend class TControlAdaptor;
@@ -407,6 +416,7 @@ private:
     bool desktopFont_ = false;
     bool isControl_ = false;
     bool doomed_ = false;
+    bool announced_ = false;
     bool ownClicks_ = false;
     bool shown_ = false;  // a top-level widget shows once asked to
     std::string text_;

@@ -482,6 +482,23 @@ void TCustomForm::FireFormNotify(TFormEvent e)
         m->Notify(this);
 }
 
+void TCustomForm::Loaded()
+{
+    TScrollingWinControl::Loaded();
+    const rtl::TObjectId id = rtl::FindLiveId(this);
+    TDispatchScope scope;
+    rtl::Application.Guard([&] {
+        if (auto* form = Live<TCustomForm>(id))
+            form->FireFormNotify(TFormEvent::OnCreate);
+    });
+}
+
+void TCustomForm::BeforeDestruction()
+{
+    TScrollingWinControl::BeforeDestruction();
+    FireFormNotify(TFormEvent::OnDestroy);
+}
+
 bool TCustomForm::CloseQuery()
 {
     TDispatchScope scope;

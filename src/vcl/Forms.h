@@ -267,6 +267,10 @@ protected:
     // Runs the close logic for a close request of the window system;
     // false keeps the window open.
     bool CloseRequested();
+    // OnCreate, once the form file has been read into the form.
+    void Loaded() override;
+    // OnDestroy, before what the form holds goes.
+    void BeforeDestruction() override;
 
 private:
     friend class TFormFilter;

@@ -48,6 +48,22 @@ int32_t TextLength(const QString& text)
     return int32_t(text.toUcs4().size() + text.count('\n'));
 }
 
+// How much of the start of Text fits in Room characters (counted as
+// TextLength does), never half a surrogate pair.
+qsizetype FittingLength(const QString& text, int32_t room)
+{
+    qsizetype n = 0;
+    while (n < text.size()) {
+        const qsizetype width = text[n].isHighSurrogate() && n + 1 < text.size() ? 2 : 1;
+        const int32_t cost = TextLength(text.mid(n, width));
+        if (cost > room)
+            break;
+        room -= cost;
+        n += width;
+    }
+    return n;
+}
+
 // Runs F on the control of Id, from a widget's signal: counted as a
 // dispatch, inside the application's guard, nothing when it is gone.
 template <class T, class F>
@@ -304,6 +320,13 @@ void TControlStrings::Clear()
         site->SiteClear();
 }
 
+void TControlStrings::SetText(const std::string& Value)
+{
+    TStringsSite* site = Site();
+    if (!site || !site->SiteSetText(Value))
+        rtl::TStrings::SetText(Value);
+}
+
 // ---- TCustomGroupBox ----------------------------------------------------------------
 
 TCustomGroupBox::TCustomGroupBox(rtl::TComponent* AOwner) : TCustomControl(AOwner), box_(new QGroupBox(Widget()))
@@ -430,7 +453,7 @@ void TCustomEdit::SetText(const std::string& v)
     else if (charCase_ == ecLowerCase)
         text = text.toLower();
     if (QLineEdit* l = Line())
-        l->setText(text);
+        l->setText(maxLength_ > 0 ? text.left(FittingLength(text, maxLength_)) : text);
 }
 
 void TCustomEdit::Clear() { SetText(""); }
@@ -451,8 +474,59 @@ void TCustomEdit::CutToClipboard()
 }
 void TCustomEdit::PasteFromClipboard()
 {
+    if (MaxLength() <= 0) {
+        PasteAll();
+        return;
+    }
+    if (ReadOnly())
+        return;
+    QString text = QGuiApplication::clipboard()->text();
+    text.replace("\r\n", "\n").replace('\r', '\n');
+    if (const qsizetype n = FittingLength(text, Room()); n > 0)
+        TypeText(text.left(n));
+}
+void TCustomEdit::PasteAll()
+{
     if (QLineEdit* l = Line())
         l->paste();
+}
+QString TCustomEdit::ShownText() const { return Line() ? Line()->text() : QString(); }
+QString TCustomEdit::ShownSelection() const { return Line() ? Line()->selectedText() : QString(); }
+void TCustomEdit::TypeText(const QString& text)
+{
+    if (QLineEdit* l = Line())
+        l->insert(text);
+}
+
+int32_t TCustomEdit::Room() const
+{
+    if (MaxLength() <= 0)
+        return INT32_MAX;
+    return MaxLength() - (TextLength(ShownText()) - TextLength(ShownSelection()));
+}
+
+bool TCustomEdit::TakesTypedText(const std::string& Text)
+{
+    return MaxLength() <= 0 || ReadOnly() || Room() >= TextLength(ToQString(Text));
+}
+
+void TCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift)
+{
+    TWinControl::KeyDown(Key, Shift);
+    const bool ctrl = Shift & (1u << ssCtrl), shift = Shift & (1u << ssShift), alt = Shift & (1u << ssAlt);
+    const bool paste = (Key == 'V' && ctrl && !alt && !shift) || (Key == 45 && shift && !ctrl && !alt);
+    if (paste && MaxLength() > 0) {
+        PasteFromClipboard();
+        Key = 0;
+    }
+}
+
+void TCustomEdit::KeyPress(char& Key)
+{
+    TWinControl::KeyPress(Key);
+    const bool typed = uint8_t(Key) >= 32 && Key != 127;
+    if (typed && MaxLength() > 0 && !ReadOnly() && Room() < 1)
+        Key = 0;
 }
 void TCustomEdit::SelectAll()
 {
@@ -490,8 +564,13 @@ void TCustomEdit::SetReadOnly(bool v)
 void TCustomEdit::SetMaxLength(int32_t v)
 {
     maxLength_ = std::max(0, v);
-    if (QLineEdit* l = Line())
-        l->setMaxLength(maxLength_ > 0 ? std::min(maxLength_, MaxText) : MaxText);
+    // The widget counts UTF-16 units; the limit is kept here by character.
+    QLineEdit* l = Line();
+    if (!l)
+        return;
+    l->setMaxLength(MaxText);
+    if (const QString text = l->text(); maxLength_ > 0 && TextLength(text) > maxLength_)
+        l->setText(text.left(FittingLength(text, maxLength_)));
 }
 void TCustomEdit::SetCharCase(int32_t v)
 {
@@ -553,66 +632,25 @@ void TCustomMemo::SetText(const std::string& v)
 void TCustomMemo::Clear() { Document()->clear(); }
 void TCustomMemo::CopyToClipboard() { text_.Copy(text_.Widget); }
 void TCustomMemo::CutToClipboard() { text_.Cut(text_.Widget); }
-void TCustomMemo::PasteFromClipboard()
-{
-    if (MaxLength() <= 0) {
-        text_.Paste(text_.Widget);
-        return;
-    }
-    if (ReadOnly())
-        return;
-    QString text = QGuiApplication::clipboard()->text();
-    text.replace("\r\n", "\n").replace('\r', '\n');
-    // Whole characters while they fit.
-    int32_t room = Room();
-    qsizetype n = 0;
-    while (n < text.size()) {
-        const qsizetype width = text[n].isHighSurrogate() && n + 1 < text.size() ? 2 : 1;
-        const int32_t cost = TextLength(text.mid(n, width));
-        if (cost > room)
-            break;
-        room -= cost;
-        n += width;
-    }
-    if (n <= 0)
-        return;
-    QTextCursor c = Cursor();
-    c.insertText(text.left(n));
-    SetCursor(c);
-}
-
-int32_t TCustomMemo::Room() const
-{
-    if (MaxLength() <= 0)
-        return INT32_MAX;
-    QString sel = Cursor().selectedText();
-    sel.replace(QChar::ParagraphSeparator, '\n').replace(QChar::LineSeparator, '\n');
-    return MaxLength() - (TextLength(Document()->toPlainText()) - TextLength(sel));
-}
-
-bool TCustomMemo::TakesTypedText(const std::string& Text)
-{
-    return MaxLength() <= 0 || ReadOnly() || Room() >= TextLength(ToQString(Text));
-}
-
-void TCustomMemo::KeyDown(uint16_t& Key, TShiftState Shift)
-{
-    TCustomEdit::KeyDown(Key, Shift);
-    const bool ctrl = Shift & (1u << ssCtrl), shift = Shift & (1u << ssShift), alt = Shift & (1u << ssAlt);
-    const bool paste = (Key == 'V' && ctrl && !alt && !shift) || (Key == 45 && shift && !ctrl && !alt);
-    if (paste && MaxLength() > 0) {
-        PasteFromClipboard();
-        Key = 0;
-    }
-}
-
 void TCustomMemo::KeyPress(char& Key)
 {
     TCustomEdit::KeyPress(Key);
-    const bool typed = (uint8_t(Key) >= 32 && Key != 127) || (Key == '\r' && WantReturns());
-    if (Key != 0 && typed && MaxLength() > 0 && !ReadOnly() && Room() < (Key == '\r' ? 2 : 1))
+    if (Key == '\r' && WantReturns() && MaxLength() > 0 && !ReadOnly() && Room() < 2)
         Key = 0;
 }
+QString TCustomMemo::ShownText() const { return Document()->toPlainText(); }
+QString TCustomMemo::ShownSelection() const
+{
+    QString sel = Cursor().selectedText();
+    return sel.replace(QChar::ParagraphSeparator, '\n').replace(QChar::LineSeparator, '\n');
+}
+void TCustomMemo::TypeText(const QString& text)
+{
+    QTextCursor c = Cursor();
+    c.insertText(text);
+    SetCursor(c);
+}
+void TCustomMemo::PasteAll() { text_.Paste(text_.Widget); }
 void TCustomMemo::SelectAll()
 {
     QTextCursor c = Cursor();
@@ -714,16 +752,19 @@ void TCustomMemo::SiteInsert(int Index, const std::string& S)
         QTextCursor(d).insertText(text);
         return;
     }
+    // One edit, so one change.
+    QTextCursor c(d);
+    c.beginEditBlock();
     if (Index >= d->blockCount()) {
-        QTextCursor c(d);
         c.movePosition(QTextCursor::End);
         c.insertBlock();
         c.insertText(text);
-        return;
+    } else {
+        c.setPosition(d->findBlockByNumber(Index).position());
+        c.insertText(text);
+        c.insertBlock();
     }
-    QTextCursor c(d->findBlockByNumber(Index));
-    c.insertText(text);
-    c.insertBlock();
+    c.endEditBlock();
 }
 void TCustomMemo::SiteDelete(int Index)
 {
@@ -741,6 +782,17 @@ void TCustomMemo::SiteDelete(int Index)
     c.removeSelectedText();
 }
 void TCustomMemo::SiteClear() { Document()->clear(); }
+bool TCustomMemo::SiteSetText(const std::string& S)
+{
+    // Each line ends in a line break; the last one opens no line of its own.
+    size_t end = S.size();
+    if (end > 0 && S[end - 1] == '\n')
+        --end;
+    if (end > 0 && S[end - 1] == '\r')
+        --end;
+    SetText(S.substr(0, end));
+    return true;
+}
 
 // ---- owner-drawn items ----------------------------------------------------------------
 

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QScrollBar;
+class QString;
 class QTextCursor;
 class QTextDocument;
 
@@ -72,6 +73,8 @@ public:
     virtual void SiteInsert(int Index, const std::string& S) = 0;
     virtual void SiteDelete(int Index) = 0;
     virtual void SiteClear() = 0;
+    // Sets every line at once (one change); False when the site cannot.
+    virtual bool SiteSetText(const std::string&) { return false; }
     virtual rtl::TObject* SiteObject(int) const { return nullptr; }
     virtual void SitePutObject(int, rtl::TObject*) {}
 };
@@ -92,6 +95,7 @@ public:
     void Insert(int Index, const std::string& S) override;
     void Delete(int Index) override;
     void Clear() override;
+    void SetText(const std::string& Value) override;
     // The control while it lives and is not put off.
     TControl* Control() const;
 
@@ -204,6 +208,11 @@ public:
     virtual void SetReadOnly(bool v);
     virtual int32_t MaxLength() const { return maxLength_; }
     virtual void SetMaxLength(int32_t v);
+    // A character or a pasted text the user types past MaxLength is dropped;
+    // every character counts one (beyond Latin-1 too), a line break two.
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+    bool TakesTypedText(const std::string& Text) override;
 
     TEditCharCase CharCase() const { return charCase_; }
     void SetCharCase(int32_t v);
@@ -220,6 +229,14 @@ protected:
     TCustomEdit(rtl::TComponent* AOwner, QWidget* widget);
     // Fires OnChange from the widget.
     void Changed();
+    // How many characters the user may still put in place of the selection.
+    int32_t Room() const;
+    // The text and the selection as shown (line breaks as "\n"), and what
+    // typing and pasting without a limit do to them.
+    virtual QString ShownText() const;
+    virtual QString ShownSelection() const;
+    virtual void TypeText(const QString& text);
+    virtual void PasteAll();
 
 private:
     QLineEdit* Line() const;
@@ -251,7 +268,6 @@ public:
     void ClearSelection() override { SetSelText(""); }
     void CopyToClipboard() override;
     void CutToClipboard() override;
-    void PasteFromClipboard() override;
     void SelectAll() override;
     int32_t SelStart() const override;
     void SetSelStart(int32_t v) override;
@@ -264,11 +280,8 @@ public:
     bool ReadOnly() const override;
     void SetReadOnly(bool v) override;
     void SetMaxLength(int32_t v) override;
-    // A character or a pasted text the user types past MaxLength is dropped;
-    // every character counts one (beyond Latin-1 too), a line break two.
-    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    // A line break typed past MaxLength is dropped too.
     void KeyPress(char& Key) override;
-    bool TakesTypedText(const std::string& Text) override;
 
     rtl::TStrings& Lines() { return *lines_; }
     void SetLines(const rtl::TStrings& v) { lines_->Assign(v); }
@@ -289,6 +302,7 @@ public:
     void SiteInsert(int Index, const std::string& S) override;
     void SiteDelete(int Index) override;
     void SiteClear() override;
+    bool SiteSetText(const std::string& S) override;
 
 protected:
     // The document calls of the memo's widget.
@@ -318,6 +332,10 @@ protected:
                 [](QWidget* x) { static_cast<W*>(x)->paste(); }};
     }
     TCustomMemo(rtl::TComponent* AOwner, const TTextWidget& widget);
+    QString ShownText() const override;
+    QString ShownSelection() const override;
+    void TypeText(const QString& text) override;
+    void PasteAll() override;
     QTextDocument* Document() const;
     QTextCursor Cursor() const;
     void SetCursor(const QTextCursor& c);
@@ -325,9 +343,6 @@ protected:
 private:
     static TTextWidget PlainWidget();
     void Connect();
-    // How many characters (a line break counting two) the user may still
-    // put in place of the selection.
-    int32_t Room() const;
     TTextWidget text_;
     std::unique_ptr<TControlStrings> lines_;
     TScrollStyle scrollBars_ = ssNone;

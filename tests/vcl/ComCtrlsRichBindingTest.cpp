@@ -6,6 +6,7 @@
 #include <map>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -112,8 +113,8 @@ TRAI2Adapter& ComCtrlsHost()
         host.DeclareFunction(
             "", "Sub", [](Variant&, TArgs& a) { bind::ObjectRef<vcl::TListItem>(a, 0).SubItems().Add(bind::ArgText(a, 1)); },
             2, {varEmpty, varEmpty}, varEmpty);
-        // Protect(RichEdit, Start, Length): "Protected" is a keyword to the
-        // script reader, so scripts cannot name the member after a dot.
+        // Protect(RichEdit, Start, Length): selects that stretch and marks it
+        // protected in one call (what Select and SelAttributes.Protected do).
         host.DeclareFunction(
             "", "Protect",
             [](Variant&, TArgs& a) {
@@ -155,6 +156,18 @@ TRAI2Adapter& ComCtrlsHost()
                 QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(at, 4));
             },
             2, {varEmpty, varEmpty}, varEmpty);
+        // CopyOut(RichEdit): the user's copy of the selection; ClipText and
+        // SetClipText: the desktop clipboard's text.
+        host.DeclareFunction(
+            "", "CopyOut", [](Variant&, TArgs& a) { bind::ObjectRef<vcl::TCustomRichEdit>(a, 0).Editor()->copy(); }, 1,
+            {varEmpty}, varEmpty);
+        host.DeclareFunction(
+            "", "ClipText", [](Variant& r, TArgs&) { r = Variant(QApplication::clipboard()->text().toStdString()); },
+            0, {}, varEmpty);
+        host.DeclareFunction(
+            "", "SetClipText",
+            [](Variant&, TArgs& a) { QApplication::clipboard()->setText(QString::fromStdString(bind::ArgText(a, 0))); },
+            1, {varEmpty}, varEmpty);
         host.DeclareFunction(
             "", "GifFile", [](Variant& r, TArgs&) { r = Variant(GifFile()); }, 0, {}, varEmpty);
         host.DeclareFunction(

@@ -410,6 +410,55 @@ TEST(FormsBindings, CloseActionsAndCloseQueriesOfAShownForm)
     });
 }
 
+// OnCreate runs once a form file has been read into the form; OnDestroy
+// runs once when the form goes (Free, Release, its owner's Free), before
+// its controls, with the form still usable. A raising handler is reported
+// as an event error and the form goes all the same.
+TEST(FormsBindings, CreateAndDestroyHandlersRunWhenTheFormIsMadeAndWhenItGoes)
+{
+    std::vector<std::string> reported;
+    rtl::Application.SetExceptionHandler(
+        [&](std::exception_ptr e) { reported.push_back(rtl::ExceptionMessage(e)); });
+    const std::string head =
+        "var F, G: TForm;\n"
+        "procedure Created(Sender: TObject);\nbegin\n"
+        "  Print('created ' + TForm(Sender).Caption + ' ' + IntToStr(TForm(Sender).ComponentCount));\nend;\n"
+        "procedure Destroyed(Sender: TObject);\nbegin\n"
+        "  Print('destroyed ' + TForm(Sender).Caption + ' ' + IntToStr(TForm(Sender).ComponentCount) + ' ' +\n"
+        "    TForm(Sender).Components[0].Name);\nend;\n"
+        "procedure FreeAgain(Sender: TObject);\nbegin\n  Print('once');\n  Sender.Free;\nend;\n"
+        "procedure Raising(Sender: TObject);\nbegin\n  raise Exception.Create('no');\nend;\n"
+        "function Made(Owner: TComponent; Caption: string): TForm;\nvar L: TLabel;\nbegin\n"
+        "  Result := TForm.CreateNew(Owner);\n  Result.Caption := Caption;\n"
+        "  L := TLabel.Create(Result);\n  L.Name := 'Label' + Caption;\n  L.Parent := Result;\n  Result.OnDestroy := Destroyed;\nend;\n"
+        "var M: TMemoryStream;\nbegin\n";
+    RunCases({
+        {"OnCreate after the form file is read, not before",
+         (head + "  F := Made(nil, 'A');\n  F.OnDestroy := nil;\n  M := TMemoryStream.Create;\n  M.WriteComponent(F);\n"
+                 "  F.Free;\n  M.Position := 0;\n  G := TForm.CreateNew(nil);\n  G.OnCreate := Created;\n"
+                 "  Print('reading');\n  M.ReadComponent(G);\n  G.Caption := 'B';\n  G.Free;\n  M.Free;\nend.")
+             .c_str(),
+         "reading\ncreated A 1\n", ""},
+        {"Free and Release", (head + "  F := Made(nil, 'A');\n  F.Free;\n  F := Made(nil, 'B');\n  F.Release;\n"
+                                     "  Print('released');\n  Pump;\nend.").c_str(),
+         "destroyed A 1 LabelA\ndestroyed B 1 LabelB\nreleased\n", ""},
+        {"the owner's Free, the owner first",
+         (head + "  F := Made(nil, 'A');\n  G := Made(F, 'B');\n  F.Free;\n  Print(IsLive(G));\nend.").c_str(),
+         "destroyed A 2 LabelA\ndestroyed B 1 LabelB\nFalse\n", ""},
+        {"freed again in its own OnDestroy",
+         (head + "  F := Made(nil, 'A');\n  F.OnDestroy := FreeAgain;\n  F.Free;\n  Print(IsLive(F));\nend.").c_str(),
+         "once\nFalse\n", ""},
+        {"a raising handler", (head + "  F := Made(nil, 'A');\n  F.OnDestroy := Raising;\n  F.Free;\n"
+                                      "  Print(IsLive(F));\nend.").c_str(),
+         "False\n", ""},
+        // The program is being taken down: no script code runs then.
+        {"the script unloading frees it", (head + "  F := Made(nil, 'A');\n  Print('left');\nend.").c_str(),
+         "left\n", ""},
+    });
+    rtl::Application.SetExceptionHandler(nullptr);
+    EXPECT_EQ(reported, std::vector<std::string>{"no"});
+}
+
 // A form that previews keys sees its controls' keys first and may take them.
 TEST(FormsBindings, AFormThatPreviewsKeysSeesThemFirst)
 {

@@ -14,11 +14,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTabBar>
+#include <QPointer>
 #include <QTimer>
 #include <QToolTip>
 
@@ -61,6 +63,15 @@ TRAI2Adapter& WholeRegistry()
         host.DeclareFunction(
             "", "Expose",
             [](Variant&, TArgs& a) { Exposed()[bind::ArgText(a, 0)] = rtl::FindLiveId(VariantToObject(a.Values[1])); },
+            2, {varEmpty, varEmpty}, varEmpty);
+        // Later(Edit, Text): the user types Text into the edit once the event loop runs.
+        host.DeclareFunction(
+            "", "Later",
+            [](Variant&, TArgs& a) {
+                QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(bind::ObjectRef<vcl::TControl>(a, 0).Widget());
+                const QString text = QString::fromStdString(bind::ArgText(a, 1));
+                QTimer::singleShot(0, line, [line, text] { line->setText(text); });
+            },
             2, {varEmpty, varEmpty}, varEmpty);
     }
     return host;
@@ -430,17 +441,19 @@ end;
     EXPECT_EQ(second[1], first[1]);
 }
 
-// A memo's MaxLength counts every character one, beyond Latin-1 too (a
-// line break two): typed and pasted ones alike, a pair never cut in half.
-TEST(ScriptControlsInput, AMemosMaxLengthCountsEveryCharacterOnce)
+// A memo's and an edit's MaxLength count every character one, beyond
+// Latin-1 too (a line break two): typed and pasted ones alike, a pair never
+// cut in half. An edit's text set or kept past a new limit is cut the same way.
+TEST(ScriptControlsInput, AMemosAndAnEditsMaxLengthCountEveryCharacterOnce)
 {
     Scripted s(R"(
-var F: TForm; M: TMemo;
+var F: TForm; M: TMemo; E: TEdit;
 procedure Setup;
 begin
-  F := TForm.CreateNew(nil); F.SetBounds(0, 0, 300, 120);
+  F := TForm.CreateNew(nil); F.SetBounds(0, 0, 300, 150);
   M := TMemo.Create(F); M.Parent := F; M.SetBounds(0, 0, 300, 100);
-  Expose('M', M);
+  E := TEdit.Create(F); E.Parent := F; E.SetBounds(0, 110, 300, 24);
+  Expose('M', M); Expose('E', E);
   F.Show;
 end;
 procedure Prepare(Limit: Integer; Start: string);
@@ -448,10 +461,21 @@ begin
   M.MaxLength := Limit;
   M.Text := Start;
   M.SelStart := Length(M.Lines.Text);
+  E.MaxLength := Limit;
+  E.Text := Start;
+  E.SelStart := Length(E.Text);
+end;
+procedure Relimit(Limit: Integer);
+begin
+  E.MaxLength := Limit;
 end;
 function MemoText: string;
 begin
   Result := M.Text;
+end;
+function EditText: string;
+begin
+  Result := E.Text;
 end;
 procedure Teardown;
 begin
@@ -459,7 +483,8 @@ begin
 end;
 )");
     QWidget* memo = WidgetOf("M");
-    ASSERT_NE(memo, nullptr);
+    auto* edit = qobject_cast<QLineEdit*>(WidgetOf("E"));
+    ASSERT_TRUE(memo && edit);
     auto* plain = qobject_cast<QPlainTextEdit*>(memo);
     ASSERT_NE(plain, nullptr);
     struct Case {
@@ -469,29 +494,49 @@ end;
         QStringList Typed;   // keys, one text each
         const char* Pasted;  // over the whole text; null for none
         const char* Result;
+        bool MemoOnly;
     };
     const Case cases[] = {
-        {"euro sign", 3, "ab", {"\u20ac", "c"}, nullptr, "ab\u20ac"},
-        {"Chinese characters", 4, "ab", {"\u65e5", "\u672c", "\u8a9e"}, nullptr, "ab\u65e5\u672c"},
-        {"Latin-1 letter", 3, "ab", {"\u00e9", "c"}, nullptr, "ab\u00e9"},
-        {"paste cut after whole characters", 2, "", {}, "\u65e5\u672c\u8a9e", "\u65e5\u672c"},
-        {"paste keeps a surrogate pair whole", 2, "", {}, "a\U0001F600\U0001F600", "a\U0001F600"},
-        {"line break counts two", 3, "", {}, "a\r\nb", "a\r\n"},
+        {"euro sign", 3, "ab", {"\u20ac", "c"}, nullptr, "ab\u20ac", false},
+        {"Chinese characters", 4, "ab", {"\u65e5", "\u672c", "\u8a9e"}, nullptr, "ab\u65e5\u672c", false},
+        {"Latin-1 letter", 3, "ab", {"\u00e9", "c"}, nullptr, "ab\u00e9", false},
+        {"typed surrogate pairs", 3, "a", {"\U0001F600", "\U0001F600", "\U0001F600"}, nullptr,
+         "a\U0001F600\U0001F600", false},
+        {"paste cut after whole characters", 2, "", {}, "\u65e5\u672c\u8a9e", "\u65e5\u672c", false},
+        {"paste keeps a surrogate pair whole", 2, "", {}, "a\U0001F600\U0001F600", "a\U0001F600", false},
+        {"line break counts two", 3, "", {}, "a\r\nb", "a\r\n", true},
+    };
+    const auto textOf = [&](const char* function) {
+        return VarToString(s.Program.InvokeFunction(function, nullptr, {}));
     };
     for (const Case& c : cases) {
         const Variant args[] = {Variant(int32_t(c.Limit)), Variant(std::string(c.Start))};
-        s.Program.InvokeFunction("Prepare", nullptr, args);
-        memo->setFocus();
-        for (const QString& t : c.Typed)
-            Key(memo, t == "c" ? Qt::Key_C : t == "d" ? Qt::Key_D : Qt::Key_unknown, t);
-        if (c.Pasted) {
-            plain->selectAll();
-            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.Pasted));
-            Key(memo, Qt::Key_V, "", Qt::ControlModifier);
+        for (QWidget* w : {memo, static_cast<QWidget*>(edit)}) {
+            if (w == edit && c.MemoOnly)
+                continue;
+            s.Program.InvokeFunction("Prepare", nullptr, args);
+            w->setFocus();
+            for (const QString& t : c.Typed)
+                Key(w, t == "c" ? Qt::Key_C : t == "d" ? Qt::Key_D : Qt::Key_unknown, t);
+            if (c.Pasted) {
+                if (w == memo)
+                    plain->selectAll();
+                else
+                    edit->selectAll();
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(c.Pasted));
+                Key(w, Qt::Key_V, "", Qt::ControlModifier);
+            }
+            EXPECT_EQ(textOf(w == memo ? "MemoText" : "EditText"), c.Result) << c.What << (w == memo ? " (memo)" : " (edit)");
         }
-        const std::string text = VarToString(s.Program.InvokeFunction("MemoText", nullptr, {}));
-        EXPECT_EQ(text, c.Result) << c.What;
     }
+    const Variant cut[] = {Variant(int32_t(2)), Variant(std::string("a\U0001F600\U0001F600"))};
+    s.Program.InvokeFunction("Prepare", nullptr, cut);
+    EXPECT_EQ(textOf("EditText"), "a\U0001F600") << "set past the limit";
+    const Variant none[] = {Variant(int32_t(0)), Variant(std::string("\U0001F600\U0001F600b"))};
+    s.Program.InvokeFunction("Prepare", nullptr, none);
+    const Variant two[] = {Variant(int32_t(2))};
+    s.Program.InvokeFunction("Relimit", nullptr, two);
+    EXPECT_EQ(textOf("EditText"), "\U0001F600\U0001F600") << "a new limit under the text";
 }
 
 // What the keyboard does to a memo with a MaxLength and to a scroll bar.
@@ -646,12 +691,13 @@ TEST(ScriptControlsInput, TheHintHandlerSeesEachHintBeforeItShows)
     app.SetHandler(3, rtl::FindObject(before));
 }
 
-// Children placed beyond a scroll box's edge give it its range; a script's
-// Range turns that off; ScrollInView brings a child into sight.
+// Children placed beyond a scroll box's (or a form's) edge give it its
+// range; a script's Range turns that off; ScrollInView brings a child into
+// sight.
 TEST(ScriptControlsInput, AScrollBoxWorksOutItsRangeAndScrollsAChildIntoView)
 {
     Scripted s(R"(
-var F: TForm; SB: TScrollBox; B: TButton; Far: TButton;
+var F, G: TForm; SB: TScrollBox; B: TButton; Far: TButton;
 procedure Setup;
 begin
   F := TForm.CreateNew(nil); F.SetBounds(0, 0, 300, 240);
@@ -664,6 +710,10 @@ begin
   Print(SB.AutoScroll);
   Expose('SB', SB); Expose('Far', Far);
   F.Show;
+  G := TForm.CreateNew(nil); G.SetBounds(0, 0, 100, 100);
+  B := TButton.Create(G); B.Parent := G; B.SetBounds(0, 300, 80, 25);
+  Print(G.VertScrollBar.Range);
+  G.Free;
 end;
 procedure InView;
 begin
@@ -682,10 +732,10 @@ end;
     QCoreApplication::processEvents();
     s.Program.InvokeFunction("InView", nullptr, {});
     const QStringList lines = QString::fromStdString(scripttest::Printed()).split('\n');
-    ASSERT_GE(lines.size(), 6) << scripttest::Printed();
-    EXPECT_EQ(lines.mid(0, 3).join(','), "480 625,725,True");
-    EXPECT_GT(lines[3].toInt(), 0) << "scrolled into view";
-    EXPECT_EQ(lines.mid(4, 2).join(','), "50,False");
+    ASSERT_GE(lines.size(), 7) << scripttest::Printed();
+    EXPECT_EQ(lines.mid(0, 4).join(','), "480 625,725,True,325");
+    EXPECT_GT(lines[4].toInt(), 0) << "scrolled into view";
+    EXPECT_EQ(lines.mid(5, 2).join(','), "50,False");
 }
 
 // A paint box's OnPaint draws on its canvas.
@@ -724,8 +774,10 @@ TEST(ScriptControlsInput, AnErrorInAnEventTheScriptSetOffReachesItsExcept)
     HandlerLines reported;
     Scripted s(R"(
 var F: TForm; E: TEdit; B: TButton; C: TCheckBox; R: TRadioButton; S: TScrollBar; T: TTrackBar; M: TMemo;
+  Changes: Integer;
 procedure Bad(Sender: TObject);
 begin
+  Changes := Changes + 1;
   raise Exception.Create('bad ' + Sender.ClassName);
 end;
 procedure Setup;
@@ -753,6 +805,19 @@ begin
   try S.Position := 40; except on X: Exception do Print('caught ' + X.Message); end;
   try T.Position := 3; except on X: Exception do Print('caught ' + X.Message); end;
   try M.Lines[0] := 'one'; except on X: Exception do Print('caught ' + X.Message); end;
+  // Method calls hand the errors back as writes do.
+  try M.Lines.Add('three'); except on X: Exception do Print('caught ' + X.Message); end;
+  try M.Lines.Delete(1); except on X: Exception do Print('caught ' + X.Message); end;
+  try E.SelectAll; E.ClearSelection; except on X: Exception do Print('caught ' + X.Message); end;
+  try E.Text := 'changed'; except end;
+  // What a loop the call runs dispatches is the application's.
+  Later(E, 'typed');
+  try Application.ProcessMessages; except on X: Exception do Print('caught ' + X.Message); end;
+  try E.Text := 'changed'; except end;
+  // The whole text is set at once: one change.
+  Changes := 0;
+  try M.Lines.Text := 'one'#13#10'two'; except on X: Exception do Print('caught ' + X.Message); end;
+  Print(IntToStr(Changes) + ' ' + IntToStr(M.Lines.Count));
   Print(E.Text);
   Print(IntToStr(Ord(C.Checked)) + IntToStr(Ord(R.Checked)) + ' ' + IntToStr(S.Position) + ' ' +
         IntToStr(T.Position) + ' ' + M.Lines[0]);
@@ -764,8 +829,9 @@ end;
 )");
     EXPECT_EQ(scripttest::Printed(),
               "caught bad TEdit\ncaught bad TButton\ncaught bad TCheckBox\ncaught bad TRadioButton\n"
-              "caught bad TScrollBar\ncaught bad TTrackBar\ncaught bad TMemo\nchanged\n11 40 3 one\n");
-    EXPECT_TRUE(reported.Lines.empty());
+              "caught bad TScrollBar\ncaught bad TTrackBar\ncaught bad TMemo\ncaught bad TMemo\ncaught bad TMemo\n"
+              "caught bad TEdit\ncaught bad TMemo\n1 2\nchanged\n11 40 3 one\n");
+    EXPECT_EQ(reported.Lines, std::vector<std::string>{"* bad TEdit"});
 }
 
 } // namespace
