@@ -21,6 +21,7 @@
 #include "ui/NickStore.h"
 #include "ui/MainWindowLink.h"
 #include "ui/ScriptContext.h"
+#include "vcl/Controls.h"
 #include "utils/Global.h"
 #include "utils/Output.h"
 
@@ -126,8 +127,13 @@ std::unique_ptr<TRAI2Program> TScriptHost::MakeProgram()
 
 void TScriptHost::FreeObjectsAfter(rtl::TObjectId After)
 {
-    // Newest first; an object freed with its owner is found no more.
     const std::vector<rtl::TObjectId> ids = rtl::LiveObjectsOf(rtl::TObjectOwner::Script, After);
+    // While all still live, owners first: the forms and data modules of a
+    // script that is replaced run their OnDestroy (one whose program is
+    // gone has none).
+    for (rtl::TObjectId id : ids)
+        vcl::AnnounceDestruction(rtl::FindObject(id));
+    // Newest first; an object freed with its owner is found no more.
     for (auto it = ids.rbegin(); it != ids.rend(); ++it)
         delete rtl::FindObject(*it);
 }

@@ -21,6 +21,7 @@
 #include "rtl/Methods.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "vcl/Forms.h"
 #include "vcl/Menus.h"
 
 namespace vcl {
@@ -718,6 +719,19 @@ void DropComponentIds(rtl::TComponent& c)
 }
 
 // The controls C owns (directly or through components) are told they go.
+// The data modules C owns run their OnDestroy (by id: a handler may free
+// any of them).
+void AnnounceOwnedModules(rtl::TComponent& c)
+{
+    std::vector<rtl::TObjectId> modules;
+    for (int i = 0; i < c.ComponentCount(); ++i)
+        if (auto* m = dynamic_cast<TDataModule*>(c.Components(i)))
+            modules.push_back(rtl::FindLiveId(m));
+    for (rtl::TObjectId id : modules)
+        if (auto* m = dynamic_cast<TDataModule*>(rtl::FindObject(id)))
+            m->AnnounceDestruction();
+}
+
 void AnnounceOwnedControls(rtl::TComponent& c)
 {
     std::vector<rtl::TObjectId> owned;
@@ -736,6 +750,7 @@ void AnnounceOwnedControls(rtl::TComponent& c)
         else if (auto* component = dynamic_cast<rtl::TComponent*>(o))
             AnnounceOwnedControls(*component);
     }
+    AnnounceOwnedModules(c);
 }
 
 // Scripts free controls through Free, which may put them off; so is a
@@ -745,6 +760,13 @@ void AnnounceOwnedControls(rtl::TComponent& c)
         if (auto* c = dynamic_cast<TControl*>(obj)) {
             c->Free();
             return true;
+        }
+        if (auto* module = dynamic_cast<TDataModule*>(obj)) {
+            const rtl::TObjectId id = rtl::FindLiveId(module);
+            module->AnnounceDestruction();
+            // Its own handler freed it.
+            if (rtl::FindObject(id) != obj)
+                return true;
         }
         auto* component = dynamic_cast<rtl::TComponent*>(obj);
         if (component)
@@ -761,6 +783,23 @@ void AnnounceOwnedControls(rtl::TComponent& c)
 }();
 
 } // namespace
+
+void AnnounceDestruction(rtl::TObject* obj)
+{
+    if (auto* control = dynamic_cast<TControl*>(obj)) {
+        control->AnnounceDestruction();
+        return;
+    }
+    auto* component = dynamic_cast<rtl::TComponent*>(obj);
+    if (!component)
+        return;
+    const rtl::TObjectId id = rtl::FindLiveId(component);
+    if (auto* module = dynamic_cast<TDataModule*>(component))
+        module->AnnounceDestruction();
+    // Its own handler may have freed it.
+    if (!id || rtl::FindObject(id) == component)
+        AnnounceOwnedControls(*component);
+}
 
 void TControl::AnnounceDestruction()
 {
@@ -783,6 +822,7 @@ void TControl::AnnounceDestruction()
     for (rtl::TObjectId id : held)
         if (auto* c = dynamic_cast<TControl*>(rtl::FindObject(id)))
             c->AnnounceDestruction();
+    AnnounceOwnedModules(*this);
 }
 
 void TControl::Free()

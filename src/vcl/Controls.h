@@ -740,4 +740,9 @@ public:
     using TDragImageList::TDragImageList;
 };
 
+// Runs the handlers of what goes with Obj (a control's, a data module's,
+// those of the controls and modules a component owns), once each, while
+// everything still lives. Nothing for other objects or null.
+void AnnounceDestruction(rtl::TObject* Obj);
+
 } // namespace vcl

@@ -1009,6 +1009,31 @@ std::unique_ptr<TDataModule> TDataModule::CreateNew(rtl::TComponent* AOwner, int
     return std::make_unique<TDataModule>(AOwner);
 }
 
+void TDataModule::Notify(rtl::TObjectId Handler)
+{
+    const rtl::TObjectId id = rtl::FindLiveId(this);
+    TDispatchScope scope;
+    rtl::Application.Guard([&] {
+        auto* self = dynamic_cast<TDataModule*>(rtl::FindObject(id));
+        if (auto* m = self ? dynamic_cast<rtl::TNotifyMethod*>(rtl::FindObject(Handler)) : nullptr)
+            m->Notify(self);
+    });
+}
+
+void TDataModule::Loaded()
+{
+    rtl::TComponent::Loaded();
+    Notify(OnCreateMethod);
+}
+
+void TDataModule::AnnounceDestruction()
+{
+    if (announced_)
+        return;
+    announced_ = true;
+    Notify(OnDestroyMethod);
+}
+
 TDataModule::~TDataModule()
 {
     auto& ids = DataModuleIds();

@@ -340,8 +340,16 @@ public:
     explicit TDataModule(rtl::TComponent* AOwner = nullptr);
     static std::unique_ptr<TDataModule> CreateNew(rtl::TComponent* AOwner, int32_t Dummy = 0);
     ~TDataModule() override;
+    // OnCreate once a stream has been read into the module.
+    void Loaded() override;
+    // OnDestroy, once, before the module and what it owns go.
+    void AnnounceDestruction();
     rtl::TNotifyEvent OnCreate, OnDestroy;
     rtl::TObjectId OnCreateMethod = 0, OnDestroyMethod = 0;
+
+private:
+    void Notify(rtl::TObjectId Handler);
+    bool announced_ = false;
 };
 
 // ---- the screen ----------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QValidator>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -63,6 +64,19 @@ qsizetype FittingLength(const QString& text, int32_t room)
     }
     return n;
 }
+
+// An edit's input that comes by no key (an input method's text, a drop)
+// and would pass MaxLength is refused, counted by character; what the
+// program sets is not validated.
+class TLengthValidator : public QValidator {
+public:
+    explicit TLengthValidator(QObject* parent) : QValidator(parent) {}
+    int32_t Limit = 0;
+    State validate(QString& input, int&) const override
+    {
+        return Limit > 0 && TextLength(input) > Limit ? Invalid : Acceptable;
+    }
+};
 
 // Runs F on the control of Id, from a widget's signal: counted as a
 // dispatch, inside the application's guard, nothing when it is gone.
@@ -569,6 +583,12 @@ void TCustomEdit::SetMaxLength(int32_t v)
     if (!l)
         return;
     l->setMaxLength(MaxText);
+    auto* validator = dynamic_cast<TLengthValidator*>(const_cast<QValidator*>(l->validator()));
+    if (!validator) {
+        validator = new TLengthValidator(l);
+        l->setValidator(validator);
+    }
+    validator->Limit = maxLength_;
     if (const QString text = l->text(); maxLength_ > 0 && TextLength(text) > maxLength_)
         l->setText(text.left(FittingLength(text, maxLength_)));
 }

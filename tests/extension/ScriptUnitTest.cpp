@@ -665,6 +665,27 @@ TEST_F(ScriptHost, ObjectsTheScriptLeftBehindGoWithIt)
     EXPECT_TRUE(rtl::LiveObjectsOf(rtl::TObjectOwner::Script, mark).empty()) << "the host frees the rest when it goes";
 }
 
+// A script that is replaced takes its forms and data modules with it, and
+// they run their OnDestroy while everything still lives; when the host
+// itself goes, the program is gone first and no handler runs.
+TEST_F(ScriptHost, AReplacedScriptsFormsAndModulesRunTheirOnDestroy)
+{
+    RegisterAllBindings();
+    Load("a.ops", "unit A;\nvar F: TForm; D: TDataModule; L: TLabel;\n"
+                  "procedure Gone(Sender: TObject);\nbegin\n"
+                  "  TestLog('gone ' + TComponent(Sender).Name + ' ' + IntToStr(TComponent(Sender).ComponentCount));\n"
+                  "end;\n"
+                  "procedure Initialize;\nbegin\n  F := TForm.CreateNew(nil);\n  F.Name := 'Kept';\n"
+                  "  L := TLabel.Create(F);\n  L.Parent := F;\n  F.OnDestroy := Gone;\n"
+                  "  D := TDataModule.CreateNew(nil);\n  D.Name := 'Data';\n  D.OnDestroy := Gone;\nend;\nend.\n");
+    g_log.clear();
+    Load("b.ops", "unit B;\nend.\n");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"gone Kept 1", "gone Data 0"}));
+    g_log.clear();
+    host_.reset();
+    EXPECT_TRUE(g_log.empty());
+}
+
 TEST_F(ScriptHost, StatementsLetWaitingMessagesRun)
 {
     Load("m.ops", "unit M;\nprocedure Spin; begin repeat until TestFlag; end;\nend.\n");

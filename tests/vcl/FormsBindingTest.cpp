@@ -459,6 +459,38 @@ TEST(FormsBindings, CreateAndDestroyHandlersRunWhenTheFormIsMadeAndWhenItGoes)
     EXPECT_EQ(reported, std::vector<std::string>{"no"});
 }
 
+// A data module's OnCreate runs once a stream has been read into it, its
+// OnDestroy once when it goes: Free, its owner's Free, freed again inside
+// its own handler.
+TEST(FormsBindings, ADataModulesCreateAndDestroyHandlersRun)
+{
+    const std::string head =
+        "var D, E: TDataModule; F: TForm; M: TMemoryStream;\n"
+        "procedure Created(Sender: TObject);\nbegin\n  Print('created ' + TDataModule(Sender).Name);\nend;\n"
+        "procedure Destroyed(Sender: TObject);\nbegin\n  Print('destroyed ' + TDataModule(Sender).Name);\nend;\n"
+        "procedure FreeAgain(Sender: TObject);\nbegin\n  Print('once');\n  Sender.Free;\nend;\n"
+        "begin\n";
+    RunCases({
+        {"OnCreate after the stream is read, not before",
+         (head + "  D := TDataModule.CreateNew(nil);\n  D.Name := 'Stored';\n  M := TMemoryStream.Create;\n"
+                 "  M.WriteComponent(D);\n  D.Free;\n  M.Position := 0;\n  E := TDataModule.CreateNew(nil);\n"
+                 "  E.OnCreate := Created;\n  Print('reading');\n  M.ReadComponent(E);\n  E.Free;\n  M.Free;\nend.")
+             .c_str(),
+         "reading\ncreated Stored\n", ""},
+        {"Free", (head + "  D := TDataModule.CreateNew(nil);\n  D.Name := 'A';\n  D.OnDestroy := Destroyed;\n"
+                         "  D.Free;\n  Print(IsLive(D));\nend.").c_str(),
+         "destroyed A\nFalse\n", ""},
+        {"its owner's Free",
+         (head + "  F := TForm.CreateNew(nil);\n  D := TDataModule.CreateNew(F);\n  D.Name := 'Owned';\n"
+                 "  D.OnDestroy := Destroyed;\n  F.Free;\n  Print(IsLive(D));\nend.").c_str(),
+         "destroyed Owned\nFalse\n", ""},
+        {"freed again in its own OnDestroy",
+         (head + "  D := TDataModule.CreateNew(nil);\n  D.OnDestroy := FreeAgain;\n  D.Free;\n"
+                 "  Print(IsLive(D));\nend.").c_str(),
+         "once\nFalse\n", ""},
+    });
+}
+
 // A form that previews keys sees its controls' keys first and may take them.
 TEST(FormsBindings, AFormThatPreviewsKeysSeesThemFirst)
 {

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -35,6 +36,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
 
 namespace {
 
@@ -439,6 +441,32 @@ end;
     const QStringList second = QString::fromStdString(counts()).split(' ');
     EXPECT_GT(second[0].toInt(), first[0].toInt());
     EXPECT_EQ(second[1], first[1]);
+}
+
+// Text that comes to an edit by no key, as an input method's commit, is
+// held to MaxLength by character too: what would pass it is refused whole,
+// what fits goes in; the program's own text is not held back by the input
+// rule (only cut at the limit).
+TEST(ScriptControlsInput, AnInputMethodsTextStaysWithinAnEditsMaxLength)
+{
+    vcl::TEdit edit(nullptr);
+    edit.SetMaxLength(3);
+    auto* line = qobject_cast<QLineEdit*>(edit.Widget());
+    ASSERT_NE(line, nullptr);
+    const auto commit = [&](const QString& text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(line, &event);
+        return line->text();
+    };
+    EXPECT_EQ(commit(QStringLiteral("abcd")), QString());
+    EXPECT_EQ(commit(QStringLiteral("ab")), QStringLiteral("ab"));
+    EXPECT_EQ(commit(QString::fromUtf8("c\xF0\x9F\x98\x80")), QStringLiteral("ab"));
+    EXPECT_EQ(commit(QString::fromUtf8("\xF0\x9F\x98\x80")), QString::fromUtf8("ab\xF0\x9F\x98\x80"));
+    edit.SetText("wxyz");
+    EXPECT_EQ(line->text(), QStringLiteral("wxy"));
+    edit.SetMaxLength(0);
+    EXPECT_EQ(commit(QStringLiteral("long")), QStringLiteral("wxylong"));
 }
 
 // A memo's and an edit's MaxLength count every character one, beyond
