@@ -7,7 +7,10 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QAbstractScrollArea>
 #include <QPainter>
@@ -220,6 +223,11 @@ protected:
             return Key(static_cast<QKeyEvent*>(e), true);
         case QEvent::KeyRelease:
             return Key(static_cast<QKeyEvent*>(e), false);
+        case QEvent::InputMethod:
+            // An input method's text is typed text too.
+            return !TakesText(static_cast<QInputMethodEvent*>(e)->commitString());
+        case QEvent::Drop:
+            return DropRefused(static_cast<QDropEvent*>(e));
         case QEvent::Resize:
             Resized();
             return false;
@@ -242,7 +250,25 @@ private:
     {
         if (std::find(views_.begin(), views_.end(), watched) == views_.end())
             return false;
+        if (e->type() == QEvent::Drop)
+            return DropRefused(static_cast<QDropEvent*>(e));
         return PointerEvent(e).value_or(false);
+    }
+
+    // Whether the control takes Text as typed (nothing to take counts as yes).
+    bool TakesText(const QString& text) const
+    {
+        TControl* c = LiveControl(id_);
+        return text.isEmpty() || !c || c->TakesTypedText(rtl::FromQString(text));
+    }
+    // Dropped text the control would not take as typed is refused.
+    bool DropRefused(QDropEvent* e) const
+    {
+        const QMimeData* data = e->mimeData();
+        if (!data || !data->hasText() || data->hasUrls() || TakesText(data->text()))
+            return false;
+        e->ignore();
+        return true;
     }
 
     // The mouse and context-menu events, which the widget and its views

@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -443,30 +445,52 @@ end;
     EXPECT_EQ(second[1], first[1]);
 }
 
-// Text that comes to an edit by no key, as an input method's commit, is
-// held to MaxLength by character too: what would pass it is refused whole,
-// what fits goes in; the program's own text is not held back by the input
-// rule (only cut at the limit).
-TEST(ScriptControlsInput, AnInputMethodsTextStaysWithinAnEditsMaxLength)
+// Text that comes to an edit or a memo by no key, as an input method's
+// commit or a drop, is held to MaxLength by character too: what would pass
+// it is refused whole, what fits goes in.
+TEST(ScriptControlsInput, AnInputMethodsOrADropsTextStaysWithinMaxLength)
 {
     vcl::TEdit edit(nullptr);
-    edit.SetMaxLength(3);
-    auto* line = qobject_cast<QLineEdit*>(edit.Widget());
-    ASSERT_NE(line, nullptr);
-    const auto commit = [&](const QString& text) {
-        QInputMethodEvent event;
-        event.setCommitString(text);
-        QApplication::sendEvent(line, &event);
-        return line->text();
-    };
-    EXPECT_EQ(commit(QStringLiteral("abcd")), QString());
-    EXPECT_EQ(commit(QStringLiteral("ab")), QStringLiteral("ab"));
-    EXPECT_EQ(commit(QString::fromUtf8("c\xF0\x9F\x98\x80")), QStringLiteral("ab"));
-    EXPECT_EQ(commit(QString::fromUtf8("\xF0\x9F\x98\x80")), QString::fromUtf8("ab\xF0\x9F\x98\x80"));
-    edit.SetText("wxyz");
-    EXPECT_EQ(line->text(), QStringLiteral("wxy"));
-    edit.SetMaxLength(0);
-    EXPECT_EQ(commit(QStringLiteral("long")), QStringLiteral("wxylong"));
+    vcl::TMemo memo(nullptr);
+    for (vcl::TCustomEdit* control : {static_cast<vcl::TCustomEdit*>(&edit), static_cast<vcl::TCustomEdit*>(&memo)}) {
+        SCOPED_TRACE(control == &edit ? "edit" : "memo");
+        control->SetMaxLength(3);
+        QWidget* widget = control->Widget();
+        const auto text = [&] { return QString::fromStdString(control->Text()); };
+        const auto commit = [&](const QString& typed) {
+            QInputMethodEvent event;
+            event.setCommitString(typed);
+            QApplication::sendEvent(widget, &event);
+            return text();
+        };
+        EXPECT_EQ(commit(QStringLiteral("abcd")), QString());
+        EXPECT_EQ(commit(QStringLiteral("ab")), QStringLiteral("ab"));
+        EXPECT_EQ(commit(QString::fromUtf8("c\xF0\x9F\x98\x80")), QStringLiteral("ab"));
+        EXPECT_EQ(commit(QString::fromUtf8("\xF0\x9F\x98\x80")), QString::fromUtf8("ab\xF0\x9F\x98\x80"));
+
+        // A drop of text that would pass the limit is refused.
+        control->SetText("");
+        QMimeData dropped;
+        dropped.setText(QStringLiteral("wxyz"));
+        QWidget* target = widget;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+            target = area->viewport();
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(QPoint(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        EXPECT_EQ(text(), QString());
+        dropped.setText(QStringLiteral("wx"));
+        QApplication::sendEvent(target, &enter);
+        QApplication::sendEvent(target, &move);
+        QApplication::sendEvent(target, &drop);
+        EXPECT_EQ(text(), QStringLiteral("wx"));
+
+        control->SetMaxLength(0);
+        EXPECT_EQ(commit(QStringLiteral("long")), QStringLiteral("wxlong"));
+    }
 }
 
 // A memo's and an edit's MaxLength count every character one, beyond
