@@ -54,10 +54,11 @@ std::string ReadScriptFile(const std::string& path)
     return text;
 }
 
-Variant ToVariant(const TScriptArg& arg)
+// The value of Arg; a text is moved, not copied.
+Variant ToVariant(TScriptArg&& arg)
 {
     return std::visit(
-        [](const auto& v) -> Variant {
+        [](auto&& v) -> Variant {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
                 return Variant::Null();
@@ -67,11 +68,13 @@ Variant ToVariant(const TScriptArg& arg)
                 return r;
             } else if constexpr (std::is_same_v<T, TScriptSet>) {
                 return Variant::Set(v.Bits);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return Variant(std::move(v));
             } else {
                 return Variant(v);
             }
         },
-        arg);
+        std::move(arg));
 }
 
 // A value of Arg's kind for a parameter the procedure never reads: no
@@ -80,9 +83,9 @@ Variant UnreadVariant(const TScriptArg& arg)
 {
     if (std::holds_alternative<TIRCUser*>(arg))
         return Variant::Object(0);
-    if (std::holds_alternative<std::string>(arg))
+    if (std::holds_alternative<std::string>(arg) || std::holds_alternative<std::string_view>(arg))
         return Variant(std::string());
-    return ToVariant(arg);
+    return ToVariant(TScriptArg(arg));
 }
 
 } // namespace
@@ -290,7 +293,7 @@ const TRAI2FunDesc* TScriptHost::FindProcedure(const std::string& Name)
     return it->second;
 }
 
-uint8_t TScriptHost::FireScriptEvent(const std::string& Name, const TScriptArgs& Args)
+uint8_t TScriptHost::FireScriptEvent(const std::string& Name, TScriptArgs Args)
 {
     if (depth_ >= MaxEventDepth)
         return 0;
@@ -314,8 +317,10 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, const TScriptArgs&
         RaiseScriptError(ieTooManyParams, -1);
     const uint64_t named = script_->NamedParams(*fun);
     for (size_t i = 0; i < count; ++i)
-        block.Values[i] = (named >> i) & 1 ? ToVariant(Args[i]) : UnreadVariant(Args[i]);
+        block.Values[i] = (named >> i) & 1 ? ToVariant(std::move(Args[i])) : UnreadVariant(Args[i]);
     block.Count = int32_t(count);
+    // The values are the block's now; the list's room serves the next event.
+    KeepScriptArgs(std::move(Args));
 
     // However the call ends: one level less, the arguments released (the
     // user objects go with this call), the outer context back, and a load

@@ -57,7 +57,7 @@ public:
     TScriptHost(const TScriptHost&) = delete;
     TScriptHost& operator=(const TScriptHost&) = delete;
 
-    uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args) override;
+    uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args) override;
     bool HasScriptProcedure(const std::string& Name) override;
     bool LoadScript(const std::string& FileName, bool Announce, bool Confirm) override;
     // Ends the running calls of both programs (and of the "//" lines) at
