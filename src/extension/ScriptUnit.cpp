@@ -247,21 +247,33 @@ void TScriptHost::RestoreContext(const TContext& Context)
 void TScriptHost::SetContextFromWindow()
 {
     QWidget* last = MainWindowLink()->LastChatWindow();
-    auto* w = qobject_cast<TFtmIRC*>(last);
+    // The window's kind is asked again only for another window, or for the
+    // same one in another stage of its making or unmaking.
+    const QMetaObject* meta = last ? last->metaObject() : nullptr;
+    if (!last || last != lastWindow_.data() || meta != lastMeta_) {
+        lastWindow_ = last;
+        lastMeta_ = meta;
+        lastForm_ = qobject_cast<TFtmIRC*>(last);
+        lastChannel_ = qobject_cast<TFrmChannel*>(lastForm_);
+        lastNamesUser_ = qobject_cast<TFrmQuery*>(lastForm_) || qobject_cast<TFrmDCCChat*>(lastForm_);
+    }
+    TFtmIRC* w = lastForm_;
     SetScriptServer(w ? w->Server() : nullptr);
-    ScriptChan.clear();
+    TFrmChannel* channel = lastChannel_;
+    if (usersWindow_ != channel)
+        usersWindow_ = channel;
     ScriptUser.clear();
-    usersWindow_ = nullptr;
-    if (auto* channel = qobject_cast<TFrmChannel*>(w)) {
+    if (channel) {
         ScriptChan = channel->Name;
         const TNickStore& list = channel->Nicks;
         const int caret = list.ItemIndex();
         if (caret >= 0 && caret < list.Count())
             ScriptUser = TNickStore::StripNickSymbol(list.Nick(caret)->DisplayText());
-        usersWindow_ = channel;
-    } else if (qobject_cast<TFrmQuery*>(w) || qobject_cast<TFrmDCCChat*>(w)) {
-        ScriptUser = w->Name;
+        return;
     }
+    ScriptChan.clear();
+    if (lastNamesUser_)
+        ScriptUser = w->Name;
 }
 
 const TRAI2FunDesc* TScriptHost::FindProcedure(const std::string& Name)
