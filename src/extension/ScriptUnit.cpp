@@ -77,16 +77,25 @@ Variant ToVariant(TScriptArg&& arg)
         std::move(arg));
 }
 
+bool IsText(const TScriptArg& arg)
+{
+    return std::holds_alternative<std::string>(arg) || std::holds_alternative<std::string_view>(arg);
+}
+
 // A value of Arg's kind for a parameter the procedure never reads: no
 // handle for a user, no copy of a text.
 Variant UnreadVariant(const TScriptArg& arg)
 {
     if (std::holds_alternative<TIRCUser*>(arg))
         return Variant::Object(0);
-    if (std::holds_alternative<std::string>(arg) || std::holds_alternative<std::string_view>(arg))
+    if (IsText(arg))
         return Variant(std::string());
     return ToVariant(TScriptArg(arg));
 }
+
+// An empty text, what an unread text parameter gets; a slot left so by the
+// last event needs no new one.
+bool IsEmptyText(const Variant& Value) { return Value.Kind() == varString && Value.Text().empty(); }
 
 } // namespace
 
@@ -328,8 +337,12 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, TScriptArgs Args)
     if (count > block.Values.size())
         RaiseScriptError(ieTooManyParams, -1);
     const uint64_t named = script_->NamedParams(*fun);
-    for (size_t i = 0; i < count; ++i)
-        block.Values[i] = (named >> i) & 1 ? ToVariant(std::move(Args[i])) : UnreadVariant(Args[i]);
+    for (size_t i = 0; i < count; ++i) {
+        if ((named >> i) & 1)
+            block.Values[i] = ToVariant(std::move(Args[i]));
+        else if (!IsText(Args[i]) || !IsEmptyText(block.Values[i]))
+            block.Values[i] = UnreadVariant(Args[i]);
+    }
     block.Count = int32_t(count);
     // The values are the block's now; the list's room serves the next event.
     KeepScriptArgs(std::move(Args));
@@ -345,8 +358,10 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, TScriptArgs Args)
         ~TEventScope()
         {
             --Host.depth_;
+            // An empty text holds nothing and may serve the next event.
             for (size_t i = 0; i < Count; ++i)
-                Block.Values[i] = Variant();
+                if (!IsEmptyText(Block.Values[i]))
+                    Block.Values[i] = Variant();
             if (Outer)
                 Host.RestoreContext(*Outer);
             Host.RunPendingLoad();
