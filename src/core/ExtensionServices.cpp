@@ -1,5 +1,7 @@
 #include "core/ExtensionServices.h"
 
+#include <utility>
+
 namespace {
 IScriptHost* g_scriptHost = nullptr;
 IPluginHost* g_pluginHost = nullptr;
@@ -23,9 +25,32 @@ IPluginHost* SetPluginHost(IPluginHost* Host)
 
 IPluginHost* PluginHost() { return g_pluginHost; }
 
-uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args)
+void OwnScriptArgs(TScriptArgs& Args)
 {
-    return g_scriptHost ? g_scriptHost->FireScriptEvent(Name, Args) : 0;
+    for (TScriptArg& a : Args)
+        if (const auto* v = std::get_if<std::string_view>(&a))
+            a = std::string(*v);
+}
+
+namespace {
+// One list is enough: events fire one at a time but for nesting, and a
+// nested one just makes its own.
+TScriptArgs g_spareArgs;
+constexpr size_t MaxSpareArgs = 16;
+} // namespace
+
+TScriptArgs SpareScriptArgs() { return std::move(g_spareArgs); }
+
+void KeepScriptArgs(TScriptArgs&& Args)
+{
+    Args.clear();
+    if (Args.capacity() <= MaxSpareArgs && Args.capacity() > g_spareArgs.capacity())
+        g_spareArgs = std::move(Args);
+}
+
+uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args)
+{
+    return g_scriptHost ? g_scriptHost->FireScriptEvent(Name, std::move(Args)) : 0;
 }
 
 bool HasScriptProcedure(const std::string& Name)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -38,10 +39,20 @@ struct TScriptSet {
 
 // One argument of a script event. A session goes as its integer handle
 // (TServer::Handle); a user as a TIRCUser the caller owns; a uint16_t as a
-// Word.
-using TScriptArg =
-    std::variant<std::monostate, bool, int32_t, double, std::string, TIRCUser*, TScriptSet, uint16_t>;
+// Word; a text the caller keeps using as a string_view of it, valid for the
+// call only.
+using TScriptArg = std::variant<std::monostate, bool, int32_t, double, std::string, TIRCUser*, TScriptSet, uint16_t,
+                                std::string_view>;
 using TScriptArgs = std::vector<TScriptArg>;
+
+// Turns the viewed texts of Args into texts of their own: for a host that
+// keeps the arguments past the call.
+void OwnScriptArgs(TScriptArgs& Args);
+// An empty argument list with the room of one an event handed back, so
+// that firing an event need not allocate one.
+TScriptArgs SpareScriptArgs();
+// Keeps Args' room for the next SpareScriptArgs; the values go now.
+void KeepScriptArgs(TScriptArgs&& Args);
 
 class IScriptHost {
 public:
@@ -49,8 +60,9 @@ public:
 
     // Runs the main script's procedure Name with Args when it has one and
     // returns the script's handled mark (non-zero: skip the default
-    // treatment); 0 when there is no script or no such procedure.
-    virtual uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args) = 0;
+    // treatment); 0 when there is no script or no such procedure. The
+    // texts of Args are taken over, not copied.
+    virtual uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args) = 0;
     // The main script has a procedure of that name.
     virtual bool HasScriptProcedure(const std::string& Name) = 0;
     // Loads FileName (resolved against the scripts folder) as the main
@@ -111,7 +123,7 @@ IPluginHost* PluginHost();
 
 // The entry points the core calls; each forwards to the installed host and
 // reports "not handled" without one.
-uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args);
+uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args);
 bool HasScriptProcedure(const std::string& Name);
 bool LoadScript(const std::string& FileName, bool Announce, bool Confirm);
 IPluginCommand* FindPluginCommand(const std::string& Name);

@@ -194,7 +194,9 @@ void ExecuteCommand(TServer* Server, const std::string& Text)
         return;
     }
     if (HasScriptProcedure(name)) {
-        FireScriptEvent(name, {args});
+        TScriptArgs line; // the rest of the line, handed over
+        line.emplace_back(std::move(args));
+        FireScriptEvent(name, std::move(line));
         return;
     }
     TServerList* list = Server && Server->ServerList ? Server->ServerList : AllServers;

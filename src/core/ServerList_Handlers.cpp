@@ -162,11 +162,12 @@ void TServerList::DisplayNick(TServer* Server, const std::string& Nick, std::str
 
 namespace {
 
-// An event's arguments made in place: a braced list copies each text twice.
+// An event's arguments made in place (a braced list copies each text
+// twice), in the room the last event handed back.
 template <class... A>
 TScriptArgs ScriptArgs(A&&... args)
 {
-    TScriptArgs out;
+    TScriptArgs out = SpareScriptArgs();
     out.reserve(sizeof...(A));
     (out.emplace_back(std::forward<A>(args)), ...);
     return out;
@@ -280,7 +281,7 @@ void ChannelMessage(TServer& s, const std::string& text, const std::string& targ
     uint8_t handled = 0;
     if (HasScriptProcedure("OnChanMsg")) {
         TIRCUser user(nick, userHost, 0);
-        handled = FireScriptEvent("OnChanMsg", ScriptArgs(s.Handle(), &user, target, text));
+        handled = FireScriptEvent("OnChanMsg", ScriptArgs(s.Handle(), &user, std::string_view(target), std::string_view(text)));
     }
     if (handled || alive.expired())
         return;

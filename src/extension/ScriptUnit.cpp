@@ -55,10 +55,11 @@ std::string ReadScriptFile(const std::string& path)
     return text;
 }
 
-Variant ToVariant(const TScriptArg& arg)
+// The value of Arg; a text is moved, not copied.
+Variant ToVariant(TScriptArg&& arg)
 {
     return std::visit(
-        [](const auto& v) -> Variant {
+        [](auto&& v) -> Variant {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
                 return Variant::Null();
@@ -70,11 +71,18 @@ Variant ToVariant(const TScriptArg& arg)
                 return Variant::Set(v.Bits);
             } else if constexpr (std::is_same_v<T, uint16_t>) {
                 return Variant::Word(v);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return Variant(std::move(v));
             } else {
                 return Variant(v);
             }
         },
-        arg);
+        std::move(arg));
+}
+
+bool IsText(const TScriptArg& arg)
+{
+    return std::holds_alternative<std::string>(arg) || std::holds_alternative<std::string_view>(arg);
 }
 
 // A value of Arg's kind for a parameter the procedure never reads: no
@@ -83,10 +91,14 @@ Variant UnreadVariant(const TScriptArg& arg)
 {
     if (std::holds_alternative<TIRCUser*>(arg))
         return Variant::Object(0);
-    if (std::holds_alternative<std::string>(arg))
+    if (IsText(arg))
         return Variant(std::string());
-    return ToVariant(arg);
+    return ToVariant(TScriptArg(arg));
 }
+
+// An empty text, what an unread text parameter gets; a slot left so by the
+// last event needs no new one.
+bool IsEmptyText(const Variant& Value) { return Value.Kind() == varString && Value.Text().empty(); }
 
 } // namespace
 
@@ -252,21 +264,33 @@ void TScriptHost::RestoreContext(const TContext& Context)
 void TScriptHost::SetContextFromWindow()
 {
     QWidget* last = MainWindowLink()->LastChatWindow();
-    auto* w = qobject_cast<TFtmIRC*>(last);
+    // The window's kind is asked again only for another window, or for the
+    // same one in another stage of its making or unmaking.
+    const QMetaObject* meta = last ? last->metaObject() : nullptr;
+    if (!last || last != lastWindow_.data() || meta != lastMeta_) {
+        lastWindow_ = last;
+        lastMeta_ = meta;
+        lastForm_ = qobject_cast<TFtmIRC*>(last);
+        lastChannel_ = qobject_cast<TFrmChannel*>(lastForm_);
+        lastNamesUser_ = qobject_cast<TFrmQuery*>(lastForm_) || qobject_cast<TFrmDCCChat*>(lastForm_);
+    }
+    TFtmIRC* w = lastForm_;
     SetScriptServer(w ? w->Server() : nullptr);
-    ScriptChan.clear();
+    TFrmChannel* channel = lastChannel_;
+    if (usersWindow_ != channel)
+        usersWindow_ = channel;
     ScriptUser.clear();
-    usersWindow_ = nullptr;
-    if (auto* channel = qobject_cast<TFrmChannel*>(w)) {
+    if (channel) {
         ScriptChan = channel->Name;
         const TNickStore& list = channel->Nicks;
         const int caret = list.ItemIndex();
         if (caret >= 0 && caret < list.Count())
             ScriptUser = TNickStore::StripNickSymbol(list.Nick(caret)->DisplayText());
-        usersWindow_ = channel;
-    } else if (qobject_cast<TFrmQuery*>(w) || qobject_cast<TFrmDCCChat*>(w)) {
-        ScriptUser = w->Name;
+        return;
     }
+    ScriptChan.clear();
+    if (lastNamesUser_)
+        ScriptUser = w->Name;
 }
 
 const TRAI2FunDesc* TScriptHost::FindProcedure(const std::string& Name)
@@ -298,7 +322,7 @@ const TRAI2FunDesc* TScriptHost::FindProcedure(const std::string& Name)
     return it->second;
 }
 
-uint8_t TScriptHost::FireScriptEvent(const std::string& Name, const TScriptArgs& Args)
+uint8_t TScriptHost::FireScriptEvent(const std::string& Name, TScriptArgs Args)
 {
     if (depth_ >= MaxEventDepth)
         return 0;
@@ -321,9 +345,15 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, const TScriptArgs&
     if (count > block.Values.size())
         RaiseScriptError(ieTooManyParams, -1);
     const uint64_t named = script_->NamedParams(*fun);
-    for (size_t i = 0; i < count; ++i)
-        block.Values[i] = (named >> i) & 1 ? ToVariant(Args[i]) : UnreadVariant(Args[i]);
+    for (size_t i = 0; i < count; ++i) {
+        if ((named >> i) & 1)
+            block.Values[i] = ToVariant(std::move(Args[i]));
+        else if (!IsText(Args[i]) || !IsEmptyText(block.Values[i]))
+            block.Values[i] = UnreadVariant(Args[i]);
+    }
     block.Count = int32_t(count);
+    // The values are the block's now; the list's room serves the next event.
+    KeepScriptArgs(std::move(Args));
 
     // However the call ends: one level less, the arguments released (the
     // user objects go with this call), the outer context back, and a load
@@ -336,8 +366,10 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, const TScriptArgs&
         ~TEventScope()
         {
             --Host.depth_;
+            // An empty text holds nothing and may serve the next event.
             for (size_t i = 0; i < Count; ++i)
-                Block.Values[i] = Variant();
+                if (!IsEmptyText(Block.Values[i]))
+                    Block.Values[i] = Variant();
             if (Outer)
                 Host.RestoreContext(*Outer);
             Host.RunPendingLoad();

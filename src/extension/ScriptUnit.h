@@ -26,8 +26,10 @@
 #include "core/ExtensionServices.h"
 #include "rtl/System.h"
 
+class QWidget;
 class TArgs;
 class TFrmChannel;
+class TFtmIRC;
 class TRAI2Program;
 class Variant;
 struct TRAI2FunDesc;
@@ -57,7 +59,7 @@ public:
     TScriptHost(const TScriptHost&) = delete;
     TScriptHost& operator=(const TScriptHost&) = delete;
 
-    uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args) override;
+    uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args) override;
     bool HasScriptProcedure(const std::string& Name) override;
     bool LoadScript(const std::string& FileName, bool Announce, bool Confirm) override;
     // Ends the running calls of both programs (and of the "//" lines) at
@@ -140,6 +142,13 @@ private:
     // those of the host's whole life after the first.
     rtl::TObjectId loadMark_ = 0;
     rtl::TObjectId firstMark_ = 0;
+    // LastChatWindow as SetContextFromWindow found it last: the window, its
+    // class then, and what it is as each kind of chat window.
+    QPointer<QWidget> lastWindow_;
+    const QMetaObject* lastMeta_ = nullptr;
+    TFtmIRC* lastForm_ = nullptr;
+    TFrmChannel* lastChannel_ = nullptr;
+    bool lastNamesUser_ = false; // a query or a DCC chat: its name is the user
     // The users cache: the window, its list's change count, the text.
     QPointer<TFrmChannel> usersWindow_;
     QPointer<TFrmChannel> cacheWindow_;

@@ -619,7 +619,7 @@ class LoadingHost : public IScriptHost {
 public:
     LoadingHost() : previous_(SetScriptHost(this)) {}
     ~LoadingHost() override { SetScriptHost(previous_); }
-    uint8_t FireScriptEvent(const std::string&, const TScriptArgs&) override { return 0; }
+    uint8_t FireScriptEvent(const std::string&, TScriptArgs) override { return 0; }
     bool HasScriptProcedure(const std::string&) override { return false; }
     bool LoadScript(const std::string& file, bool announce, bool confirm) override
     {

@@ -272,10 +272,11 @@ public:
     std::vector<Event> Events;
     std::function<void(const std::string&)> OnEvent;
 
-    uint8_t FireScriptEvent(const std::string& name, const TScriptArgs& args) override
+    uint8_t FireScriptEvent(const std::string& name, TScriptArgs args) override
     {
-        Event e{name, args, {}};
-        for (const TScriptArg& a : args)
+        OwnScriptArgs(args);
+        Event e{name, std::move(args), {}};
+        for (const TScriptArg& a : e.Args)
             if (auto* u = std::get_if<TIRCUser*>(&a))
                 e.UserNick = (*u)->Nick;
         Events.push_back(e);

@@ -52,7 +52,7 @@ class ProcedureHost : public IScriptHost {
 public:
     explicit ProcedureHost(std::string procedure) : procedure_(std::move(procedure)), previous_(SetScriptHost(this)) {}
     ~ProcedureHost() override { SetScriptHost(previous_); }
-    uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args) override
+    uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args) override
     {
         if (rtl::SameText(Name, procedure_))
             Runs.push_back(Args.empty() ? "" : std::get<std::string>(Args[0]));

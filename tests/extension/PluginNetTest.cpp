@@ -31,7 +31,7 @@ class RecordingScriptHost : public IScriptHost {
 public:
     RecordingScriptHost() : previous_(SetScriptHost(this)) {}
     ~RecordingScriptHost() override { SetScriptHost(previous_); }
-    uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args) override
+    uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args) override
     {
         if (Name == "OnRaw" && Args.size() > 1)
             if (const int32_t* numeric = std::get_if<int32_t>(&Args[1]))

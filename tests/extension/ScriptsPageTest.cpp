@@ -43,7 +43,7 @@ class LoadRecorder : public IScriptHost {
 public:
     LoadRecorder() { previous_ = SetScriptHost(this); }
     ~LoadRecorder() override { SetScriptHost(previous_); }
-    uint8_t FireScriptEvent(const std::string&, const TScriptArgs&) override { return 0; }
+    uint8_t FireScriptEvent(const std::string&, TScriptArgs) override { return 0; }
     bool HasScriptProcedure(const std::string&) override { return false; }
     bool LoadScript(const std::string& FileName, bool Announce, bool Confirm) override
     {

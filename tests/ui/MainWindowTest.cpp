@@ -1119,9 +1119,10 @@ class RecordingScriptHost : public IScriptHost {
 public:
     RecordingScriptHost() : previous_(SetScriptHost(this)) {}
     ~RecordingScriptHost() override { SetScriptHost(previous_); }
-    uint8_t FireScriptEvent(const std::string& Name, const TScriptArgs& Args) override
+    uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args) override
     {
-        Fired.emplace_back(Name, Args);
+        OwnScriptArgs(Args);
+        Fired.emplace_back(Name, std::move(Args));
         return 0;
     }
     bool HasScriptProcedure(const std::string&) override { return true; }
