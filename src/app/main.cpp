@@ -13,6 +13,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // An end asked for while the start writes its files comes after them.
+    platform::CatchTerminationSignals();
     QApplication::setApplicationName(QStringLiteral("kelvarn"));
     rtl::Application.Title = "Kelvarn IRC Client";
     // The main window decides when it is shown, and closing it ends the

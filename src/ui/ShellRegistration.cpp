@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -158,13 +160,25 @@ void RemoveDesktopFiles(const TShellPlaces& places)
     if (!rtl::FileExists(places.MimeAppsFile))
         return;
     // Only the defaults that still name our entries go.
-    rtl::TIniFile mimeApps(places.MimeAppsFile);
-    rtl::TIniBatch batch(mimeApps);
-    auto defaults = DefaultApplications();
-    defaults.emplace_back(ScriptFileMimeType, ScriptDesktopEntry);
-    for (const auto& [type, entry] : defaults)
-        if (mimeApps.ReadString(DefaultsSection, type, "") == entry)
-            mimeApps.DeleteKey(DefaultsSection, type);
+    {
+        rtl::TIniFile mimeApps(places.MimeAppsFile);
+        rtl::TIniBatch batch(mimeApps);
+        auto defaults = DefaultApplications();
+        defaults.emplace_back(ScriptFileMimeType, ScriptDesktopEntry);
+        for (const auto& [type, entry] : defaults)
+            if (mimeApps.ReadString(DefaultsSection, type, "") == entry)
+                mimeApps.DeleteKey(DefaultsSection, type);
+    }
+    // A file left with nothing but section heads (no value, no comment)
+    // holds nothing of anybody's: it goes, unless it is a link of the user's.
+    if (QFileInfo(rtl::ToQString(places.MimeAppsFile)).isSymLink())
+        return;
+    const QStringList lines = rtl::ToQString(ReadAll(places.MimeAppsFile)).split('\n');
+    if (std::all_of(lines.begin(), lines.end(), [](const QString& line) {
+            const QString t = line.trimmed();
+            return t.isEmpty() || (t.startsWith('[') && t.endsWith(']'));
+        }))
+        rtl::DeleteFile(places.MimeAppsFile);
 }
 
 // Deletes Key and then each key above it while it holds neither a value

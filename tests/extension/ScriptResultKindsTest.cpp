@@ -194,7 +194,9 @@ TEST(ScriptResultKinds, EveryResultHasTheDocumentedKind)
     TRAI2Adapter sets;
     const std::vector<TFunction> functions = FunctionsWithResults(sets);
     ASSERT_GT(functions.size(), 100u);
-    for (const auto& [name, why] : NotCalled) {
+    for (const auto& skipped : NotCalled) {
+        const std::string& name = skipped.first;
+        const std::string& why = skipped.second;
         const bool listed = std::any_of(functions.begin(), functions.end(),
                                         [&](const TFunction& f) { return f.Method->Name == name; });
         EXPECT_TRUE(listed) << name << " is skipped (" << why << ") but has no result";
