@@ -22,9 +22,8 @@ extern "C" void SignalToPipe(int sig)
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &c, 1);
 }
 
-} // namespace
-
-bool CatchTerminationSignals()
+// The pipe, and the three signals written to it; made once.
+bool OpenPipe()
 {
     if (g_pipe[0] >= 0)
         return true;
@@ -38,6 +37,17 @@ bool CatchTerminationSignals()
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &action, nullptr);
+    return true;
+}
+
+} // namespace
+
+bool CatchTerminationSignals()
+{
+    if (g_pipe[0] >= 0)
+        return true;
+    if (!OpenPipe())
+        return false;
     // Before a handler is set, a signal ends the program as it would have,
     // but only once control is back in an event loop: no write is halfway.
     if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -53,7 +63,7 @@ bool CatchTerminationSignals()
 
 void OnTerminationSignal(QObject* Context, std::function<void()> Handler)
 {
-    if (!CatchTerminationSignals())
+    if (!OpenPipe())
         return;
     delete g_early;
     g_early = nullptr;

@@ -471,6 +471,20 @@ bool TRAI2Function::ResolveUnder(TRAI2CompiledExpression& e, const TRAI2Stamp& s
     return true;
 }
 
+// Inside a compiled evaluation's catch: the parked run given up, the reader
+// where the walker would have it, the error as the walker raises it.
+void TRAI2Function::EvaluationFailed(const TRAI2CompiledExpression& e, int place)
+{
+    Unpark(&e, false);
+    if (place >= 0)
+        SetReadPosition(place);
+    try {
+        throw;
+    } catch (const rtl::EVariantError&) {
+        RaiseScriptError(ieTypeMismatch, ReadPosition());
+    }
+}
+
 // Errors leave the reader where the walker would have it when it failed.
 void TRAI2Function::Evaluate(TRAI2CompiledExpression& e, Variant& result)
 {
@@ -479,16 +493,8 @@ void TRAI2Function::Evaluate(TRAI2CompiledExpression& e, Variant& result)
     const RunCount running(FCompiledRuns);
     try {
         EvaluateNode(e, e.Root, result, base, place);
-    } catch (const rtl::EVariantError&) {
-        Unpark(&e, false);
-        if (place >= 0)
-            SetReadPosition(place);
-        RaiseScriptError(ieTypeMismatch, ReadPosition());
     } catch (...) {
-        Unpark(&e, false);
-        if (place >= 0)
-            SetReadPosition(place);
-        throw;
+        EvaluationFailed(e, place);
     }
 }
 
@@ -710,16 +716,8 @@ TRAI2Function::TAppended TRAI2Function::AppendAfterCalls(TRAI2CompiledExpression
         }
         if (!joining && (before.Changed || !(CurrentStamp() == stamp)))
             startJoin(count - 1);
-    } catch (const rtl::EVariantError&) {
-        Unpark(&e, false);
-        if (place >= 0)
-            SetReadPosition(place);
-        RaiseScriptError(ieTypeMismatch, ReadPosition());
     } catch (...) {
-        Unpark(&e, false);
-        if (place >= 0)
-            SetReadPosition(place);
-        throw;
+        EvaluationFailed(e, place);
     }
     if (joining) {
         joined = std::move(sum);

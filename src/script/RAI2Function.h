@@ -242,6 +242,7 @@ private:
     TAppended AppendAfterCalls(TRAI2CompiledExpression& e, TRAI2Var& var, TRAI2Node* const* sums, int count,
                                const TRAI2Stamp& stamp, Variant& joined);
     void Unpark(const void* what, bool behind);
+    [[noreturn]] void EvaluationFailed(const TRAI2CompiledExpression& e, int place);
     void LearnIf(TRAI2Code& code, int from, int start, TRAI2Code* condition, const Variant* value,
                  uint64_t count);
     bool RunCompiledCondition(Variant& condition);

@@ -744,7 +744,6 @@ void DropComponentIds(rtl::TComponent& c)
     rtl::DropObjectId(&c);
 }
 
-// The controls C owns (directly or through components) are told they go.
 // The data modules C owns run their OnDestroy (by id: a handler may free
 // any of them).
 void AnnounceOwnedModules(rtl::TComponent& c)
@@ -758,6 +757,8 @@ void AnnounceOwnedModules(rtl::TComponent& c)
             m->AnnounceDestruction();
 }
 
+// The controls C owns (directly or through components) are told they go,
+// then its data modules.
 void AnnounceOwnedControls(rtl::TComponent& c)
 {
     std::vector<rtl::TObjectId> owned;
@@ -787,17 +788,15 @@ void AnnounceOwnedControls(rtl::TComponent& c)
             c->Free();
             return true;
         }
-        if (auto* module = dynamic_cast<TDataModule*>(obj)) {
-            const rtl::TObjectId id = rtl::FindLiveId(module);
-            module->AnnounceDestruction();
-            // Its own handler freed it.
-            if (rtl::FindObject(id) != obj)
-                return true;
-        }
         auto* component = dynamic_cast<rtl::TComponent*>(obj);
-        if (component)
-            AnnounceOwnedControls(*component);
-        if (!component || TDispatchScope::Depth() == 0 || !OwnsControls(*component))
+        if (!component)
+            return false;
+        const rtl::TObjectId id = rtl::FindLiveId(component);
+        AnnounceDestruction(component);
+        // Its own handler freed it.
+        if (id && rtl::FindObject(id) != obj)
+            return true;
+        if (TDispatchScope::Depth() == 0 || !OwnsControls(*component))
             return false;
         if (component->Owner())
             component->Owner()->RemoveComponent(component);

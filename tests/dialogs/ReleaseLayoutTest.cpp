@@ -37,8 +37,6 @@
 #include "rtl/SysUtils.h"
 #include "core/mIRC.h"
 #include "support/ClientProcess.h"
-#include "support/NgircdServer.h"
-#include "support/RawIrcClient.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "support/FirstRunOnADisplay.h"
