@@ -115,6 +115,10 @@ QString Address()
 void Finished(QNetworkReply* reply, const QString& shownAddress)
 {
     const bool quietWhenCurrent = reply->property("quiet").toBool();
+    // Ended: a command from here on starts a check of its own, even before
+    // the reply is gone.
+    if (g_running == reply)
+        g_running = nullptr;
     reply->deleteLater();
     const QString where = QStringLiteral(" at ") + shownAddress;
     if (reply->property("tooLarge").toBool()) {

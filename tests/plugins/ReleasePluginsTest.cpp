@@ -194,6 +194,42 @@ TEST_F(ReleasePlugins, VersionCheckComparesTheVersionFileWithThisVersion)
     }
 }
 
+// Keeps every network reply that is deleted later from going, as a reply
+// is kept whose end was handled in the pump the input road makes before it
+// runs the typed command: its deferred delete comes only after the command.
+// (A stand-in for that timing, which no test can bring about at will.)
+class KeepFinishedReplies : public QObject {
+public:
+    KeepFinishedReplies() { qApp->installEventFilter(this); }
+    ~KeepFinishedReplies() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        return event->type() == QEvent::DeferredDelete && object->inherits("QNetworkReply");
+    }
+};
+
+TEST_F(ReleasePlugins, VersionCheckCommandRightAfterTheFirstCheckEndedFetchesAgain)
+{
+    plugintest::OneFileServer http;
+    http.Answer("200 OK", "99.1\n");
+    InstallPlugin(root.path(), "verwatch");
+    const std::string newer = "* A newer version of Kelvarn is available: 99.1";
+    auto announced = [&] {
+        const std::string lines = StatusLines();
+        int n = 0;
+        for (size_t at = lines.find(newer); at != std::string::npos; at = lines.find(newer, at + 1))
+            ++n;
+        return n;
+    };
+    KeepFinishedReplies keep;
+    Start("[VersionCheck]\r\nAddress=" + http.Url() + "\r\n");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return announced() == 1; })) << StatusLines();
+    Enter("/vercheck");
+    EXPECT_TRUE(kvtest::WaitFor([&] { return announced() == 2; }))
+        << StatusLines() << http.Requests.size() << " requests";
+    EXPECT_EQ(http.Requests.size(), 2u);
+}
+
 TEST_F(ReleasePlugins, VersionCheckUnloadedWhileItWaitsLeavesNothingBehind)
 {
     plugintest::OneFileServer silent; // takes the connection, never answers
