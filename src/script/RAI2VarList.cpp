@@ -58,7 +58,7 @@ void TRAI2VarList::DropFrom(int index)
 {
     for (size_t i = 0; i < FVars.size(); ++i) {
         FVars[i]->Changing();
-        FVars[i]->Value = Variant();
+        FVars[i]->Value.Drop();
         if (static_cast<int>(i) >= index)
             KeepSpare(FSpare, std::move(FVars[i]), MaxSpareVars);
     }
@@ -71,7 +71,7 @@ void TRAI2VarList::RemoveFrom(int index)
     const size_t keep = std::min(FVars.size(), static_cast<size_t>(std::max(index, 0)));
     for (size_t i = keep; i < FVars.size(); ++i) {
         FVars[i]->Changing();
-        FVars[i]->Value = Variant();
+        FVars[i]->Value.Drop();
         KeepSpare(FSpare, std::move(FVars[i]), MaxSpareVars);
     }
     FVars.resize(keep);
