@@ -184,6 +184,9 @@ void TRAI2Function::PlanLending(TRAI2Node& node)
 {
     node.Leaves = node.Kids.size() < MaxArgs;
     node.Lend = 0;
+    node.FrameLeaves = node.Leaves && std::all_of(node.Kids.begin(), node.Kids.end(), [](const TRAI2Node& kid) {
+        return kid.Op == TRAI2Node::opConstant || (kid.Op == TRAI2Node::opName && kid.Place == TRAI2Place::Local);
+    });
     for (size_t i = 0; i < node.Kids.size() && node.Leaves; ++i) {
         const TRAI2Node& kid = node.Kids[i];
         node.Leaves = kid.Op == TRAI2Node::opConstant ||
@@ -910,6 +913,8 @@ void TRAI2Function::CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Va
 void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
                              bool statement)
 {
+    if (node.Host->ValuesFunc && node.FrameLeaves && CallOnValues(e, node, out, base, place, statement))
+        return;
     if (node.Host->ReadsArgs && !node.BlockBusy && CallReader(e, node, out, base, place, statement))
         return;
     const ArgsLease args(*this);
@@ -928,8 +933,34 @@ void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Varian
     }
     args->Count = count;
     args->HasResult = !statement;
-    InvokeHost(node, out, *args, false, base, place, statement);
+    InvokeHost(node, out, args.get(), false, nullptr, base, place, statement);
     ResolveAgain(e);
+}
+
+// A callee that only reads its arguments, all of them constants or
+// variables of the frame, reads them where they stand: nothing runs
+// meanwhile that could change them (no other frame sees this one's
+// variables). A record is bound to its type on reading, so it goes the
+// general way.
+bool TRAI2Function::CallOnValues(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
+                                 bool statement)
+{
+    const int count = static_cast<int>(node.Kids.size());
+    // A wrong count is the general path's to raise.
+    if (node.Host->ParamCount != count)
+        return false;
+    const Variant* values[MaxArgs];
+    TRAI2VarList* const vars = FrameVars();
+    for (int i = 0; i < count; ++i) {
+        const TRAI2Node& kid = node.Kids[size_t(i)];
+        const Variant* v = kid.Op == TRAI2Node::opConstant ? &kid.Value : &vars->At(kid.Slot).Value;
+        if (v->Kind() == varRecord)
+            return false;
+        values[i] = v;
+    }
+    InvokeHost(node, out, nullptr, true, values, base, place, statement);
+    ResolveAgain(e);
+    return true;
 }
 
 // The site's own block is prepared once for its callee (the name, the
@@ -1007,13 +1038,13 @@ bool TRAI2Function::CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Vari
         if (TRAI2Var* var = release.Lent[i])
             args.Values[size_t(i)] = std::move(var->Value);
     release.LentIn = true;
-    InvokeHost(node, out, args, true, base, place, statement);
+    InvokeHost(node, out, &args, true, nullptr, base, place, statement);
     ResolveAgain(e);
     return true;
 }
 
-void TRAI2Function::InvokeHost(TRAI2Node& node, Variant& out, TArgs& args, bool prepared, int base, int& place,
-                               bool statement)
+void TRAI2Function::InvokeHost(TRAI2Node& node, Variant& out, TArgs* args, bool prepared, const Variant* const* values,
+                               int base, int& place, bool statement)
 {
     const int depth = Depth();
     SetDepth(base + node.Depth);
@@ -1021,10 +1052,12 @@ void TRAI2Function::InvokeHost(TRAI2Node& node, Variant& out, TArgs& args, bool 
         // A callee that always writes its result does not start from the name.
         if (!statement && !(prepared && node.Host->SetsResult))
             out = node.Value;
-        if (prepared)
-            node.Host->Func(out, args);
+        if (values)
+            node.Host->ValuesFunc(out, values);
+        else if (prepared)
+            node.Host->Func(out, *args);
         else
-            node.HostAdapter->CallHostFunction(this, *node.Host, out, args);
+            node.HostAdapter->CallHostFunction(this, *node.Host, out, *args);
         if (out.Kind() == varRecord && !ResolveRecordValue(out))
             RaiseScriptError(ieRecordNotDefined, node.NextStart, "Unknown RecordType");
     } catch (std::exception& error) {

@@ -65,6 +65,9 @@ struct TRAI2Node {
     // bit i: argument i is a variable of the frame no other argument names.
     bool Leaves = false;
     uint64_t Lend = 0;
+    // Every argument a constant or a variable of the frame: a callee that
+    // only reads them is pointed at them where they stand.
+    bool FrameLeaves = false;
 };
 
 // How tall a tree may grow. Running a tree and freeing it recurse once per
@@ -192,3 +195,4 @@ struct TRAI2Code {
     bool DeclarationsTried = false;
     std::unique_ptr<TRAI2CompiledDeclarations> Declarations;
 };
+

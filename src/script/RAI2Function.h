@@ -284,10 +284,15 @@ private:
     // constants or variables; false when the site does not qualify.
     bool CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
                     bool statement);
+    // CallReader of a callee that has a form reading its arguments where
+    // they stand, all of them constants or variables of the frame.
+    bool CallOnValues(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
+                      bool statement);
     // Node's host function on Args prepared (or, unless Prepared, to be
-    // prepared by its registry), at the walker's depth of the name.
-    void InvokeHost(TRAI2Node& node, Variant& out, TArgs& args, bool prepared, int base, int& place,
-                    bool statement);
+    // prepared by its registry), or on Values where they stand, at the
+    // walker's depth of the name.
+    void InvokeHost(TRAI2Node& node, Variant& out, TArgs* args, bool prepared, const Variant* const* values,
+                    int base, int& place, bool statement);
     // A statement that calls a host function and nothing else, compiled;
     // false when it has to be walked.
     bool RunCompiledCall();

@@ -262,6 +262,34 @@ function Global: string;
 begin
   Result := G;
 end;
+function Converted: string;
+var n: Integer; s: string;
+begin
+  n := 42;
+  s := 'n=';
+  s := Glue(s, n);
+  Result := Glue(s, Glue(s, True));
+end;
+function IntoItself: string;
+var s: string;
+begin
+  s := 'ab';
+  s := Glue(s, s);
+  if Glue(s, 'x') = 'ababx' then s := Glue('c', s);
+  Result := s;
+end;
+function OfParams(a: string; b: Integer): string;
+begin
+  Result := Glue(a, b);
+  a := 'changed';
+  Result := Glue(Result, a);
+end;
+function WrongCount: string;
+var s: string;
+begin
+  s := 'x';
+  Result := Glue(s);
+end;
 function SeenInside: string;
 var s: string;
 begin
@@ -292,6 +320,17 @@ TEST_F(CallSite, AHostRoutineThatOnlyReadsLeavesTheVariablesItWasHanded)
         // A variable of the registry goes as a copy: the script reads it meanwhile.
         EXPECT_EQ(VarToString(Call("SeenInside")), "the global/the global the local/the global the local")
             << "run " << run;
+        // Read where they stand: a number converted for a text parameter,
+        // a variable that takes the routine's result, the frame's parameters.
+        EXPECT_EQ(VarToString(Call("Converted")), "n=42n=42True") << "run " << run;
+        EXPECT_EQ(VarToString(Call("IntoItself")), "cabab") << "run " << run;
+        EXPECT_EQ(VarToString(Call("OfParams", {Variant("a"), Variant(1)})), "a1changed") << "run " << run;
+        try {
+            Call("WrongCount");
+            ADD_FAILURE() << "run " << run;
+        } catch (const ERAI2Error& e) {
+            EXPECT_EQ(e.Message, "Error in unit 'Readers' on line 54 : Not enough parameters") << "run " << run;
+        }
     }
     // Declared anew as another routine: the site calls that one.
     host.FunList.Clear();
