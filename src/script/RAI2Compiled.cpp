@@ -69,24 +69,6 @@ private:
 
 // ---- Resolution ------------------------------------------------------------------
 
-TRAI2Stamp TRAI2Function::CurrentStamp()
-{
-    TRAI2Stamp stamp;
-    if (TRAI2VarList* vars = FrameVars()) {
-        stamp.FunDesc = FrameFunDesc();
-        stamp.FrameCount = vars->Count();
-    } else {
-        stamp.FrameCount = -1;
-    }
-    stamp.Generation = RegistryGeneration();
-    TRAI2Adapter& own = OwnAdapter();
-    stamp.OwnVars = own.SrcVarList.Version();
-    if (Shared() && Shared() != &own)
-        stamp.SharedVars = Shared()->SrcVarList.Version();
-    stamp.HostHandler = static_cast<bool>(OnGetValue);
-    return stamp;
-}
-
 // The order ReadIdentifier asks in: the frame, each registry's host names,
 // variables, units and hooks, the host's handler, the script functions.
 bool TRAI2Function::ResolveRead(TRAI2Node& node)

@@ -11,6 +11,7 @@
 
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Arrays.h"
+#include "script/RAI2Function.h"
 #include "script/RAI2Values.h"
 
 class TRAI2Adapter;
@@ -196,3 +197,21 @@ struct TRAI2Code {
     std::unique_ptr<TRAI2CompiledDeclarations> Declarations;
 };
 
+// Taken before and after every compiled statement and host call.
+inline TRAI2Stamp TRAI2Function::CurrentStamp()
+{
+    TRAI2Stamp stamp;
+    if (TRAI2VarList* vars = FrameVars()) {
+        stamp.FunDesc = FrameFunDesc();
+        stamp.FrameCount = vars->Count();
+    } else {
+        stamp.FrameCount = -1;
+    }
+    stamp.Generation = RegistryGeneration();
+    TRAI2Adapter& own = OwnAdapter();
+    stamp.OwnVars = own.SrcVarList.Version();
+    if (Shared() && Shared() != &own)
+        stamp.SharedVars = Shared()->SrcVarList.Version();
+    stamp.HostHandler = static_cast<bool>(OnGetValue);
+    return stamp;
+}
