@@ -585,6 +585,9 @@ TRAI2Function::TAppended TRAI2Function::AppendInPlace(TRAI2CompiledAssignment& a
 {
     TRAI2CompiledExpression& e = *a.ExpressionCode->Expression;
     const TRAI2Target& target = a.Target;
+    // Only a sum appends.
+    if (e.Root.Op != TRAI2Node::opBinary || e.Root.Kind != tokPlus)
+        return TAppended::No;
     if (!(target.Resolved == stamp) || !(e.Resolved == stamp))
         return TAppended::No;
     // The left spine: Name + X1 + X2 ..., each part with the sum that adds it.

@@ -78,24 +78,6 @@ void TRAI2VarList::RemoveFrom(int index)
     ++FVersion;
 }
 
-void TRAI2VarList::Refill(int index, const Variant& value, TVarKind kind)
-{
-    TRAI2Var& var = *FVars[index];
-    var.Changing();
-    var.Kind = kind;
-    var.Value = value;
-    ++FVersion;
-}
-
-void TRAI2VarList::Refill(int index, Variant&& value, TVarKind kind)
-{
-    TRAI2Var& var = *FVars[index];
-    var.Changing();
-    var.Kind = kind;
-    var.Value = std::move(value);
-    ++FVersion;
-}
-
 int TRAI2VarList::IndexOf(std::string_view identifier) const
 {
     for (int i = static_cast<int>(FVars.size()) - 1; i >= 0; --i)
