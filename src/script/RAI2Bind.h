@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -236,8 +237,8 @@ inline const TParamKinds Index = {varNull};
 // string (the arguments live through the call), else of its text held here.
 struct HeldText {
     const std::string* Source = nullptr;
-    std::string Own;
-    operator std::string_view() const { return Source ? std::string_view(*Source) : std::string_view(Own); }
+    std::optional<std::string> Own;  // none while Source is there, so a move copies a pointer
+    operator std::string_view() const { return Source ? std::string_view(*Source) : std::string_view(*Own); }
 };
 
 template <class T>
@@ -245,7 +246,7 @@ T Read(const Variant& v)
 {
     using U = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<U, HeldText>)
-        return v.IsString() ? HeldText{&v.Text(), {}} : HeldText{nullptr, VarToString(v)};
+        return v.IsString() ? HeldText{&v.Text(), std::nullopt} : HeldText{nullptr, VarToString(v)};
     else if constexpr (std::is_same_v<U, bool>)
         return VarToBoolean(v);
     else if constexpr (std::is_same_v<U, char>)
@@ -284,6 +285,8 @@ Variant Make(T&& v)
         return Variant(v);
     else if constexpr (std::is_integral_v<U>)
         return WholeNumber(int64_t(v));
+    else if constexpr (std::is_same_v<U, std::string> && !std::is_lvalue_reference_v<T>)
+        return Variant(std::move(v));
     else
         return Variant(std::string(std::forward<T>(v)));
 }

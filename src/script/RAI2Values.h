@@ -164,7 +164,8 @@ public:
     Variant(int32_t v) : FKind(varInteger), FStore(stInt), FInt(v) {}
     Variant(bool v) : FKind(varBoolean), FStore(stInt), FInt(v) {}
     Variant(double v) : FKind(varDouble), FStore(stFloat), FFloat(v) {}
-    Variant(std::string v) : FKind(varString), FStore(stText), FText(std::move(v)) {}
+    Variant(const std::string& v) : FKind(varString), FStore(stText), FText(v) {}
+    Variant(std::string&& v) : FKind(varString), FStore(stText), FText(std::move(v)) {}
     Variant(std::string_view v) : Variant(std::string(v)) {}
     Variant(const char* v) : Variant(std::string(v ? v : "")) {}
 
