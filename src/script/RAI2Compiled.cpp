@@ -892,6 +892,41 @@ void TRAI2Function::CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Va
     ResolveAgain(e);
 }
 
+// Call(Out) at the walker's depth of the name, its errors placed as the
+// walker places them.
+template <class Call>
+void TRAI2Function::InvokeHost(TRAI2Node& node, Variant& out, bool setsResult, int base, int& place, bool statement,
+                               Call call)
+{
+    const int depth = Depth();
+    SetDepth(base + node.Depth);
+    try {
+        // A callee that always writes its result does not start from the name.
+        if (!statement && !setsResult)
+            out = node.Value;
+        call(out);
+        if (out.Kind() == varRecord && !ResolveRecordValue(out))
+            RaiseScriptError(ieRecordNotDefined, node.NextStart, "Unknown RecordType");
+    } catch (...) {
+        HostCallFailed(node, depth, place);
+    }
+    SetDepth(depth);
+}
+
+void TRAI2Function::HostCallFailed(const TRAI2Node& node, int depth, int& place)
+{
+    SetDepth(depth);
+    place = node.ErrorPosition;
+    try {
+        throw;
+    } catch (std::exception& error) {
+        if (auto* script = dynamic_cast<ERAI2Error*>(&error); script && !script->Located && script->Position == -1)
+            script->Position = node.ErrorPosition;
+        AttachErrorPosition(error, {});
+        throw;
+    }
+}
+
 // The host function a name resolved to, called as the walker calls it: on
 // the name's own text as value in an expression (a statement's call on
 // ResultValue as it stands), errors placed behind the name.
@@ -918,7 +953,8 @@ void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Varian
     }
     args->Count = count;
     args->HasResult = !statement;
-    InvokeHost(node, out, args.get(), false, nullptr, base, place, statement);
+    InvokeHost(node, out, false, base, place, statement,
+               [&](Variant& result) { node.HostAdapter->CallHostFunction(this, *node.Host, result, *args); });
     ResolveAgain(e);
 }
 
@@ -943,7 +979,8 @@ bool TRAI2Function::CallOnValues(TRAI2CompiledExpression& e, TRAI2Node& node, Va
             return false;
         values[i] = v;
     }
-    InvokeHost(node, out, nullptr, true, values, base, place, statement);
+    InvokeHost(node, out, node.Host->SetsResult, base, place, statement,
+               [&](Variant& result) { node.Host->ValuesFunc(result, values); });
     ResolveAgain(e);
     return true;
 }
@@ -1023,41 +1060,9 @@ bool TRAI2Function::CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Vari
         if (TRAI2Var* var = release.Lent[i])
             args.Values[size_t(i)] = std::move(var->Value);
     release.LentIn = true;
-    InvokeHost(node, out, &args, true, nullptr, base, place, statement);
+    InvokeHost(node, out, m.SetsResult, base, place, statement, [&](Variant& result) { m.Func(result, args); });
     ResolveAgain(e);
     return true;
-}
-
-void TRAI2Function::InvokeHost(TRAI2Node& node, Variant& out, TArgs* args, bool prepared, const Variant* const* values,
-                               int base, int& place, bool statement)
-{
-    const int depth = Depth();
-    SetDepth(base + node.Depth);
-    try {
-        // A callee that always writes its result does not start from the name.
-        if (!statement && !(prepared && node.Host->SetsResult))
-            out = node.Value;
-        if (values)
-            node.Host->ValuesFunc(out, values);
-        else if (prepared)
-            node.Host->Func(out, *args);
-        else
-            node.HostAdapter->CallHostFunction(this, *node.Host, out, *args);
-        if (out.Kind() == varRecord && !ResolveRecordValue(out))
-            RaiseScriptError(ieRecordNotDefined, node.NextStart, "Unknown RecordType");
-    } catch (std::exception& error) {
-        SetDepth(depth);
-        if (auto* script = dynamic_cast<ERAI2Error*>(&error); script && !script->Located && script->Position == -1)
-            script->Position = node.ErrorPosition;
-        AttachErrorPosition(error, {});
-        place = node.ErrorPosition;
-        throw;
-    } catch (...) {
-        SetDepth(depth);
-        place = node.ErrorPosition;
-        throw;
-    }
-    SetDepth(depth);
 }
 
 // The stamp after E ran: the one its last host call resolved it under
@@ -1068,14 +1073,8 @@ TRAI2Stamp TRAI2Function::StampAfter(const TRAI2CompiledExpression& e)
     return !e.Calls && e.Resolved.FrameCount != TRAI2Stamp().FrameCount ? e.Resolved : CurrentStamp();
 }
 
-// After a call, which may have changed what later names find: they are
-// found again. What the run called stays marked, so that its callers take
-// a fresh stamp afterwards.
-void TRAI2Function::ResolveAgain(TRAI2CompiledExpression& e)
+void TRAI2Function::Reresolve(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp)
 {
-    const TRAI2Stamp stamp = CurrentStamp();
-    if (e.Resolved == stamp)
-        return;
     e.Resolved = ResolveNames(e.Root) ? stamp : TRAI2Stamp();
     e.Calls = e.Calls || HasCalls(e.Root);
     e.HostCalls = e.HostCalls || HasHostCalls(e.Root);

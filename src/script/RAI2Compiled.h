@@ -215,3 +215,13 @@ inline TRAI2Stamp TRAI2Function::CurrentStamp()
     stamp.HostHandler = static_cast<bool>(OnGetValue);
     return stamp;
 }
+
+// After a call, which may have changed what later names find: they are
+// found again. What the run called stays marked, so that its callers take
+// a fresh stamp afterwards.
+inline void TRAI2Function::ResolveAgain(TRAI2CompiledExpression& e)
+{
+    const TRAI2Stamp stamp = CurrentStamp();
+    if (!(e.Resolved == stamp))
+        Reresolve(e, stamp);
+}
