@@ -170,6 +170,7 @@ struct TRAI2CompiledDeclarations {
         std::string Name;
         std::string TypeName;
         TVarKind Kind = varEmpty;
+        Variant Default;  // the kind's default, but for an array
         int Dimensions = 0;
         int32_t Low[MaxArrayDimensions] = {};
         int32_t High[MaxArrayDimensions] = {};
