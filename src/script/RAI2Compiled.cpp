@@ -816,7 +816,8 @@ void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Va
             return;
         }
         if (node.Place == TRAI2Place::Host) {
-            CallHost(e, node, out, base, place);
+            if (!node.FrameLeaves || !node.Host->ValuesFunc || !CallOnValues(e, node, out, base, place, false))
+                CallHost(e, node, out, base, place);
             return;
         }
         out = PlacedVar(node.Place, node.Slot)->Value;
