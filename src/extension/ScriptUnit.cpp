@@ -346,7 +346,9 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, TScriptArgs Args)
         RaiseScriptError(ieTooManyParams, -1);
     const uint64_t named = script_->NamedParams(*fun);
     for (size_t i = 0; i < count; ++i) {
-        if ((named >> i) & 1)
+        if (const auto* view = std::get_if<std::string_view>(&Args[i]); view && ((named >> i) & 1))
+            block.Values[i].SetText(*view);  // in the room the slot kept
+        else if ((named >> i) & 1)
             block.Values[i] = ToVariant(std::move(Args[i]));
         else if (!IsText(Args[i]) || !IsEmptyText(block.Values[i]))
             block.Values[i] = UnreadVariant(Args[i]);
@@ -366,10 +368,11 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, TScriptArgs Args)
         ~TEventScope()
         {
             --Host.depth_;
-            // An empty text holds nothing and may serve the next event.
+            // An empty text holds nothing and may serve the next event; a
+            // text's room is kept for the next one.
             for (size_t i = 0; i < Count; ++i)
                 if (!IsEmptyText(Block.Values[i]))
-                    Block.Values[i] = Variant();
+                    Block.Values[i].Drop();
             if (Outer)
                 Host.RestoreContext(*Outer);
             Host.RunPendingLoad();

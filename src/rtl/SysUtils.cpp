@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -195,21 +196,41 @@ std::string_view TrimmedView(std::string_view s)
 
 std::string Trim(std::string_view s) { return std::string(TrimmedView(s)); }
 
-std::string LowerCase(std::string_view s)
+namespace {
+
+// S with the 26 ASCII letters from First on flipped to the other case,
+// eight bytes at a time: a byte's high bit marks it once the byte's low
+// seven bits reach First, and again once they pass the last letter; no
+// byte carries into the next one. Bytes of 0x80 and above stay.
+std::string FlipCase(std::string_view s, char first)
 {
     std::string r(s);
-    for (char& c : r)
-        c = LowerChar(c);
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x80 * ones;
+    const uint64_t from = (0x80 - uint64_t(uint8_t(first))) * ones;
+    const uint64_t past = (0x80 - uint64_t(uint8_t(first)) - 26) * ones;
+    char* const data = r.data();
+    const size_t size = r.size();
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        const uint64_t low = w & ~highs;
+        const uint64_t letters = (low + from) & ~(low + past) & ~w & highs;
+        w ^= letters >> 2;  // 0x20, the case bit
+        std::memcpy(data + i, &w, 8);
+    }
+    for (; i < size; ++i)
+        if (uint8_t(data[i] - first) < 26)
+            data[i] = char(data[i] ^ 0x20);
     return r;
 }
 
-std::string UpperCase(std::string_view s)
-{
-    std::string r(s);
-    for (char& c : r)
-        c = UpperChar(c);
-    return r;
-}
+} // namespace
+
+std::string LowerCase(std::string_view s) { return FlipCase(s, 'A'); }
+
+std::string UpperCase(std::string_view s) { return FlipCase(s, 'a'); }
 
 int CompareText(std::string_view a, std::string_view b)
 {

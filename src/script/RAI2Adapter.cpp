@@ -324,22 +324,32 @@ void TRAI2Adapter::DeclareDefaultIndexedSetter(rtl::TClass classType, TRAI2SetFu
 
 namespace {
 
-// The callbacks that only read their arguments, with whether they set their result.
-std::unordered_map<TRAI2GetFunc, bool>& ArgumentReaders()
+// The callbacks that only read their arguments, with whether they set their
+// result and their form reading values where they stand.
+struct TArgumentReader {
+    bool SetsResult = false;
+    TRAI2ValuesFunc Values = nullptr;
+};
+std::unordered_map<TRAI2GetFunc, TArgumentReader>& ArgumentReaders()
 {
-    static std::unordered_map<TRAI2GetFunc, bool> readers;
+    static std::unordered_map<TRAI2GetFunc, TArgumentReader> readers;
     return readers;
 }
 
 } // namespace
 
-void MarkArgumentReader(TRAI2GetFunc func, bool setsResult) { ArgumentReaders()[func] = setsResult; }
+void MarkArgumentReader(TRAI2GetFunc func, bool setsResult, TRAI2ValuesFunc values)
+{
+    ArgumentReaders()[func] = TArgumentReader{setsResult, values};
+}
 
-bool IsArgumentReader(TRAI2GetFunc func, bool& setsResult)
+bool IsArgumentReader(TRAI2GetFunc func, bool& setsResult, TRAI2ValuesFunc& values)
 {
     const auto it = ArgumentReaders().find(func);
-    setsResult = it != ArgumentReaders().end() && it->second;
-    return it != ArgumentReaders().end();
+    const bool found = it != ArgumentReaders().end();
+    setsResult = found && it->second.SetsResult;
+    values = found ? it->second.Values : nullptr;
+    return found;
 }
 
 void TRAI2Adapter::DeclareFunction(const std::string&, const std::string& name, TRAI2GetFunc func,
@@ -349,7 +359,7 @@ void TRAI2Adapter::DeclareFunction(const std::string&, const std::string& name, 
     TRAI2Method* m = NewMethod(FunList, std::make_shared<TRAI2Method>(), nullptr, name, paramCount, paramTypes,
                                resultType, data);
     m->Func = func;
-    m->ReadsArgs = IsArgumentReader(func, m->SetsResult);
+    m->ReadsArgs = IsArgumentReader(func, m->SetsResult, m->ValuesFunc);
     FSorted = false;
 }
 

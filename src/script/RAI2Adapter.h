@@ -78,6 +78,9 @@ public:
 // changes a by-reference argument in its slot.
 using TRAI2GetFunc = void (*)(Variant& result, TArgs& args);
 using TRAI2SetFunc = void (*)(const Variant& value, TArgs& args);
+// A callback that only reads its arguments, in the form that reads
+// argument i at *Values[i] (the block's count and kinds checked already).
+using TRAI2ValuesFunc = void (*)(Variant& result, const Variant* const* values);
 
 // Name handlers of the host and of the registry's hooks. A handler that
 // resolves the name sets Done; Done starts false.
@@ -133,14 +136,17 @@ struct TRAI2Method : public TRAI2Identifer {
     // whenever it returns. Known of the callbacks MarkArgumentReader names.
     bool ReadsArgs = false;
     bool SetsResult = false;
+    // Of such a Func, the same routine reading its arguments where they stand.
+    TRAI2ValuesFunc ValuesFunc = nullptr;
 };
 
 // Names Func as a callback that only reads its arguments' values, and, with
 // SetsResult, always writes its result when it returns. Functions declared
 // with it afterwards are marked so.
-void MarkArgumentReader(TRAI2GetFunc func, bool setsResult);
-// Whether Func was named so, and whether it sets its result.
-bool IsArgumentReader(TRAI2GetFunc func, bool& setsResult);
+void MarkArgumentReader(TRAI2GetFunc func, bool setsResult, TRAI2ValuesFunc values = nullptr);
+// Whether Func was named so, whether it sets its result, and its form that
+// reads values where they stand (none when it has none).
+bool IsArgumentReader(TRAI2GetFunc func, bool& setsResult, TRAI2ValuesFunc& values);
 
 // A host method called directly: the object, then the script's arguments as
 // 32-bit words (integers, Booleans 0 or 1, object ids); the result in a

@@ -9,15 +9,15 @@
 
 namespace bind {
 
-char ArgChar(const TArgs& args, int i)
+char CharOf(const Variant& v)
 {
-    const std::string s = ArgText(args, i);
+    const std::string s = VarToString(v);
     if (s.empty())
         RaiseRangeError();
     return s[0];
 }
 
-rtl::Currency ArgCurrency(const TArgs& args, int i) { return VarAsType(Arg(args, i), varCurrency).Payload(); }
+rtl::Currency CurrencyOf(const Variant& v) { return VarAsType(v, varCurrency).Payload(); }
 
 namespace {
 

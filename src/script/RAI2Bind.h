@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,9 +35,11 @@ inline double ArgDouble(const TArgs& args, int i) { return VarToDouble(Arg(args,
 inline std::string ArgText(const TArgs& args, int i) { return VarToString(Arg(args, i)); }
 inline bool ArgBool(const TArgs& args, int i) { return VarToBoolean(Arg(args, i)); }
 // The first character of the value as text; an empty text raises the range error.
-char ArgChar(const TArgs& args, int i);
+char CharOf(const Variant& v);
+inline char ArgChar(const TArgs& args, int i) { return CharOf(Arg(args, i)); }
 // Scaled by 10000.
-rtl::Currency ArgCurrency(const TArgs& args, int i);
+rtl::Currency CurrencyOf(const Variant& v);
+inline rtl::Currency ArgCurrency(const TArgs& args, int i) { return CurrencyOf(Arg(args, i)); }
 // The elements of the array value in entry I as Format arguments, the spare
 // last element left out. A value that is no array is a list of one.
 std::vector<rtl::FormatArg> ArgOpenList(const TArgs& args, int i);
@@ -234,33 +237,38 @@ inline const TParamKinds Index = {varNull};
 // string (the arguments live through the call), else of its text held here.
 struct HeldText {
     const std::string* Source = nullptr;
-    std::string Own;
-    operator std::string_view() const { return Source ? std::string_view(*Source) : std::string_view(Own); }
+    std::optional<std::string> Own;  // none while Source is there, so a move copies a pointer
+    operator std::string_view() const { return Source ? std::string_view(*Source) : std::string_view(*Own); }
 };
+
+template <class T>
+T Read(const Variant& v)
+{
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, HeldText>)
+        return v.IsString() ? HeldText{&v.Text(), std::nullopt} : HeldText{nullptr, VarToString(v)};
+    else if constexpr (std::is_same_v<U, bool>)
+        return VarToBoolean(v);
+    else if constexpr (std::is_same_v<U, char>)
+        return CharOf(v);
+    else if constexpr (std::is_same_v<U, double>)
+        return VarToDouble(v);
+    else if constexpr (std::is_same_v<U, DateArg>)
+        return DateArg{VarToDouble(v)};
+    else if constexpr (std::is_same_v<U, CurrencyArg>)
+        return CurrencyArg{CurrencyOf(v)};
+    else if constexpr (std::is_integral_v<U>)
+        return U(VarToInteger(v));
+    else if constexpr (std::is_enum_v<U>)
+        return U(VarToInteger(v));
+    else
+        return U(VarToString(v));  // std::string
+}
 
 template <class T>
 T Read(const TArgs& args, int i)
 {
-    using U = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<U, HeldText>) {
-        const Variant& v = Arg(args, i);
-        return v.IsString() ? HeldText{&v.Text(), {}} : HeldText{nullptr, VarToString(v)};
-    } else if constexpr (std::is_same_v<U, bool>)
-        return ArgBool(args, i);
-    else if constexpr (std::is_same_v<U, char>)
-        return ArgChar(args, i);
-    else if constexpr (std::is_same_v<U, double>)
-        return ArgDouble(args, i);
-    else if constexpr (std::is_same_v<U, DateArg>)
-        return DateArg{ArgDouble(args, i)};
-    else if constexpr (std::is_same_v<U, CurrencyArg>)
-        return CurrencyArg{ArgCurrency(args, i)};
-    else if constexpr (std::is_integral_v<U>)
-        return U(ArgInt(args, i));
-    else if constexpr (std::is_enum_v<U>)
-        return U(ArgInt(args, i));
-    else
-        return U(ArgText(args, i));  // std::string
+    return Read<T>(Arg(args, i));
 }
 
 template <class T>
@@ -277,6 +285,8 @@ Variant Make(T&& v)
         return Variant(v);
     else if constexpr (std::is_integral_v<U>)
         return WholeNumber(int64_t(v));
+    else if constexpr (std::is_same_v<U, std::string> && !std::is_lvalue_reference_v<T>)
+        return Variant(std::move(v));
     else
         return Variant(std::string(std::forward<T>(v)));
 }
@@ -295,12 +305,13 @@ struct Signature<R (*)(A...)> {
 template <class T>
 using Held = std::conditional_t<std::is_same_v<T, std::string_view>, HeldText, T>;
 
-template <auto F, size_t... I>
-void Call(Variant& result, TArgs& args, std::index_sequence<I...>)
+// F called on its arguments, argument i read from Get(i).
+template <auto F, class Get, size_t... I>
+void Call(Variant& result, const Get& get, std::index_sequence<I...>)
 {
     using S = Signature<decltype(F)>;
     std::tuple<Held<std::tuple_element_t<I, typename S::Params>>...> values{
-        Read<Held<std::tuple_element_t<I, typename S::Params>>>(args, int(I))...};
+        Read<Held<std::tuple_element_t<I, typename S::Params>>>(get(I))...};
     if constexpr (std::is_void_v<typename S::Result>)
         F(std::get<I>(values)...);
     else
@@ -309,12 +320,17 @@ void Call(Variant& result, TArgs& args, std::index_sequence<I...>)
 
 template <auto F>
 void Forward(Variant& result, TArgs& args);
+template <auto F>
+void ForwardValues(Variant& result, const Variant* const* values);
 
 // Forward<F> reads its arguments only, and sets the result unless F has none;
-// known before any function is declared.
+// known before any function is declared, with ForwardValues<F> as the
+// routine that reads them where they stand.
 template <auto F>
-inline const bool ForwardMarked =
-    (MarkArgumentReader(&Forward<F>, !std::is_void_v<typename Signature<decltype(F)>::Result>), true);
+inline const bool ForwardMarked = (MarkArgumentReader(&Forward<F>,
+                                                      !std::is_void_v<typename Signature<decltype(F)>::Result>,
+                                                      &ForwardValues<F>),
+                                   true);
 
 // The host callback of routine F: argument i converted to F's parameter i,
 // the result made from F's result type.
@@ -322,7 +338,16 @@ template <auto F>
 void Forward(Variant& result, TArgs& args)
 {
     (void)ForwardMarked<F>;
-    Call<F>(result, args, std::make_index_sequence<size_t(Signature<decltype(F)>::Count)>());
+    Call<F>(result, [&](size_t i) -> const Variant& { return args.Values[i]; },
+            std::make_index_sequence<size_t(Signature<decltype(F)>::Count)>());
+}
+
+// Forward<F> on the values the compiled call site points at, argument i at Values[i].
+template <auto F>
+void ForwardValues(Variant& result, const Variant* const* values)
+{
+    Call<F>(result, [&](size_t i) -> const Variant& { return *values[i]; },
+            std::make_index_sequence<size_t(Signature<decltype(F)>::Count)>());
 }
 
 // The number of parameters of F.

@@ -69,24 +69,6 @@ private:
 
 // ---- Resolution ------------------------------------------------------------------
 
-TRAI2Stamp TRAI2Function::CurrentStamp()
-{
-    TRAI2Stamp stamp;
-    if (TRAI2VarList* vars = FrameVars()) {
-        stamp.FunDesc = FrameFunDesc();
-        stamp.FrameCount = vars->Count();
-    } else {
-        stamp.FrameCount = -1;
-    }
-    stamp.Generation = RegistryGeneration();
-    TRAI2Adapter& own = OwnAdapter();
-    stamp.OwnVars = own.SrcVarList.Version();
-    if (Shared() && Shared() != &own)
-        stamp.SharedVars = Shared()->SrcVarList.Version();
-    stamp.HostHandler = static_cast<bool>(OnGetValue);
-    return stamp;
-}
-
 // The order ReadIdentifier asks in: the frame, each registry's host names,
 // variables, units and hooks, the host's handler, the script functions.
 bool TRAI2Function::ResolveRead(TRAI2Node& node)
@@ -184,6 +166,9 @@ void TRAI2Function::PlanLending(TRAI2Node& node)
 {
     node.Leaves = node.Kids.size() < MaxArgs;
     node.Lend = 0;
+    node.FrameLeaves = node.Leaves && std::all_of(node.Kids.begin(), node.Kids.end(), [](const TRAI2Node& kid) {
+        return kid.Op == TRAI2Node::opConstant || (kid.Op == TRAI2Node::opName && kid.Place == TRAI2Place::Local);
+    });
     for (size_t i = 0; i < node.Kids.size() && node.Leaves; ++i) {
         const TRAI2Node& kid = node.Kids[i];
         node.Leaves = kid.Op == TRAI2Node::opConstant ||
@@ -600,6 +585,9 @@ TRAI2Function::TAppended TRAI2Function::AppendInPlace(TRAI2CompiledAssignment& a
 {
     TRAI2CompiledExpression& e = *a.ExpressionCode->Expression;
     const TRAI2Target& target = a.Target;
+    // Only a sum appends.
+    if (e.Root.Op != TRAI2Node::opBinary || e.Root.Kind != tokPlus)
+        return TAppended::No;
     if (!(target.Resolved == stamp) || !(e.Resolved == stamp))
         return TAppended::No;
     // The left spine: Name + X1 + X2 ..., each part with the sum that adds it.
@@ -828,7 +816,8 @@ void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Va
             return;
         }
         if (node.Place == TRAI2Place::Host) {
-            CallHost(e, node, out, base, place);
+            if (!node.FrameLeaves || !node.Host->ValuesFunc || !CallOnValues(e, node, out, base, place, false))
+                CallHost(e, node, out, base, place);
             return;
         }
         out = PlacedVar(node.Place, node.Slot)->Value;
@@ -904,12 +893,49 @@ void TRAI2Function::CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Va
     ResolveAgain(e);
 }
 
+// Call(Out) at the walker's depth of the name, its errors placed as the
+// walker places them.
+template <class Call>
+void TRAI2Function::InvokeHost(TRAI2Node& node, Variant& out, bool setsResult, int base, int& place, bool statement,
+                               Call call)
+{
+    const int depth = Depth();
+    SetDepth(base + node.Depth);
+    try {
+        // A callee that always writes its result does not start from the name.
+        if (!statement && !setsResult)
+            out = node.Value;
+        call(out);
+        if (out.Kind() == varRecord && !ResolveRecordValue(out))
+            RaiseScriptError(ieRecordNotDefined, node.NextStart, "Unknown RecordType");
+    } catch (...) {
+        HostCallFailed(node, depth, place);
+    }
+    SetDepth(depth);
+}
+
+void TRAI2Function::HostCallFailed(const TRAI2Node& node, int depth, int& place)
+{
+    SetDepth(depth);
+    place = node.ErrorPosition;
+    try {
+        throw;
+    } catch (std::exception& error) {
+        if (auto* script = dynamic_cast<ERAI2Error*>(&error); script && !script->Located && script->Position == -1)
+            script->Position = node.ErrorPosition;
+        AttachErrorPosition(error, {});
+        throw;
+    }
+}
+
 // The host function a name resolved to, called as the walker calls it: on
 // the name's own text as value in an expression (a statement's call on
 // ResultValue as it stands), errors placed behind the name.
 void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
                              bool statement)
 {
+    if (node.Host->ValuesFunc && node.FrameLeaves && CallOnValues(e, node, out, base, place, statement))
+        return;
     if (node.Host->ReadsArgs && !node.BlockBusy && CallReader(e, node, out, base, place, statement))
         return;
     const ArgsLease args(*this);
@@ -928,8 +954,36 @@ void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Varian
     }
     args->Count = count;
     args->HasResult = !statement;
-    InvokeHost(node, out, *args, false, base, place, statement);
+    InvokeHost(node, out, false, base, place, statement,
+               [&](Variant& result) { node.HostAdapter->CallHostFunction(this, *node.Host, result, *args); });
     ResolveAgain(e);
+}
+
+// A callee that only reads its arguments, all of them constants or
+// variables of the frame, reads them where they stand: nothing runs
+// meanwhile that could change them (no other frame sees this one's
+// variables). A record is bound to its type on reading, so it goes the
+// general way.
+bool TRAI2Function::CallOnValues(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
+                                 bool statement)
+{
+    const int count = static_cast<int>(node.Kids.size());
+    // A wrong count is the general path's to raise.
+    if (node.Host->ParamCount != count)
+        return false;
+    const Variant* values[MaxArgs];
+    TRAI2VarList* const vars = FrameVars();
+    for (int i = 0; i < count; ++i) {
+        const TRAI2Node& kid = node.Kids[size_t(i)];
+        const Variant* v = kid.Op == TRAI2Node::opConstant ? &kid.Value : &vars->At(kid.Slot).Value;
+        if (v->Kind() == varRecord)
+            return false;
+        values[i] = v;
+    }
+    InvokeHost(node, out, node.Host->SetsResult, base, place, statement,
+               [&](Variant& result) { node.Host->ValuesFunc(result, values); });
+    ResolveAgain(e);
+    return true;
 }
 
 // The site's own block is prepared once for its callee (the name, the
@@ -1007,39 +1061,9 @@ bool TRAI2Function::CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Vari
         if (TRAI2Var* var = release.Lent[i])
             args.Values[size_t(i)] = std::move(var->Value);
     release.LentIn = true;
-    InvokeHost(node, out, args, true, base, place, statement);
+    InvokeHost(node, out, m.SetsResult, base, place, statement, [&](Variant& result) { m.Func(result, args); });
     ResolveAgain(e);
     return true;
-}
-
-void TRAI2Function::InvokeHost(TRAI2Node& node, Variant& out, TArgs& args, bool prepared, int base, int& place,
-                               bool statement)
-{
-    const int depth = Depth();
-    SetDepth(base + node.Depth);
-    try {
-        // A callee that always writes its result does not start from the name.
-        if (!statement && !(prepared && node.Host->SetsResult))
-            out = node.Value;
-        if (prepared)
-            node.Host->Func(out, args);
-        else
-            node.HostAdapter->CallHostFunction(this, *node.Host, out, args);
-        if (out.Kind() == varRecord && !ResolveRecordValue(out))
-            RaiseScriptError(ieRecordNotDefined, node.NextStart, "Unknown RecordType");
-    } catch (std::exception& error) {
-        SetDepth(depth);
-        if (auto* script = dynamic_cast<ERAI2Error*>(&error); script && !script->Located && script->Position == -1)
-            script->Position = node.ErrorPosition;
-        AttachErrorPosition(error, {});
-        place = node.ErrorPosition;
-        throw;
-    } catch (...) {
-        SetDepth(depth);
-        place = node.ErrorPosition;
-        throw;
-    }
-    SetDepth(depth);
 }
 
 // The stamp after E ran: the one its last host call resolved it under
@@ -1050,14 +1074,8 @@ TRAI2Stamp TRAI2Function::StampAfter(const TRAI2CompiledExpression& e)
     return !e.Calls && e.Resolved.FrameCount != TRAI2Stamp().FrameCount ? e.Resolved : CurrentStamp();
 }
 
-// After a call, which may have changed what later names find: they are
-// found again. What the run called stays marked, so that its callers take
-// a fresh stamp afterwards.
-void TRAI2Function::ResolveAgain(TRAI2CompiledExpression& e)
+void TRAI2Function::Reresolve(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp)
 {
-    const TRAI2Stamp stamp = CurrentStamp();
-    if (e.Resolved == stamp)
-        return;
     e.Resolved = ResolveNames(e.Root) ? stamp : TRAI2Stamp();
     e.Calls = e.Calls || HasCalls(e.Root);
     e.HostCalls = e.HostCalls || HasHostCalls(e.Root);

@@ -11,6 +11,7 @@
 
 #include "script/RAI2Adapter.h"
 #include "script/RAI2Arrays.h"
+#include "script/RAI2Function.h"
 #include "script/RAI2Values.h"
 
 class TRAI2Adapter;
@@ -65,6 +66,9 @@ struct TRAI2Node {
     // bit i: argument i is a variable of the frame no other argument names.
     bool Leaves = false;
     uint64_t Lend = 0;
+    // Every argument a constant or a variable of the frame: a callee that
+    // only reads them is pointed at them where they stand.
+    bool FrameLeaves = false;
 };
 
 // How tall a tree may grow. Running a tree and freeing it recurse once per
@@ -166,6 +170,7 @@ struct TRAI2CompiledDeclarations {
         std::string Name;
         std::string TypeName;
         TVarKind Kind = varEmpty;
+        Variant Default;  // the kind's default, but for an array
         int Dimensions = 0;
         int32_t Low[MaxArrayDimensions] = {};
         int32_t High[MaxArrayDimensions] = {};
@@ -192,3 +197,32 @@ struct TRAI2Code {
     bool DeclarationsTried = false;
     std::unique_ptr<TRAI2CompiledDeclarations> Declarations;
 };
+
+// Taken before and after every compiled statement and host call.
+inline TRAI2Stamp TRAI2Function::CurrentStamp()
+{
+    TRAI2Stamp stamp;
+    if (TRAI2VarList* vars = FrameVars()) {
+        stamp.FunDesc = FrameFunDesc();
+        stamp.FrameCount = vars->Count();
+    } else {
+        stamp.FrameCount = -1;
+    }
+    stamp.Generation = RegistryGeneration();
+    TRAI2Adapter& own = OwnAdapter();
+    stamp.OwnVars = own.SrcVarList.Version();
+    if (Shared() && Shared() != &own)
+        stamp.SharedVars = Shared()->SrcVarList.Version();
+    stamp.HostHandler = static_cast<bool>(OnGetValue);
+    return stamp;
+}
+
+// After a call, which may have changed what later names find: they are
+// found again. What the run called stays marked, so that its callers take
+// a fresh stamp afterwards.
+inline void TRAI2Function::ResolveAgain(TRAI2CompiledExpression& e)
+{
+    const TRAI2Stamp stamp = CurrentStamp();
+    if (!(e.Resolved == stamp))
+        Reresolve(e, stamp);
+}

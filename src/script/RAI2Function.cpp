@@ -1296,6 +1296,8 @@ void TRAI2Function::ReadVarDeclarations(const TRAI2AddVar& add, TRAI2CompiledDec
                 v.Name = name;
                 v.TypeName = typeName;
                 v.Kind = kind;
+                if (kind != varScriptArray)
+                    v.Default = value;
                 v.Dimensions = dimensions;
                 std::copy(low, low + dimensions, v.Low);
                 std::copy(high, high + dimensions, v.High);
@@ -1373,8 +1375,11 @@ void TRAI2Function::FillLocals(const TRAI2CompiledDeclarations& d)
     }
     for (int i = 0; i < n; ++i) {
         const TRAI2CompiledDeclarations::TVar& v = d.Vars[size_t(i)];
-        Variant value = v.Kind == varScriptArray ? Variant::Array(NewArray(v.Dimensions, v.Low, v.High, v.ElementKind))
-                                                 : KindDefault(v.Kind);
+        // An array is new each time; any other kind starts from its default.
+        const Variant array = v.Kind == varScriptArray
+                                  ? Variant::Array(NewArray(v.Dimensions, v.Low, v.High, v.ElementKind))
+                                  : Variant();
+        const Variant& value = v.Kind == varScriptArray ? array : v.Default;
         if (kept)
             frame.Vars.Refill(frame.LayoutVars + i, value, v.Kind);
         else

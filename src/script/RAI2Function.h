@@ -284,16 +284,24 @@ private:
     // constants or variables; false when the site does not qualify.
     bool CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
                     bool statement);
-    // Node's host function on Args prepared (or, unless Prepared, to be
-    // prepared by its registry), at the walker's depth of the name.
-    void InvokeHost(TRAI2Node& node, Variant& out, TArgs& args, bool prepared, int base, int& place,
-                    bool statement);
+    // CallReader of a callee that has a form reading its arguments where
+    // they stand, all of them constants or variables of the frame.
+    bool CallOnValues(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
+                      bool statement);
+    // Call(Out) for Node's host function at the walker's depth of the name;
+    // Out starts from the name's text unless SetsResult (or a statement).
+    template <class Call>
+    void InvokeHost(TRAI2Node& node, Variant& out, bool setsResult, int base, int& place, bool statement,
+                    Call call);
+    // Inside InvokeHost's catch: the depth back, the error placed.
+    [[noreturn]] void HostCallFailed(const TRAI2Node& node, int depth, int& place);
     // A statement that calls a host function and nothing else, compiled;
     // false when it has to be walked.
     bool RunCompiledCall();
     // A host function called as a statement, when E resolves to one under Stamp.
     bool CallHostStatement(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp);
     void ResolveAgain(TRAI2CompiledExpression& e);
+    void Reresolve(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp);
     TRAI2Stamp StampAfter(const TRAI2CompiledExpression& e);
     // The expression of an assignment into ResultValue, the way
     // RunAssignment reads it.

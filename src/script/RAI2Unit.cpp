@@ -60,9 +60,9 @@ TRAI2Unit::EntryGuard::~EntryGuard()
             U.ContinueFlag = Continue;
             U.ExitFlag = Exit;
             U.AllowAssignTarget = AllowTarget;
-            U.CurrentUnit = Unit;
+            U.CurrentUnit = std::move(Unit);
             U.SetReaderState(State);
-            U.ResultValue = Result;
+            U.ResultValue = std::move(Result);
         }
         if (--U.FRunDepth > 0)
             return;

@@ -5,11 +5,7 @@
 #include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 
-namespace {
-
-const std::string EmptyText;
-
-} // namespace
+const std::string Variant::EmptyText;
 
 void CheckStringLength(size_t length)
 {
@@ -56,6 +52,112 @@ std::string VarTypeName(TVarKind kind)
     }
 }
 
+namespace {
+
+// The longest text whose room a dropped value keeps.
+constexpr size_t KeptRoom = 1024;
+
+} // namespace
+
+void Variant::ConstructFrom(const Variant& other)
+{
+    if (FStore == stText)
+        new (&FText) std::string(other.FText);
+    else
+        new (&FShared) std::shared_ptr<void>(other.FShared);
+}
+
+void Variant::ConstructFrom(Variant&& other) noexcept
+{
+    if (FStore == stText)
+        new (&FText) std::string(std::move(other.FText));
+    else
+        new (&FShared) std::shared_ptr<void>(std::move(other.FShared));
+}
+
+void Variant::Release() noexcept
+{
+    if (FStore == stText)
+        FText.~basic_string();
+    else
+        FShared.~shared_ptr();
+}
+
+void Variant::Assign(const Variant& other)
+{
+    if (FStore == stText && other.FStore == stText) {
+        FText = other.FText;  // into this text's room
+        FKind = other.FKind;
+    } else if (FStore >= stShared && other.FStore >= stShared) {
+        const TVarKind kind = other.FKind;
+        const TStore store = other.FStore;
+        FShared = other.FShared;  // takes its share before it lets go of its own
+        FKind = kind;
+        FStore = store;
+    } else {
+        Replace(Variant(other));
+    }
+}
+
+void Variant::Assign(Variant&& other) noexcept
+{
+    if (this == &other)
+        return;
+    if (FStore == stText && other.FStore == stText) {
+        FText = std::move(other.FText);
+        FKind = other.FKind;
+    } else if (FStore >= stShared && other.FStore >= stShared) {
+        const TVarKind kind = other.FKind;
+        const TStore store = other.FStore;
+        FShared = std::move(other.FShared);
+        FKind = kind;
+        FStore = store;
+    } else if (FStore >= stShared) {
+        Replace(Variant(std::move(other)));
+    } else {
+        Replace(std::move(other));
+    }
+}
+
+void Variant::Replace(Variant&& other) noexcept
+{
+    if (FStore >= stText)
+        Release();
+    FKind = other.FKind;
+    FStore = other.FStore;
+    if (FStore < stText)
+        FInt = other.FInt;
+    else
+        ConstructFrom(std::move(other));
+}
+
+void Variant::DropShared() noexcept
+{
+    if (FStore == stText && FText.capacity() <= KeptRoom) {
+        FText.clear();
+        FKind = varEmpty;
+        return;
+    }
+    Release();
+    FKind = varEmpty;
+    FStore = stNone;
+    FInt = 0;
+}
+
+void Variant::SetText(std::string_view text)
+{
+    if (FStore == stText) {
+        FText.assign(text);
+    } else {
+        std::string t(text);
+        if (FStore >= stShared)
+            Release();
+        new (&FText) std::string(std::move(t));
+        FStore = stText;
+    }
+    FKind = varString;
+}
+
 Variant Variant::Null()
 {
     Variant v;
@@ -63,70 +165,27 @@ Variant Variant::Null()
     return v;
 }
 
-Variant Variant::OleStr(std::string v)
-{
-    return Variant(varOleStr, std::in_place_type<std::string>, std::move(v));
-}
+Variant Variant::OleStr(std::string v) { return Variant(varOleStr, std::move(v)); }
 
-Variant Variant::Array(std::shared_ptr<TRAI2Array> a)
-{
-    return Variant(varScriptArray, std::in_place_type<std::shared_ptr<TRAI2Array>>, std::move(a));
-}
+Variant Variant::Array(std::shared_ptr<TRAI2Array> a) { return Variant(varScriptArray, stArray, std::move(a)); }
 
-Variant Variant::Record(std::shared_ptr<TRAI2RecHolder> r)
-{
-    return Variant(varRecord, std::in_place_type<std::shared_ptr<TRAI2RecHolder>>, std::move(r));
-}
+Variant Variant::Record(std::shared_ptr<TRAI2RecHolder> r) { return Variant(varRecord, stRecord, std::move(r)); }
 
 Variant Variant::VarArray(TVarKind elementKind, std::shared_ptr<const TVarArray> a)
 {
-    return Variant(static_cast<TVarKind>(varArrayFlag | (elementKind & varTypeMask)),
-                   std::in_place_type<std::shared_ptr<const TVarArray>>, std::move(a));
+    return Variant(static_cast<TVarKind>(varArrayFlag | (elementKind & varTypeMask)), stVarArray,
+                   std::const_pointer_cast<TVarArray>(std::move(a)));
 }
 
-Variant Variant::Dispatch(std::shared_ptr<IRAI2Dispatch> d)
-{
-    return Variant(varDispatch, std::in_place_type<std::shared_ptr<IRAI2Dispatch>>, std::move(d));
-}
+Variant Variant::Dispatch(std::shared_ptr<IRAI2Dispatch> d) { return Variant(varDispatch, stDispatch, std::move(d)); }
 
-int64_t Variant::Payload() const
-{
-    if (const auto* d = Get<std::shared_ptr<IRAI2Dispatch>>())
-        return static_cast<int64_t>(reinterpret_cast<intptr_t>(d->get()));
-    return FStore == stInt ? FInt : 0;
-}
+std::shared_ptr<TRAI2Array> Variant::ArrayRef() const { return Shared<TRAI2Array>(stArray); }
 
-double Variant::FloatValue() const { return FStore == stFloat ? FFloat : 0; }
+std::shared_ptr<TRAI2RecHolder> Variant::RecordRef() const { return Shared<TRAI2RecHolder>(stRecord); }
 
-const std::string& Variant::Text() const
-{
-    const std::string* v = Get<std::string>();
-    return v ? *v : EmptyText;
-}
+std::shared_ptr<const TVarArray> Variant::VarArrayRef() const { return Shared<const TVarArray>(stVarArray); }
 
-std::shared_ptr<TRAI2Array> Variant::ArrayRef() const
-{
-    const auto* v = Get<std::shared_ptr<TRAI2Array>>();
-    return v ? *v : nullptr;
-}
-
-std::shared_ptr<TRAI2RecHolder> Variant::RecordRef() const
-{
-    const auto* v = Get<std::shared_ptr<TRAI2RecHolder>>();
-    return v ? *v : nullptr;
-}
-
-std::shared_ptr<const TVarArray> Variant::VarArrayRef() const
-{
-    const auto* v = Get<std::shared_ptr<const TVarArray>>();
-    return v ? *v : nullptr;
-}
-
-std::shared_ptr<IRAI2Dispatch> Variant::DispatchRef() const
-{
-    const auto* v = Get<std::shared_ptr<IRAI2Dispatch>>();
-    return v ? *v : nullptr;
-}
+std::shared_ptr<IRAI2Dispatch> Variant::DispatchRef() const { return Shared<IRAI2Dispatch>(stDispatch); }
 
 Variant Variant::Relabelled(TVarKind kind) const
 {

@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,34 +113,59 @@ struct TVarArray {
 
 class Variant {
 public:
-    Variant() = default;  // Empty
-    Variant(const Variant&) = default;
-    Variant(Variant&&) noexcept = default;
+    Variant() noexcept : FInt(0) {}  // Empty
+    // Numbers copy and move as plain words; texts and shares out of line.
+    Variant(const Variant& other) : FKind(other.FKind), FStore(other.FStore), FInt(0)
+    {
+        if (FStore < stText)
+            FInt = other.FInt;  // the float's bits as well
+        else
+            ConstructFrom(other);
+    }
+    Variant(Variant&& other) noexcept : FKind(other.FKind), FStore(other.FStore), FInt(0)
+    {
+        if (FStore < stText)
+            FInt = other.FInt;
+        else
+            ConstructFrom(std::move(other));
+    }
+    ~Variant()
+    {
+        if (FStore >= stText)
+            Release();
+    }
     Variant& operator=(const Variant& other)
     {
-        if (FStore != stShared && other.FStore != stShared) {
+        if (FStore < stText && other.FStore < stText)
             CopyNumber(other);
-            return *this;
-        }
-        // A copy first: Other may live in storage this value frees.
-        return *this = Variant(other);
+        else
+            Assign(other);
+        return *this;
     }
     Variant& operator=(Variant&& other) noexcept
     {
-        if (other.FStore == stShared)
-            FData = std::move(other.FData);
-        else if (FStore == stShared)
-            FData.reset();
-        CopyNumber(other);
+        if (FStore < stText && other.FStore < stText)
+            CopyNumber(other);
+        else
+            Assign(std::move(other));
         return *this;
     }
+    // Empty; the room of a short text is kept for the next text this value
+    // takes (an Empty value reads as no text either way).
+    void Drop() noexcept
+    {
+        if (FStore < stText)
+            CopyNumber(Variant());
+        else
+            DropShared();
+    }
+    // Text as this value, a varString, in the room it has.
+    void SetText(std::string_view text);
     Variant(int32_t v) : FKind(varInteger), FStore(stInt), FInt(v) {}
     Variant(bool v) : FKind(varBoolean), FStore(stInt), FInt(v) {}
     Variant(double v) : FKind(varDouble), FStore(stFloat), FFloat(v) {}
-    Variant(std::string v)
-        : FKind(varString), FStore(stShared), FData(std::in_place, std::in_place_type<std::string>, std::move(v))
-    {
-    }
+    Variant(const std::string& v) : FKind(varString), FStore(stText), FText(v) {}
+    Variant(std::string&& v) : FKind(varString), FStore(stText), FText(std::move(v)) {}
     Variant(std::string_view v) : Variant(std::string(v)) {}
     Variant(const char* v) : Variant(std::string(v ? v : "")) {}
 
@@ -172,7 +198,12 @@ public:
     // object and class ids, pointers, set bits) and the interface's address
     // of an automation value, so that comparisons see identity; 0 for any
     // other kind.
-    int64_t Payload() const;
+    int64_t Payload() const
+    {
+        if (FStore == stDispatch)
+            return static_cast<int64_t>(reinterpret_cast<intptr_t>(FShared.get()));
+        return FStore == stInt ? FInt : 0;
+    }
     // An Integer value's number; false for any other kind.
     bool AsInteger(int32_t& v) const
     {
@@ -182,18 +213,17 @@ public:
         return true;
     }
     // The raw value of a float kind (single, double, date); 0 otherwise.
-    double FloatValue() const;
+    double FloatValue() const { return FStore == stFloat ? FFloat : 0; }
     // The text of a string kind; empty otherwise.
-    const std::string& Text() const;
+    const std::string& Text() const { return FStore == stText ? FText : EmptyText; }
     // Appends More to the text of a varString value in place; false (the
     // value untouched) for any other kind.
     bool AppendText(const std::string& more)
     {
-        std::string* v = FKind == varString && FStore == stShared ? std::get_if<std::string>(&*FData) : nullptr;
-        if (!v)
+        if (FKind != varString || FStore != stText)
             return false;
-        CheckStringLength(v->size() + more.size());
-        v->append(more);
+        CheckStringLength(FText.size() + more.size());
+        FText.append(more);
         return true;
     }
     std::shared_ptr<TRAI2Array> ArrayRef() const;
@@ -206,43 +236,48 @@ public:
     Variant Relabelled(TVarKind kind) const;
 
 private:
-    // Numbers are held beside the storage that needs freeing, so that they
-    // copy without a visit of it.
-    using Data = std::variant<std::string, std::shared_ptr<TRAI2Array>, std::shared_ptr<TRAI2RecHolder>,
-                              std::shared_ptr<const TVarArray>, std::shared_ptr<IRAI2Dispatch>>;
-    enum TStore : uint8_t { stNone, stInt, stFloat, stShared };
-    template <class T, class A>
-    Variant(TVarKind kind, std::in_place_type_t<T> type, A&& a)
-        : FKind(kind), FStore(stShared), FData(std::in_place, type, std::forward<A>(a))
-    {
-    }
+    // What the value holds: nothing, a number, a text, or a share of one of
+    // the four kinds of shared storage (held as void, its type known by the
+    // store).
+    enum TStore : uint8_t { stNone, stInt, stFloat, stText, stShared, stArray = stShared, stRecord, stVarArray, stDispatch };
+    static const std::string EmptyText;
+    Variant(TVarKind kind, TStore store, std::shared_ptr<void> shared) : FKind(kind), FStore(store), FShared(std::move(shared)) {}
+    Variant(TVarKind kind, std::string v) : FKind(kind), FStore(stText), FText(std::move(v)) {}
     Variant(TVarKind kind, int64_t v) : FKind(kind), FStore(stInt), FInt(v) {}
     Variant(TVarKind kind, double v) : FKind(kind), FStore(stFloat), FFloat(v) {}
     static Variant Ordinal(TVarKind kind, int64_t v) { return Variant(kind, v); }
     static Variant Float(TVarKind kind, double v) { return Variant(kind, v); }
     template <class T>
-    const T* Get() const
+    std::shared_ptr<T> Shared(TStore store) const
     {
-        return FStore == stShared ? std::get_if<T>(&*FData) : nullptr;
+        return FStore == store ? std::static_pointer_cast<T>(FShared) : nullptr;
     }
-    // Kind, storage and number of Other; what it shares is taken apart.
+    // With Kind and store set, the payload of Other (a text or a share).
+    void ConstructFrom(const Variant& other);
+    void ConstructFrom(Variant&& other) noexcept;
+    // Other may live in storage this value frees (an element of an array it
+    // holds): what is read of it is read first.
+    void Assign(const Variant& other);
+    void Assign(Variant&& other) noexcept;
+    // Other's kind and payload over this value's, which holds no share Other lives in.
+    void Replace(Variant&& other) noexcept;
+    void Release() noexcept;
+    void DropShared() noexcept;
     void CopyNumber(const Variant& other)
     {
         FKind = other.FKind;
         FStore = other.FStore;
-        if (FStore == stFloat)
-            FFloat = other.FFloat;
-        else
-            FInt = other.FInt;
+        FInt = other.FInt;  // the float's bits as well
     }
 
     TVarKind FKind = varEmpty;
     TStore FStore = stNone;
     union {
-        int64_t FInt = 0;
+        int64_t FInt;
         double FFloat;
+        std::string FText;
+        std::shared_ptr<void> FShared;
     };
-    std::optional<Data> FData;
 };
 
 // Object values: the id of Obj in the live-object table, registered with

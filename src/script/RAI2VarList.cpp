@@ -58,7 +58,7 @@ void TRAI2VarList::DropFrom(int index)
 {
     for (size_t i = 0; i < FVars.size(); ++i) {
         FVars[i]->Changing();
-        FVars[i]->Value = Variant();
+        FVars[i]->Value.Drop();
         if (static_cast<int>(i) >= index)
             KeepSpare(FSpare, std::move(FVars[i]), MaxSpareVars);
     }
@@ -71,28 +71,10 @@ void TRAI2VarList::RemoveFrom(int index)
     const size_t keep = std::min(FVars.size(), static_cast<size_t>(std::max(index, 0)));
     for (size_t i = keep; i < FVars.size(); ++i) {
         FVars[i]->Changing();
-        FVars[i]->Value = Variant();
+        FVars[i]->Value.Drop();
         KeepSpare(FSpare, std::move(FVars[i]), MaxSpareVars);
     }
     FVars.resize(keep);
-    ++FVersion;
-}
-
-void TRAI2VarList::Refill(int index, const Variant& value, TVarKind kind)
-{
-    TRAI2Var& var = *FVars[index];
-    var.Changing();
-    var.Kind = kind;
-    var.Value = value;
-    ++FVersion;
-}
-
-void TRAI2VarList::Refill(int index, Variant&& value, TVarKind kind)
-{
-    TRAI2Var& var = *FVars[index];
-    var.Changing();
-    var.Kind = kind;
-    var.Value = std::move(value);
     ++FVersion;
 }
 

@@ -70,8 +70,22 @@ public:
     void RemoveFrom(int index);
     // A new value and kind for the variable at Index (counted from the
     // oldest), as if it were added anew.
-    void Refill(int index, const Variant& value, TVarKind kind);
-    void Refill(int index, Variant&& value, TVarKind kind);
+    void Refill(int index, const Variant& value, TVarKind kind)
+    {
+        TRAI2Var& var = *FVars[size_t(index)];
+        var.Changing();
+        var.Kind = kind;
+        var.Value = value;
+        ++FVersion;
+    }
+    void Refill(int index, Variant&& value, TVarKind kind)
+    {
+        TRAI2Var& var = *FVars[size_t(index)];
+        var.Changing();
+        var.Kind = kind;
+        var.Value = std::move(value);
+        ++FVersion;
+    }
     // The index of the newest variable of that name in any unit, -1 for none.
     // Indexes count from the oldest and hold until Version changes.
     int IndexOf(std::string_view identifier) const;

@@ -133,6 +133,28 @@ TEST(Trim, RemovesEveryByteUpToBlank)
     }
 }
 
+TEST(CaseFolding, EveryByteAtEveryPlaceOfAWord)
+{
+    // The case flips eight bytes at a time and the rest one by one: each
+    // byte value, at each place of texts up to three words long, between
+    // neighbours that sit on the edges of the letters' ranges.
+    for (size_t length = 1; length <= 24; ++length)
+        for (size_t at = 0; at < length; ++at)
+            for (int b = 0; b < 256; ++b) {
+                std::string text(length, '@');
+                for (size_t k = 0; k < length; k += 2)
+                    text[k] = k % 4 ? '[' : '`';
+                text[at] = char(b);
+                std::string lower = text, upper = text;
+                for (char& c : lower)
+                    c = LowerChar(c);
+                for (char& c : upper)
+                    c = UpperChar(c);
+                ASSERT_EQ(LowerCase(text), lower) << "byte " << b << " at " << at << " of " << length;
+                ASSERT_EQ(UpperCase(text), upper) << "byte " << b << " at " << at << " of " << length;
+            }
+}
+
 TEST(CaseFolding, TouchesAsciiLettersOnly)
 {
     // UTF-8 "ÀÉé" keeps its bytes.

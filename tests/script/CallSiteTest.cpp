@@ -230,6 +230,7 @@ TEST_F(CallSite, AHostProcedureAsAStatementLeavesTheResultValueAsItStands)
 std::string GlueOf(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
 std::string GlueBackwards(std::string_view a, std::string_view b) { return std::string(b) + std::string(a); }
 int32_t Refuse(std::string_view) { throw rtl::EConvertError("refused"); }
+int32_t Fail(std::string_view) { RaiseScriptError(ieInternal, -1, "raised by the reader"); }
 void Quiet(std::string_view) {}
 TRAI2Program* Running = nullptr;
 // The argument and what the script's Global reads meanwhile.
@@ -262,6 +263,41 @@ function Global: string;
 begin
   Result := G;
 end;
+function Converted: string;
+var n: Integer; s: string;
+begin
+  n := 42;
+  s := 'n=';
+  s := Glue(s, n);
+  Result := Glue(s, Glue(s, True));
+end;
+function IntoItself: string;
+var s: string;
+begin
+  s := 'ab';
+  s := Glue(s, s);
+  if Glue(s, 'x') = 'ababx' then s := Glue('c', s);
+  Result := s;
+end;
+function OfParams(a: string; b: Integer): string;
+begin
+  Result := Glue(a, b);
+  a := 'changed';
+  Result := Glue(Result, a);
+end;
+function WrongCount: string;
+var s: string;
+begin
+  s := 'x';
+  Result := Glue(s);
+end;
+function Refused: Integer;
+var s: string;
+begin
+  s := 'x';
+  Result := Fail(s)
+    ;
+end;
 function SeenInside: string;
 var s: string;
 begin
@@ -276,6 +312,7 @@ TEST_F(CallSite, AHostRoutineThatOnlyReadsLeavesTheVariablesItWasHanded)
 {
     host.DeclareFunction("", "Glue", bind::Forward<GlueOf>, 2, {varEmpty, varEmpty}, varString);
     host.DeclareFunction("", "Refuse", bind::Forward<Refuse>, 1, {varEmpty}, varInteger);
+    host.DeclareFunction("", "Fail", bind::Forward<Fail>, 1, {varEmpty}, varInteger);
     host.DeclareFunction("", "Quiet", bind::Forward<Quiet>, 1, {varEmpty}, varEmpty);
     host.DeclareFunction("", "Nested", bind::Forward<Nested>, 1, {varEmpty}, varString);
     Running = &p;
@@ -292,6 +329,25 @@ TEST_F(CallSite, AHostRoutineThatOnlyReadsLeavesTheVariablesItWasHanded)
         // A variable of the registry goes as a copy: the script reads it meanwhile.
         EXPECT_EQ(VarToString(Call("SeenInside")), "the global/the global the local/the global the local")
             << "run " << run;
+        // Read where they stand: a number converted for a text parameter,
+        // a variable that takes the routine's result, the frame's parameters.
+        EXPECT_EQ(VarToString(Call("Converted")), "n=42n=42True") << "run " << run;
+        EXPECT_EQ(VarToString(Call("IntoItself")), "cabab") << "run " << run;
+        EXPECT_EQ(VarToString(Call("OfParams", {Variant("a"), Variant(1)})), "a1changed") << "run " << run;
+        try {
+            Call("WrongCount");
+            ADD_FAILURE() << "run " << run;
+        } catch (const ERAI2Error& e) {
+            EXPECT_EQ(e.Message, "Error in unit 'Readers' on line 54 : Not enough parameters") << "run " << run;
+        }
+        // The routine's own error, placed behind the call as the walker places it.
+        try {
+            Call("Refused");
+            ADD_FAILURE() << "run " << run;
+        } catch (const ERAI2Error& e) {
+            EXPECT_EQ(e.Message, "Error in unit 'Readers' on line 61 : Internal interpreter error: raised by the reader")
+                << "run " << run;
+        }
     }
     // Declared anew as another routine: the site calls that one.
     host.FunList.Clear();

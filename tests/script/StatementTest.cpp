@@ -240,6 +240,12 @@ TEST(ScriptStatements, BodiesOfSeveralStatementsRunAgainAsWhenWalked)
         "procedure P(n: Integer);\nvar i, k: Integer;\nbegin\n  k := 0;\n  for i := 1 to n do k := k + i;\n"
         "  Print(k);\nend;",
         "procedure P(n: Integer);\nvar k: Integer;\nbegin\n  k := n;\n  if k = 2 then Exit;\n  Print(k);\nend;",
+        // Locals of each kind start from their defaults on every call,
+        // however the call before left them (a long text, an array element).
+        "procedure P(n: Integer);\nvar s: string; k: Integer; d: Double; b: Boolean; a: array[1..3] of Integer;\n"
+        "begin\n  Print(s);\n  Print(k);\n  Print(d);\n  Print(b);\n  Print(a[2]);\n"
+        "  s := 'a text longer than a short one, call ' + s;\n  s := s + 'appended';\n  k := k + n;\n"
+        "  d := d + 0.5;\n  b := n > 1;\n  a[2] := n;\n  Print(s);\nend;",
     };
     for (const char* body : bodies) {
         // Each call alone is a first call, walked; one after the other the

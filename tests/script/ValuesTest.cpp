@@ -407,21 +407,23 @@ TEST(ScriptMarshalling, ValuesReplaceEachOtherWhole)
         Variant(),        Variant::Null(), Int(-5),           Variant(2.5),
         Str("text"),      Variant(true),   Variant::Currency(12345), Variant::Date(1.5),
         Variant::Array(NewArray(1, 2, varInteger)), Variant::VarArray(varVariant, items), Variant::Set(6),
+        Variant(std::string(100, 'x')), Variant::OleStr("wide"), Variant::Dispatch(nullptr),
     };
     for (const Variant& from : values)
         for (const Variant& over : values) {
-            Variant copied = over, moved = over;
+            Variant copied = over, moved = over, dropped = over;
             copied = from;
             Variant source = from;
             moved = std::move(source);
-            for (const Variant* v : {&copied, &moved}) {
-                EXPECT_EQ(v->Kind(), from.Kind());
-                EXPECT_EQ(v->Payload(), from.Payload());
-                EXPECT_EQ(v->FloatValue(), from.FloatValue());
-                EXPECT_EQ(v->Text(), from.Text());
-                EXPECT_EQ(v->ArrayRef(), from.ArrayRef());
-                EXPECT_EQ(v->VarArrayRef(), from.VarArrayRef());
-            }
+            // A dropped value, which may keep a text's room, takes any other whole.
+            dropped.Drop();
+            EXPECT_TRUE(dropped.IsEmpty());
+            EXPECT_EQ(dropped.Text(), "");
+            EXPECT_EQ(dropped.Payload(), 0);
+            dropped = from;
+            Variant constructed(from), taken(std::move(Variant(from)));
+            for (const Variant* v : {&copied, &moved, &dropped, &constructed, &taken})
+                EXPECT_TRUE(SameValue(*v, from)) << Describe(from) << " over " << Describe(over);
         }
     // The element is copied before the array holding it goes.
     auto only = std::make_shared<TVarArray>();
@@ -432,6 +434,36 @@ TEST(ScriptMarshalling, ValuesReplaceEachOtherWhole)
     holder = element;
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(holder.Text(), "inside");
+    // Moved out of the storage it replaces, a text or another share.
+    for (const Variant& inner : {Str("inside"), Variant::Array(NewArray(1, 2, varInteger)), Int(3)}) {
+        auto items2 = std::make_shared<TVarArray>();
+        items2->Items = {inner};
+        Variant* held = &items2->Items[0];
+        Variant outer = Variant::VarArray(varVariant, std::move(items2));
+        outer = std::move(*held);
+        EXPECT_TRUE(SameValue(outer, inner)) << Describe(inner);
+    }
+}
+
+// A value dropped keeps the room of a short text, never its content; a
+// text set into any value replaces it whole.
+TEST(ScriptMarshalling, DroppedValuesAreEmptyAndSetTextsWhole)
+{
+    for (const Variant& before : {Str("a text in its room"), Variant(std::string(5000, 'y')), Int(4),
+                                  Variant::Array(NewArray(1, 2, varInteger)), Variant()}) {
+        Variant v = before;
+        v.Drop();
+        EXPECT_TRUE(SameValue(v, Variant())) << Describe(before);
+        EXPECT_FALSE(v.AppendText("more"));
+        EXPECT_EQ(VarToString(v), "");
+        v.SetText("set");
+        EXPECT_TRUE(SameValue(v, Str("set"))) << Describe(before);
+        EXPECT_TRUE(v.AppendText("!"));
+        EXPECT_EQ(v.Text(), "set!");
+        Variant w = before;
+        w.SetText("");
+        EXPECT_TRUE(SameValue(w, Str(""))) << Describe(before);
+    }
 }
 
 } // namespace
