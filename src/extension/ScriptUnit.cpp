@@ -346,11 +346,12 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, TScriptArgs Args)
         RaiseScriptError(ieTooManyParams, -1);
     const uint64_t named = script_->NamedParams(*fun);
     for (size_t i = 0; i < count; ++i) {
-        if (const auto* view = std::get_if<std::string_view>(&Args[i]); view && ((named >> i) & 1))
-            block.Values[i].SetText(*view);  // in the room the slot kept
-        else if ((named >> i) & 1)
-            block.Values[i] = ToVariant(std::move(Args[i]));
-        else if (!IsText(Args[i]) || !IsEmptyText(block.Values[i]))
+        if ((named >> i) & 1) {
+            if (const auto* view = std::get_if<std::string_view>(&Args[i]))
+                block.Values[i].SetText(*view);  // in the room the slot kept
+            else
+                block.Values[i] = ToVariant(std::move(Args[i]));
+        } else if (!IsText(Args[i]) || !IsEmptyText(block.Values[i]))
             block.Values[i] = UnreadVariant(Args[i]);
     }
     block.Count = int32_t(count);

@@ -166,14 +166,13 @@ void TRAI2Function::PlanLending(TRAI2Node& node)
 {
     node.Leaves = node.Kids.size() < MaxArgs;
     node.Lend = 0;
-    node.FrameLeaves = node.Leaves && std::all_of(node.Kids.begin(), node.Kids.end(), [](const TRAI2Node& kid) {
-        return kid.Op == TRAI2Node::opConstant || (kid.Op == TRAI2Node::opName && kid.Place == TRAI2Place::Local);
-    });
+    bool frameOnly = true;
     for (size_t i = 0; i < node.Kids.size() && node.Leaves; ++i) {
         const TRAI2Node& kid = node.Kids[i];
         node.Leaves = kid.Op == TRAI2Node::opConstant ||
                       (kid.Op == TRAI2Node::opName && (kid.Place == TRAI2Place::Local || kid.Place == TRAI2Place::Own ||
                                                        kid.Place == TRAI2Place::Shared));
+        frameOnly = frameOnly && (kid.Op == TRAI2Node::opConstant || kid.Place == TRAI2Place::Local);
         if (!node.Leaves || kid.Op != TRAI2Node::opName || kid.Place != TRAI2Place::Local)
             continue;
         bool alone = true;
@@ -183,6 +182,7 @@ void TRAI2Function::PlanLending(TRAI2Node& node)
         if (alone)
             node.Lend |= uint64_t(1) << i;
     }
+    node.FrameLeaves = node.Leaves && frameOnly;
 }
 
 // The order WriteIdentifier asks in: the frame, each registry's variables
@@ -816,8 +816,7 @@ void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Va
             return;
         }
         if (node.Place == TRAI2Place::Host) {
-            if (!node.FrameLeaves || !node.Host->ValuesFunc || !CallOnValues(e, node, out, base, place, false))
-                CallHost(e, node, out, base, place);
+            CallHost(e, node, out, base, place);
             return;
         }
         out = PlacedVar(node.Place, node.Slot)->Value;
