@@ -44,9 +44,12 @@ TRAI2Unit::EntryGuard::EntryGuard(TRAI2Unit& u)
           Continue(u.ContinueFlag), Exit(u.ExitFlag), AllowTarget(u.AllowAssignTarget), Args(u.FCurrentArgs)
     {
         if (Nested) {
-            State = U.ReaderState();
+            Spotted = U.FCompiledRuns > 0 && U.MarkSpot(Spot);
+            if (!Spotted)
+                State = U.ReaderState();
             Unit = U.CurrentUnit;
-            Result = U.ResultValue;
+            // Every entry starts its own result before anything reads it.
+            Result = std::move(U.ResultValue);
         }
         ++U.FRunDepth;
     }
@@ -61,7 +64,10 @@ TRAI2Unit::EntryGuard::~EntryGuard()
             U.ExitFlag = Exit;
             U.AllowAssignTarget = AllowTarget;
             U.CurrentUnit = std::move(Unit);
-            U.SetReaderState(State);
+            if (Spotted)
+                U.ReturnToSpot(Spot);
+            else
+                U.SetReaderState(State);
             U.ResultValue = std::move(Result);
         }
         if (--U.FRunDepth > 0)

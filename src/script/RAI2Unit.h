@@ -86,6 +86,10 @@ protected:
         int32_t Instance;
         bool Break, Continue, Exit, AllowTarget;
         TArgs* Args;
+        // The reader, by reference to its token table while compiled code
+        // runs (which keeps the table), else by a copy of it.
+        bool Spotted = false;
+        TReaderSpot Spot;
         TParserState State;
         std::string Unit;
         Variant Result;

@@ -361,6 +361,32 @@ TEST_F(ScriptHost, ANestedEventKeepsTheOuterAnswerAndContext)
     windows.Link.SetActiveChild(nullptr);
 }
 
+// Events fired from inside a handler's compiled statements, from an
+// expression the walker reads (an index in it) and from a loop it runs
+// among them, into a handler that walks a loop of its own: each inner run
+// leaves the outer one's reader and values where they were, in the runs
+// that walk the body and in those that run it compiled.
+TEST_F(ScriptHost, EventsInsideACompiledBodyLeaveItsReaderAndValues)
+{
+    Load("m.ops", "unit M;\n"
+                  "procedure Inner(T: string); var s: string; k: Integer;\n"
+                  "begin s := LowerCase(T); k := 0; while k < 2 do k := k + 1; TestLog('inner ' + s); end;\n"
+                  "procedure Outer(T: string); var s: string; i: Integer;\nbegin\n"
+                  "  s := UpperCase(T);\n"
+                  "  TestFireText('Inner', 'First');\n"
+                  "  i := TestFireText('Inner', 'Second') + Length(s) + Ord(s[1]) - Ord('A');\n"
+                  "  while i < 5 do begin TestFireText('Inner', 'Loop' + IntToStr(i)); i := i + 1; end;\n"
+                  "  TestLog('outer ' + s + ' ' + IntToStr(i));\n"
+                  "end;\nend.\n");
+    const std::vector<std::string> expected{"inner first", "inner second", "inner loop2", "inner loop3",
+                                            "inner loop4", "outer AB 5"};
+    for (int run = 0; run < 6; ++run) {
+        g_log.clear();
+        host_->FireScriptEvent("Outer", {std::string("ab")});
+        EXPECT_EQ(g_log, expected) << "run " << run;
+    }
+}
+
 TEST_F(ScriptHost, NestingStopsAtItsCap)
 {
     Load("m.ops", "unit M;\nprocedure Deep; begin TestLog('d'); TestFire('Deep'); end;\nend.\n");
