@@ -252,12 +252,12 @@ TScriptHost::TContext TScriptHost::SaveContext() const
     return TContext{ScriptServerId, ScriptChan, ScriptUser, usersWindow_, ScriptHandled};
 }
 
-void TScriptHost::RestoreContext(const TContext& Context)
+void TScriptHost::RestoreContext(TContext&& Context)
 {
     ScriptServerId = Context.Server;
-    ScriptChan = Context.Chan;
-    ScriptUser = Context.User;
-    usersWindow_ = Context.UsersWindow;
+    ScriptChan = std::move(Context.Chan);
+    ScriptUser = std::move(Context.User);
+    usersWindow_ = std::move(Context.UsersWindow);
     ScriptHandled = Context.Handled;
 }
 
@@ -365,7 +365,7 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, TScriptArgs Args)
         TScriptHost& Host;
         TArgs& Block;
         size_t Count;
-        const std::optional<TContext>& Outer;
+        std::optional<TContext>& Outer;
         ~TEventScope()
         {
             --Host.depth_;
@@ -375,7 +375,7 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, TScriptArgs Args)
                 if (!IsEmptyText(Block.Values[i]))
                     Block.Values[i].Drop();
             if (Outer)
-                Host.RestoreContext(*Outer);
+                Host.RestoreContext(std::move(*Outer));
             Host.RunPendingLoad();
         }
     };

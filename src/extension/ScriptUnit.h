@@ -111,7 +111,7 @@ private:
     // The main script's procedure Name, nullptr when it has none.
     const TRAI2FunDesc* FindProcedure(const std::string& Name);
     TContext SaveContext() const;
-    void RestoreContext(const TContext& Context);
+    void RestoreContext(TContext&& Context);
     // The context of the chat window that was active last.
     void SetContextFromWindow();
     // Steps of a load once the file is found and the user agreed.
