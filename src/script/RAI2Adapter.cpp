@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "rtl/LiveObjects.h"
 #include "rtl/SysUtils.h"
@@ -336,7 +337,15 @@ std::unordered_map<TRAI2GetFunc, TArgumentReader>& ArgumentReaders()
     return readers;
 }
 
+std::unordered_set<TRAI2GetFunc>& ContainedCallbacks()
+{
+    static std::unordered_set<TRAI2GetFunc> contained;
+    return contained;
+}
+
 } // namespace
+
+void MarkContained(TRAI2GetFunc func) { ContainedCallbacks().insert(func); }
 
 void MarkArgumentReader(TRAI2GetFunc func, bool setsResult, TRAI2ValuesFunc values)
 {
@@ -360,6 +369,7 @@ void TRAI2Adapter::DeclareFunction(const std::string&, const std::string& name, 
                                resultType, data);
     m->Func = func;
     m->ReadsArgs = IsArgumentReader(func, m->SetsResult, m->ValuesFunc);
+    m->Contained = ContainedCallbacks().count(func) > 0;
     FSorted = false;
 }
 

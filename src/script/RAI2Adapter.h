@@ -138,6 +138,9 @@ struct TRAI2Method : public TRAI2Identifer {
     bool SetsResult = false;
     // Of such a Func, the same routine reading its arguments where they stand.
     TRAI2ValuesFunc ValuesFunc = nullptr;
+    // Func runs no script code and lets no message run, so nothing a name
+    // finds changes in its call. Known of the callbacks MarkContained names.
+    bool Contained = false;
 };
 
 // Names Func as a callback that only reads its arguments' values, and, with
@@ -147,6 +150,10 @@ void MarkArgumentReader(TRAI2GetFunc func, bool setsResult, TRAI2ValuesFunc valu
 // Whether Func was named so, whether it sets its result, and its form that
 // reads values where they stand (none when it has none).
 bool IsArgumentReader(TRAI2GetFunc func, bool& setsResult, TRAI2ValuesFunc& values);
+// Names Func as a callback that runs no script code and lets no message run
+// (a routine of text, numbers or dates alone). Functions declared with it
+// afterwards are marked so.
+void MarkContained(TRAI2GetFunc func);
 
 // A host method called directly: the object, then the script's arguments as
 // 32-bit words (integers, Booleans 0 or 1, object ids); the result in a

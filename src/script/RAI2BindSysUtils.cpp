@@ -791,6 +791,13 @@ void RegisterSysUtilsBindings(TRAI2Adapter& adapter)
     adapter.DeclareMethods(rtl::Exception::StaticClass(), ExceptionMembers);
     for (const ClassRow& c : ExceptionClasses)
         adapter.DeclareClass(Unit, c.Class, c.Name);
+    // Routines of text and numbers alone: no name changes in their calls.
+    for (TRAI2GetFunc f :
+         {&Forward<Upper>, &Forward<Lower>, &Forward<CompareStrOf>, &Forward<CompareTextOf>, &Forward<AnsiCompareStr>,
+          &Forward<AnsiCompareText>, &Forward<TrimOf>, &Forward<TrimLeftOf>, &Forward<TrimRightOf>,
+          &Forward<QuotedStrOf>, &Forward<IsValidIdentOf>, &Forward<IntToStrOf>, &Forward<IntToHexOf>,
+          &Forward<StrToIntOf>, &Forward<StrToIntDefOf>, &Forward<FloatToStrOf>, &Forward<StrToFloatOf>})
+        MarkContained(f);
     adapter.DeclareFunctions(Unit, Functions);
     adapter.DeclareConstants(Unit, Constants);
     const TRAI2RecField searchRec[] = {

@@ -213,5 +213,10 @@ void RegisterSystemBindings(TRAI2Adapter& adapter)
     adapter.DeclareMethods(rtl::TObject::StaticClass(), ObjectMembers);
     adapter.DeclareClass(Unit, rtl::TInterfacedObject::StaticClass(), "TInterfacedObject");
     adapter.DeclareGetter(rtl::TInterfacedObject::StaticClass(), "RefCount", RefCount, 0, {}, varInteger);
+    // Routines of text and numbers alone: no name changes in their calls.
+    for (TRAI2GetFunc f : {&Forward<LengthOf>, &Forward<CopyOf>, &Forward<PosOf>, &Forward<Sqr>, &Forward<Sqrt>,
+                           &Forward<Exp>, &Forward<Ln>, &Forward<Sin>, &Forward<Cos>, &Forward<Tan>,
+                           &Forward<ArcTan>})
+        MarkContained(f);
     adapter.DeclareFunctions(Unit, Functions);
 }

@@ -981,7 +981,8 @@ bool TRAI2Function::CallOnValues(TRAI2CompiledExpression& e, TRAI2Node& node, Va
     }
     InvokeHost(node, out, node.Host->SetsResult, base, place, statement,
                [&](Variant& result) { node.Host->ValuesFunc(result, values); });
-    ResolveAgain(e);
+    if (!node.Host->Contained)
+        ResolveAgain(e);
     return true;
 }
 

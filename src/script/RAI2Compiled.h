@@ -25,12 +25,20 @@ struct TRAI2Method;
 // same answers.
 struct TRAI2Stamp {
     const void* FunDesc = nullptr;
-    int FrameCount = -2;  // never a real layout
+    int32_t FrameCount = -2;  // never a real layout
+    int32_t HostHandler = 0;  // 0 or 1
     uint64_t Generation = 0;
     uint64_t OwnVars = 0;
     uint64_t SharedVars = 0;
-    bool HostHandler = false;
-    bool operator==(const TRAI2Stamp&) const = default;
+    // Taken and compared around every statement and call: one test of all
+    // the words at once.
+    bool operator==(const TRAI2Stamp& o) const
+    {
+        const uint64_t small = uint64_t(uint32_t(FrameCount ^ o.FrameCount)) |
+                               uint64_t(uint32_t(HostHandler ^ o.HostHandler)) << 32;
+        return ((reinterpret_cast<uintptr_t>(FunDesc) ^ reinterpret_cast<uintptr_t>(o.FunDesc)) |
+                (Generation ^ o.Generation) | (OwnVars ^ o.OwnVars) | (SharedVars ^ o.SharedVars) | small) == 0;
+    }
 };
 
 // Where a name was found: a variable of the frame (by index, so that every
@@ -213,7 +221,7 @@ inline TRAI2Stamp TRAI2Function::CurrentStamp()
     stamp.OwnVars = own.SrcVarList.Version();
     if (Shared() && Shared() != &own)
         stamp.SharedVars = Shared()->SrcVarList.Version();
-    stamp.HostHandler = static_cast<bool>(OnGetValue);
+    stamp.HostHandler = OnGetValue ? 1 : 0;
     return stamp;
 }
 

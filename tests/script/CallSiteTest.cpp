@@ -39,6 +39,20 @@ void Swap(Variant& result, TArgs&)
     Registry->DeclareFunction("", "Swap", Ten, 0, {}, varInteger);
 }
 
+// The same as a routine bind::Forward makes, which a compiled call hands
+// the values where they stand. Another function is declared first, so that
+// the new Swap does not take the room the old one left.
+int32_t TenValue() { return 10; }
+int32_t Thousand() { return 1000; }
+int32_t SwapValue()
+{
+    ++Calls;
+    Registry->FunList.Clear();
+    Registry->DeclareFunction("", "Filler", bind::Forward<Thousand>, 0, {}, varInteger);
+    Registry->DeclareFunction("", "Swap", bind::Forward<TenValue>, 0, {}, varInteger);
+    return 1;
+}
+
 const char* const Site = R"(unit Site;
 function Probe: Variant;
 begin
@@ -154,12 +168,24 @@ TEST_F(CallSite, SeesTheScriptReloaded)
 
 TEST_F(CallSite, SeesTheRegistryAHostRoutineChangesWhileAnExpressionRuns)
 {
-    // The first Swap declares another Swap, which the second one calls.
-    p.SetSource("unit Swaps;\nfunction Both: Integer;\nbegin\n  Result := Swap + Swap;\nend;\nend.\n");
-    p.CompileUnit();
-    EXPECT_EQ(VarToInteger(Call("Both")), 11);
-    EXPECT_EQ(Calls, 1);
-    EXPECT_EQ(VarToInteger(Call("Both")), 20);
+    // The first Swap declares another Swap, which the second one calls: a
+    // host callback, and a routine bind::Forward made (not one of text and
+    // numbers alone, so its call is looked behind too).
+    const struct {
+        const char* Name;
+        TRAI2GetFunc Swap;
+    } rows[] = {{"a host callback", ::Swap}, {"a forwarded routine", bind::Forward<SwapValue>}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Calls = 0;
+        host.FunList.Clear();
+        host.DeclareFunction("", "Swap", row.Swap, 0, {}, varInteger);
+        p.SetSource("unit Swaps;\nfunction Both: Integer;\nbegin\n  Result := Swap + Swap;\nend;\nend.\n");
+        p.CompileUnit();
+        EXPECT_EQ(VarToInteger(Call("Both")), 11);
+        EXPECT_EQ(Calls, 1);
+        EXPECT_EQ(VarToInteger(Call("Both")), 20);
+    }
 }
 
 TEST_F(CallSite, CallsTheHostOnceAPartOfAStringSum)
