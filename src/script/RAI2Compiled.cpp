@@ -374,6 +374,10 @@ std::unique_ptr<TRAI2CompiledExpression> TRAI2Function::CompileExpression()
         e->LastKind = PreviousKind();
         e->LastValue = TokenValue();
         e->Tokens = TokenCount() - mark.Count;
+        const TRAI2Node* n = &e->Root;
+        while (n->Op == TRAI2Node::opBinary && n->Kind == tokPlus)
+            n = &n->Kids[0];
+        e->NameSum = n != &e->Root && n->Op == TRAI2Node::opName;
     }
     RewindReader(mark);
     if (!ok)
@@ -566,7 +570,7 @@ bool TRAI2Function::EvaluateParked(TRAI2CompiledAssignment& a, const TRAI2Stamp&
         ~Restore() { Parked = Outer; }
     } restore{FParked, outer};
     Variant result;
-    switch (AppendInPlace(a, stamp, result)) {
+    switch (a.ExpressionCode->Expression->NameSum ? AppendInPlace(a, stamp, result) : TAppended::No) {
     case TAppended::InPlace:
         ResultValue = Variant::Null();
         return true;
@@ -930,11 +934,16 @@ void TRAI2Function::HostCallFailed(const TRAI2Node& node, int depth, int& place)
 // The host function a name resolved to, called as the walker calls it: on
 // the name's own text as value in an expression (a statement's call on
 // ResultValue as it stands), errors placed behind the name.
-void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
-                             bool statement)
+inline void TRAI2Function::CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
+                                    bool statement)
 {
-    if (node.Host->ValuesFunc && node.FrameLeaves && CallOnValues(e, node, out, base, place, statement))
-        return;
+    if (!node.Host->ValuesFunc || !node.FrameLeaves || !CallOnValues(e, node, out, base, place, statement))
+        CallHostOnBlock(e, node, out, base, place, statement);
+}
+
+void TRAI2Function::CallHostOnBlock(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base,
+                                    int& place, bool statement)
+{
     if (node.Host->ReadsArgs && !node.BlockBusy && CallReader(e, node, out, base, place, statement))
         return;
     const ArgsLease args(*this);

@@ -96,6 +96,7 @@ struct TRAI2CompiledExpression {
     int MaxDepth = 0;  // the deepest nesting the walker reaches, calls aside
     bool Calls = false;  // names resolved to calls, which may change what names find
     bool HostCalls = false;  // host functions called, which may as well
+    bool NameSum = false;    // "Name + X + ...": assigned to Name, it may append in place
     TRAI2Stamp Resolved;
     TRAI2Stamp Failed;  // names did not resolve under this one
 };

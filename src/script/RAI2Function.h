@@ -280,6 +280,9 @@ private:
     void ReadByName(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
     void CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
                   bool statement = false);
+    // CallHost past the values path: a reader's own block, else a block of its own.
+    void CallHostOnBlock(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
+                         bool statement);
     // CallHost of a callee that only reads its arguments, all of them
     // constants or variables; false when the site does not qualify.
     bool CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,
