@@ -988,9 +988,11 @@ bool TRAI2Function::CallOnValues(TRAI2CompiledExpression& e, TRAI2Node& node, Va
             return false;
         values[i] = v;
     }
+    // The call may free its own declaration: what is needed of it is read first.
+    const bool contained = node.Host->Contained;
     InvokeHost(node, out, node.Host->SetsResult, base, place, statement,
                [&](Variant& result) { node.Host->ValuesFunc(result, values); });
-    if (!node.Host->Contained)
+    if (!contained)
         ResolveAgain(e);
     return true;
 }
