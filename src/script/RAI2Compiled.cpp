@@ -589,8 +589,8 @@ TRAI2Function::TAppended TRAI2Function::AppendInPlace(TRAI2CompiledAssignment& a
 {
     TRAI2CompiledExpression& e = *a.ExpressionCode->Expression;
     const TRAI2Target& target = a.Target;
-    // Only a sum appends.
-    if (e.Root.Op != TRAI2Node::opBinary || e.Root.Kind != tokPlus)
+    // Only a sum whose left spine starts with a name appends.
+    if (!e.NameSum)
         return TAppended::No;
     if (!(target.Resolved == stamp) || !(e.Resolved == stamp))
         return TAppended::No;
