@@ -297,28 +297,29 @@ const TRAI2FunDesc* TScriptHost::FindProcedure(const std::string& Name)
 {
     if (!script_->Compiled)
         return nullptr;
+    // Event names share their start ("On"): the length and the letters after
+    // it tell most apart.
+    const size_t size = Name.size();
+    const size_t slot =
+        size < 3 ? size : (size * 5 + uint8_t(Name[2]) * 3 + uint8_t(Name.back())) & (RecentProcedures - 1);
+    if (const auto* entry = recentProcedures_[slot];
+        entry && proceduresGeneration_ == RegistryGeneration() && entry->first == Name)
+        return entry->second;
+    return LearnProcedure(Name, slot);
+}
+
+const TRAI2FunDesc* TScriptHost::LearnProcedure(const std::string& Name, size_t Slot)
+{
     // Any change of the registry may have moved or removed a procedure.
     if (proceduresGeneration_ != RegistryGeneration() || procedures_.size() >= MaxCachedProcedures) {
         procedures_.clear();
         recentProcedures_.fill(nullptr);
         proceduresGeneration_ = RegistryGeneration();
     }
-    // Event names share their start ("On"): the last letter tells most apart.
-    const size_t size = Name.size();
-    for (size_t i = 0; i < RecentProcedures && recentProcedures_[i]; ++i)
-        if (const auto* entry = recentProcedures_[i]; entry->first.size() == size &&
-                                                      (size == 0 || entry->first.back() == Name.back()) &&
-                                                      entry->first == Name) {
-            for (; i > 0; --i)
-                recentProcedures_[i] = recentProcedures_[i - 1];
-            recentProcedures_[0] = entry;
-            return entry->second;
-        }
     auto it = procedures_.find(Name);
     if (it == procedures_.end())
         it = procedures_.emplace(Name, script_->OwnAdapter().FindScriptFunction({}, Name)).first;
-    std::copy_backward(recentProcedures_.begin(), recentProcedures_.end() - 1, recentProcedures_.end());
-    recentProcedures_[0] = &*it;
+    recentProcedures_[Slot] = &*it;
     return it->second;
 }
 

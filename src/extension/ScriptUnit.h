@@ -110,6 +110,8 @@ private:
     std::unique_ptr<TRAI2Program> MakeProgram();
     // The main script's procedure Name, nullptr when it has none.
     const TRAI2FunDesc* FindProcedure(const std::string& Name);
+    // FindProcedure past the slot of recent names: the registry's look-up.
+    const TRAI2FunDesc* LearnProcedure(const std::string& Name, size_t Slot);
     TContext SaveContext() const;
     void RestoreContext(TContext&& Context);
     // The context of the chat window that was active last.
@@ -161,9 +163,9 @@ private:
     // events.
     std::unordered_map<std::string, const TRAI2FunDesc*> procedures_;
     uint64_t proceduresGeneration_ = 0;
-    // The names asked last, newest first: a line asks for a few events,
-    // each one twice.
-    static constexpr size_t RecentProcedures = 4;
+    // The names asked last, by a slot their length and letters choose: a
+    // line asks for a few events, each one twice, and nothing moves.
+    static constexpr size_t RecentProcedures = 16;
     std::array<const std::pair<const std::string, const TRAI2FunDesc*>*, RecentProcedures> recentProcedures_{};
     // The statement pump.
     uint32_t statements_ = 0;
