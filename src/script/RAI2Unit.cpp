@@ -239,7 +239,8 @@ Variant TRAI2Unit::InvokeFound(const TRAI2FunDesc& fun, TArgs& args)
         } const taken{FTakenArgs};
         FTakenArgs = &args;
         CallEntry(fun, args);
-        result = ResultValue;
+        // Every entry starts its own result: this one's is not read again.
+        result = std::move(ResultValue);
     }
     return result;
 }

@@ -142,10 +142,16 @@ public:
     }
     Variant& operator=(Variant&& other) noexcept
     {
-        if (FStore < stText && other.FStore < stText)
+        if (FStore < stText && other.FStore < stText) {
             CopyNumber(other);
-        else
+        } else if (FStore < stText && other.FStore == stText) {
+            // A text into a value that holds none: its room moves over.
+            FKind = other.FKind;
+            FStore = stText;
+            new (&FText) std::string(std::move(other.FText));
+        } else {
             Assign(std::move(other));
+        }
         return *this;
     }
     // Empty; the room of a short text is kept for the next text this value
