@@ -134,10 +134,14 @@ public:
     }
     Variant& operator=(const Variant& other)
     {
-        if (FStore < stText && other.FStore < stText)
+        if (FStore < stText && other.FStore < stText) {
             CopyNumber(other);
-        else
+        } else if (FStore == stText && other.FStore == stText) {
+            FText = other.FText;  // into this text's room
+            FKind = other.FKind;
+        } else {
             Assign(other);
+        }
         return *this;
     }
     Variant& operator=(Variant&& other) noexcept
@@ -149,6 +153,9 @@ public:
             FKind = other.FKind;
             FStore = stText;
             new (&FText) std::string(std::move(other.FText));
+        } else if (FStore == stText && other.FStore == stText && this != &other) {
+            FText = std::move(other.FText);
+            FKind = other.FKind;
         } else {
             Assign(std::move(other));
         }
