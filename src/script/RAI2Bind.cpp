@@ -72,6 +72,8 @@ std::vector<rtl::FormatArg> ArgOpenArray(const TArgs& args, int i)
     return FormatArgs(std::span<const Variant>(a->Items).first(count));
 }
 
+HeldText HeldOther(const Variant& v) { return HeldText{nullptr, VarToString(v)}; }
+
 Variant WholeNumber(int64_t v)
 {
     if (v >= INT32_MIN && v <= INT32_MAX)

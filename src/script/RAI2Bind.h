@@ -241,12 +241,15 @@ struct HeldText {
     operator std::string_view() const { return Source ? std::string_view(*Source) : std::string_view(*Own); }
 };
 
+// A text parameter of a value that is no string: its text, held.
+HeldText HeldOther(const Variant& v);
+
 template <class T>
 T Read(const Variant& v)
 {
     using U = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<U, HeldText>)
-        return v.IsString() ? HeldText{&v.Text(), std::nullopt} : HeldText{nullptr, VarToString(v)};
+        return v.IsString() ? HeldText{&v.Text(), std::nullopt} : HeldOther(v);
     else if constexpr (std::is_same_v<U, bool>)
         return VarToBoolean(v);
     else if constexpr (std::is_same_v<U, char>)
@@ -257,9 +260,10 @@ T Read(const Variant& v)
         return DateArg{VarToDouble(v)};
     else if constexpr (std::is_same_v<U, CurrencyArg>)
         return CurrencyArg{CurrencyOf(v)};
-    else if constexpr (std::is_integral_v<U>)
-        return U(VarToInteger(v));
-    else if constexpr (std::is_enum_v<U>)
+    else if constexpr (std::is_integral_v<U>) {
+        int32_t n;
+        return U(v.AsInteger(n) ? n : VarToInteger(v));
+    } else if constexpr (std::is_enum_v<U>)
         return U(VarToInteger(v));
     else
         return U(VarToString(v));  // std::string
@@ -283,8 +287,10 @@ Variant Make(T&& v)
         return Variant::Currency(v.Value);
     else if constexpr (std::is_same_v<U, double>)
         return Variant(v);
-    else if constexpr (std::is_integral_v<U>)
-        return WholeNumber(int64_t(v));
+    else if constexpr (std::is_integral_v<U>) {
+        const int64_t n = int64_t(v);
+        return n >= INT32_MIN && n <= INT32_MAX ? Variant(int32_t(n)) : WholeNumber(n);
+    }
     else if constexpr (std::is_same_v<U, std::string> && !std::is_lvalue_reference_v<T>)
         return Variant(std::move(v));
     else

@@ -153,6 +153,21 @@ TEST(BindingHelpers, NarrowAndWideNumbersAndRecords)
         a.Values[0] = v;
         EXPECT_THROW(bind::ArgInt64(a, 0), rtl::ERangeError);
     }
+    // A forwarded routine's whole number: an Integer up to the 32-bit edges,
+    // a Double past them while it is exact, the range error beyond.
+    const struct {
+        int64_t Number;
+        TVarKind Kind;
+    } results[] = {{2147483647, varInteger}, {-2147483648LL, varInteger}, {2147483648LL, varDouble},
+                   {-2147483649LL, varDouble}, {9007199254740992LL, varDouble}};
+    for (const auto& r : results) {
+        const Variant v = bind::Make(r.Number);
+        EXPECT_EQ(v.Kind(), r.Kind) << r.Number;
+        EXPECT_EQ(VarToDouble(v), double(r.Number)) << r.Number;
+    }
+    EXPECT_EQ(bind::Make(uint32_t(4294967295u)).Kind(), varDouble);
+    EXPECT_EQ(bind::Make(int16_t(-7)).Kind(), varInteger);
+    EXPECT_THROW(bind::Make(int64_t(9007199254740993LL)), rtl::ERangeError);
     // Points and rectangles travel as record values that own a copy.
     TRAI2Adapter& host = scripttest::BindingHost();
     Variant p;
