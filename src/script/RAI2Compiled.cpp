@@ -377,7 +377,8 @@ std::unique_ptr<TRAI2CompiledExpression> TRAI2Function::CompileExpression()
         const TRAI2Node* n = &e->Root;
         while (n->Op == TRAI2Node::opBinary && n->Kind == tokPlus)
             n = &n->Kids[0];
-        e->NameSum = n != &e->Root && n->Op == TRAI2Node::opName;
+        // A name with arguments is a call, never the variable assigned.
+        e->NameSum = n != &e->Root && n->Op == TRAI2Node::opName && n->Kids.empty();
     }
     RewindReader(mark);
     if (!ok)
@@ -445,10 +446,8 @@ bool TRAI2Function::RunCode(TRAI2Code& code, Variant& value, TRAI2Stamp& stamp)
     return true;
 }
 
-bool TRAI2Function::ResolveUnder(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp)
+bool TRAI2Function::ResolveAnew(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp)
 {
-    if (e.Resolved == stamp)
-        return true;
     if (e.Failed == stamp || !ResolveNames(e.Root)) {
         e.Failed = stamp;
         e.Resolved = TRAI2Stamp();
@@ -1080,11 +1079,6 @@ bool TRAI2Function::CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Vari
 // The stamp after E ran: the one its last host call resolved it under
 // (nothing after that call changes what names find), unless it calls
 // anything else or no longer resolves.
-TRAI2Stamp TRAI2Function::StampAfter(const TRAI2CompiledExpression& e)
-{
-    return !e.Calls && e.Resolved.FrameCount != TRAI2Stamp().FrameCount ? e.Resolved : CurrentStamp();
-}
-
 void TRAI2Function::Reresolve(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp)
 {
     e.Resolved = ResolveNames(e.Root) ? stamp : TRAI2Stamp();

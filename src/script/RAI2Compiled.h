@@ -96,7 +96,7 @@ struct TRAI2CompiledExpression {
     int MaxDepth = 0;  // the deepest nesting the walker reaches, calls aside
     bool Calls = false;  // names resolved to calls, which may change what names find
     bool HostCalls = false;  // host functions called, which may as well
-    bool NameSum = false;    // "Name + X + ...": assigned to Name, it may append in place
+    bool NameSum = false;    // "Name + X + ..." of a bare Name: assigned to Name, it may append in place
     TRAI2Stamp Resolved;
     TRAI2Stamp Failed;  // names did not resolve under this one
 };
@@ -224,6 +224,16 @@ inline TRAI2Stamp TRAI2Function::CurrentStamp()
         stamp.SharedVars = Shared()->SrcVarList.Version();
     stamp.HostHandler = OnGetValue ? 1 : 0;
     return stamp;
+}
+
+inline bool TRAI2Function::ResolveUnder(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp)
+{
+    return e.Resolved == stamp || ResolveAnew(e, stamp);
+}
+
+inline TRAI2Stamp TRAI2Function::StampAfter(const TRAI2CompiledExpression& e)
+{
+    return !e.Calls && e.Resolved.FrameCount != TRAI2Stamp().FrameCount ? e.Resolved : CurrentStamp();
 }
 
 // After a call, which may have changed what later names find: they are

@@ -249,6 +249,8 @@ private:
     void EvaluateParkedCondition(const TRAI2CompiledIf& c, Variant& condition);
     // Names of E resolved under Stamp, as far as compiled code covers them.
     bool ResolveUnder(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp);
+    // ResolveUnder of an expression resolved under another stamp, or never.
+    bool ResolveAnew(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp);
     TRAI2CompiledBody* CompiledBody(const TRAI2FunDesc& funDesc);
     // The call of FunDesc through its compiled body, in a frame of its own;
     // false when the body has to be walked.
