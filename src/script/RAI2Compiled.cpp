@@ -474,7 +474,7 @@ void TRAI2Function::EvaluationFailed(const TRAI2CompiledExpression& e, int place
 }
 
 // Errors leave the reader where the walker would have it when it failed.
-void TRAI2Function::Evaluate(TRAI2CompiledExpression& e, Variant& result)
+inline void TRAI2Function::Evaluate(TRAI2CompiledExpression& e, Variant& result)
 {
     const int base = Depth();
     int place = -1;
@@ -777,29 +777,6 @@ void TRAI2Function::EvaluateParkedCondition(const TRAI2CompiledIf& c, Variant& c
         FinishCompiled(e.EndFrom, e.LastKind, &e.LastValue, e.Tokens);
         RaiseScriptError(ieBooleanRequired, c.ConditionStart);
     }
-}
-
-TRAI2Var* TRAI2Function::PlacedVar(TRAI2Place place, int slot)
-{
-    switch (place) {
-    case TRAI2Place::Local:
-        return &FrameVars()->At(slot);
-    case TRAI2Place::Own:
-        return &OwnAdapter().SrcVarList.At(slot);
-    case TRAI2Place::Shared:
-        return &Shared()->SrcVarList.At(slot);
-    default:
-        return nullptr;
-    }
-}
-
-const Variant* TRAI2Function::Peek(const TRAI2Node& node)
-{
-    if (node.Op == TRAI2Node::opConstant)
-        return &node.Value;
-    const TRAI2Var* var = node.Op == TRAI2Node::opName ? PlacedVar(node.Place, node.Slot) : nullptr;
-    // A record is bound to its type on reading.
-    return var && var->Value.Kind() != varRecord ? &var->Value : nullptr;
 }
 
 void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base,

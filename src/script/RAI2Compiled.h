@@ -226,6 +226,29 @@ inline TRAI2Stamp TRAI2Function::CurrentStamp()
     return stamp;
 }
 
+inline TRAI2Var* TRAI2Function::PlacedVar(TRAI2Place place, int slot)
+{
+    switch (place) {
+    case TRAI2Place::Local:
+        return &FrameVars()->At(slot);
+    case TRAI2Place::Own:
+        return &OwnAdapter().SrcVarList.At(slot);
+    case TRAI2Place::Shared:
+        return &Shared()->SrcVarList.At(slot);
+    default:
+        return nullptr;
+    }
+}
+
+inline const Variant* TRAI2Function::Peek(const TRAI2Node& node)
+{
+    if (node.Op == TRAI2Node::opConstant)
+        return &node.Value;
+    const TRAI2Var* var = node.Op == TRAI2Node::opName ? PlacedVar(node.Place, node.Slot) : nullptr;
+    // A record is bound to its type on reading.
+    return var && var->Value.Kind() != varRecord ? &var->Value : nullptr;
+}
+
 inline bool TRAI2Function::ResolveUnder(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp)
 {
     return e.Resolved == stamp || ResolveAnew(e, stamp);
