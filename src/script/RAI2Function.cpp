@@ -99,8 +99,11 @@ struct TRAI2Function::TFrame {
     int LayoutVars = 0;
     int LayoutArgs = 0;
     uint64_t LayoutGeneration = 0;  // the registries' when the names were last known right
-    // Locals declared behind the layout, kept with their names too.
+    // Locals declared behind the layout, kept with their names too: those
+    // of KeptFrom, known right while the registries are at KeptGeneration.
     int KeptLocals = 0;
+    const TRAI2CompiledDeclarations* KeptFrom = nullptr;
+    uint64_t KeptGeneration = 0;
     const TRAI2FunDesc* FunDesc = nullptr;
     TArgs* SavedArgs = nullptr;  // current again when the frame is left
     std::unique_ptr<TArgs> BodyArgs;
@@ -1340,8 +1343,11 @@ void TRAI2Function::LearnDeclarations()
 void TRAI2Function::KeepLocals(TFrame& frame, const TRAI2CompiledDeclarations& d)
 {
     if (frame.Layout && frame.Layout == frame.FunDesc &&
-        frame.Vars.Count() == frame.LayoutVars + int(d.Vars.size()))
+        frame.Vars.Count() == frame.LayoutVars + int(d.Vars.size())) {
         frame.KeptLocals = int(d.Vars.size());
+        frame.KeptFrom = &d;
+        frame.KeptGeneration = RegistryGeneration();
+    }
 }
 
 bool TRAI2Function::ReplayDeclarations()
@@ -1367,8 +1373,16 @@ void TRAI2Function::FillLocals(const TRAI2CompiledDeclarations& d)
     const int n = int(d.Vars.size());
     // Kept locals of the same names are filled again; any others go.
     bool kept = frame.KeptLocals == n && frame.Vars.Count() == frame.LayoutVars + n;
-    for (int i = 0; kept && i < n; ++i)
-        kept = frame.Vars.At(frame.LayoutVars + i).Identifier == d.Vars[size_t(i)].Name;
+    // Declarations freed since may have left their address to others: after
+    // any change of the registries the names are compared.
+    if (kept && (frame.KeptFrom != &d || frame.KeptGeneration != RegistryGeneration())) {
+        for (int i = 0; kept && i < n; ++i)
+            kept = frame.Vars.At(frame.LayoutVars + i).Identifier == d.Vars[size_t(i)].Name;
+        if (kept) {
+            frame.KeptFrom = &d;
+            frame.KeptGeneration = RegistryGeneration();
+        }
+    }
     if (!kept && frame.KeptLocals > 0) {
         frame.Vars.RemoveFrom(frame.LayoutVars);
         frame.KeptLocals = 0;

@@ -626,6 +626,36 @@ TEST_F(ScriptHost, TheProcedureLookUpFollowsReloads)
     }
 }
 
+TEST_F(ScriptHost, AReloadedProcedureGetsItsOwnLocals)
+{
+    // The same procedure and frame layout, locals of other names: each load
+    // runs with its own, whatever the frames kept from the load before.
+    const struct {
+        const char* Text;
+        const char* Log;
+    } loads[] = {
+        {"unit A;\nprocedure Ev(T: string);\nvar a: string; b: Integer;\n"
+         "begin a := LowerCase(T); b := Length(a); TestLog(a + IntToStr(b)); end;\nend.\n",
+         "ab2"},
+        {"unit B;\nprocedure Ev(T: string);\nvar c: string; d: Integer;\n"
+         "begin c := UpperCase(T); d := Length(c) + 1; TestLog(c + IntToStr(d)); end;\nend.\n",
+         "AB3"},
+        {"unit C;\nprocedure Ev(T: string);\nvar b: Integer; a: string;\n"
+         "begin a := T + T; b := Length(a); TestLog(a + IntToStr(b)); end;\nend.\n",
+         "aBaB4"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& l : loads) {
+            SCOPED_TRACE(l.Text);
+            Load("m.ops", l.Text);
+            for (int run = 0; run < 3; ++run) {
+                g_log.clear();
+                host_->FireScriptEvent("Ev", {std::string("aB")});
+                EXPECT_EQ(g_log, std::vector<std::string>{l.Log}) << "run " << run;
+            }
+        }
+}
+
 TEST_F(ScriptHost, UsedUnitsComeFromTheScriptsFolderFoundWithoutCase)
 {
     const std::string folder = Dir() + "elsewhere/";
