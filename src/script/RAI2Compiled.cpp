@@ -1053,9 +1053,6 @@ bool TRAI2Function::CallReader(TRAI2CompiledExpression& e, TRAI2Node& node, Vari
     return true;
 }
 
-// The stamp after E ran: the one its last host call resolved it under
-// (nothing after that call changes what names find), unless it calls
-// anything else or no longer resolves.
 void TRAI2Function::Reresolve(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp)
 {
     e.Resolved = ResolveNames(e.Root) ? stamp : TRAI2Stamp();

@@ -254,6 +254,9 @@ inline bool TRAI2Function::ResolveUnder(TRAI2CompiledExpression& e, const TRAI2S
     return e.Resolved == stamp || ResolveAnew(e, stamp);
 }
 
+// The stamp after E ran: the one its last host call resolved it under
+// (nothing after that call changes what names find), unless it calls
+// anything else or no longer resolves.
 inline TRAI2Stamp TRAI2Function::StampAfter(const TRAI2CompiledExpression& e)
 {
     return !e.Calls && e.Resolved.FrameCount != TRAI2Stamp().FrameCount ? e.Resolved : CurrentStamp();
