@@ -85,10 +85,7 @@ void Variant::Release() noexcept
 
 void Variant::Assign(const Variant& other)
 {
-    if (FStore == stText && other.FStore == stText) {
-        FText = other.FText;  // into this text's room
-        FKind = other.FKind;
-    } else if (FStore >= stShared && other.FStore >= stShared) {
+    if (FStore >= stShared && other.FStore >= stShared) {
         const TVarKind kind = other.FKind;
         const TStore store = other.FStore;
         FShared = other.FShared;  // takes its share before it lets go of its own

@@ -153,9 +153,6 @@ public:
             FKind = other.FKind;
             FStore = stText;
             new (&FText) std::string(std::move(other.FText));
-        } else if (FStore == stText && other.FStore == stText && this != &other) {
-            FText = std::move(other.FText);
-            FKind = other.FKind;
         } else {
             Assign(std::move(other));
         }
@@ -266,8 +263,10 @@ private:
     // With Kind and store set, the payload of Other (a text or a share).
     void ConstructFrom(const Variant& other);
     void ConstructFrom(Variant&& other) noexcept;
-    // Other may live in storage this value frees (an element of an array it
-    // holds): what is read of it is read first.
+    // The assignments the operators do not take in line: a share on either
+    // side, a text and a number, a text moved over a text. Other may live in storage this value
+    // frees (an element of an array it holds): what is read of it is read
+    // first.
     void Assign(const Variant& other);
     void Assign(Variant&& other) noexcept;
     // Other's kind and payload over this value's, which holds no share Other lives in.
