@@ -133,7 +133,9 @@ std::unique_ptr<TRAI2Program> TScriptHost::MakeProgram()
     p->OnGetUnitSource = [this](const std::string& unit, std::string& source, bool& done) {
         ScriptGetUnitSource(unit, source, done);
     };
+    // The clock is read every 16th statement only.
     p->OnStatement = [this](rtl::TObject*) { ScriptStatement(); };
+    p->StatementStride = 16;
     return p;
 }
 
@@ -217,9 +219,6 @@ void TScriptHost::ScriptGetUnitSource(const std::string& UnitName, std::string& 
 
 void TScriptHost::ScriptStatement()
 {
-    // The clock is read every 16th statement only.
-    if ((++statements_ & 15) != 0)
-        return;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastPump_ < PumpInterval)
         return;

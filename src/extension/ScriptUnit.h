@@ -85,7 +85,8 @@ public:
     void ScriptGetValue(const std::string& Identifier, Variant& Value, bool& Done);
     void ScriptSetValue(const std::string& Identifier, const Variant& Value, bool& Done);
     void ScriptGetUnitSource(const std::string& UnitName, std::string& Source, bool& Done);
-    // Before each statement: lets waiting messages run, at most every PumpInterval.
+    // Before every 16th statement: lets waiting messages run, at most every
+    // PumpInterval.
     void ScriptStatement();
     static constexpr std::chrono::milliseconds PumpInterval{10};
 
@@ -168,6 +169,5 @@ private:
     static constexpr size_t RecentProcedures = 16;
     std::array<const std::pair<const std::string, const TRAI2FunDesc*>*, RecentProcedures> recentProcedures_{};
     // The statement pump.
-    uint32_t statements_ = 0;
     std::chrono::steady_clock::time_point lastPump_{};
 };

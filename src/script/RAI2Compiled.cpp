@@ -50,6 +50,31 @@ TRAI2Node Unary(TRAI2Node::TOp op, TRAI2Node operand, int errorPosition)
 // The most parts a string sum appends in place.
 constexpr int MaxAppendParts = 8;
 
+// A binary node's operator on its operands where they stand; the left one
+// is taken over when it is Left, a value of the node's own.
+inline void Operate(int kind, const Variant* l, Variant& left, const Variant& r, Variant& out)
+{
+    if (l == &left)
+        BinaryOperationOwned(kind, std::move(left), r, out);
+    else if (!IntegerOperation(kind, *l, r, out))
+        out = BinaryOperation(kind, *l, r);
+}
+
+// A call's arguments, constants or variables of the frame, where they
+// stand; false when one is a record, which is bound to its type on reading.
+inline bool FrameValues(const TRAI2Node& node, TRAI2VarList& vars, const Variant** values)
+{
+    const size_t count = node.Kids.size();
+    for (size_t i = 0; i < count; ++i) {
+        const TRAI2Node& kid = node.Kids[i];
+        const Variant* v = kid.Op == TRAI2Node::opConstant ? &kid.Value : &vars.At(kid.Slot).Value;
+        if (v->Kind() == varRecord)
+            return false;
+        values[i] = v;
+    }
+    return true;
+}
+
 // Whether a node of Height is low enough to run as a tree.
 bool LowEnough(int height) { return height <= MaxTreeHeight; }
 
@@ -456,6 +481,7 @@ bool TRAI2Function::ResolveAnew(TRAI2CompiledExpression& e, const TRAI2Stamp& st
     e.Resolved = stamp;
     e.Calls = HasCalls(e.Root);
     e.HostCalls = HasHostCalls(e.Root);
+    e.Pure = IsPure(e.Root);
     return true;
 }
 
@@ -820,10 +846,7 @@ void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Va
             r = &right;
         }
         try {
-            if (l == &left)
-                BinaryOperationOwned(node.Kind, std::move(left), *r, out);
-            else if (!IntegerOperation(node.Kind, *l, *r, out))
-                out = BinaryOperation(node.Kind, *l, *r);
+            Operate(node.Kind, l, left, *r, out);
         } catch (...) {
             place = node.ErrorPosition;
             throw;
@@ -842,6 +865,83 @@ void TRAI2Function::EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Va
         }
         return;
     }
+    }
+}
+
+bool TRAI2Function::IsPure(const TRAI2Node& node)
+{
+    switch (node.Op) {
+    case TRAI2Node::opConstant:
+        return true;
+    case TRAI2Node::opName:
+        if (node.Place == TRAI2Place::Local)
+            return node.Kids.empty();
+        return node.Place == TRAI2Place::Host && node.Host->ValuesFunc && node.Host->Contained &&
+               node.Host->SetsResult && node.FrameLeaves && node.Host->ParamCount == int(node.Kids.size());
+    default:
+        for (const TRAI2Node& kid : node.Kids)
+            if (!IsPure(kid))
+                return false;
+        return true;
+    }
+}
+
+bool TRAI2Function::EvaluatePure(const TRAI2Node& node, Variant& out)
+{
+    TRAI2VarList* const vars = FrameVars();
+    switch (node.Op) {
+    case TRAI2Node::opConstant:
+        out = node.Value;
+        return true;
+    case TRAI2Node::opName: {
+        if (node.Place == TRAI2Place::Local) {
+            const Variant& v = vars->At(node.Slot).Value;
+            if (v.Kind() == varRecord)
+                return false;
+            out = v;
+            return true;
+        }
+        const Variant* values[MaxArgs];
+        if (!FrameValues(node, *vars, values))
+            return false;
+        node.Host->ValuesFunc(out, values);
+        return out.Kind() != varRecord;
+    }
+    case TRAI2Node::opBinary: {
+        Variant left, right;
+        const Variant* r = Peek(node.Kids[1]);
+        const Variant* l = r ? Peek(node.Kids[0]) : nullptr;
+        if (!l) {
+            if (!EvaluatePure(node.Kids[0], left))
+                return false;
+            l = &left;
+        }
+        if (!r) {
+            if (!EvaluatePure(node.Kids[1], right))
+                return false;
+            r = &right;
+        }
+        Operate(node.Kind, l, left, *r, out);
+        return true;
+    }
+    case TRAI2Node::opNegate:
+    case TRAI2Node::opNot: {
+        Variant operand;
+        if (!EvaluatePure(node.Kids[0], operand))
+            return false;
+        out = node.Op == TRAI2Node::opNot ? VarNot(operand) : VarNegate(operand);
+        return true;
+    }
+    }
+    return false;
+}
+
+bool TRAI2Function::TryPure(const TRAI2CompiledExpression& e, Variant& out)
+{
+    try {
+        return EvaluatePure(e.Root, out);
+    } catch (...) {
+        return false;
     }
 }
 
@@ -956,14 +1056,8 @@ bool TRAI2Function::CallOnValues(TRAI2CompiledExpression& e, TRAI2Node& node, Va
     if (node.Host->ParamCount != count)
         return false;
     const Variant* values[MaxArgs];
-    TRAI2VarList* const vars = FrameVars();
-    for (int i = 0; i < count; ++i) {
-        const TRAI2Node& kid = node.Kids[size_t(i)];
-        const Variant* v = kid.Op == TRAI2Node::opConstant ? &kid.Value : &vars->At(kid.Slot).Value;
-        if (v->Kind() == varRecord)
-            return false;
-        values[i] = v;
-    }
+    if (!FrameValues(node, *FrameVars(), values))
+        return false;
     // The call may free its own declaration: what is needed of it is read first.
     const bool contained = node.Host->Contained;
     InvokeHost(node, out, node.Host->SetsResult, base, place, statement,
@@ -1058,6 +1152,7 @@ void TRAI2Function::Reresolve(TRAI2CompiledExpression& e, const TRAI2Stamp& stam
     e.Resolved = ResolveNames(e.Root) ? stamp : TRAI2Stamp();
     e.Calls = e.Calls || HasCalls(e.Root);
     e.HostCalls = e.HostCalls || HasHostCalls(e.Root);
+    e.Pure = false;
 }
 
 // A name that no longer resolves to what compiled code covers, after a call
@@ -1327,7 +1422,8 @@ void TRAI2Function::RunCompiledStatement(const TRAI2CompiledStatement& s)
         return;
     }
     Variant condition;
-    EvaluateParkedCondition(*c, condition);
+    if (!e.Pure || !TryPure(e, condition) || condition.Kind() != varBoolean)
+        EvaluateParkedCondition(*c, condition);
     CountTokens(c->Tokens);
     const bool taken = VarToBoolean(condition);
     CountTokens(taken ? s.Else.Tokens : s.Then.Tokens);
@@ -1356,6 +1452,21 @@ void TRAI2Function::RunCompiledPart(const TRAI2CompiledPart& p, TRAI2Stamp& stam
             TArgs& target = CurrentArgs();
             target.Clear();
             target.Assignment = false;
+            // A pure expression is run on its own; should it fail, the
+            // general path runs it again and raises its error.
+            if (e.Pure && !e.NameSum && a->Target.Resolved == stamp) {
+                if (TryPure(e, ResultValue)) {
+                    TRAI2Var& var = *PlacedVar(a->Target.Place, a->Target.Slot);
+                    if (var.Kind == varEmpty || var.Kind == varVariant || var.Kind == ResultValue.Kind()) {
+                        var.Changing();
+                        var.Value = ResultValue;
+                    } else {
+                        StoreCompiled(a->Target, ResultValue, stamp);
+                    }
+                    CountTokens(p.Tokens);
+                    return;
+                }
+            }
             const bool appended = EvaluateParked(*a, stamp);
             if (e.Calls || e.HostCalls)
                 stamp = StampAfter(e);

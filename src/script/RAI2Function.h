@@ -278,6 +278,14 @@ private:
     bool CompileLevel(int32_t pending, int depth, TRAI2Node& out, int& maxDepth);
     bool CompileName(int depth, TRAI2Node& out, int& maxDepth);
     void EvaluateNode(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
+    static bool IsPure(const TRAI2Node& node);
+    // A pure expression's value into Out; false when a record was met
+    // (bound on reading), with nothing changed.
+    bool EvaluatePure(const TRAI2Node& node, Variant& out);
+    // EvaluatePure of E; false when it fails, Out aside with nothing
+    // changed: the general path runs E again and raises the error where
+    // the walker raises it.
+    bool TryPure(const TRAI2CompiledExpression& e, Variant& out);
     void CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
     void ReadByName(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
     void CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,

@@ -27,7 +27,7 @@ void TRAI2Program::BeforeStatement()
 {
     if (Aborting())
         throw ERAI2Aborted();
-    if (OnStatement)
+    if (OnStatement && (++FStatements & (StatementStride - 1)) == 0)
         OnStatement(this);
 }
 

@@ -4,6 +4,7 @@
 // "program" texts.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -44,9 +45,14 @@ public:
 
     TRAI2GetUnitSource OnGetUnitSource;
     rtl::TNotifyEvent OnStatement;
+    // OnStatement runs before every StatementStride-th statement only; a
+    // power of two, 1 for every statement.
+    uint32_t StatementStride = 1;
 
 private:
     void ExecuteProgram();
+
+    uint32_t FStatements = 0;
 
     TRAI2ProgramStrings FPas;
 };

@@ -382,4 +382,138 @@ TEST_F(CallSite, AHostRoutineThatOnlyReadsLeavesTheVariablesItWasHanded)
     Running = nullptr;
 }
 
+
+// Routines of text and numbers alone, marked so where they are declared:
+// an assignment or a condition of them, constants, the frame's variables
+// and operators runs on its own, and what fails there runs again the
+// general way, which raises the error where the walker raises it.
+int PureCalls = 0;
+std::string JoinOf(std::string_view a, std::string_view b)
+{
+    ++PureCalls;
+    return std::string(a) + std::string(b);
+}
+int32_t SizeOf(std::string_view s)
+{
+    ++PureCalls;
+    return int32_t(s.size());
+}
+int32_t Checked(std::string_view s)
+{
+    if (s.empty())
+        RaiseScriptError(ieInternal, -1, "rejected");
+    return 1;
+}
+
+const char* const Pure = R"(unit Pure;
+function Sums(a: string; b: Integer): string;
+var s: string; n: Integer;
+begin
+  s := Join(a, 'x');
+  n := Size(s) + b * 2;
+  if Size(s) = 2 then n := -n;
+  s := Join(s, n);
+  Result := s;
+end;
+procedure Last(a: string);
+var s: string;
+begin
+  s := Join(a, a);
+end;
+function AfterErrors: string;
+var s: string; n: Integer;
+begin
+  s := 'kept';
+  n := 7;
+  try n := Check('') except end;
+  try n := Join(s, s) except end;
+  try n := Size(s) + s except end;
+  Result := Join(s, n);
+end;
+function Mismatch(x: Variant): Integer;
+var n: Integer;
+begin
+  n := Size('ab') + x
+    ;
+  Result := n;
+end;
+function NotBoolean(x: Variant): Integer;
+begin
+  Result := 0;
+  if x
+    then Result := 1;
+end;
+function Unconvertible(x: Variant): Integer;
+var n: Integer;
+begin
+  n := Join(x, '')
+    ;
+end;
+function Rejected(x: Variant): Integer;
+var n: Integer;
+begin
+  n := Check(x)
+    ;
+  Result := n;
+end;
+end.
+)";
+
+TEST_F(CallSite, ARoutineOfValuesAloneRunsAsWhenWalkedAndFailsWhereTheWalkerFails)
+{
+    for (TRAI2GetFunc f : {&bind::Forward<JoinOf>, &bind::Forward<SizeOf>, &bind::Forward<Checked>})
+        MarkContained(f);
+    host.DeclareFunction("", "Join", bind::Forward<JoinOf>, 2, {varEmpty, varEmpty}, varString);
+    host.DeclareFunction("", "Size", bind::Forward<SizeOf>, 1, {varEmpty}, varInteger);
+    host.DeclareFunction("", "Check", bind::Forward<Checked>, 1, {varEmpty}, varInteger);
+    p.SetSource(Pure);
+    p.CompileUnit();
+    // The first run walks; the later ones run the compiled statements.
+    for (int run = 0; run < 3; ++run) {
+        PureCalls = 0;
+        EXPECT_EQ(VarToString(Call("Sums", {Variant("a"), Variant(5)})), "ax-12") << "run " << run;
+        EXPECT_EQ(VarToString(Call("Sums", {Variant("abc"), Variant(1)})), "abcx6") << "run " << run;
+        // Each routine runs once a call where nothing fails.
+        EXPECT_EQ(PureCalls, 8) << "run " << run;
+        // A procedure's value is its last statement's, as the walker leaves it.
+        EXPECT_EQ(VarToString(Call("Last", {Variant("yz")})), "yzyz") << "run " << run;
+        // What failed is not stored.
+        EXPECT_EQ(VarToString(Call("AfterErrors")), "kept7") << "run " << run;
+    }
+    // Each fails where a first, walked call fails, also once its body runs
+    // compiled.
+    const struct {
+        const char* Name;
+        Variant Good, Bad;
+        const char* Message;
+    } cases[] = {
+        {"Mismatch", Variant(1), Variant("a"), "Error in unit 'Pure' on line 30 : Type mistmatch"},
+        {"NotBoolean", Variant(true), Variant(5), "Error in unit 'Pure' on line 36 : Type of expression must be boolean"},
+        // Stored as the walker stores it: the conversion's own error.
+        {"Unconvertible", Variant("12"), Variant("ab"), "Could not convert variant of type (String) into type (Integer)"},
+        {"Rejected", Variant("ok"), Variant(""), "Error in unit 'Pure' on line 49 : Internal interpreter error: rejected"},
+    };
+    const auto failure = [](TRAI2Program& program, const char* name, const Variant& value) {
+        try {
+            program.InvokeFunction(name, nullptr, std::vector<Variant>{value});
+        } catch (const rtl::Exception& e) {
+            return e.Message;
+        }
+        return std::string("no error");
+    };
+    for (const auto& c : cases) {
+        // A text of its own, so that the failed walk teaches P nothing.
+        TRAI2Program walked{nullptr, &host};
+        walked.SetSource(std::string(Pure) + "\n");
+        walked.CompileUnit();
+        EXPECT_EQ(failure(walked, c.Name, c.Bad), c.Message) << c.Name;
+        // Walked, learnt, then run compiled.
+        for (int run = 0; run < 3; ++run)
+            Call(c.Name, {c.Good});
+        for (int run = 0; run < 2; ++run)
+            EXPECT_EQ(failure(p, c.Name, c.Bad), c.Message) << c.Name << ", run " << run;
+        EXPECT_NO_THROW(Call(c.Name, {c.Good})) << c.Name;
+    }
+}
+
 } // namespace

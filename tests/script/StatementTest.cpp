@@ -151,6 +151,24 @@ TEST(ScriptStatements, StatementHandlerSeesEveryPass)
     }
 }
 
+// With a stride, the handler runs before every stride-th statement, counted
+// on over the runs.
+TEST(ScriptStatements, StatementHandlerRunsAtItsStride)
+{
+    const char* const source = "var i, c: Integer;\nbegin\n  c := 0;\n  for i := 1 to 10 do c := c + 1;\nend;";
+    for (uint32_t stride : {1u, 4u, 16u}) {
+        scripttest::TCorpusProgram f(nullptr, &scripttest::Host());
+        long statements = 0;
+        f.OnStatement = [&statements](rtl::TObject*) { ++statements; };
+        f.StatementStride = stride;
+        for (int run = 1; run <= 4; ++run) {
+            RunScript(f, source);
+            // 14 statements a run.
+            EXPECT_EQ(statements, 14 * run / long(stride)) << "stride " << stride << ", run " << run;
+        }
+    }
+}
+
 // A procedure called again runs its body from what the first call learnt;
 // the statement handler is still called at each of its statements, as
 // often as when the body is walked, and the body does what it did.
