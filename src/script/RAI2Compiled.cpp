@@ -62,12 +62,13 @@ inline void Operate(int kind, const Variant* l, Variant& left, const Variant& r,
 
 // A call's arguments, constants or variables of the frame, where they
 // stand; false when one is a record, which is bound to its type on reading.
-inline bool FrameValues(const TRAI2Node& node, TRAI2VarList& vars, const Variant** values)
+// Outside any frame (Vars nullptr) all of them are constants.
+inline bool FrameValues(const TRAI2Node& node, TRAI2VarList* vars, const Variant** values)
 {
     const size_t count = node.Kids.size();
     for (size_t i = 0; i < count; ++i) {
         const TRAI2Node& kid = node.Kids[i];
-        const Variant* v = kid.Op == TRAI2Node::opConstant ? &kid.Value : &vars.At(kid.Slot).Value;
+        const Variant* v = kid.Op == TRAI2Node::opConstant ? &kid.Value : &vars->At(kid.Slot).Value;
         if (v->Kind() == varRecord)
             return false;
         values[i] = v;
@@ -902,7 +903,7 @@ bool TRAI2Function::EvaluatePure(const TRAI2Node& node, Variant& out)
             return true;
         }
         const Variant* values[MaxArgs];
-        if (!FrameValues(node, *vars, values))
+        if (!FrameValues(node, vars, values))
             return false;
         node.Host->ValuesFunc(out, values);
         return out.Kind() != varRecord;
@@ -1056,7 +1057,7 @@ bool TRAI2Function::CallOnValues(TRAI2CompiledExpression& e, TRAI2Node& node, Va
     if (node.Host->ParamCount != count)
         return false;
     const Variant* values[MaxArgs];
-    if (!FrameValues(node, *FrameVars(), values))
+    if (!FrameValues(node, FrameVars(), values))
         return false;
     // The call may free its own declaration: what is needed of it is read first.
     const bool contained = node.Host->Contained;

@@ -406,6 +406,7 @@ int32_t Checked(std::string_view s)
 }
 
 const char* const Pure = R"(unit Pure;
+var G: string;
 function Sums(a: string; b: Integer): string;
 var s: string; n: Integer;
 begin
@@ -419,6 +420,11 @@ procedure Last(a: string);
 var s: string;
 begin
   s := Join(a, a);
+end;
+function Global(a: string): string;
+begin
+  G := Join(a, 'g');
+  Result := Join(G, Size(G));
 end;
 function AfterErrors: string;
 var s: string; n: Integer;
@@ -477,6 +483,8 @@ TEST_F(CallSite, ARoutineOfValuesAloneRunsAsWhenWalkedAndFailsWhereTheWalkerFail
         EXPECT_EQ(PureCalls, 8) << "run " << run;
         // A procedure's value is its last statement's, as the walker leaves it.
         EXPECT_EQ(VarToString(Call("Last", {Variant("yz")})), "yzyz") << "run " << run;
+        // Stored into the unit's variable.
+        EXPECT_EQ(VarToString(Call("Global", {Variant("f")})), "fg2") << "run " << run;
         // What failed is not stored.
         EXPECT_EQ(VarToString(Call("AfterErrors")), "kept7") << "run " << run;
     }
@@ -487,11 +495,11 @@ TEST_F(CallSite, ARoutineOfValuesAloneRunsAsWhenWalkedAndFailsWhereTheWalkerFail
         Variant Good, Bad;
         const char* Message;
     } cases[] = {
-        {"Mismatch", Variant(1), Variant("a"), "Error in unit 'Pure' on line 30 : Type mistmatch"},
-        {"NotBoolean", Variant(true), Variant(5), "Error in unit 'Pure' on line 36 : Type of expression must be boolean"},
+        {"Mismatch", Variant(1), Variant("a"), "Error in unit 'Pure' on line 36 : Type mistmatch"},
+        {"NotBoolean", Variant(true), Variant(5), "Error in unit 'Pure' on line 42 : Type of expression must be boolean"},
         // Stored as the walker stores it: the conversion's own error.
         {"Unconvertible", Variant("12"), Variant("ab"), "Could not convert variant of type (String) into type (Integer)"},
-        {"Rejected", Variant("ok"), Variant(""), "Error in unit 'Pure' on line 49 : Internal interpreter error: rejected"},
+        {"Rejected", Variant("ok"), Variant(""), "Error in unit 'Pure' on line 55 : Internal interpreter error: rejected"},
     };
     const auto failure = [](TRAI2Program& program, const char* name, const Variant& value) {
         try {
