@@ -1457,6 +1457,8 @@ void TRAI2Function::RunCompiledPart(const TRAI2CompiledPart& p, TRAI2Stamp& stam
             // general path runs it again and raises its error.
             if (e.Pure && !e.NameSum && a->Target.Resolved == stamp) {
                 if (TryPure(e, ResultValue)) {
+                    // A value the variable takes as it is is stored here; one
+                    // to convert goes the general way, which places its errors.
                     TRAI2Var& var = *PlacedVar(a->Target.Place, a->Target.Slot);
                     if (var.Kind == varEmpty || var.Kind == varVariant || var.Kind == ResultValue.Kind()) {
                         var.Changing();
