@@ -1460,7 +1460,7 @@ void TRAI2Function::RunCompiledPart(const TRAI2CompiledPart& p, TRAI2Stamp& stam
                     // A value the variable takes as it is is stored here; one
                     // to convert goes the general way, which places its errors.
                     TRAI2Var& var = *PlacedVar(a->Target.Place, a->Target.Slot);
-                    if (var.Kind == varEmpty || var.Kind == varVariant || var.Kind == ResultValue.Kind()) {
+                    if (TRAI2VarList::TakesAsIs(var, ResultValue)) {
                         var.Changing();
                         var.Value = ResultValue;
                     } else {

@@ -92,10 +92,15 @@ public:
     TRAI2Var& At(int index) { return *FVars[index]; }
     // Bumped by every addition and removal.
     uint64_t Version() const { return FVersion; }
+    // Whether Var takes Value as it is: declared any value, or of its kind.
+    static bool TakesAsIs(const TRAI2Var& var, const Variant& value)
+    {
+        return var.Kind == varEmpty || var.Kind == varVariant || var.Kind == value.Kind();
+    }
     // Stores as SetVarValue does into that variable.
     static void Store(TRAI2Var& var, const Variant& value)
     {
-        if (var.Kind == varEmpty || var.Kind == varVariant || var.Kind == value.Kind()) {
+        if (TakesAsIs(var, value)) {
             var.Changing();
             var.Value = value;
         } else {
