@@ -567,6 +567,10 @@ bool TRAI2Function::RunParked(TRAI2CompiledAssignment& a, TRAI2Stamp& stamp, int
     TArgs& target = CurrentArgs();
     target.Clear();
     target.Assignment = false;
+    if (AssignPure(a, stamp)) {
+        SetPreviousKind(endKind);
+        return true;
+    }
     if (!EvaluateParked(a, stamp) && !StoreCompiled(a.Target, ResultValue, stamp)) {
         Unpark(&a.Target, true);
         if (!WriteIdentifier(a.Target.Name, ResultValue, target))
@@ -875,7 +879,7 @@ bool TRAI2Function::IsPure(const TRAI2Node& node)
     case TRAI2Node::opConstant:
         return true;
     case TRAI2Node::opName:
-        if (node.Place == TRAI2Place::Local)
+        if (node.Place == TRAI2Place::Local || node.Place == TRAI2Place::Own || node.Place == TRAI2Place::Shared)
             return node.Kids.empty();
         return node.Place == TRAI2Place::Host && node.Host->ValuesFunc && node.Host->Contained &&
                node.Host->SetsResult && node.FrameLeaves && node.Host->ParamCount == int(node.Kids.size());
@@ -889,21 +893,20 @@ bool TRAI2Function::IsPure(const TRAI2Node& node)
 
 bool TRAI2Function::EvaluatePure(const TRAI2Node& node, Variant& out)
 {
-    TRAI2VarList* const vars = FrameVars();
     switch (node.Op) {
     case TRAI2Node::opConstant:
         out = node.Value;
         return true;
     case TRAI2Node::opName: {
-        if (node.Place == TRAI2Place::Local) {
-            const Variant& v = vars->At(node.Slot).Value;
+        if (node.Place != TRAI2Place::Host) {
+            const Variant& v = PlacedVar(node.Place, node.Slot)->Value;
             if (v.Kind() == varRecord)
                 return false;
             out = v;
             return true;
         }
         const Variant* values[MaxArgs];
-        if (!FrameValues(node, vars, values))
+        if (!FrameValues(node, FrameVars(), values))
             return false;
         node.Host->ValuesFunc(out, values);
         return out.Kind() != varRecord;
@@ -944,6 +947,28 @@ bool TRAI2Function::TryPure(const TRAI2CompiledExpression& e, Variant& out)
     } catch (...) {
         return false;
     }
+}
+
+bool TRAI2Function::AssignPure(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp)
+{
+    const TRAI2CompiledExpression& e = *a.ExpressionCode->Expression;
+    if (!e.Pure || !(a.Target.Resolved == stamp))
+        return false;
+    TRAI2Var& var = *PlacedVar(a.Target.Place, a.Target.Slot);
+    // A text summed onto itself is appended in place.
+    if (e.NameSum && var.Value.Kind() == varString)
+        return false;
+    if (!TryPure(e, ResultValue))
+        return false;
+    // A value the variable takes as it is is stored here; one to convert
+    // goes the general way, which places its errors.
+    if (TRAI2VarList::TakesAsIs(var, ResultValue)) {
+        var.Changing();
+        var.Value = ResultValue;
+    } else {
+        StoreCompiled(a.Target, ResultValue, stamp);
+    }
+    return true;
 }
 
 void TRAI2Function::CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place)
@@ -1453,22 +1478,9 @@ void TRAI2Function::RunCompiledPart(const TRAI2CompiledPart& p, TRAI2Stamp& stam
             TArgs& target = CurrentArgs();
             target.Clear();
             target.Assignment = false;
-            // A pure expression is run on its own; should it fail, the
-            // general path runs it again and raises its error.
-            if (e.Pure && !e.NameSum && a->Target.Resolved == stamp) {
-                if (TryPure(e, ResultValue)) {
-                    // A value the variable takes as it is is stored here; one
-                    // to convert goes the general way, which places its errors.
-                    TRAI2Var& var = *PlacedVar(a->Target.Place, a->Target.Slot);
-                    if (TRAI2VarList::TakesAsIs(var, ResultValue)) {
-                        var.Changing();
-                        var.Value = ResultValue;
-                    } else {
-                        StoreCompiled(a->Target, ResultValue, stamp);
-                    }
-                    CountTokens(p.Tokens);
-                    return;
-                }
+            if (AssignPure(*a, stamp)) {
+                CountTokens(p.Tokens);
+                return;
             }
             const bool appended = EvaluateParked(*a, stamp);
             if (e.Calls || e.HostCalls)

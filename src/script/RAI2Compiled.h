@@ -97,7 +97,7 @@ struct TRAI2CompiledExpression {
     bool Calls = false;  // names resolved to calls, which may change what names find
     bool HostCalls = false;  // host functions called, which may as well
     bool NameSum = false;    // "Name + X + ..." of a bare Name: assigned to Name, it may append in place
-    // As resolved: constants, variables of the frame, operators and routines
+    // As resolved: constants, variables, operators and routines
     // of text and numbers that read their arguments where they stand.
     // Running it changes nothing but its result, so it may run again.
     bool Pure = false;

@@ -286,6 +286,10 @@ private:
     // changed: the general path runs E again and raises the error where
     // the walker raises it.
     bool TryPure(const TRAI2CompiledExpression& e, Variant& out);
+    // A pure expression of A run on its own and stored into A's target,
+    // resolved under Stamp; false, with nothing stored, where the general
+    // path is to run it: an append in place, or a failure it raises.
+    bool AssignPure(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp);
     void CallCompiled(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
     void ReadByName(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place);
     void CallHost(TRAI2CompiledExpression& e, TRAI2Node& node, Variant& out, int base, int& place,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "StatementSupport.h"
+#include "script/RAI2Convert.h"
 #include "script/RAI2Errors.h"
 
 namespace {
@@ -281,6 +282,68 @@ TEST(ScriptStatements, BodiesOfSeveralStatementsRunAgainAsWhenWalked)
         EXPECT_EQ(together.Statements, alone.Statements) << body;
         EXPECT_EQ(together.Error, alone.Error) << body;
         EXPECT_EQ(together.Line, alone.Line) << body;
+    }
+}
+
+// A loop body or a procedure's body over the program's own variables, or
+// over a function's, runs compiled after its first pass: the passes give
+// what walking each of them gives, and fail where it fails, also when the
+// value changes its kind or needs converting on the way.
+TEST(ScriptStatements, PassesOverUnitAndLocalVariablesRunAsWalked)
+{
+    const auto run = [](const std::string& source) {
+        TRAI2Program p(nullptr, nullptr);
+        p.SetSource(source);
+        try {
+            p.Execute();
+            return VarToString(p.ResultValue);
+        } catch (const rtl::Exception& e) {
+            const auto* located = dynamic_cast<const ERAI2Error*>(&e);
+            return "error: " + e.Message + " at line " + std::to_string(located ? located->Line : -1);
+        }
+    };
+    const struct {
+        const char* Type;
+        const char* Start;
+        const char* Body;  // assigns x
+    } cases[] = {
+        {"Integer", "1", "x := x + i"},
+        {"Integer", "1", "x := x * 2 - i"},
+        {"Integer", "5", "x := -x + 1"},
+        {"Integer", "1", "x := x + 10 div (3 - i)"},  // fails on the third pass
+        {"Integer", "1", "x := x + 0.75"},              // converted on store
+        {"Byte", "1", "x := x + 100"},                  // overflows on the third
+        {"Double", "1", "x := x / (3 - i)"},
+        {"Boolean", "False", "x := not x"},
+        {"Boolean", "False", "x := x + 1"},
+        {"Variant", "1", "x := x + i"},
+        {"Variant", "'a'", "x := x + i"},
+        {"Variant", "'1'", "x := x + i"},
+        {"Variant", "1", "x := x + 'b'"},
+        {"Variant", "1", "x := 'x' + x"},
+        {"string", "'a'", "x := x + 'b'"},
+        {"string", "'a'", "x := x + i"},
+        {"string", "'7'", "x := x * 2"},
+    };
+    for (const auto& c : cases) {
+        const std::string type = c.Type, start = c.Start, body = c.Body;
+        SCOPED_TRACE(type + " " + start + ": " + body);
+        const std::string walked = "i := 1; " + body + "; i := 2; " + body + "; i := 3; " + body + ";";
+        // Each form's passes sit on one line, walked or repeated alike.
+        const std::string head = "program P;\nvar i: Integer; x: " + type + ";\n";
+        const std::string loop = head + "begin\n  x := " + start + ";\n  ";
+        EXPECT_EQ(run(loop + "for i := 1 to 3 do " + body + ";\n  Result := x;\nend.\n"),
+                  run(loop + walked + "\n  Result := x;\nend.\n"));
+        const std::string calls = "begin\n  x := " + start + ";\n  ";
+        EXPECT_EQ(run(head + "procedure S; begin " + body + "; end;\n" + calls +
+                      "for i := 1 to 3 do S;\n  Result := x;\nend.\n"),
+                  run(head + "procedure S1; begin " + body + "; end; procedure S2; begin " + body +
+                      "; end; procedure S3; begin " + body + "; end;\n" + calls +
+                      "i := 1; S1; i := 2; S2; i := 3; S3;\n  Result := x;\nend.\n"));
+        const std::string own = "program P;\nfunction Own: Variant;\nvar i: Integer; x: " + type + ";\nbegin\n  x := " +
+                                start + ";\n  ";
+        const std::string rest = "\n  Result := x;\nend;\nbegin\n  Result := Own;\nend.\n";
+        EXPECT_EQ(run(own + "for i := 1 to 3 do " + body + ";" + rest), run(own + walked + rest));
     }
 }
 
