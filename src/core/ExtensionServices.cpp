@@ -25,6 +25,24 @@ IPluginHost* SetPluginHost(IPluginHost* Host)
 
 IPluginHost* PluginHost() { return g_pluginHost; }
 
+namespace {
+// An address's room, kept up to this size.
+constexpr size_t MaxSpareAddress = 256;
+thread_local std::string g_spareAddress;
+} // namespace
+
+TIRCUser::TIRCUser(std::string nick, std::string_view address, int32_t level)
+    : Nick(std::move(nick)), Address(std::move(g_spareAddress)), Level(level)
+{
+    Address.assign(address);
+}
+
+TIRCUser::~TIRCUser()
+{
+    if (Address.capacity() <= MaxSpareAddress && Address.capacity() > g_spareAddress.capacity())
+        g_spareAddress = std::move(Address);
+}
+
 void OwnScriptArgs(TScriptArgs& Args)
 {
     for (TScriptArg& a : Args)

@@ -22,8 +22,12 @@ class TIRCUser : public rtl::TObject {
     RTL_CLASS(TIRCUser, rtl::TObject)
 public:
     TIRCUser() = default;
-    TIRCUser(std::string nick, std::string address, int32_t level)
-        : Nick(std::move(nick)), Address(std::move(address)), Level(level) {}
+    // The address takes the room the last user of this thread left, so that
+    // an event's user need not allocate.
+    TIRCUser(std::string nick, std::string_view address, int32_t level);
+    ~TIRCUser() override;
+    TIRCUser(const TIRCUser&) = delete;
+    TIRCUser& operator=(const TIRCUser&) = delete;
 
     std::string Nick;
     std::string Address; // user@host

@@ -119,6 +119,7 @@ void TRAI2Unit::SourceChanged()
     // Offsets read from the old text never run against the new one.
     Compiled = false;
     FNamedParams.clear();
+    FNamedLast = nullptr;
     // A reloaded script starts without the objects the old one left.
     FreeAdopted();
 }
@@ -260,10 +261,16 @@ uint64_t TRAI2Unit::NamedParams(const TRAI2FunDesc& fun)
 {
     if (FNamedGeneration != RegistryGeneration()) {
         FNamedParams.clear();
+        FNamedLast = nullptr;
         FNamedGeneration = RegistryGeneration();
     }
-    if (const auto it = FNamedParams.find(&fun); it != FNamedParams.end())
+    if (&fun == FNamedLast)
+        return FNamedLastBits;
+    if (const auto it = FNamedParams.find(&fun); it != FNamedParams.end()) {
+        FNamedLast = &fun;
+        FNamedLastBits = it->second;
         return it->second;
+    }
     std::string source;
     OwnAdapter().GetUnitSource(fun.UnitName, source);
     uint64_t named = ~uint64_t(0);
@@ -275,6 +282,8 @@ uint64_t TRAI2Unit::NamedParams(const TRAI2FunDesc& fun)
                 named |= uint64_t(1) << i;
     }
     FNamedParams.emplace(&fun, named);
+    FNamedLast = &fun;
+    FNamedLastBits = named;
     return named;
 }
 

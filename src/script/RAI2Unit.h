@@ -129,4 +129,7 @@ private:
     // NamedParams' answers under the registries' generation.
     std::unordered_map<const TRAI2FunDesc*, uint64_t> FNamedParams;
     uint64_t FNamedGeneration = 0;
+    // The last answer, asked again by every event of the same name.
+    const TRAI2FunDesc* FNamedLast = nullptr;
+    uint64_t FNamedLastBits = 0;
 };
