@@ -600,7 +600,9 @@ bool TRAI2Function::EvaluateParked(TRAI2CompiledAssignment& a, const TRAI2Stamp&
         ~Restore() { Parked = Outer; }
     } restore{FParked, outer};
     Variant result;
-    switch (a.ExpressionCode->Expression->NameSum ? AppendInPlace(a, stamp, result) : TAppended::No) {
+    const TAppended appended = a.ExpressionCode->Expression->NameSum ? AppendInPlace(a, stamp, result) : TAppended::No;
+    a.Appended = appended == TAppended::InPlace;
+    switch (appended) {
     case TAppended::InPlace:
         ResultValue = Variant::Null();
         return true;
@@ -952,7 +954,7 @@ bool TRAI2Function::TryPure(const TRAI2CompiledExpression& e, Variant& out)
 bool TRAI2Function::AssignPure(TRAI2CompiledAssignment& a, const TRAI2Stamp& stamp)
 {
     const TRAI2CompiledExpression& e = *a.ExpressionCode->Expression;
-    if (!e.Pure || !(a.Target.Resolved == stamp))
+    if (!e.Pure || a.Appended || !(a.Target.Resolved == stamp))
         return false;
     TRAI2Var& var = *PlacedVar(a.Target.Place, a.Target.Slot);
     // A text summed onto itself is appended in place.

@@ -120,6 +120,7 @@ struct TRAI2CompiledAssignment {
     int ExpressionFrom = 0;  // where the expression's first token is read from
     TRAI2Code* ExpressionCode = nullptr;  // the expression's, in the same token table
     Variant NameValue;
+    bool Appended = false;  // the last run appended in place, which is tried first again
 };
 
 // Where skipping from here leaves the reader, as FinishCompiled takes it,
