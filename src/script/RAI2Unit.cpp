@@ -266,25 +266,25 @@ uint64_t TRAI2Unit::NamedParams(const TRAI2FunDesc& fun)
     }
     if (&fun == FNamedLast)
         return FNamedLastBits;
-    if (const auto it = FNamedParams.find(&fun); it != FNamedParams.end()) {
-        FNamedLast = &fun;
-        FNamedLastBits = it->second;
-        return it->second;
-    }
-    std::string source;
-    OwnAdapter().GetUnitSource(fun.UnitName, source);
-    uint64_t named = ~uint64_t(0);
-    if (fun.PosBeg >= 0 && fun.PosBeg < fun.PosEnd && size_t(fun.PosEnd) <= source.size()) {
-        const std::string_view body = std::string_view(source).substr(size_t(fun.PosBeg), size_t(fun.PosEnd - fun.PosBeg));
-        named = 0;
+    const auto read = [&] {
+        std::string source;
+        OwnAdapter().GetUnitSource(fun.UnitName, source);
+        if (fun.PosBeg < 0 || fun.PosBeg >= fun.PosEnd || size_t(fun.PosEnd) > source.size())
+            return ~uint64_t(0);
+        const std::string_view body =
+            std::string_view(source).substr(size_t(fun.PosBeg), size_t(fun.PosEnd - fun.PosBeg));
+        uint64_t named = 0;
         for (int i = 0; i < std::min(fun.ParamCount, MaxArgs); ++i)
             if ((fun.ParamTypes[i] & varByRef) || HasWord(body, fun.ParamNames[i]))
                 named |= uint64_t(1) << i;
-    }
-    FNamedParams.emplace(&fun, named);
+        return named;
+    };
+    auto it = FNamedParams.find(&fun);
+    if (it == FNamedParams.end())
+        it = FNamedParams.emplace(&fun, read()).first;
     FNamedLast = &fun;
-    FNamedLastBits = named;
-    return named;
+    FNamedLastBits = it->second;
+    return FNamedLastBits;
 }
 
 bool TRAI2Unit::HasFunction(const std::string& unitName, const std::string& funName)
