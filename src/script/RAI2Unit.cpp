@@ -39,17 +39,20 @@ bool HasWord(std::string_view text, std::string_view name)
 
 } // namespace
 
-TRAI2Unit::EntryGuard::EntryGuard(TRAI2Unit& u)
-        : U(u), Nested(u.FRunDepth > 0), Instance(u.Instance), Break(u.BreakFlag),
-          Continue(u.ContinueFlag), Exit(u.ExitFlag), AllowTarget(u.AllowAssignTarget), Args(u.FCurrentArgs)
+TRAI2Unit::EntryGuard::EntryGuard(TRAI2Unit& u) : U(u), Instance(u.Instance), Args(u.FCurrentArgs)
     {
-        if (Nested) {
-            Spotted = U.FCompiledRuns > 0 && U.MarkSpot(Spot);
-            if (!Spotted)
-                State = U.ReaderState();
-            Unit = U.CurrentUnit;
+        if (U.FRunDepth > 0) {
+            TNested& n = Nested.emplace();
+            n.Break = U.BreakFlag;
+            n.Continue = U.ContinueFlag;
+            n.Exit = U.ExitFlag;
+            n.AllowTarget = U.AllowAssignTarget;
+            n.Spotted = U.FCompiledRuns > 0 && U.MarkSpot(n.Spot);
+            if (!n.Spotted)
+                n.State = U.ReaderState();
+            n.Unit = U.CurrentUnit;
             // Every entry starts its own result before anything reads it.
-            Result = std::move(U.ResultValue);
+            n.Result = std::move(U.ResultValue);
         }
         ++U.FRunDepth;
     }
@@ -59,16 +62,17 @@ TRAI2Unit::EntryGuard::~EntryGuard()
         U.Instance = Instance;
         U.FCurrentArgs = Args;
         if (Nested) {
-            U.BreakFlag = Break;
-            U.ContinueFlag = Continue;
-            U.ExitFlag = Exit;
-            U.AllowAssignTarget = AllowTarget;
-            U.CurrentUnit = std::move(Unit);
-            if (Spotted)
-                U.ReturnToSpot(Spot);
+            TNested& n = *Nested;
+            U.BreakFlag = n.Break;
+            U.ContinueFlag = n.Continue;
+            U.ExitFlag = n.Exit;
+            U.AllowAssignTarget = n.AllowTarget;
+            U.CurrentUnit = std::move(n.Unit);
+            if (n.Spotted)
+                U.ReturnToSpot(n.Spot);
             else
-                U.SetReaderState(State);
-            U.ResultValue = std::move(Result);
+                U.SetReaderState(n.State);
+            U.ResultValue = std::move(n.Result);
         }
         if (--U.FRunDepth > 0)
             return;

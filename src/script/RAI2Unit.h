@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -81,18 +82,22 @@ protected:
         EntryGuard& operator=(const EntryGuard&) = delete;
 
     private:
+        // What an entry within a running one puts back: the flags, the
+        // reader (by reference to its token table while compiled code runs,
+        // which keeps the table, else by a copy of it), the unit and the
+        // result.
+        struct TNested {
+            bool Break, Continue, Exit, AllowTarget;
+            bool Spotted = false;
+            TReaderSpot Spot;
+            TParserState State;
+            std::string Unit;
+            Variant Result;
+        };
         TRAI2Unit& U;
-        bool Nested;
         int32_t Instance;
-        bool Break, Continue, Exit, AllowTarget;
         TArgs* Args;
-        // The reader, by reference to its token table while compiled code
-        // runs (which keeps the table), else by a copy of it.
-        bool Spotted = false;
-        TReaderSpot Spot;
-        TParserState State;
-        std::string Unit;
-        Variant Result;
+        std::optional<TNested> Nested;
     };
 
     // Raises error 2 when the program runs: it cannot be read again meanwhile.
