@@ -31,8 +31,8 @@ constexpr size_t MaxSpareAddress = 256;
 thread_local std::string g_spareAddress;
 } // namespace
 
-TIRCUser::TIRCUser(std::string nick, std::string_view address, int32_t level)
-    : Nick(std::move(nick)), Address(std::move(g_spareAddress)), Level(level)
+TIRCUser::TIRCUser(std::string_view nick, std::string_view address, int32_t level)
+    : Nick(nick), Address(std::move(g_spareAddress)), Level(level)
 {
     Address.assign(address);
 }
@@ -66,12 +66,12 @@ void KeepScriptArgs(TScriptArgs&& Args)
         g_spareArgs = std::move(Args);
 }
 
-uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args)
+uint8_t FireScriptEvent(std::string_view Name, TScriptArgs Args)
 {
     return g_scriptHost ? g_scriptHost->FireScriptEvent(Name, std::move(Args)) : 0;
 }
 
-bool HasScriptProcedure(const std::string& Name)
+bool HasScriptProcedure(std::string_view Name)
 {
     return g_scriptHost && g_scriptHost->HasScriptProcedure(Name);
 }

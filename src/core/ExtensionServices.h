@@ -24,7 +24,7 @@ public:
     TIRCUser() = default;
     // The address takes the room the last user of this thread left, so that
     // an event's user need not allocate.
-    TIRCUser(std::string nick, std::string_view address, int32_t level);
+    TIRCUser(std::string_view nick, std::string_view address, int32_t level);
     ~TIRCUser() override;
     TIRCUser(const TIRCUser&) = delete;
     TIRCUser& operator=(const TIRCUser&) = delete;
@@ -66,9 +66,9 @@ public:
     // returns the script's handled mark (non-zero: skip the default
     // treatment); 0 when there is no script or no such procedure. The
     // texts of Args are taken over, not copied.
-    virtual uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args) = 0;
+    virtual uint8_t FireScriptEvent(std::string_view Name, TScriptArgs Args) = 0;
     // The main script has a procedure of that name.
-    virtual bool HasScriptProcedure(const std::string& Name) = 0;
+    virtual bool HasScriptProcedure(std::string_view Name) = 0;
     // Loads FileName (resolved against the scripts folder) as the main
     // script; False when nothing was loaded.
     virtual bool LoadScript(const std::string& FileName, bool Announce, bool Confirm) = 0;
@@ -127,8 +127,8 @@ IPluginHost* PluginHost();
 
 // The entry points the core calls; each forwards to the installed host and
 // reports "not handled" without one.
-uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args);
-bool HasScriptProcedure(const std::string& Name);
+uint8_t FireScriptEvent(std::string_view Name, TScriptArgs Args);
+bool HasScriptProcedure(std::string_view Name);
 bool LoadScript(const std::string& FileName, bool Announce, bool Confirm);
 IPluginCommand* FindPluginCommand(const std::string& Name);
 bool CallCommandHooks(TServer* Server, const std::string& Command, const std::string& Nick,

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <span>
 
@@ -28,6 +29,30 @@
 uint8_t ScriptHandled = 0;
 
 namespace {
+
+// Whether the first and the last sizeof(W) of N bytes at A and B are the
+// same, in one load each: all N of them when N is at most twice the size.
+template <typename W>
+bool SameEnds(const char* A, const char* B, size_t N)
+{
+    W a0, a1, b0, b1;
+    std::memcpy(&a0, A, sizeof(W));
+    std::memcpy(&a1, A + N - sizeof(W), sizeof(W));
+    std::memcpy(&b0, B, sizeof(W));
+    std::memcpy(&b1, B + N - sizeof(W), sizeof(W));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+// Whether N bytes at A and B are the same; a name of 4 to 16 bytes takes no
+// call.
+bool SameBytes(const char* A, const char* B, size_t N)
+{
+    if (N >= 8 && N <= 16)
+        return SameEnds<uint64_t>(A, B, N);
+    if (N >= 4 && N < 8)
+        return SameEnds<uint32_t>(A, B, N);
+    return N == 0 || std::memcmp(A, B, N) == 0;
+}
 
 // Everything up to and including the last separator, without one trailing
 // separator.
@@ -292,22 +317,23 @@ void TScriptHost::SetContextFromWindow()
         ScriptUser = w->Name;
 }
 
-const TRAI2FunDesc* TScriptHost::FindProcedure(const std::string& Name)
+const TRAI2FunDesc* TScriptHost::FindProcedure(std::string_view Name)
 {
     if (!script_->Compiled)
         return nullptr;
     // Event names share their start ("On"): the length and the letters after
-    // it tell most apart.
+    // it tell them apart, those of a line's events each in a slot of its own.
     const size_t size = Name.size();
     const size_t slot =
-        size < 3 ? size : (size * 5 + uint8_t(Name[2]) * 3 + uint8_t(Name.back())) & (RecentProcedures - 1);
-    if (const auto* entry = recentProcedures_[slot];
-        entry && proceduresGeneration_ == RegistryGeneration() && entry->first == Name)
+        size < 3 ? size : (size * 9 + uint8_t(Name[2]) * 4 + uint8_t(Name.back()) * 10) & (RecentProcedures - 1);
+    if (const auto* entry = recentProcedures_[slot]; entry && proceduresGeneration_ == RegistryGeneration() &&
+                                                      entry->first.size() == size &&
+                                                      SameBytes(entry->first.data(), Name.data(), size))
         return entry->second;
     return LearnProcedure(Name, slot);
 }
 
-const TRAI2FunDesc* TScriptHost::LearnProcedure(const std::string& Name, size_t Slot)
+const TRAI2FunDesc* TScriptHost::LearnProcedure(std::string_view Name, size_t Slot)
 {
     // Any change of the registry may have moved or removed a procedure.
     if (proceduresGeneration_ != RegistryGeneration() || procedures_.size() >= MaxCachedProcedures) {
@@ -317,12 +343,12 @@ const TRAI2FunDesc* TScriptHost::LearnProcedure(const std::string& Name, size_t 
     }
     auto it = procedures_.find(Name);
     if (it == procedures_.end())
-        it = procedures_.emplace(Name, script_->OwnAdapter().FindScriptFunction({}, Name)).first;
+        it = procedures_.emplace(std::string(Name), script_->OwnAdapter().FindScriptFunction({}, std::string(Name))).first;
     recentProcedures_[Slot] = &*it;
     return it->second;
 }
 
-uint8_t TScriptHost::FireScriptEvent(const std::string& Name, TScriptArgs Args)
+uint8_t TScriptHost::FireScriptEvent(std::string_view Name, TScriptArgs Args)
 {
     if (depth_ >= MaxEventDepth)
         return 0;
@@ -376,7 +402,8 @@ uint8_t TScriptHost::FireScriptEvent(const std::string& Name, TScriptArgs Args)
                     Block.Values[i].Drop();
             if (Outer)
                 Host.RestoreContext(std::move(*Outer));
-            Host.RunPendingLoad();
+            if (Host.pendingLoad_)
+                Host.RunPendingLoad();
         }
     };
     ++depth_;
@@ -406,7 +433,7 @@ void TScriptHost::StopScripts()
     EchoActive("* Script stopped", ltInfo);
 }
 
-bool TScriptHost::HasScriptProcedure(const std::string& Name) { return FindProcedure(Name) != nullptr; }
+bool TScriptHost::HasScriptProcedure(std::string_view Name) { return FindProcedure(Name) != nullptr; }
 
 void TScriptHost::RunShortScript(const std::string& Source)
 {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -59,8 +60,8 @@ public:
     TScriptHost(const TScriptHost&) = delete;
     TScriptHost& operator=(const TScriptHost&) = delete;
 
-    uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args) override;
-    bool HasScriptProcedure(const std::string& Name) override;
+    uint8_t FireScriptEvent(std::string_view Name, TScriptArgs Args) override;
+    bool HasScriptProcedure(std::string_view Name) override;
     bool LoadScript(const std::string& FileName, bool Announce, bool Confirm) override;
     // Ends the running calls of both programs (and of the "//" lines) at
     // their next statement, which no handler of the script can catch; says
@@ -110,9 +111,9 @@ private:
 
     std::unique_ptr<TRAI2Program> MakeProgram();
     // The main script's procedure Name, nullptr when it has none.
-    const TRAI2FunDesc* FindProcedure(const std::string& Name);
+    const TRAI2FunDesc* FindProcedure(std::string_view Name);
     // FindProcedure past the slot of recent names: the registry's look-up.
-    const TRAI2FunDesc* LearnProcedure(const std::string& Name, size_t Slot);
+    const TRAI2FunDesc* LearnProcedure(std::string_view Name, size_t Slot);
     TContext SaveContext() const;
     void RestoreContext(TContext&& Context);
     // The context of the chat window that was active last.
@@ -162,11 +163,15 @@ private:
     // What FindProcedure found (nullptr: no such procedure), by the name as
     // asked, while the registry stays as it was; every line asks for its
     // events.
-    std::unordered_map<std::string, const TRAI2FunDesc*> procedures_;
+    struct TNameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, const TRAI2FunDesc*, TNameHash, std::equal_to<>> procedures_;
     uint64_t proceduresGeneration_ = 0;
     // The names asked last, by a slot their length and letters choose: a
     // line asks for a few events, each one twice, and nothing moves.
-    static constexpr size_t RecentProcedures = 16;
+    static constexpr size_t RecentProcedures = 32;
     std::array<const std::pair<const std::string, const TRAI2FunDesc*>*, RecentProcedures> recentProcedures_{};
     // The statement pump.
     std::chrono::steady_clock::time_point lastPump_{};

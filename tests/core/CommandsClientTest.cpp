@@ -619,8 +619,8 @@ class LoadingHost : public IScriptHost {
 public:
     LoadingHost() : previous_(SetScriptHost(this)) {}
     ~LoadingHost() override { SetScriptHost(previous_); }
-    uint8_t FireScriptEvent(const std::string&, TScriptArgs) override { return 0; }
-    bool HasScriptProcedure(const std::string&) override { return false; }
+    uint8_t FireScriptEvent(std::string_view, TScriptArgs) override { return 0; }
+    bool HasScriptProcedure(std::string_view) override { return false; }
     bool LoadScript(const std::string& file, bool announce, bool confirm) override
     {
         Loads.push_back(file + (announce ? " announce" : "") + (confirm ? " confirm" : ""));

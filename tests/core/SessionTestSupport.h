@@ -272,8 +272,9 @@ public:
     std::vector<Event> Events;
     std::function<void(const std::string&)> OnEvent;
 
-    uint8_t FireScriptEvent(const std::string& name, TScriptArgs args) override
+    uint8_t FireScriptEvent(std::string_view view, TScriptArgs args) override
     {
+        const std::string name(view);
         OwnScriptArgs(args);
         Event e{name, std::move(args), {}};
         for (const TScriptArg& a : e.Args)
@@ -287,7 +288,7 @@ public:
     }
     // Every event (a name starting "On") counts as defined, so the core
     // fires them all; commands and keys only when named in Procedures.
-    bool HasScriptProcedure(const std::string& name) override
+    bool HasScriptProcedure(std::string_view name) override
     {
         const std::string lower = rtl::LowerCase(name);
         return lower.rfind("on", 0) == 0 || Procedures.count(lower) != 0;

@@ -52,13 +52,13 @@ class ProcedureHost : public IScriptHost {
 public:
     explicit ProcedureHost(std::string procedure) : procedure_(std::move(procedure)), previous_(SetScriptHost(this)) {}
     ~ProcedureHost() override { SetScriptHost(previous_); }
-    uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args) override
+    uint8_t FireScriptEvent(std::string_view Name, TScriptArgs Args) override
     {
         if (rtl::SameText(Name, procedure_))
             Runs.push_back(Args.empty() ? "" : std::get<std::string>(Args[0]));
         return 0;
     }
-    bool HasScriptProcedure(const std::string& Name) override { return rtl::SameText(Name, procedure_); }
+    bool HasScriptProcedure(std::string_view Name) override { return rtl::SameText(Name, procedure_); }
     bool LoadScript(const std::string&, bool, bool) override { return false; }
     std::vector<std::string> Runs;
 

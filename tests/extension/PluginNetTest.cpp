@@ -31,14 +31,14 @@ class RecordingScriptHost : public IScriptHost {
 public:
     RecordingScriptHost() : previous_(SetScriptHost(this)) {}
     ~RecordingScriptHost() override { SetScriptHost(previous_); }
-    uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args) override
+    uint8_t FireScriptEvent(std::string_view Name, TScriptArgs Args) override
     {
         if (Name == "OnRaw" && Args.size() > 1)
             if (const int32_t* numeric = std::get_if<int32_t>(&Args[1]))
                 RawNumerics.push_back(*numeric);
         return 0;
     }
-    bool HasScriptProcedure(const std::string& Name) override { return Name == "OnRaw"; }
+    bool HasScriptProcedure(std::string_view Name) override { return Name == "OnRaw"; }
     bool LoadScript(const std::string&, bool, bool) override { return false; }
     std::vector<int32_t> RawNumerics;
 

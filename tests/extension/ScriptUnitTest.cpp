@@ -594,24 +594,34 @@ TEST_F(ScriptHost, TheProcedureLookUpFollowsReloads)
 {
     // More names than the host keeps at hand, asked in turns, across loads
     // that remove some procedures and add others. The short names share one
-    // place among the recent ones, and so do OnJoin and OnKick.
-    const std::vector<std::string> names = {"E1", "E2", "E3", "E4", "E5", "E6", "OnJoin", "OnKick"};
+    // place among the recent ones; so does each pair of the same length and
+    // the same third and last letters, which differ in a middle letter only
+    // (names of 4 to 7, 8 to 16 and more letters).
+    const std::vector<std::string> names = {"E1",        "E2",        "E3",
+                                            "E4",        "E5",        "E6",
+                                            "OnJoin",    "OnJoxn",    "OnChanMsg",
+                                            "OnChanMxg", "OnAVeryLongEventName", "OnAVeryLongEvxntName"};
     const struct {
         const char* Text;
         std::vector<bool> Has;
     } loads[] = {
         {"unit A;\nprocedure E1; begin TestLog('a1'); end;\nprocedure E5; begin TestLog('a5'); end;\n"
-         "procedure OnJoin; begin TestLog('aj'); end;\nend.\n",
-         {true, false, false, false, true, false, true, false}},
+         "procedure OnJoin; begin TestLog('aj'); end;\nprocedure OnChanMsg; begin TestLog('am'); end;\n"
+         "procedure OnAVeryLongEventName; begin TestLog('al'); end;\nend.\n",
+         {true, false, false, false, true, false, true, false, true, false, true, false}},
         {"unit B;\nprocedure E2; begin TestLog('b2'); end;\nprocedure E6; begin TestLog('b6'); end;\n"
-         "procedure OnKick; begin TestLog('bk'); end;\nend.\n",
-         {false, true, false, false, false, true, false, true}},
+         "procedure OnJoxn; begin TestLog('bj'); end;\nprocedure OnChanMxg; begin TestLog('bm'); end;\n"
+         "procedure OnAVeryLongEvxntName; begin TestLog('bl'); end;\nend.\n",
+         {false, true, false, false, false, true, false, true, false, true, false, true}},
         {"unit C;\nprocedure E1; begin TestLog('c1'); end;\nprocedure E2; begin TestLog('c2'); end;\n"
          "procedure E3; begin TestLog('c3'); end;\nprocedure E4; begin TestLog('c4'); end;\n"
          "procedure E5; begin TestLog('c5'); end;\nprocedure E6; begin TestLog('c6'); end;\n"
-         "procedure OnJoin; begin TestLog('cj'); end;\nprocedure OnKick; begin TestLog('ck'); end;\nend.\n",
-         {true, true, true, true, true, true, true, true}},
-        {"unit D;\nprocedure Other; begin end;\nend.\n", {false, false, false, false, false, false, false, false}},
+         "procedure OnJoin; begin TestLog('cj'); end;\nprocedure OnJoxn; begin TestLog('ck'); end;\n"
+         "procedure OnChanMsg; begin TestLog('cm'); end;\nprocedure OnChanMxg; begin TestLog('cn'); end;\n"
+         "procedure OnAVeryLongEventName; begin TestLog('cl'); end;\n"
+         "procedure OnAVeryLongEvxntName; begin TestLog('co'); end;\nend.\n",
+         std::vector<bool>(12, true)},
+        {"unit D;\nprocedure Other; begin end;\nend.\n", std::vector<bool>(12, false)},
     };
     for (const auto& l : loads) {
         SCOPED_TRACE(l.Text);

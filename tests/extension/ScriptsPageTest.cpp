@@ -43,8 +43,8 @@ class LoadRecorder : public IScriptHost {
 public:
     LoadRecorder() { previous_ = SetScriptHost(this); }
     ~LoadRecorder() override { SetScriptHost(previous_); }
-    uint8_t FireScriptEvent(const std::string&, TScriptArgs) override { return 0; }
-    bool HasScriptProcedure(const std::string&) override { return false; }
+    uint8_t FireScriptEvent(std::string_view, TScriptArgs) override { return 0; }
+    bool HasScriptProcedure(std::string_view) override { return false; }
     bool LoadScript(const std::string& FileName, bool Announce, bool Confirm) override
     {
         loads.push_back(FileName + (Announce ? " announce" : "") + (Confirm ? " confirm" : ""));

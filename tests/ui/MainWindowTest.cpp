@@ -1119,13 +1119,13 @@ class RecordingScriptHost : public IScriptHost {
 public:
     RecordingScriptHost() : previous_(SetScriptHost(this)) {}
     ~RecordingScriptHost() override { SetScriptHost(previous_); }
-    uint8_t FireScriptEvent(const std::string& Name, TScriptArgs Args) override
+    uint8_t FireScriptEvent(std::string_view Name, TScriptArgs Args) override
     {
         OwnScriptArgs(Args);
         Fired.emplace_back(Name, std::move(Args));
         return 0;
     }
-    bool HasScriptProcedure(const std::string&) override { return true; }
+    bool HasScriptProcedure(std::string_view) override { return true; }
     bool LoadScript(const std::string&, bool, bool) override { return false; }
     std::vector<std::pair<std::string, TScriptArgs>> Fired;
     // The arguments of each event Name fired.
