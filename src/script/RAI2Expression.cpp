@@ -225,7 +225,12 @@ void TRAI2Expression::ReturnArgs(std::unique_ptr<TArgs> args)
 {
     if (!args || FSpareArgs.size() >= MaxSpareArgs)
         return;
-    TArgs& a = *args;
+    ResetArgs(*args);
+    KeepSpare(FSpareArgs, std::move(args), MaxSpareArgs);
+}
+
+void TRAI2Expression::ResetArgs(TArgs& a) const
+{
     // Only argument reading fills entries, up to the largest count it read;
     // a callback changes entries below the count.
     const int used = std::min(MaxArgs, std::max(FArgsHighWater, a.Count));
@@ -242,7 +247,6 @@ void TRAI2Expression::ReturnArgs(std::unique_ptr<TArgs> args)
     a.Identifier.clear();
     a.HasResult = false;
     a.Assignment = false;
-    KeepSpare(FSpareArgs, std::move(args), MaxSpareArgs);
 }
 
 void TRAI2Expression::HoldToken()

@@ -254,6 +254,8 @@ protected:
     // dropped) and kept for the next access.
     std::unique_ptr<TArgs> TakeArgs();
     void ReturnArgs(std::unique_ptr<TArgs> args);
+    // Empties a block as ReturnArgs does, for one that stays where it is.
+    void ResetArgs(TArgs& args) const;
     // A block taken for one construct and handed back when it ends.
     class ArgsLease {
     public:

@@ -106,6 +106,7 @@ struct TRAI2Function::TFrame {
     uint64_t KeptGeneration = 0;
     const TRAI2FunDesc* FunDesc = nullptr;
     TArgs* SavedArgs = nullptr;  // current again when the frame is left
+    // The body's argument block, kept emptied with the frame.
     std::unique_ptr<TArgs> BodyArgs;
 };
 
@@ -276,7 +277,8 @@ void TRAI2Function::EnterFrame(const TRAI2FunDesc* funDesc)
         frame->Vars.AddPlain("Result", Variant::Null(), varVariant);
     }
     frame->SavedArgs = FCurrentArgs;
-    frame->BodyArgs = TakeArgs();
+    if (!frame->BodyArgs)
+        frame->BodyArgs = TakeArgs();
     FCurrentArgs = frame->BodyArgs.get();
     FFrames.push_back(std::move(frame));
     FramesChanged();
@@ -305,7 +307,7 @@ void TRAI2Function::LeaveFrame(bool success)
                 Frame->Layout = nullptr;
                 Frame->KeptLocals = 0;
             }
-            F.ReturnArgs(std::move(Frame->BodyArgs));
+            F.ResetArgs(*Frame->BodyArgs);
             Frame->FunDesc = nullptr;
             Frame->SavedArgs = nullptr;
             KeepSpare(F.FSpareFrames, std::move(Frame), MaxSpareFrames);
