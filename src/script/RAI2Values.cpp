@@ -155,13 +155,6 @@ void Variant::SetText(std::string_view text)
     FKind = varString;
 }
 
-Variant Variant::Null()
-{
-    Variant v;
-    v.FKind = varNull;
-    return v;
-}
-
 Variant Variant::OleStr(std::string v) { return Variant(varOleStr, std::move(v)); }
 
 Variant Variant::Array(std::shared_ptr<TRAI2Array> a) { return Variant(varScriptArray, stArray, std::move(a)); }

@@ -177,7 +177,12 @@ public:
     Variant(std::string_view v) : Variant(std::string(v)) {}
     Variant(const char* v) : Variant(std::string(v ? v : "")) {}
 
-    static Variant Null();
+    static Variant Null()
+    {
+        Variant v;
+        v.FKind = varNull;
+        return v;
+    }
     static Variant Smallint(int16_t v) { return Ordinal(varSmallint, v); }
     static Variant Byte(uint8_t v) { return Ordinal(varByte, v); }
     static Variant Word(uint16_t v) { return Ordinal(varWord, v); }
