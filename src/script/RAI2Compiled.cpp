@@ -1314,10 +1314,25 @@ constexpr int MaxBodyTries = 64;
 
 } // namespace
 
+TRAI2CompiledBody* TRAI2Function::CompiledBody(const TRAI2FunDesc& funDesc)
+{
+    if (FLastBody && funDesc.PosBeg == FLastBodyFrom && TableInUse() == FLastBodyTable &&
+        TablesDropped() == FLastBodyDropped)
+        return FLastBody;
+    TRAI2CompiledBody* body = FindCompiledBody(funDesc);
+    if (body) {
+        FLastBody = body;
+        FLastBodyFrom = funDesc.PosBeg;
+        FLastBodyTable = TableInUse();
+        FLastBodyDropped = TablesDropped();
+    }
+    return body;
+}
+
 // Learnt from the token table once the walker has run every part of the
 // body: its "var" sections, "begin", each statement and the ";" behind,
 // "end" and ";".
-TRAI2CompiledBody* TRAI2Function::CompiledBody(const TRAI2FunDesc& funDesc)
+TRAI2CompiledBody* TRAI2Function::FindCompiledBody(const TRAI2FunDesc& funDesc)
 {
     int32_t kind = 0;
     int end = 0;

@@ -204,6 +204,7 @@ void TRAI2Expression::SetSource(std::string text)
     // Nothing read from an older text is kept.
     HoldToken();
     FTables.clear();
+    ++FTablesDropped;
     SwitchSource(std::move(text));
     SourceChanged();
 }
@@ -273,6 +274,7 @@ TRAI2Expression::TTokenTable& TRAI2Expression::CurrentTable()
     if (FTables.size() >= MaxTokenTables && FCompiledRuns == 0) {
         HoldToken();
         FTables.erase(FTables.begin(), FTables.end() - (MaxTokenTables - 1));
+        ++FTablesDropped;
     }
     auto table = std::make_unique<TTokenTable>();
     table->Text = source;

@@ -155,6 +155,12 @@ public:
     void SetReaderState(const TParserState& state);
 
 protected:
+    // The token table in use (none until the reader needs one), and a count
+    // that moves whenever tables are dropped: while it stands, the same
+    // address is the same table.
+    const void* TableInUse() const { return FTable; }
+    uint64_t TablesDropped() const { return FTablesDropped; }
+
     virtual std::unique_ptr<TRAI2Adapter> CreateOwnAdapter();
     TRAI2Adapter& MakeOwnAdapter();
 
@@ -310,6 +316,7 @@ private:
     // program's and its used units'), each with the text it was read from.
     std::vector<std::unique_ptr<TTokenTable>> FTables;
     TTokenTable* FTable = nullptr;
+    uint64_t FTablesDropped = 0;  // counts the times tables were dropped
     int FTokenStart = 0;
     int FTokenFrom = -1;  // where the current table token was read from
     const void* FToken = nullptr;  // the current table token, if any

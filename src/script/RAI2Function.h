@@ -251,7 +251,10 @@ private:
     bool ResolveUnder(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp);
     // ResolveUnder of an expression resolved under another stamp, or never.
     bool ResolveAnew(TRAI2CompiledExpression& e, const TRAI2Stamp& stamp);
+    // The compiled body at FunDesc's start, the one found last again while
+    // its token table is in use; nullptr when there is none.
     TRAI2CompiledBody* CompiledBody(const TRAI2FunDesc& funDesc);
+    TRAI2CompiledBody* FindCompiledBody(const TRAI2FunDesc& funDesc);
     // The call of FunDesc through its compiled body, in a frame of its own;
     // false when the body has to be walked.
     bool CallCompiledBody(const TRAI2FunDesc& funDesc);
@@ -332,6 +335,11 @@ private:
     const TRAI2FunDesc* FTopFun = nullptr;
     void FramesChanged();
     std::vector<std::unique_ptr<TFrame>> FSpareFrames;
+    // The body CompiledBody found last: where it starts, in which table.
+    TRAI2CompiledBody* FLastBody = nullptr;
+    int FLastBodyFrom = -1;
+    const void* FLastBodyTable = nullptr;
+    uint64_t FLastBodyDropped = 0;
     std::array<TParserState, StateStackSize> FStates;
     int FStateTop = -1;
     int FCallDepth = 0;  // script calls running
