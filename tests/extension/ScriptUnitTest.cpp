@@ -687,6 +687,30 @@ TEST_F(ScriptHost, UsedUnitsComeFromTheScriptsFolderFoundWithoutCase)
     EXPECT_EQ(source, "x") << "a unit name is no path";
 }
 
+// More used units than the reader keeps read at once, each with a
+// function at the same place in its text: every call runs its own unit's
+// function, also once the units read first were dropped and read again.
+TEST_F(ScriptHost, CallsIntoManyUnitsRunEachUnitsOwnFunction)
+{
+    constexpr int units = 24;
+    std::string uses, calls, expected;
+    for (int i = 10; i < 10 + units; ++i) {
+        const std::string n = std::to_string(i);
+        Write("U" + n + ".ops", "unit U" + n + ";\nfunction F" + n + "(X: Integer): Integer; begin Result := X + " +
+                                     n + "; end;\nend.\n");
+        uses += (uses.empty() ? "" : ", ") + ("U" + n);
+        calls += "  s := s + IntToStr(F" + n + "(0)) + ' ';\n";
+        expected += n + " ";
+    }
+    Load("m.ops", "unit Main;\nuses " + uses + ";\nprocedure Ev;\nvar s: string;\nbegin\n  s := '';\n" + calls +
+                      "  TestLog(s);\nend;\nend.\n");
+    for (int run = 0; run < 4; ++run) {
+        g_log.clear();
+        host_->FireScriptEvent("Ev", {});
+        EXPECT_EQ(g_log, std::vector<std::string>{expected}) << "run " << run;
+    }
+}
+
 // One script is loaded; the units it uses come with it. An event's
 // procedure found in more than one of them runs once: the main unit's own,
 // else that of the unit read last (a unit's own uses are read with it).
