@@ -88,7 +88,7 @@ protected:
         // result.
         struct TNested {
             bool Break, Continue, Exit, AllowTarget;
-            bool Spotted = false;
+            bool Spotted;
             TReaderSpot Spot;
             TParserState State;
             std::string Unit;
