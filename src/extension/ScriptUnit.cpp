@@ -342,8 +342,11 @@ const TRAI2FunDesc* TScriptHost::LearnProcedure(std::string_view Name, size_t Sl
         proceduresGeneration_ = RegistryGeneration();
     }
     auto it = procedures_.find(Name);
-    if (it == procedures_.end())
-        it = procedures_.emplace(std::string(Name), script_->OwnAdapter().FindScriptFunction({}, std::string(Name))).first;
+    if (it == procedures_.end()) {
+        std::string name(Name);
+        const TRAI2FunDesc* fun = script_->OwnAdapter().FindScriptFunction({}, name);
+        it = procedures_.emplace(std::move(name), fun).first;
+    }
     recentProcedures_[Slot] = &*it;
     return it->second;
 }
